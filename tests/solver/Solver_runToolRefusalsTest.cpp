@@ -283,6 +283,98 @@ TEST(RzSolveRefusals, WhatANewUserMeets) {
         EXPECT_EQ(row[0], 0.0);
 }
 
+// What the solver cannot run as drawn, through the console: a line shorter
+// than a time step, a voltage source shorted by a closed switch, a line/cable
+// section its checks refuse. Each ends with status 1 and its message,
+// once, and writes nothing; the line at a step of its own travel time runs
+// and reaches the peak of the exact travelling-wave solution.
+TEST(RzSolveRefusals, WhatTheSolverCannotRunAsDrawnIsRefusedByName) {
+    testsupport::TempDir dir;
+    const auto line = [&](double dt, const fs::path& file) {
+        libproject::TLibraryProject p;
+        p.doc.Header.DeltaT = dt;
+        p.doc.Header.Tmax = 2.5e-5;
+        // 100 kV behind 1 ohm, a lossless line of 50 ohm and 0.1 us, 1 uF at
+        // its end.
+        TRorazodComp* src = p.Add("DC1PH", "SRC", {0, 1e5, -1, 1});
+        libproject::TLibraryProject::Name(src, 1, "S");
+        TRorazodComp* r = p.Add("RESISTOR", "R1", {1});
+        libproject::TLibraryProject::Put(r, 1, libproject::TLibraryProject::At(src, 1));
+        libproject::TLibraryProject::Name(r, 1, "S");
+        libproject::TLibraryProject::Name(r, 2, "A");
+        TRorazodComp* l = p.Add("LINEZT_1", "L1", {0, 50, 1e-7, 1, 2, 0});
+        libproject::TLibraryProject::Put(l, 1, libproject::TLibraryProject::At(r, 2));
+        libproject::TLibraryProject::Name(l, 1, "A");
+        libproject::TLibraryProject::Name(l, 2, "B");
+        TRorazodComp* c = p.Add("CAPACITO", "C1", {1});
+        libproject::TLibraryProject::Put(c, 1, libproject::TLibraryProject::At(l, 2));
+        libproject::TLibraryProject::Name(c, 1, "B");
+        libproject::TLibraryProject::Ground(c, 2);
+        TRorazodComp* probe = p.Add("PROBE_V", "P1");
+        libproject::TLibraryProject::Put(probe, 1, libproject::TLibraryProject::At(l, 2));
+        libproject::TLibraryProject::Name(probe, 1, "B");
+        p.Write(file);
+    };
+    line(1e-6, dir / "short.qcp");
+    line(1e-7, dir / "atstep.qcp");
+    {
+        libproject::TLibraryProject p;
+        TRorazodComp* src = p.Add("DC1PH", "V1", {0, 100, -1, 1});
+        libproject::TLibraryProject::Name(src, 1, "A");
+        TRorazodComp* sw = p.Add("TSWITCH", "S1", {-1, 1, 0, 0, 0});
+        libproject::TLibraryProject::Put(sw, 1, libproject::TLibraryProject::At(src, 1));
+        libproject::TLibraryProject::Name(sw, 1, "A");
+        libproject::TLibraryProject::Ground(sw, 2);
+        p.Write(dir / "shorted.qcp");
+    }
+    std::string log;
+    ASSERT_EQ(RunTool({Tool("rz-proj"), "convert", (testsupport::sourceDir() / "examples/line.qcp").string(),
+                       (dir / "line.xml").string()},
+                      log),
+              0)
+        << log;
+    testsupport::writeFile(dir / "section.xml", Edited(testsupport::readFile(dir / "line.xml"), "<line PhNo=\"2\"",
+                                                       "Rout=\"1.5\"", "Rout=\"-1.5\""));
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"short.qcp", "The travel time 1E-7 s of line A - B is below the time step 1E-6 s (the line would run as if a "
+                      "whole step long): take a time step of at most 1E-7 s, or model the line as a PI section"},
+        {"shorted.qcp", "Voltage source DC1PH V1 at A and the closed switch TSWITCH S1 (A-) form a loop without "
+                        "impedance"},
+        {"section.xml", "Section LCC3, conductor row 2: Rout -1.5 cm: a conductor needs a radius above 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(RunTool({Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                           (dir / c.file).string()},
+                          log),
+                  1)
+            << log;
+        const std::size_t at = log.find(c.message);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(c.message, at + 1), std::string::npos) << log;
+        EXPECT_EQ(FilesUnder(dir / "out"), std::vector<std::string>{});
+    }
+    ASSERT_EQ(RunTool({Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                       (dir / "atstep.qcp").string()},
+                      log),
+              0)
+        << log;
+    const StoreDump d = DumpPlotFile((dir / "out/atstepI.pl4").string());
+    ASSERT_EQ(d.y.size(), 251u) << d.text;
+    double peak = 0, when = 0;
+    for (std::size_t k = 0; k < d.y.size(); ++k)
+        if (d.y[k][0] > peak) {
+            peak = d.y[k][0];
+            when = d.t[k];
+        }
+    // tests/tools/line_tw_ref.py: 148,624 V at 7.2 us.
+    EXPECT_NEAR(peak, 148624, 0.002 * 148624);
+    EXPECT_NEAR(when, 7.2e-6, 0.2e-6);
+}
+
 // A BCTRAN transformer's model is made by the engine: without one, rz-deck
 // says which engine it looked for and which setting names it.
 TEST(RzSolveRefusals, TheDeckOfABctranWithoutAnEngineSaysWhatToSet) {
