@@ -160,6 +160,23 @@ QString resistanceOverTime(const TRorazodComp& c)
     return {};
 }
 
+// A circular distance zone whose centre is left to the characteristic
+// angle (a negative RC) needs an angle: RANG = XANG = 0 point nowhere.
+QString distanceAngle(const TRorazodComp& c)
+{
+    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("W1RELAY21C"))
+        return {};
+    const int r = item(c, "RANG"), x = item(c, "XANG");
+    if (r == 0 || x == 0 || c.GetDataValue(r) != 0 || c.GetDataValue(x) != 0)
+        return {};
+    for (const char* centre : {"Z1RC", "Z2RC", "Z3RC"})
+        if (const int k = item(c, centre); k > 0 && c.GetDataValue(k) < 0)
+            return valueText(c, r) + QStringLiteral(" and ") + valueText(c, x) +
+                   QStringLiteral(" give the characteristic angle no direction, and ") + valueText(c, k) +
+                   QStringLiteral(" puts its zone's centre on that angle");
+    return {};
+}
+
 // One item that must be above 0 (a loss, an exponent, a tolerance) for the
 // member to be what its help says.
 MemberRule positive(const char* member, const char* name, const char* why)
@@ -200,6 +217,11 @@ const std::vector<MemberRule>& memberRules()
         notNegative("TARSK98", "P_loss", "a hysteresis loop with a negative loss would deliver energy"),
         positive("W1RELAY51I", "P", "the operating time TD*(A/(M^P - 1) + B) would never end"),
         positive("DEVICE50", "Tol", "a window of 0 % around f0 holds no frequency"),
+        distanceAngle,
+        positive("W1RELAY67N", "IPICK",
+                 "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none"),
+        positive("W1RELAY67N", "IBASE",
+                 "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none"),
     };
     return rules;
 }

@@ -5,6 +5,7 @@
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverSource.h"
 #include "solver/elements/SolverSwitch.h"
+#include "solver/elements/scripts/SolverCustomScript.h"
 #include "solver/tacs/TacsSources.h"
 #include "solver/elements/machines/SolverSM.h"
 #include "solver/elements/machines/SolverMultiMass.h"
@@ -230,6 +231,12 @@ void TSolverThread::LinkLoadFlowBuses() {
                 e->LoadFlowRole = l->NonlinType == 0 ? 1 : 2;
             }
         }
+        // A voltage or angle bus acts through a source: without its own and
+        // without one to link it would hold nothing at its node.
+        if (l->NonlinType != 0 && !l->Linked)
+            throw ESolverError(l->Named() + " at node " + l->NodeRefs.front()->Name +
+                               ": its data item 4 Own = 0 asks for a voltage source or a machine at its node to "
+                               "link, and none stands there; set Own to 1 or draw one there.");
     }
 }
 
@@ -405,6 +412,7 @@ void TSolverThread::Build() {
         CompVector.SetSize(q, false);
     }
 
+    TSolverCustomScript::BindToSignals(Elements);
     for (int i = 0; i < Elements.Count(); ++i)
         Elements.Get(i)->RegisterNodes(NodeList);
     // The numbering's tables take the room of the name index and of the
