@@ -115,6 +115,9 @@ private:
     void WarnTypingSlips();
     [[noreturn]] void Refuse(const std::string& what) const;
     void ReadTerminalVoltages(const TVector& x);
+    // Stator and rotor currents of the step from the solved terminal
+    // voltages at the angle Park stands on.
+    void CurrentsFromVoltages();
     int NeutralTerminal() const { return 3; }
     // Row of phase i's source: the neutral (star) or the next phase (delta).
     int32_t ReturnRow(int i) const;
