@@ -158,7 +158,8 @@ struct Study {
     TOptimizationRun run{ui, rng};
     std::vector<TOptRow> rows;
     TOptSettings s;
-    explicit Study(const QString& text) : c(text) {}
+    // The simplex's draws start from one seed, not the clock: each test's search is the same every time.
+    explicit Study(const QString& text) : c(text) { run.ClockSeed = [] { return 1u; }; }
     bool go() { return run.Run(c, rows, c.names(), s); }
 };
 
@@ -330,6 +331,32 @@ TEST(optim_run, TwoRowsOfOneVariableBothTakeAColumnAndTheLaterWins)
     EXPECT_TRUE(lines[0].endsWith(u' '));
 }
 
+
+// The annealing simplex draws its first random members after a reseed from
+// the clock: the genetic optimiser, made with the window, leaves the shared
+// generator at a fixed state, from which every start of the program would
+// otherwise draw the same points. Two starts draw apart; one seed draws
+// the same points again.
+TEST(optim_run, TheSimplexDrawsItsFirstMembersAfterAClockReseed)
+{
+    auto firstMembers = [](const std::function<uint32_t()>& seed) {
+        Study r(kTwo);
+        r.c.sphere = true;
+        r.rows = {{"X1", "0", "1", ""}, {"X2", "0", "1", ""}};
+        r.s.Method = TSolutionMethod::SimplexAnnealing;
+        r.s.SAM = QStringLiteral("3");
+        r.s.MaxIter = QStringLiteral("3");
+        r.run.ClockSeed = seed;
+        EXPECT_TRUE(r.go());
+        // Member 0 is the start point, the middle of the box.
+        EXPECT_GE(r.c.evaluatedPoints.size(), 3u);
+        return std::vector<std::pair<double, double>>(r.c.evaluatedPoints.begin() + 1, r.c.evaluatedPoints.begin() + 3);
+    };
+    const auto first = firstMembers({}), second = firstMembers({});
+    EXPECT_NE(first, second);
+    EXPECT_EQ(firstMembers([] { return 7u; }), firstMembers([] { return 7u; }));
+    EXPECT_NE(firstMembers([] { return 7u; }), firstMembers([] { return 8u; }));
+}
 
 // The walk of study endings: every way an evaluation can give no value, in
 // every method, with every evaluation failing and with some failing. The
