@@ -527,6 +527,29 @@ void TSolverComp::LogLine(const std::string& text) {
     }
 }
 
+bool TSolverComp::EventListed() {
+    if (!Thread)
+        return false;
+    // An element that changes state every step writes gigabytes of lines
+    // in a long run; its first ones tell what it does.
+    const uint64_t n = ++Extras().EventLines;
+    if (n <= Thread->EventLinesListed)
+        return true;
+    if (n == Thread->EventLinesListed + 1) {
+        LogLine("... further event lines of " + Named() + " are counted, not listed: their number follows at the end "
+                "of the run");
+        Thread->FoldedEvents.push_back(this);
+    }
+    return false;
+}
+
+std::string TSolverComp::FoldedEventsLine() const {
+    const uint64_t n = extras_ ? extras_->EventLines : 0;
+    if (!Thread || n <= Thread->EventLinesListed)
+        return {};
+    return "... " + std::to_string(n - Thread->EventLinesListed) + " more event lines of " + Named();
+}
+
 std::string TSolverComp::LibraryName() const {
     return extras_ && !extras_->LibraryName.empty() ? extras_->LibraryName : KindLibraryName(Kind);
 }
