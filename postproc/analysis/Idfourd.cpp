@@ -206,7 +206,8 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
     x.crest = ratioOrZero(std::max(std::fabs(vmax), std::fabs(vmin)), x.total);
     x.vmean = SA / kScanRows;
     x.form = ratioOrZero(x.total, x.vmean);
-    x.capacitor = std::sqrt(CAP);
+    // The fundamental's own term belongs to the capacitor's current too.
+    x.capacitor = A1 != 0 ? std::sqrt(1.0 + CAP) : 0.0;
     if (A1 == 0)
         con.message("The fundamental amplitude is 0: the THD values and the capacitor factor are given as 0.\n", nolog);
 
