@@ -55,6 +55,8 @@ void buildLegends(Session& s)
     NextPlotState& n = s.next;
     for (int k = 0; k < 40; ++k)
         n.SEQNAM1[k] = n.SEQNAM2[k] = pad("", 6);
+    for (int k = 0; k < NextPlotState::MAXCURVE; ++k)
+        n.CURNAM1[k] = n.CURNAM2[k] = std::string();
     for (int i = 1; i <= n.NCURVE; ++i) {
         const int k = n.KPLOT[i - 1];
         n.LEGEND[i - 1] = n.KFUNC[i - 1] == 7 ? pad("SUM", 15) : branchLegend(s, k, n.SIGNC[i - 1]);

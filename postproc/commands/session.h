@@ -283,6 +283,10 @@ struct NextPlotState {
     std::string SUPTIT, TITLE2, TITLE3, TITLE4; // 60 each
     std::string YLABEL;                         // 50
     std::string SEQNAM1[40], SEQNAM2[40];       // 6 each
+    // The two names of a plotted curve that is no stored variable (a
+    // sequence component), for the exports of the drawing; blank while curve
+    // k is the variable KPLOT(k).
+    std::string CURNAM1[MAXCURVE], CURNAM2[MAXCURVE];
 
     NextPlotState() { reset(); }
     void reset();

@@ -558,6 +558,12 @@ void WRITECSV(Session& s, Console& con, const DrawSettings& d)
     src.last = std::min(d.ILAST, std::min(p.rows, static_cast<int>(p.XPLOT.size())));
     if (p.cols < static_cast<int>(vars.size()))
         vars.resize(static_cast<std::size_t>(std::max(p.cols, 0)));
+    // A drawn curve that is no stored variable carries its own names.
+    for (std::size_t k = 0; k < vars.size(); ++k)
+        if (!s.next.CURNAM1[k].empty()) {
+            vars[k].bus1 = pad(s.next.CURNAM1[k], 6);
+            vars[k].bus2 = pad(s.next.CURNAM2[k], 6);
+        }
     if (writeCsv(s, con, path, vars, std::max(7, s.set.NCSV), src))
         closing(s, con, path, d.ILAST - d.IFIRST, "CSV", false);
 }

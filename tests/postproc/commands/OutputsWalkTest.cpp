@@ -661,7 +661,7 @@ TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
     // Zero, positive and negative sequence: zero over the first period, then
     // the RMS of each component of the period before the point.
     const Drawing& seq = r.drawings[0];
-    EXPECT_EQ(seq.legends, (std::vector<std::string>{"0 A     -", "1 B     -", "2 C     -"}));
+    EXPECT_EQ(seq.legends, (std::vector<std::string>{"V0 A/B/C", "V1 A/B/C", "V2 A/B/C"}));
     const auto sq = r.fixtures->rows("seq");
     ASSERT_EQ(seq.curves.size(), 3u);
     ASSERT_EQ(seq.first, 1);
