@@ -603,6 +603,25 @@ void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& req
                         nolog);
             return;
         }
+    // Rows pair the points of the two files by their number: that is only
+    // the same instant while the two files share their times.
+    {
+        const std::size_t n = std::min(first->time.size(), static_cast<std::size_t>(std::max(np, 0)));
+        const double step = first->time.size() > 1 ? std::fabs(first->time[1] - first->time[0]) : 0.0;
+        const double t2End = np > 0 ? c.TPOINT[static_cast<std::size_t>(np - 1)] : 0.0;
+        const double tEnd = std::min(first->tEnd, t2End);
+        for (std::size_t i = 0; i < n && first->time[i] <= tEnd; ++i) {
+            const double t1 = first->time[i], t2 = c.TPOINT[i];
+            if (std::fabs(t1 - t2) > 1e-3 * step + 1e-6 * std::fabs(t1)) {
+                con.message("\n The two files' points are not at the same times: point " + std::to_string(i + 1) +
+                                " is at" + fmtE(t1, 14, 6) + " s in the first and at" + fmtE(t2, 14, 6) +
+                                " s in the second. JOIN puts side by side the values of equal times only: nothing"
+                                " written.\n",
+                            nolog);
+                return;
+            }
+        }
+    }
     std::vector<Var> all = first->vars;
     const std::vector<Var> second = describeAll(s, request);
     all.insert(all.end(), second.begin(), second.end());

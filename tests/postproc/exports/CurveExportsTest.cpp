@@ -244,6 +244,31 @@ TEST_F(CurveExports, JoinPairsPointsByIndexUpToTheShorterSpan)
     EXPECT_DOUBLE_EQ(s.shared.hdr.TMAX, 0.02);
 }
 
+// Files whose points stand at other times are not put side by side: each
+// row would give one file's value of another instant.
+TEST_F(CurveExports, JoinRefusesFilesWhosePointsAreAtOtherTimes)
+{
+    struct Case {
+        double dt2, t02;
+        bool joined;
+    };
+    for (const Case& c : {Case{1e-6, 0.0, false}, Case{1e-4, 5e-5, false}, Case{1e-4, 0.0, true}}) {
+        pp::JoinMemory mem;
+        fs::remove(dir.path() / "joined.pl4");
+        fill(s, 51, 0.0, 1e-4);
+        h.keys.push("joined");
+        pp::JOIN(s, h.con, mem, {2}, 1);
+        fill(s, 1 + static_cast<int>(std::lround(0.005 / c.dt2)), c.t02, c.dt2, 2.0); // as long as the first
+        h.out.str("");
+        pp::JOIN(s, h.con, mem, {1}, 2);
+        EXPECT_EQ(fs::exists(dir.path() / "joined.pl4"), c.joined) << c.dt2 << " " << c.t02 << h.out.str();
+        if (!c.joined) {
+            EXPECT_NE(h.out.str().find("The two files' points are not at the same times: point "), std::string::npos)
+                << h.out.str();
+        }
+    }
+}
+
 TEST_F(CurveExports, NameAnswersAreFileNamesOnlyAndInputsAreKept)
 {
     fill(s, 5, 0.0, 1e-3);
