@@ -93,6 +93,17 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
     auto f = [&](int j) { return plot.y(r.first + j - 1, 1); };
     auto A = [&](int j) { return plot.y(r.first + j - 1, 2); };
     auto phi = [&](int j) { return plot.y(r.first + j - 1, 3); };
+    // A row that is no number has no place in any sum: it is named, as the
+    // other analyses name theirs.
+    for (int j = 1; j <= R; ++j) {
+        const double v[3] = {f(j), A(j), phi(j)};
+        const char* what[3] = {"frequency", "amplitude", "angle"};
+        for (int q = 0; q < 3; ++q)
+            if (!std::isfinite(v[q]))
+                return refuse("The " + std::string(what[q]) + " of row " + std::to_string(j) +
+                              (q > 0 && std::isfinite(f(j)) ? " (" + fmtE(f(j), 12, 5, 1) + " Hz)" : std::string()) +
+                              " of the scan is " + (std::isnan(v[q]) ? "not a number" : "infinite") + ".");
+    }
     if (!(f(1) > 0))
         return refuse("The first row of the scan is not above 0 Hz, so no waveform can be synthesised.");
 

@@ -148,7 +148,13 @@ TEST(ScanIndices, Refusals)
     };
     for (const Case& c : {Case{{{0, 1, 0}, {50, 100, 0}}, 2, 50, "not above 0 Hz"},
                           Case{kHarmonics, 2002, 50, "this one has 2002"},
-                          Case{{{0.5, 100, 0}, {1.0, 3, 0}}, 2, 0.5, "below 1 Hz"}}) {
+                          Case{{{0.5, 100, 0}, {1.0, 3, 0}}, 2, 0.5, "below 1 Hz"},
+                          // a sample that is no number, in each column
+                          Case{{{50, 100, 0}, {100, NAN, 0}, {150, 3, 0}}, 3, 50,
+                               "The amplitude of row 2 ( 1.00000E+02 Hz) of the scan is not a number."},
+                          Case{{{50, 100, 0}, {100, 5, INFINITY}}, 2, 50,
+                               "The angle of row 2 ( 1.00000E+02 Hz) of the scan is infinite."},
+                          Case{{{50, 100, 0}, {NAN, 5, 0}}, 2, 50, "The frequency of row 2 of the scan is not a number."}}) {
         ScanRun run(c.rows, request(c.R, c.freqfr));
         EXPECT_EQ(run.o.status, pp::ScanStatus::Refused);
         EXPECT_EQ(run.h.count(c.says), 1) << run.h.out.str();
