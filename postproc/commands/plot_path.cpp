@@ -603,7 +603,7 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
         if (n.IXY == 1)
             n.XAXTIT = !rtrim(n.XYLABEL).empty() ? n.XYLABEL : rtrim(branchLegend(s, n.KPLOT[0], 1.0));
         else
-            n.XAXTIT = rtrim(n.XLABEL).empty() ? unitLabel(ntime) : n.XLABEL;
+            n.XAXTIT = timeAxisTitle(n, ntime);
         n.ILOGF = 0;
         n.IFREQ = 0;
         PlotArrays& p = s.shared.plot;
@@ -738,6 +738,12 @@ std::string unitLabel(int ntime)
     static const char* labels[7] = {"ALFA (DEGREES)", "CYCLES",         "Time (s)",      "Time (ms)",
                                     "Time (us)",      "Frequency (Hz)", "Frequency (Hz)"};
     return ntime >= 1 && ntime <= 7 ? pad(labels[ntime - 1], 14) : pad("", 14);
+}
+
+std::string timeAxisTitle(const NextPlotState& n, int ntime)
+{
+    const std::string l = rtrim(n.XLABEL);
+    return l.empty() || (l == "Time(s)" && ntime != 3) ? unitLabel(ntime) : n.XLABEL;
 }
 
 std::string functionName(int code)
