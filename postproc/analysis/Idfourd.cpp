@@ -241,7 +241,9 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
     }
     AnalysisPlot& a = o.plot;
     a.xtitle = F == 1 ? "Cycles at fundamental frequency" : "Cycles at lowest frequency";
-    a.ytitle = blankIs(r.ylabel.substr(0, 20), "Voltage (V)");
+    // The waveform is of the quantity scanned.
+    const char* quantity = r.current ? "Current (A)" : "Voltage (V)";
+    a.ytitle = blankIs(r.ylabel.substr(0, 20), quantity);
     a.FACT = {1.0};
     a.OFFS = {0.0};
     o.status = ScanStatus::Done;
@@ -253,7 +255,7 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
         return o;
     }
     if (rtrim(a.ytitle) == "Percent")
-        a.ytitle = "Voltage (V)";
+        a.ytitle = quantity;
     a.IFIRST = 1;
     a.ILAST = kScanRows;
     a.NCURV = 1;

@@ -211,4 +211,26 @@ TEST(ScanIndices, SessionCountersAndRequest)
     EXPECT_TRUE(plottest::has(log.lines(), "setfil(\"derate05.png\")"));
 }
 
+// The synthesised waveform is labelled by the quantity scanned: a branch
+// current's as a current, a voltage's as a voltage.
+TEST(ScanIndices, TheWaveformIsLabelledByTheQuantityScanned)
+{
+    for (int vtype : {4, 8, 9})
+        for (const char* ylabel : {"", "Percent"}) {
+            pp::Session s;
+            s.shared.plot = scan(kHarmonics);
+            s.set.NOSCREEN = 1;
+            s.hdr().NOLOG = 1;
+            s.hdr().NUMVAR = 1;
+            s.shared.curves.VTYPE = {vtype};
+            s.next.KPLOT[0] = 1;
+            s.next.YLABEL = ylabel;
+            pptest::Harness h;
+            plotkit::CallLog log;
+            const pp::ScanOutcome o = pp::scanSession(s, h.con, 4, 1, {&log, true});
+            ASSERT_EQ(o.status, pp::ScanStatus::Done);
+            EXPECT_EQ(o.plot.ytitle, vtype == 9 ? "Current (A)" : "Voltage (V)") << vtype << " '" << ylabel << "'";
+        }
+}
+
 }  // namespace scan_indices_test
