@@ -620,6 +620,19 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
                 con.print("\nYour first choice must be odd\n\n");
                 return;
             }
+            // One requested curve stands for its pair: the second column is
+            // the variable after it (the angle or the imaginary part).
+            if (n.NCURVE == 1) {
+                const int partner = n.KPLOT[0] + 1;
+                if (h.MODHFS == 0 || p.cols < 2 || !validVar(s, partner)) {
+                    con.print("\nA Bode or polar plot draws a pair of curves: request both, or the first of a pair "
+                              "of a scan of pairs.\n\n");
+                    return;
+                }
+                const CurveStore& c = s.shared.curves;
+                for (int i = 1; i <= p.rows && i <= h.NPOINT; ++i)
+                    p.y(i, 2) = c.y(i, partner);
+            }
             if ((h.MODHFS == 2 || (h.MODHFS == 3 && n.KPLOT[0] % 4 == 3)) && p.cols >= 2) {
                 for (int i = 1; i <= p.rows; ++i) {
                     const double re = p.y(i, 1), im = p.y(i, 2);

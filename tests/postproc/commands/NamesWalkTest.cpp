@@ -811,6 +811,41 @@ TEST(OutputNames, HarmonicSourceCardsRebuildTheirCurve)
     }
 }
 
+// BODE on one requested curve of a scan of pairs draws that curve's pair:
+// its magnitude in decibels and its own angle, named by the curve, as the
+// first of a pair or both requested alike. The scan (gen_pl4.py
+// exports_scan) holds, at f = 10 .. 500 Hz, the current N1-N2 of magnitude
+// 2.5e-4 f and angle 90 - 0.1 f degrees.
+TEST(OutputNames, BodeDrawsTheRequestedCurvesPair)
+{
+    for (const char* request : {"#3", "#3 4"}) {
+        SCOPED_TRACE(request);
+        pptest::WalkProgram r;
+        std::string out;
+        ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                           (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(),
+                                           "exports_scan", r.dir.path().string()},
+                                          &out),
+                  0)
+            << out;
+        r.start("exports_scan.pl4", std::string("SET NOGNU = 0\nBODE\n") + request + "\nGO\n", true);
+        ASSERT_TRUE(r.has("bodepl01.gnu")) << r.screen();
+        const std::vector<Column> cols = readGnuplot(r.dir / "bodepl01.gnu");
+        ASSERT_EQ(cols.size(), 2u);
+        EXPECT_EQ(cols[0].label, "Bode plot (Magnitude (N1    -N2)");
+        EXPECT_EQ(cols[1].label, "Bode plot(Phase(N1    -N2)");
+        ASSERT_EQ(cols[0].value.size(), 50u);
+        ASSERT_EQ(cols[1].value.size(), 50u);
+        for (std::size_t i = 0; i < 50; ++i) {
+            const double f = cols[0].time[i];
+            // four digits in the script
+            const double db = 20 * std::log10(2.5e-4 * f), deg = 90 - 0.1 * f;
+            EXPECT_NEAR(cols[0].value[i], db, 6e-4 * std::fabs(db)) << f;
+            EXPECT_NEAR(cols[1].value[i], deg, 6e-4 * std::fabs(deg) + 1e-9) << f;
+        }
+    }
+}
+
 // Tessiva's channels name the curves they hold.
 TEST(OutputNames, TessivaChannelsHoldTheCurvesTheyName)
 {
@@ -837,7 +872,7 @@ TEST(OutputNames, EveryCommandIsWalkedOrNamesNoCurve)
         pp::Cmd::Csv, pp::Cmd::Relay, pp::Cmd::Save, pp::Cmd::Pss, pp::Cmd::Matlab, pp::Cmd::Matka,
         pp::Cmd::Mathcad, pp::Cmd::Comtrade, pp::Cmd::Join, pp::Cmd::Go, pp::Cmd::Request, pp::Cmd::Plot,
         pp::Cmd::XyPlot, pp::Cmd::Sequence, pp::Cmd::Seq012, pp::Cmd::Hsource, pp::Cmd::Fourier,
-        pp::Cmd::Extrema, pp::Cmd::Type1,
+        pp::Cmd::Extrema, pp::Cmd::Type1, pp::Cmd::Bode,
         // the function requests' legends and values: OutputsWalkTest.cpp
         // (CurveLegends, AnalysisWalk.ModeCurvesMatchTheOracle)
         // the listing commands: tests/postproc/studies/SolverListingTest.cpp
@@ -852,7 +887,7 @@ TEST(OutputNames, EveryCommandIsWalkedOrNamesNoCurve)
         pp::Cmd::TimeUnits, pp::Cmd::Timespan, pp::Cmd::Time, pp::Cmd::Level, pp::Cmd::Name, pp::Cmd::Vector,
         pp::Cmd::OsBang, pp::Cmd::LinuxDos, pp::Cmd::File, pp::Cmd::Pl4, pp::Cmd::ScanPl4, pp::Cmd::ScanPlot,
         pp::Cmd::Hartley, pp::Cmd::Set, pp::Cmd::EndLoop, pp::Cmd::Loop, pp::Cmd::Zeroes, pp::Cmd::Peaks,
-        pp::Cmd::AutoScale, pp::Cmd::Cache, pp::Cmd::Kizilcay, pp::Cmd::Bode, pp::Cmd::Polar, pp::Cmd::Adf,
+        pp::Cmd::AutoScale, pp::Cmd::Cache, pp::Cmd::Kizilcay, pp::Cmd::Polar, pp::Cmd::Adf,
         pp::Cmd::Logx, pp::Cmd::Logy, pp::Cmd::Agfplot, pp::Cmd::Slope, pp::Cmd::I2t, pp::Cmd::Rms, pp::Cmd::Integ,
         pp::Cmd::Impedance, pp::Cmd::Dibclp, pp::Cmd::Pause, pp::Cmd::Pcvp, pp::Cmd::Trv, pp::Cmd::Split,
         pp::Cmd::Thd, pp::Cmd::Filter, pp::Cmd::Average,
