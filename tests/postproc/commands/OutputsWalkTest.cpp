@@ -628,6 +628,22 @@ TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
 
 namespace outputs_walk_test {
 
+// In a command file a bad answer ends its question: the lines after it
+// stay commands, and the plot they ask for is drawn.
+TEST(CommandFiles, ABadAnswerEndsTheQuestion)
+{
+    const std::vector<std::string> questions = {"time units nan\n", "time units\nnan\n", "LIMITS\nabc\n",
+                                                "TIME\nxyz\n", "LEVEL\nqq\n"};
+    for (const std::string& q : questions) {
+        Session r;
+        r.start("walk.pl4", "#1\n" + q + "#1 2\nGO\n");
+        ASSERT_EQ(r.drawings.size(), 1u) << q << r.screen();
+        EXPECT_EQ(r.drawings[0].legends.size(), 2u) << q;
+        EXPECT_LE(r.h.count("Illegal data. Resend line"), 1) << q << r.screen();
+        EXPECT_EQ(r.s.set.NTIME, 3) << q;
+    }
+}
+
 // TIMESPAN widens its count past seven columns instead of printing asterisks.
 TEST(Timespan, CountsOfEveryWidthArePrintedWhole)
 {
