@@ -316,10 +316,17 @@ void fillXY(Session& s, Console& con, bool ask)
     if (a && !rtrim(*a).empty()) {
         std::array<double, 4> v{};
         IW33(con, *a, v);
-        n.XMIN = v[0];
-        n.XMAX = v[1];
-        n.YMIN = v[2];
-        n.YMAX = v[3];
+        // Each axis runs from its first limit up to its second: a pair that
+        // does not rise would draw the axis backwards or on nothing.
+        if (v[0] < v[1] && v[2] < v[3]) {
+            n.XMIN = v[0];
+            n.XMAX = v[1];
+            n.YMIN = v[2];
+            n.YMAX = v[3];
+        } else {
+            con.message("  The limits must rise, XMIN below XMAX and YMIN below YMAX: the extrema shown are used.\n",
+                        s.shared.hdr.NOLOG);
+        }
     }
     xyTable(s, con);
 }

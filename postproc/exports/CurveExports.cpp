@@ -594,9 +594,10 @@ void WRITECSV(Session& s, Console& con, const DrawSettings& d)
     // curve drawn reversed carries its names exchanged, as its legend does;
     // a drawn curve that is no stored variable carries its own names.
     const int shift = n.IXY == 1 ? 1 : 0;
-    const auto drawnVar = [&s, &n](int k) {
+    const auto drawnVar = [&s, &n, shift](int k) {
         Var x = exports::describe(s, std::abs(n.KPLOT[k]));
-        if (n.SIGNC[k] < 0)
+        // The X-Y abscissa is drawn as stored, whatever its sign.
+        if (n.SIGNC[k] < 0 && !(shift == 1 && k == 0))
             std::swap(x.bus1, x.bus2);
         if (!n.CURNAM1[k].empty()) {
             x.bus1 = pad(n.CURNAM1[k], 6);
