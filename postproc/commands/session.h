@@ -69,6 +69,9 @@ struct CurveStore {
     std::vector<std::string> BUS1; // first node name per variable (6 characters)
     std::vector<std::string> BUS2; // second node name; blank for node voltages
     std::size_t npoint = 0;        // row count YDATA was sized with
+    // Rows 1 .. finiteRows, time and values, were seen to be finite numbers
+    // by the reader that filled them (0 when no reader looked).
+    std::size_t finiteRows = 0;
 
     // Drops the previous file's curves and sizes every array for the new one.
     void allocate(int npoint, int numvar);
