@@ -721,6 +721,21 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
                 n.VARLAB[0] = "Resistance";
             if (rtrim(n.VARLAB[1]).empty())
                 n.VARLAB[1] = "Reactance ";
+            // The two curves are the resistance and reactance of the first
+            // curve over the second, not those curves: their legends say so.
+            const auto bare = [](std::string l) {
+                l = rtrim(l);
+                while (!l.empty() && (l.back() == '-' || l.back() == ' '))
+                    l.pop_back();
+                std::string out;
+                for (char c : l)
+                    if (c != ' ')
+                        out += c;
+                return out;
+            };
+            const std::string pair = bare(n.LEGEND[0]) + "/" + bare(n.LEGEND[1]);
+            n.LEGEND[0] = pad(("R " + pair).substr(0, 15), 15);
+            n.LEGEND[1] = pad(("X " + pair).substr(0, 15), 15);
             const DrawSettings d = drawSettings(s, 1, h.NPOINT, 2, n.NPLOT);
             callSlot(r.MCCPLOT, s, con, d);
             if (s.set.NOGNU == 0)

@@ -873,8 +873,9 @@ TEST(OutputNames, EveryCommandIsWalkedOrNamesNoCurve)
         pp::Cmd::Mathcad, pp::Cmd::Comtrade, pp::Cmd::Join, pp::Cmd::Go, pp::Cmd::Request, pp::Cmd::Plot,
         pp::Cmd::XyPlot, pp::Cmd::Sequence, pp::Cmd::Seq012, pp::Cmd::Hsource, pp::Cmd::Fourier,
         pp::Cmd::Extrema, pp::Cmd::Type1, pp::Cmd::Bode,
-        // the function requests' legends and values: OutputsWalkTest.cpp
-        // (CurveLegends, AnalysisWalk.ModeCurvesMatchTheOracle)
+        // the function requests' and the impedance's legends and values:
+        // OutputsWalkTest.cpp (CurveLegends, AnalysisWalk)
+        pp::Cmd::Impedance,
         // the listing commands: tests/postproc/studies/SolverListingTest.cpp
         pp::Cmd::Sso, pp::Cmd::Phasor, pp::Cmd::Dice, pp::Cmd::Param,
     };
@@ -889,7 +890,7 @@ TEST(OutputNames, EveryCommandIsWalkedOrNamesNoCurve)
         pp::Cmd::Hartley, pp::Cmd::Set, pp::Cmd::EndLoop, pp::Cmd::Loop, pp::Cmd::Zeroes, pp::Cmd::Peaks,
         pp::Cmd::AutoScale, pp::Cmd::Cache, pp::Cmd::Kizilcay, pp::Cmd::Polar, pp::Cmd::Adf,
         pp::Cmd::Logx, pp::Cmd::Logy, pp::Cmd::Agfplot, pp::Cmd::Slope, pp::Cmd::I2t, pp::Cmd::Rms, pp::Cmd::Integ,
-        pp::Cmd::Impedance, pp::Cmd::Dibclp, pp::Cmd::Pause, pp::Cmd::Pcvp, pp::Cmd::Trv, pp::Cmd::Split,
+        pp::Cmd::Dibclp, pp::Cmd::Pause, pp::Cmd::Pcvp, pp::Cmd::Trv, pp::Cmd::Split,
         pp::Cmd::Thd, pp::Cmd::Filter, pp::Cmd::Average,
     };
     for (const pp::CommandTest& c : pp::commandTable())

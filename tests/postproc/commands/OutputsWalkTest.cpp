@@ -611,8 +611,10 @@ TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
         }
     }
 
-    // Resistance and reactance of curve 1 over curve 2 once a whole period is in.
+    // Resistance and reactance of curve 1 over curve 2 once a whole period is
+    // in, named as such.
     const Drawing& z = r.drawings[1];
+    EXPECT_EQ(z.legends, (std::vector<std::string>{"R A/B", "X A/B"}));
     const auto im = r.fixtures->rows("imped");
     ASSERT_EQ(z.curves.size(), 2u);
     ASSERT_FALSE(im.empty());
