@@ -11,6 +11,9 @@
 #include "transformers/bctran/BctranComp.h"
 #include "tests/support/TestFiles.h"
 
+#include <QFileInfo>
+#include <QLockFile>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -21,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -301,6 +305,82 @@ TEST(RzSolveRefusals, TheDeckOfABctranWithoutAnEngineSaysWhatToSet) {
                   std::string::npos)
             << log;
         EXPECT_FALSE(fs::exists(dir / "bct.zod"));
+    }
+}
+
+// A run of the same case going on elsewhere (the window, another console)
+// holds the case: rz-solve says who runs it and waits, writing nothing,
+// until that run has ended; then it runs.
+TEST(RzSolveRefusals, ACaseRunningElsewhereIsWaitedFor) {
+    testsupport::TempDir dir;
+    const std::string out = (dir / "res").string();
+    fs::create_directories(out);
+    // The case's lock beside its files, as the window takes it.
+    const QString lock = QString::fromStdString(out) + "/.rlcI.runlock";
+    auto held = std::make_unique<QLockFile>(lock);
+    ASSERT_TRUE(held->tryLock(0));
+    const std::vector<std::string> run{Tool("rz-solve"), "--out", out,
+                                       (testsupport::sourceDir() / "examples/rlc.qcp").string()};
+    std::string log;
+    std::atomic<int> status{-1};
+    std::thread other([&] { status = RunTool(run, log); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(status.load(), -1);
+    EXPECT_FALSE(fs::exists(dir / "res" / "rlcI.pl4"));
+    held.reset();
+    other.join();
+    EXPECT_EQ(status.load(), 0) << log;
+    EXPECT_NE(log.find("is running the case rlcI.zod in"), std::string::npos) << log;
+    EXPECT_NE(log.find("Waiting for it to end."), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(dir / "res" / "rlcI.pl4"));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+// The console door that starts the engine (rz-deck, on a BCTRAN case): the
+// deck is written only after an engine run that ended by itself with status
+// 0 and left its punch file; every other ending says what happened, with the
+// engine's own last lines, and leaves no deck.
+TEST(RzSolveRefusals, TheDeckOfABctranSaysHowTheEngineEnded) {
+    testsupport::TempDir dir;
+    rz::RegisterBctranClass();
+    {
+        libproject::TLibraryProject p;
+        TRorazodComp* t = p.Add("BCTRAN3", "T1");
+        ASSERT_NE(t, nullptr);
+        libproject::TLibraryProject::Name(t, 1, "P");
+        libproject::TLibraryProject::Name(t, 2, "S");
+        p.Write(dir / "bct.qcp");
+    }
+    fs::create_directories(dir / "user/rorazod");
+    testsupport::writeFile(dir / "user/rorazod/Rorazod.ini",
+                           "[Preferences]\nZodCommand=" +
+                               (testsupport::sourceDir() / "tests" / "standins" / "zod-standin").string() + "\n");
+    const struct {
+        const char* what;
+        const char* control;
+        int status;
+        const char* says;
+    } endings[] = {
+        {"status 0 with its punch file", "ZOD_STANDIN_ENDING=", 0, ""},
+        {"status 1 before any file", "ZOD_STANDIN_ENDING=fail", 1, "Zod ended with status 1."},
+        {"status 3 with all files", "ZOD_STANDIN_STATUS=3", 1, "Zod ended with status 3."},
+        {"killed", "ZOD_STANDIN_ENDING=killed", 1, "Zod was killed before it ended."},
+        {"no punch file", "ZOD_STANDIN_ENDING=nopch", 1, "T1"},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.what);
+        fs::remove(dir / "bct.zod");
+        std::string log;
+        EXPECT_EQ(testsupport::runCommand({"/usr/bin/env", "APPDATA=" + (dir / "user").string(), e.control,
+                                           Tool("rz-deck"), (dir / "bct.qcp").string(), "--library", Library()},
+                                          &log, true),
+                  e.status)
+            << log;
+        EXPECT_NE(log.find(e.says), std::string::npos) << log;
+        EXPECT_EQ(fs::exists(dir / "bct.zod"), e.status == 0) << log;
+        if (std::string(e.control) == "ZOD_STANDIN_ENDING=fail") {
+            EXPECT_NE(log.find("Its last lines:\n  zod-standin: reading T1.dat"), std::string::npos) << log;
+        }
     }
 }
 

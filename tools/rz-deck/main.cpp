@@ -168,8 +168,19 @@ int run(int argc, char** argv)
         }
         if (programs.RunEngineProcess(program.Zod_Cmd, file, folder, true, program.Zebhidden, true))
             return true;
-        std::cerr << "The engine " << engine.toLocal8Bit().constData() << " did not start on the BCTRAN case "
-                  << (folder + file).toLocal8Bit().constData() << "\n";
+        const TEngineEnding& end = programs.LastEnding();
+        if (!end.Started) {
+            std::cerr << "The engine " << engine.toLocal8Bit().constData() << " did not start on the BCTRAN case "
+                      << (folder + file).toLocal8Bit().constData() << "\n";
+            return false;
+        }
+        // It ran and failed: its files are no model, and its words say why.
+        std::cerr << "On the BCTRAN case " << (folder + file).toLocal8Bit().constData() << ": "
+                  << end.Report(12, folder + ChangeFileExt(file, QStringLiteral(".lis")))
+                         .join(QLatin1Char('\n'))
+                         .toLocal8Bit()
+                         .constData()
+                  << "\n";
         return false;
     };
     zod.Writers.RunBCTRAN = [&bctran](TZodFile& z, TRorazodComp& c) {

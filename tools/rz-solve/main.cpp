@@ -36,6 +36,7 @@
 #include "solver/elements/scripts/SolverTracker.h"
 #include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
+#include "runs/window/CaseLock.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/SolverPreparation.h"
 #include "services/BoundedFile.h"
@@ -212,6 +213,16 @@ static int run(int argc, char** argv) {
             std::cerr << "Path " << base.parent_path().string() << "/ not allowed!\n";
             return 1;
         }
+        // A run of the same case going on (in the window or another console)
+        // writes the same files: this one waits for its end.
+        TCaseLock caseLock;
+        if (!caseLock.TakeWaiting(
+                preparation.ResultDir, QFile::decodeName(QByteArray::fromStdString(base.filename().native())),
+                [](const QString& text) { std::cerr << text.toLocal8Bit().constData() << "\n"; },
+                [] { return g_stopRequest.load(); })) {
+            std::cerr << "rz-solve: " << args[0] << ": stopped before it ran\n";
+            return 1;
+        }
         bool failed = false;
         std::vector<std::string> notes;
         // What the writer and extractor models found, a line per model and
@@ -297,6 +308,8 @@ static int run(int argc, char** argv) {
         for (const std::string& n : notes)
             std::cerr << n << "\n";
         failed = failed || controller.NotRun > 0;
+        // The end below skips the destructors: the case is free again first.
+        caseLock.Release();
         // Every file is written and closed and every run has ended.
         TSolveMemoryPolicy::End(failed || !controller.WriteErrors.empty() ? 1 : 0);
     } catch (const std::exception& e) {

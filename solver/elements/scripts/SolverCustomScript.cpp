@@ -126,7 +126,9 @@ void TSolverCustomScript::resolveTerminalRecords()
         const auto as = line.find(" AS ");
         const std::string variable = RecordTrimmed(line.substr(0, as));
         const std::string name = as == std::string::npos ? variable : RecordTrimmed(line.substr(as + 4));
-        const auto [node, k] = RecordVariableOf(variable);
+        const auto record = RecordVariableOf(variable);
+        const auto& node = record.first;
+        const auto k = record.second;
         const auto span = std::find_if(nodeSpans_.begin(), nodeSpans_.end(), [&](const TNodeSpan& s) {
             return !s.Name.empty() && s.Name == node && k >= 1 && k <= s.Count;
         });
