@@ -9,6 +9,7 @@
 #include "postproc/commands/frame_cache.h"
 #include "postproc/commands/harmonic_commands.h"
 #include "postproc/commands/startup.h"
+#include "postproc/commands/study_commands.h"
 #include "postproc/exports/ComtradeWiring.h"
 #include "postproc/exports/CurveExports.h"
 #include "postproc/plot/CurveWiring.h"
