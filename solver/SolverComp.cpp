@@ -445,6 +445,12 @@ void TSolverComp::RecordOutputs(std::vector<std::string>*, bool, double, double,
 void TSolverComp::ReportPhasors(const TCVector&, double) {}
 
 double TSolverComp::NodeFrequency(int i) const {
+    if (WorkSpace && WorkSpace->SolveFrequency >= 0)
+        return WorkSpace->SolveFrequency;
+    return PowerFrequency(i);
+}
+
+double TSolverComp::PowerFrequency(int i) const {
     int use = -1;
     if (i < 0) {
         for (int t = 0; t < NodeCount(); ++t)

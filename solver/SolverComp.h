@@ -13,6 +13,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -356,7 +357,12 @@ public:
     virtual void IterateNonlinear(int /*index*/, double& /*deriv*/, double /*x*/, double /*t*/, double& /*value*/,
                                   bool /*first*/) {}
     virtual void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode);
+    // The frequency the element is evaluated at in the phasor solution of
+    // the moment: its subnetwork's, or the one the whole solution is at.
     virtual double NodeFrequency(int i) const;
+    // Its subnetwork's power frequency, whatever the solution's (what a
+    // load given by its powers is sized at).
+    double PowerFrequency(int i) const;
     virtual void StoreResults(int /*runNo*/) {}
     virtual void ReportPhasors(const TCVector& v, double freq);
 
@@ -389,6 +395,16 @@ public:
     // the current of phase k it injected for the latest solution. False for
     // every other element.
     virtual bool InjectedCurrent(int /*k*/, double& /*current*/) const { return false; }
+
+    // --- a steady state of several frequencies ---
+    // Sources of other frequencies than their network's (a harmonic
+    // injection, a direct current) on before t = 0 are solved one phasor
+    // network per frequency; the element's start is then the sum of the
+    // starts InitFromPhasors gives it at each frequency. The values that
+    // start sets, in `values`; false when its start is no such sum (a
+    // nonlinear or rotating element, an initial value given as data), and
+    // the run refuses such a steady state naming it.
+    virtual bool SteadyStateValues(std::vector<std::span<double>>& /*values*/) { return false; }
 
     // The element has no model in the built-in solver: the run goes on
     // without it, and it takes no node of the network.

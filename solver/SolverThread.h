@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,12 +96,32 @@ public:
     virtual void Write(std::string_view text) = 0;
 };
 
-// A load-flow bus: corrects its linked sources towards its constraint and
-// answers its remaining mismatch.
+// A load-flow bus: its specification (powers, a voltage's magnitude or
+// angle) met by unknowns of its own (the current it injects, its source's
+// angle or magnitude), which the run's load flow finds by Newton's method
+// over all buses together.
 class TSolverLoadFlowBus : public TSolverComp {
 public:
     using TSolverComp::TSolverComp;
-    virtual double CorrectSources(TCVector& v, TCVector& i, double freq, double relaxation, bool flag) = 0;
+    // The number of real unknowns.
+    virtual int FlowUnknowns() const = 0;
+    // Their start, from the first steady-state solution v and injections i.
+    virtual void FlowStart(const TCVector& v, const TCVector& i, double* x) const = 0;
+    // The step of each unknown its derivatives are taken over.
+    virtual void FlowSteps(const double* x, double* h) const = 0;
+    // Puts them into the injections.
+    virtual void FlowApply(const double* x, TCVector& i) const = 0;
+    // What the solution v with the injections i leaves of the bus's
+    // specification, one value per unknown, in W or var.
+    virtual void FlowMismatch(const TCVector& v, const TCVector& i, double* r) const = 0;
+    // The largest power the bus specifies, W.
+    virtual double FlowPower() const = 0;
+    // The mismatches `r` as the user reads them: the bus, its node, MW and
+    // MVAr.
+    virtual std::string FlowReport(const double* r) const = 0;
+    // Takes the solution: the bus's own record and what a linked element
+    // runs on.
+    virtual void FlowFinish(const TCVector& v, const TCVector& i) = 0;
     // The bus has voltage-source rows of its own and links to no element.
     bool OwnSource = false;
 };
@@ -292,6 +313,25 @@ private:
     void NumberMachineRows();
     void SortAndNumberNodes();
     void SteadyState();
+    // The sources on before t = 0 at other frequencies than their
+    // network's (0: direct current), named by frequency; sources on before
+    // t = 0 whose waveform has no steady state are noted.
+    std::map<double, std::vector<std::string>> OtherFrequencies();
+    // The steady state driven by the sources of `group` (negative: each
+    // network's power frequency), every element at `frequency`, into
+    // PhasorV.
+    void SolveSteadyPart(double group, double frequency);
+    // What the other frequencies add to the start: each element's values
+    // (SteadyStateValues) and their sums, and the node values at t = 0 and
+    // one step before.
+    struct TSuperposedStart {
+        std::vector<std::vector<std::span<double>>> parts;
+        std::vector<std::vector<double>> sums;
+        std::vector<double> x, xOld;
+    };
+    // Solves them, frequency by frequency, and sums the starts they give;
+    // refuses them where an element or a load flow cannot take them.
+    void SuperposeOtherFrequencies(const std::map<double, std::vector<std::string>>& others, TSuperposedStart& start);
     void LoadFlow();
     void TimeLoop();
     // Forms stepRuns_ from NetworkElements as they are when the loop starts.
@@ -441,6 +481,13 @@ private:
     void CheckRecordLimit(float v, std::size_t col, const TSolverComp& element, double t) const;
 };
 
+// The most frequencies a scan visits: more would take a long run and a
+// plot file of hundreds of megabytes for a curve no plot can show.
+inline constexpr int kMostScanFrequencies = 1000000;
+// Why the scan settings give no scan (an output code, a frequency that is
+// none, a step or range that gives no frequency or too many), naming the
+// setting; empty when they give one.
+std::string ScanSettingsProblem(const TRunSettings& settings);
 // The frequencies a scan visits; settings that give none raise ESolverError.
 std::vector<double> ScanFrequencies(const TRunSettings& settings);
 // Values each recorded output gives a scan row by the Output setting.

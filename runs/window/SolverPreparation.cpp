@@ -71,6 +71,12 @@ private:
 
 bool ValidateVariables(CircuitDocument& doc, VariablesEditor* memo)
 {
+    // A text set since the last evaluation (the side bar sets it as typed)
+    // counts its Variables once read: the first ones typed into a project
+    // without any would otherwise never be evaluated, and an item naming
+    // one would add it anew with the item's default.
+    if (doc.Vars.Count() == 0)
+        doc.Vars.ParseText();
     if (doc.Vars.Count() > 0 && !doc.Vars.IsEvaluated()) {
         if (memo) {
             bool modified = false;
