@@ -2,6 +2,7 @@
 
 #include "editor/CircuitDocument.h"
 #include "linecable/model/LCCComponent.h"
+#include "linecable/params/SectionChecks.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
 #include "model/Traversal.h"
@@ -125,7 +126,10 @@ bool PrepareSolverCircuit(CircuitDocument& doc, TSolverPreparation& preparation)
             // the engine, nor tells of an engine it does not use. A model
             // that could not be made takes nothing away: the section keeps
             // the model it held, and the run's own model making decides on
-            // it when the run is built.
+            // it when the run is built. A section that fails its checks is
+            // refused there, by the same message: the user reads it once.
+            if (CheckSection(lcc->LCCData.ToSectionRecord()))
+                continue;
             const QByteArray held = c->DataString;
             const bool internal = lcc->InternalLCC;
             lcc->InternalLCC = true;
