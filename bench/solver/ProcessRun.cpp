@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <fstream>
 #include <string>
 #include <sys/ptrace.h>
@@ -30,7 +31,7 @@ long PeakResidentKiB(pid_t pid) {
 } // namespace
 
 ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                          const std::string& errFile) {
+                          const std::string& errFile, int cpus) {
     ProcessFigures figures;
     if (argv.empty())
         return figures;
@@ -51,6 +52,16 @@ ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vecto
             ::dup2(err, STDERR_FILENO);
         for (const std::string& e : env)
             ::putenv(const_cast<char*>(e.c_str()));
+        if (cpus > 0) {
+            cpu_set_t allowed, some;
+            CPU_ZERO(&some);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+                for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < cpus; ++cpu)
+                    if (CPU_ISSET(cpu, &allowed))
+                        CPU_SET(cpu, &some);
+                ::sched_setaffinity(0, sizeof some, &some);
+            }
+        }
         // Stopped once more as it exits, while its memory is still there.
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::execvp(args[0], args.data());

@@ -132,7 +132,46 @@ void BM_StudyProcess(benchmark::State& state) {
     state.counters["peak_MiB"] = Median(mib);
 }
 
+// A series of `runs` simulations of the Bergeron study at 20 ms (2,000
+// steps each), the process pinned to two processors: its peak memory holds
+// the runs in flight, not the series.
+//   wall_s, cpu_s, peak_MiB     the whole process
+//   MiB_per_run                 the peak divided by the runs
+void BM_StudySeries(benchmark::State& state) {
+    rzbench::StudyCase sc;
+    sc.tmax = 0.02;
+    sc.simulations = static_cast<int>(state.range(0));
+    const CaseDir dir("series_" + std::to_string(sc.simulations));
+    const std::filesystem::path project = dir.path() / "study.qcp";
+    rzbench::WriteStudyProject(sc, RZ_LIBRARY_ARCHIVE, project);
+    const std::string config = (dir.path() / "config").string();
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
+    const std::vector<std::string> argv{SolvePath(), "--out", (dir.path() / "out").string(), "--library",
+                                        RZ_LIBRARY_ARCHIVE, project.string()};
+    const std::filesystem::path err = dir.path() / "stderr.txt";
+    std::vector<double> wall, cpu, mib;
+    for (auto _ : state) {
+        for (int i = 0; i < Repeats(); ++i) {
+            const rzbench::ProcessFigures f = rzbench::RunProcess(argv, env, err.string(), 2);
+            if (f.status != 0) {
+                state.SkipWithError(("rz-solve ended at status " + std::to_string(f.status) + ": " + LastLine(err))
+                                        .c_str());
+                return;
+            }
+            wall.push_back(f.seconds);
+            cpu.push_back(f.cpuSeconds);
+            mib.push_back(f.peakMiB);
+        }
+    }
+    state.counters["wall_s"] = Median(wall);
+    state.counters["cpu_s"] = Median(cpu);
+    state.counters["peak_MiB"] = Median(mib);
+    state.counters["MiB_per_run"] = Median(mib) / sc.simulations;
+}
+
 } // namespace
+
+BENCHMARK(BM_StudySeries)->ArgName("runs")->Arg(2)->Arg(8)->Arg(32)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK(BM_StudyProcess)
     ->ArgNames({"model", "internal", "library"})

@@ -164,6 +164,8 @@ void WriteStudyProject(const StudyCase& sc, const std::filesystem::path& library
             for (int phase = 1; phase <= 3; ++phase)
                 probe->SetMonitor(phase, true);
         }
+        if (sc.simulations > 1)
+            doc.Vars.SetNumSim(sc.simulations);
         doc.Header.CompileSkip2 = true;
         doc.Header.DeltaT = sc.dt;
         doc.Header.Tmax = sc.tmax;

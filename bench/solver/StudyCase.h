@@ -21,6 +21,8 @@ struct StudyCase {
     double dt = 1e-5;
     double tmax = 0.1;
     double faultAt = 0.03;
+    // Simulations of the series (a statistical study's runs).
+    int simulations = 1;
 
     int Lines() const { return feeders * sections; }
     int Transformers() const { return feeders * (sections / 5); }

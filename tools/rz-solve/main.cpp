@@ -283,7 +283,7 @@ static int run(int argc, char** argv) {
         // have taken all they read of them go, and the elements made after
         // them take their room.
         controller.BuildHooks = [&](int runNo) {
-            solver::TBuildHooks hooks = memory.BuildHooks(!keepDrawing && runNo == controller.NumSim);
+            solver::TBuildHooks hooks = memory.BuildHooks(!keepDrawing && runNo == controller.Series);
             if (hooks.Taken)
                 hooks.Taken = [&drawingFreed, taken = std::move(hooks.Taken)](TRorazodComp& comp) {
                     // Should this build fail, what it freed is gone all the same.
@@ -293,7 +293,7 @@ static int run(int argc, char** argv) {
             return hooks;
         };
         controller.OnBuilt = [&](int runNo) {
-            if (keepDrawing || runNo < controller.NumSim)
+            if (keepDrawing || runNo < controller.Series)
                 return;
             doc.RootList.Clear();
             drawingFreed = true;
