@@ -105,14 +105,32 @@ struct GateCase {
 
 TEST(ModelGate, SectionsThatGiveNoPhysicalLineAreRefusedByEveryModel) {
     const GateCase cases[] = {
+        // Values beyond any line are refused by the field typed, not by
+        // whatever they break further on.
         {"overhead line of 1e308 km", "bergeron_line3", [](TSectionData& s) { s.Length = 1e308; },
-         "Check the section's length and data."},
+         "Length 1E308 km is beyond 100000 km"},
         {"conductor height 1e308 m", "bergeron_line3", [](TSectionData& s) { s.Lines[0].Vtow = s.Lines[0].Vmid = 1e308; },
-         "is not a number"},
-        {"earth resistivity 1e308", "bergeron_line3", [](TSectionData& s) { s.Rho = 1e308; }, "The section's"},
+         "conductor row 1: Vtower 1E308 m is beyond"},
+        {"conductor position 1e308 m", "bergeron_line3", [](TSectionData& s) { s.Lines[1].Horiz = 1e308; },
+         "conductor row 2: Horiz 1E308 m is beyond"},
+        {"internal reactance 1e308 ohm/km", "bergeron_line3", [](TSectionData& s) {
+             s.SkinEffect = false;
+             s.Lines[2].React = 1e308;
+         },
+         "conductor row 3: React 1E308 ohm/km is beyond"},
+        {"earth resistivity 1e308", "bergeron_line3", [](TSectionData& s) { s.Rho = 1e308; },
+         "Rho 1E308 ohm*m is beyond"},
+        {"insulation permittivity 1e308", "bergeron_cable3_trefoil",
+         [](TSectionData& s) { s.Cables[1].Conductors[0].epsI = 1e308; }, "cable 2, core: eps (ins) 1E308 is beyond"},
+        {"insulation permittivity below the vacuum's", "bergeron_cable3_trefoil",
+         [](TSectionData& s) { s.Cables[0].Conductors[1].epsI = 0.5; },
+         "cable 1, sheath: the insulation's relative permittivity eps (ins) 0.5 is below 1"},
+        {"cable length 1e308 m", "bergeron_cable3_trefoil", [](TSectionData& s) { s.Length = 1e308; },
+         "Length 1E308 m is beyond"},
         {"pipe of negative resistivity", "bergeron_pipe3", [](TSectionData& s) { s.Pipe.rho = -1.8e-7; },
          "pipe: the resistivity -1.8E-7 ohm*m is negative."},
-        {"pipe filling of permittivity 0", "bergeron_pipe3", [](TSectionData& s) { s.Pipe.eps1 = 0; }, "shunt"},
+        {"pipe filling of permittivity 0", "bergeron_pipe3", [](TSectionData& s) { s.Pipe.eps1 = 0; },
+         "pipe: eps (in) 0 is below 1"},
         {"core of negative resistivity", "bergeron_cable3_trefoil",
          [](TSectionData& s) {
              for (TSectionCable& c : s.Cables)

@@ -152,9 +152,6 @@ TEST(PipeParams, StructureOfPipeSystems) {
     Pipe finite;
     Pipe air;
     air.side = 1;
-    Pipe noWall; // a hole of radius RP3 in the earth
-    noWall.RP1 = 0.16;
-    noWall.RP2 = 0.15;
     Pipe eccentric; // unequal distances and angles exercise the series
     eccentric.d[0] = 0.02;
     eccentric.d[2] = 0.1;
@@ -162,7 +159,6 @@ TEST(PipeParams, StructureOfPipeSystems) {
     const Row rows[] = {{"infinite", infinite, 3},
                         {"finite", finite, 4},
                         {"finite in air", air, 4},
-                        {"no wall", noWall, 3},
                         {"eccentric", eccentric, 4}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
