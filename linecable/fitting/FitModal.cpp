@@ -156,7 +156,7 @@ void FitCurve(const Matrix& data, const Matrix& weight, const ModalWork& w, cons
         for (int32_t i = 0; i < count; ++i)
             out.poles.PutC(i, {-kTwoPi * fr.Get(i), 0.0});
         bool ok = true;
-        for (int32_t r = 0; r < cfg.relocations && ok; ++r)
+        for (int32_t r = 0; r < cfg.relocations && ok; ++r, CheckCancel(services))
             ok = VectorFitPlain(data, weight, out.fit, w.s, out.poles, out.rms, out.ser,
                                 Options(cfg.asymp, 0, 1, 1, 1), services);
         ok = ok && VectorFitPlain(data, weight, out.fit, w.s, out.poles, out.rms, out.ser,
@@ -333,9 +333,13 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
     try {
         const bool def = section.DefFitting;
         const double epsZc = def ? 0.1 : section.FittingData[5];
-        const int32_t norZc = def ? 30 : static_cast<int32_t>(std::nearbyint(section.FittingData[6]));
+        if (!def) {
+            CheckFitCount(section.FittingData[6], "NorMax(Zc)", 1, kMaxFitPoles, services);
+            CheckFitCount(section.FittingData[13], "NorMax(A1)", 1, kMaxFitPoles, services);
+        }
+        const int32_t norZc = def ? 30 : FitCount(section.FittingData[6]);
         const double epsA1 = def ? 0.1 : section.FittingData[12];
-        const int32_t norA1 = def ? 30 : static_cast<int32_t>(std::nearbyint(section.FittingData[13]));
+        const int32_t norA1 = def ? 30 : FitCount(section.FittingData[13]);
         CheckNorMax(norZc, "NorMax(Zc)", services);
         CheckNorMax(norA1, "NorMax(A1)", services);
         CheckFitSweep(section, HighestPoleCount(std::min(norZc, 6), norZc), "NorMax(Zc)", services);

@@ -17,7 +17,6 @@ namespace rz {
 namespace {
 
 using rz::math::kTwoPi;
-int32_t RoundCount(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 Vector LaplaceVariable(const Vector& f) {
     Vector s;
@@ -60,8 +59,10 @@ void Fit(const Matrix& f, const Matrix& weight, const Matrix* factors, Matrix& f
 double RelocateAndFit(const Matrix& f, const Matrix& weight, const Vector& s, Vector& poles, int32_t nitr,
                       uint8_t asymp, Matrix& fit, TSER& ser, FitServices& services) {
     double err = 0.0;
-    for (int32_t i = 0; i < nitr - 1; ++i)
+    for (int32_t i = 0; i < nitr - 1; ++i) {
+        CheckCancel(services);
         Fit(f, weight, nullptr, fit, s, poles, err, ser, Options(asymp, 0, 1), services);
+    }
     Fit(f, weight, nullptr, fit, s, poles, err, ser, Options(asymp, 0, 0), services);
     return err;
 }
@@ -402,14 +403,14 @@ TULMSettings ULMSettings(const TSectionData& section) {
     if (section.DefFitting)
         return s;
     const auto& d = section.FittingData;
-    s.HMin = RoundCount(d[1]);
-    s.HMax = RoundCount(d[2]);
-    s.YMin = RoundCount(d[3]);
-    s.YMax = RoundCount(d[4]);
+    s.HMin = FitCount(d[1]);
+    s.HMax = FitCount(d[2]);
+    s.YMin = FitCount(d[3]);
+    s.YMax = FitCount(d[4]);
     s.EpsH = d[5];
     s.EpsY = d[6];
     s.EpsDeg = d[7];
-    s.Nitr = RoundCount(d[8]);
+    s.Nitr = FitCount(d[8]);
     s.DischargeTime = d[9];
     return s;
 }
@@ -430,6 +431,13 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
     try {
         services.Status("Calc. Y, Z", 0);
         const TULMSettings cfg = ULMSettings(section);
+        // Each count by its field, before any of them is used.
+        if (!section.DefFitting) {
+            const char* const names[] = {"HMin", "HMax", "YMin", "YMax"};
+            for (int i = 1; i <= 4; ++i)
+                CheckFitCount(section.FittingData[static_cast<size_t>(i)], names[i - 1], 1, kMaxFitPoles, services);
+            CheckFitCount(section.FittingData[8], "Nitr", 1, kMaxFitIterations, services);
+        }
         if (!(cfg.DischargeTime > 0.0))
             RefuseFit(services, "Disch. T [s] must be greater than 0.");
         // Below these the pole-count loops would not run and the model would
@@ -540,7 +548,12 @@ void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vec
     const int32_t nd = fd.Count;
     int32_t match = -1;
     if (section.ModelType >= 2) {
-        LogSpace(section.IDEC * section.IPNT + 1, f, section.F, section.F * std::pow(10.0, section.IDEC));
+        const TFitSweep sweep = FitSweep(section);
+        if (const std::string fault = FitSweepBoundFault(section); !fault.empty())
+            RefuseFit(services, fault);
+        if (sweep.Count < 1)
+            RefuseFit(services, "Parameters not calculated.");
+        LogSpace(static_cast<int32_t>(sweep.Count), f, sweep.First, sweep.Last);
         bool same = f.Count == nd;
         for (int32_t m = 0; same && m < nd; ++m)
             same = f.Get(m) == fd.Get(m);

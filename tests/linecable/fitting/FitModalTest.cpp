@@ -33,7 +33,8 @@ TSectionData LoadCase(const std::string& name, Model model, double length) {
     s.ModelType = model == Model::JMarti ? 2 : 4;
     s.Length = length;
     s.FreqMatrix = 5000.0;
-    s.FreqSS = s.F;
+    // A decade above the first fitting frequency: the sweep starts at F.
+    s.FreqSS = 10.0 * s.F;
     s.DefFitting = true;
     return s;
 }
@@ -447,7 +448,7 @@ TEST(FitModal, RefusalsLeaveTheModelAlone) {
          "Section: phase 1 has no conductor row (Ph.no.); the 3 phases of the component each need one."},
         {"Semlyen, imported matrices", Model::Semlyen, imported,
          "The Semlyen model needs computed parameters; it cannot be fitted to imported matrices."},
-        {"JMarti, NorMax(Zc) 0", Model::JMarti, badCount, "NorMax(Zc) must be at least 1."},
+        {"JMarti, NorMax(Zc) 0", Model::JMarti, badCount, "NorMax(Zc) 0 is below 1: it lies from 1 to 100."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

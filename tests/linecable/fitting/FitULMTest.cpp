@@ -394,7 +394,7 @@ TEST(FitULM, RefusalsAndCancelChangeNothing) {
         {"YMin above YMax", [](TSectionData& s, TMatrixData&) { s.FittingData[3] = 20; },
          "YMin must be at least 1 and not above YMax + 1."},
         {"HMin zero", [](TSectionData& s, TMatrixData&) { s.FittingData[1] = 0; },
-         "HMin must be at least 1 and not above HMax + 1."},
+         "HMin 0 is below 1: it lies from 1 to 100."},
         {"empty import", [](TSectionData& s, TMatrixData&) { s.LineCablePipe = 4; }, "Parameters not calculated."},
         {"one imported frequency", single, "Imported matrices of fewer than two frequencies cannot be resampled."},
         {"counts apart",
