@@ -4,6 +4,7 @@
 #include "linecable/fitting/FitULM.h"
 #include "linecable/fitting/ModelGate.h"
 #include "linecable/fitting/ModalDecomposition.h"
+#include "linecable/fitting/SteadyAnchor.h"
 #include "linecable/fitting/VectorFit.h"
 #include "linecable/params/LCCParams.h"
 #include "numerics/NumberText.h"
@@ -139,6 +140,7 @@ struct CurveResult {
     TSER ser;
     Matrix fit;
     double rms = 1e99;
+    double fittedRms = 1e99; // vector fitting's own, before any anchoring
     std::vector<int32_t> counts;
 };
 
@@ -164,6 +166,92 @@ void FitCurve(const Matrix& data, const Matrix& weight, const ModalWork& w, cons
         if (!ok)
             throw EFitRefused("Vector fitting failed.");
     }
+    out.fittedRms = out.rms;
+}
+
+// The exact modal quantities at the steady-state frequency: the section's
+// matrices there (past the fitting ones, or the fitting frequency that is
+// it), the eigenvalues of Z·Y matched to the modes by the nearest fitting
+// frequency's, the characteristic quantity through the model's constant
+// transformation (JMarti γ/ym, Semlyen ym/γ with ym = left·Y·right) and the
+// propagation without its delay. False when the frequency has no matrices.
+bool ModalSteadyTargets(const ModalWork& w, const TMatrix& left, const TMatrix& right, bool impedance,
+                        const std::vector<double>& tau, std::vector<TComplex>& charTarget,
+                        std::vector<TComplex>& hTarget) {
+    const double f = w.fss;
+    if (!(f > 0.0) || !std::isfinite(f) || w.nf < 1)
+        return false;
+    int32_t index = -1, nearest = 0;
+    for (int32_t m = 0; m < w.nf; ++m) {
+        if (std::fabs(w.f.Get(m) - f) <= 1e-9 * f)
+            index = m;
+        if (std::fabs(std::log(w.f.Get(m) / f)) < std::fabs(std::log(w.f.Get(nearest) / f)))
+            nearest = m;
+    }
+    if (index < 0 && w.z.Count() >= w.nf + 2 && w.y.Count() >= w.nf + 2)
+        index = w.nf + 1;
+    if (index < 0)
+        return false;
+    const TMatrix& z = w.z.GetItem(index);
+    const TMatrix& y = w.y.GetItem(index);
+    TMatrix p = Product(z, y), vectors;
+    p.MakeComplex();
+    p.Scale((kEigenScale / f) * (kEigenScale / f));
+    TVector lambda;
+    p.EigenComplex(lambda, &vectors);
+    lambda.Scale((f / kEigenScale) * (f / kEigenScale));
+    const TMatrix ym = Product(Product(left, y), right);
+    const TComplex s0(0.0, kTwoPi * f);
+    std::vector<bool> used(static_cast<size_t>(w.n), false);
+    charTarget.assign(static_cast<size_t>(w.n), {});
+    hTarget.assign(static_cast<size_t>(w.n), {});
+    for (int32_t k = 0; k < w.n; ++k) {
+        const TComplex g0 = w.gamma.GetC(k, nearest);
+        const TComplex l0 = g0 * g0;
+        int32_t best = -1;
+        double distance = 0.0;
+        for (int32_t j = 0; j < w.n; ++j) {
+            if (used[static_cast<size_t>(j)])
+                continue;
+            const double d = (lambda.GetComplex(j) - l0).Modulus() / std::max(l0.Modulus(), 1e-300);
+            if (best < 0 || d < distance)
+                best = j, distance = d;
+        }
+        if (best < 0)
+            return false;
+        used[static_cast<size_t>(best)] = true;
+        const TComplex g = CSqrt(lambda.GetComplex(best));
+        const TComplex ymk = ym.GetComplex(k, k);
+        charTarget[static_cast<size_t>(k)] = impedance ? ModalQuotient(g, ymk) : ModalQuotient(ymk, g);
+        hTarget[static_cast<size_t>(k)] = CExp(-g * w.length) * CExp(s0 * tau[static_cast<size_t>(k)]);
+    }
+    return true;
+}
+
+// One modal fit made exact at s0: its residues (complex form) moved by what
+// the fit misses of `target` there, by the poles that disturb its fit to
+// `data` (weighted as it was fitted) least; its curve and error follow.
+void AnchorCurve(CurveResult& fit, const Matrix& data, const Matrix& weight, const Vector& s, TComplex s0,
+                 TComplex target, bool withConstant) {
+    auto value = [&](TComplex at) {
+        TComplex v(withConstant ? fit.ser.D.Get(0) : 0.0, 0.0);
+        for (int32_t p = 0; p < fit.poles.Count; ++p)
+            v = v + fit.ser.C.GetC(0, p) / (at - fit.poles.GetC(p));
+        return v;
+    };
+    const std::vector<TComplex> ones(static_cast<size_t>(fit.poles.Count), TComplex(1.0, 0.0));
+    std::vector<double> weights(static_cast<size_t>(s.Count), 1.0);
+    for (int32_t k = 0; k < s.Count && weight.Cols == s.Count; ++k)
+        weights[static_cast<size_t>(k)] = weight.Get(0, k);
+    AnchorRow(fit.poles, ones, s0, target - value(s0), fit.ser.C, 0, TAnchorBand{&s, &weights});
+    double sum = 0.0;
+    for (int32_t k = 0; k < s.Count; ++k) {
+        const TComplex v = value(s.GetC(k));
+        fit.fit.PutC(0, k, v);
+        const TComplex d = v - data.GetC(0, k);
+        sum += d.Re * d.Re + d.Im * d.Im;
+    }
+    fit.rms = s.Count > 0 ? std::sqrt(sum / s.Count) : 0.0;
 }
 
 // Mode k's two fits into the model and their curves into the windows'
@@ -179,6 +267,7 @@ void StoreMode(int32_t k, const CurveResult& charFit, const CurveResult& hFit, d
     mode.HPoles = hFit.poles;
     hFit.ser.C.GetSubRow(0, 0, mode.HResidues);
     mode.HRms = hFit.rms;
+    mode.HRmsFitted = hFit.fittedRms;
     mode.HCounts = hFit.counts;
     mode.Tau = tau;
     mode.DelayIndex = delayIndex;
@@ -435,6 +524,8 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
 
         TakeSweep(w, result);
         result.U = section.Transposed == 0 || section.LineCablePipe == 3;
+        std::vector<TComplex> charTarget, hTarget;
+        const bool steady = ModalSteadyTargets(w, b, a, true, tau, charTarget, hTarget);
         Matrix charFits, hFits;
         charFits.SetSize(n, nf, true);
         hFits.SetSize(n, nf, true);
@@ -452,6 +543,10 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
             FitCurve(zc, zcWeight, w, zcCfg, zcFit, services);
             CurveFit hCfg{std::min(norA1, 6), norA1, epsA1 / 10.0, 10000.0 / tau[k], 0, 4, 1};
             FitCurve(h0, ones, w, hCfg, hFit, services);
+            if (steady) {
+                const TComplex s0(0.0, kTwoPi * w.fss);
+                AnchorCurve(hFit, h0, ones, w.s, s0, hTarget[static_cast<size_t>(k)], false);
+            }
 
             StoreMode(k, zcFit, hFit, tau[k], delayIndex[k], w, charFits, hFits, result.Modes[k]);
         }
@@ -556,6 +651,8 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
 
         TakeSweep(w, result);
         result.U = section.Transposed == 0;
+        std::vector<TComplex> charTarget, hTarget;
+        const bool steady = ModalSteadyTargets(w, nt, nMat, false, tau, charTarget, hTarget);
         Matrix charFits, hFits, ones;
         charFits.SetSize(n, nf, true);
         hFits.SetSize(n, nf, true);
@@ -572,6 +669,10 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
             const Matrix ycWeight = SemlyenYcWeights(yc);
             CurveFit ycCfg{kFirstCount, maxCount, kGoal, w.f.Get(nf - 1), 1, 0, 1};
             FitCurve(yc, ycWeight, w, ycCfg, ycFit, services);
+            if (steady) {
+                const TComplex s0(0.0, kTwoPi * w.fss);
+                AnchorCurve(hFit, h0, ones, w.s, s0, hTarget[static_cast<size_t>(k)], false);
+            }
 
             StoreMode(k, ycFit, hFit, tau[k], nf - 1, w, charFits, hFits, result.Modes[k]);
         }

@@ -29,7 +29,8 @@ struct TModeFit {
     std::vector<int32_t> CharCounts; // pole counts in the order tried
     Vector HPoles;
     Vector HResidues;
-    double HRms = 0.0;
+    double HRms = 0.0;        // RmsErr of the model's H0 (made exact at the steady state)
+    double HRmsFitted = 0.0;  // what vector fitting reported of its final H0 fit
     std::vector<int32_t> HCounts;
     double Tau = 0.0;      // s
     int32_t DelayIndex = 0; // frequency index the delay was taken at

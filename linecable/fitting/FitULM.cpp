@@ -3,6 +3,7 @@
 #include "linecable/fitting/FitSize.h"
 #include "linecable/fitting/ModalDecomposition.h"
 #include "linecable/fitting/ModelGate.h"
+#include "linecable/fitting/SteadyAnchor.h"
 #include "linecable/fitting/VectorFit.h"
 #include "linecable/params/LCCParams.h"
 #include "numerics/MatrixFunctions.h"
@@ -199,6 +200,100 @@ void CharacteristicMatrices(const TULMSettings& cfg, ULMWork& w) {
         w.h[m].MakeComplex();
         root.SolveMatrix(ToMatrix(y), w.yc[m], true);
     }
+}
+
+// Yc and H at `index` of the working lists (a frequency past the fitting
+// ones), as CharacteristicMatrices makes them at the fitting frequencies:
+// the discharge conductance of the first frequency added to Y.
+void CharacteristicAt(const TULMSettings& cfg, const ULMWork& w, int32_t index, double f, Matrix& yc, Matrix& h) {
+    const TMatrix& y1 = w.yList.GetItem(0);
+    TMatrix y = w.yList.GetItem(index);
+    y.MakeComplex();
+    for (int32_t k = 0; k < w.n; ++k)
+        y.SetValue(k, k, y.GetValue(k, k) + y1.GetImag(k, k) / (kTwoPi * w.f.Get(0)) / cfg.DischargeTime);
+    const double up = kEigenScale / f;
+    Matrix p, root, e;
+    MultiplyTMatrices(y, w.zList.GetItem(index), p);
+    p.Scale(up * up);
+    MatrixSqrt(p, root);
+    root.Scale(f / kEigenScale);
+    Matrix::MulReal(root, -w.length, e);
+    MatrixExp(e, h);
+    h.MakeComplex();
+    root.SolveMatrix(ToMatrix(y), yc, true);
+}
+
+// The fitted H made exact at the steady-state frequency (the section's own
+// matrices there, or the fitting frequency that is it). An open short line
+// draws Yc·(1 − H²)/(1 + H²): H's error comes amplified by 1/(2·γ·ℓ), Yc's
+// as it is, and Yc's elements moved one by one could leave its real part
+// indefinite where it is small, so Yc stays as fitted.
+void AnchorAtSteadyState(const TULMSettings& cfg, const ULMWork& w, TULMData& out) {
+    const double f = w.fss;
+    if (!(f > 0.0) || !std::isfinite(f))
+        return;
+    Matrix yc, h;
+    if (w.zList.Count() >= w.nf + 2 && w.yList.Count() >= w.nf + 2) {
+        CharacteristicAt(cfg, w, w.nf + 1, f, yc, h);
+    } else {
+        int32_t at = -1;
+        for (int32_t m = 0; m < w.nf; ++m)
+            if (std::fabs(w.f.Get(m) - f) <= 1e-9 * f)
+                at = m;
+        if (at < 0)
+            return;
+        yc = w.yc[static_cast<size_t>(at)];
+        h = w.h[static_cast<size_t>(at)];
+    }
+    const int32_t n = w.n;
+    const TComplex s0(0.0, kTwoPi * f);
+    std::vector<TComplex> delays;
+    for (int32_t g = 0; g < out.ModesH; ++g)
+        for (int32_t q = 0; q < out.GroupPoles[static_cast<size_t>(g)]; ++q)
+            delays.push_back(TComplex::Exp(s0 * -out.Tau.Get(g)));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = 0; k < n; ++k) {
+            TComplex model(0.0, 0.0);
+            for (int32_t p = 0; p < out.PolesH && p < static_cast<int32_t>(delays.size()); ++p)
+                model = model + out.HResidues.GetC(i * n + k, p) * delays[static_cast<size_t>(p)] /
+                                    (s0 - out.HPoles.GetC(p));
+            AnchorRow(out.HPoles, delays, s0, h.GetC(i, k) - model, out.HResidues, i * n + k, TAnchorBand{&w.s});
+        }
+}
+
+// The rms errors of the model's Yc elements and H over the fitting
+// frequencies, as the fits report them.
+void ModelErrors(const ULMWork& w, const TULMData& u, double& accuracyY, double& accuracyH) {
+    const int32_t n = w.n;
+    double sumY = 0.0, sumH = 0.0;
+    for (int32_t m = 0; m < w.nf; ++m) {
+        const TComplex s = w.s.GetC(m);
+        int32_t row = 0;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = i; k < n; ++k, ++row) {
+                TComplex v(u.YcD.Get(row), 0.0);
+                for (int32_t q = 0; q < u.PolesY; ++q)
+                    v = v + u.YcResidues.GetC(row, q) / (s - u.YcPoles.GetC(q));
+                const TComplex d = v - w.yc[static_cast<size_t>(m)].GetC(i, k);
+                sumY += d.Re * d.Re + d.Im * d.Im;
+            }
+        std::vector<TComplex> basis(static_cast<size_t>(u.PolesH));
+        int32_t p = 0;
+        for (int32_t g = 0; g < u.ModesH; ++g)
+            for (int32_t q = 0; q < u.GroupPoles[static_cast<size_t>(g)] && p < u.PolesH; ++q, ++p)
+                basis[static_cast<size_t>(p)] = TComplex::Exp(s * -u.Tau.Get(g)) / (s - u.HPoles.GetC(p));
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = 0; k < n; ++k) {
+                TComplex v(0.0, 0.0);
+                for (int32_t q = 0; q < u.PolesH; ++q)
+                    v = v + u.HResidues.GetC(i * n + k, q) * basis[static_cast<size_t>(q)];
+                const TComplex d = v - w.h[static_cast<size_t>(m)].GetC(i, k);
+                sumH += d.Re * d.Re + d.Im * d.Im;
+            }
+    }
+    const double rows = n * (n + 1) / 2.0;
+    accuracyY = w.nf > 0 ? std::sqrt(sumY / (rows * w.nf)) : 0.0;
+    accuracyH = w.nf > 0 ? std::sqrt(sumH / (double(n) * n * w.nf)) : 0.0;
 }
 
 // Modal delays and group functions of H.
@@ -465,6 +560,8 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         FitH(cfg, show, w, model, report, services);
         CheckCancel(services);
 
+        AnchorAtSteadyState(cfg, w, model);
+        ModelErrors(w, model, report.AccuracyY, report.AccuracyH);
         ULMSteadyState(model, w.fss);
         CheckFiniteVector(model.YcPoles, "Yc pole list", services);
         CheckStablePoles(model.YcPoles, "characteristic admittance Yc", services);

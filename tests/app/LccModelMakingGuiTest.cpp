@@ -8,6 +8,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>

@@ -180,7 +180,7 @@ TEST(FitModal, LinesAndCableFitWithRealStablePolesWithinTheirErrors) {
                 if (mode.CharRms > charGoal) {
                     EXPECT_GE(mode.CharPoleCount(), maxCount);
                 }
-                if (mode.HRms > hGoal) {
+                if (mode.HRmsFitted > hGoal) {
                     EXPECT_GE(mode.HPolesCount(), maxCount);
                 }
                 if (model == Model::Semlyen) {
@@ -316,7 +316,7 @@ TEST(FitModal, ModeFitsMatchNumpyReference) {
             in << '\n';
             const bool exact = characteristic || model == Model::Semlyen;
             problems.push_back(characteristic ? Problem{&mode.CharPoles, mode.CharRms, exact}
-                                              : Problem{&mode.HPoles, mode.HRms, exact});
+                                              : Problem{&mode.HPoles, mode.HRmsFitted, exact});
         };
         for (int32_t k = 0; k < m.NumPhases; ++k) {
             const TModeFit& mode = m.Modes[k];
