@@ -142,6 +142,8 @@ struct CurveResult {
     double rms = 1e99;
     double fittedRms = 1e99; // vector fitting's own, before any anchoring
     std::vector<int32_t> counts;
+    double top = 0.0, goal = 0.0; // of the fit made
+    bool retried = false;         // the gate had it made again
 };
 
 void FitCurve(const Matrix& data, const Matrix& weight, const ModalWork& w, const CurveFit& cfg, CurveResult& out,
@@ -167,33 +169,26 @@ void FitCurve(const Matrix& data, const Matrix& weight, const ModalWork& w, cons
             throw EFitRefused("Vector fitting failed.");
     }
     out.fittedRms = out.rms;
+    out.top = cfg.fTop;
+    out.goal = cfg.goal;
 }
 
-// The exact modal quantities at the steady-state frequency: the section's
-// matrices there (past the fitting ones, or the fitting frequency that is
-// it), the eigenvalues of Z·Y matched to the modes by the nearest fitting
-// frequency's, the characteristic quantity through the model's constant
-// transformation (JMarti γ/ym, Semlyen ym/γ with ym = left·Y·right) and the
-// propagation without its delay. False when the frequency has no matrices.
-bool ModalSteadyTargets(const ModalWork& w, const TMatrix& left, const TMatrix& right, bool impedance,
-                        const std::vector<double>& tau, std::vector<TComplex>& charTarget,
-                        std::vector<TComplex>& hTarget) {
-    const double f = w.fss;
-    if (!(f > 0.0) || !std::isfinite(f) || w.nf < 1)
-        return false;
-    int32_t index = -1, nearest = 0;
-    for (int32_t m = 0; m < w.nf; ++m) {
-        if (std::fabs(w.f.Get(m) - f) <= 1e-9 * f)
-            index = m;
-        if (std::fabs(std::log(w.f.Get(m) / f)) < std::fabs(std::log(w.f.Get(nearest) / f)))
-            nearest = m;
-    }
-    if (index < 0 && w.z.Count() >= w.nf + 2 && w.y.Count() >= w.nf + 2)
-        index = w.nf + 1;
-    if (index < 0)
-        return false;
-    const TMatrix& z = w.z.GetItem(index);
-    const TMatrix& y = w.y.GetItem(index);
+// The exact modal quantities at f from the section's Z and Y there: the
+// eigenvalues of Z·Y matched to the modes by the nearest fitting frequency's,
+// the characteristic quantity through the model's constant transformation
+// (JMarti γ/ym, Semlyen ym/γ with ym = left·Y·right) and the propagation
+// without the mode's delay.
+bool ModalTargetsAt(const ModalWork& w, double f, const TMatrix& z, const TMatrix& y, const TMatrix& left,
+                    const TMatrix& right, bool impedance, const std::vector<double>& tau,
+                    std::vector<TComplex>& charTarget, std::vector<TComplex>& hTarget) {
+    // The fitting frequencies around f, and where f lies between them in
+    // log f.
+    int32_t below = 0;
+    while (below + 1 < w.nf && w.f.Get(below + 1) <= f)
+        ++below;
+    const int32_t above = std::min(below + 1, w.nf - 1);
+    const double fb = w.f.Get(below), fa = w.f.Get(above);
+    const double at = above == below || !(f > fb) ? 0.0 : std::min(1.0, std::log(f / fb) / std::log(fa / fb));
     TMatrix p = Product(z, y), vectors;
     p.MakeComplex();
     p.Scale((kEigenScale / f) * (kEigenScale / f));
@@ -206,14 +201,18 @@ bool ModalSteadyTargets(const ModalWork& w, const TMatrix& left, const TMatrix& 
     charTarget.assign(static_cast<size_t>(w.n), {});
     hTarget.assign(static_cast<size_t>(w.n), {});
     for (int32_t k = 0; k < w.n; ++k) {
-        const TComplex g0 = w.gamma.GetC(k, nearest);
-        const TComplex l0 = g0 * g0;
+        // The mode's eigenvalue over f², which moves slowly with frequency
+        // where the eigenvalue itself grows with its square, interpolated
+        // between the fitting frequencies around f.
+        const TComplex gb = w.gamma.GetC(k, below), ga = w.gamma.GetC(k, above);
+        const TComplex lb = gb * gb * (1.0 / (fb * fb)), la = ga * ga * (1.0 / (fa * fa));
+        const TComplex l0 = lb + (la - lb) * at;
         int32_t best = -1;
         double distance = 0.0;
         for (int32_t j = 0; j < w.n; ++j) {
             if (used[static_cast<size_t>(j)])
                 continue;
-            const double d = (lambda.GetComplex(j) - l0).Modulus() / std::max(l0.Modulus(), 1e-300);
+            const double d = (lambda.GetComplex(j) * (1.0 / (f * f)) - l0).Modulus() / std::max(l0.Modulus(), 1e-300);
             if (best < 0 || d < distance)
                 best = j, distance = d;
         }
@@ -226,6 +225,36 @@ bool ModalSteadyTargets(const ModalWork& w, const TMatrix& left, const TMatrix& 
         hTarget[static_cast<size_t>(k)] = CExp(-g * w.length) * CExp(s0 * tau[static_cast<size_t>(k)]);
     }
     return true;
+}
+
+// The same at the steady-state frequency: the section's matrices there (past
+// the fitting ones, or the fitting frequency that is it). False when the
+// frequency has no matrices.
+bool ModalSteadyTargets(const ModalWork& w, const TMatrix& left, const TMatrix& right, bool impedance,
+                        const std::vector<double>& tau, std::vector<TComplex>& charTarget,
+                        std::vector<TComplex>& hTarget) {
+    const double f = w.fss;
+    // A steady state outside the band is left as the fit gives it: moving
+    // residues there disturbs the band and beyond it unchecked.
+    if (!(f > 0.0) || !std::isfinite(f) || w.nf < 1 || f < w.f.Get(0) || f > w.f.Get(w.nf - 1))
+        return false;
+    int32_t index = -1;
+    for (int32_t m = 0; m < w.nf; ++m)
+        if (std::fabs(w.f.Get(m) - f) <= 1e-9 * f)
+            index = m;
+    if (index < 0 && w.z.Count() >= w.nf + 2 && w.y.Count() >= w.nf + 2)
+        index = w.nf + 1;
+    if (index < 0)
+        return false;
+    return ModalTargetsAt(w, f, w.z.GetItem(index), w.y.GetItem(index), left, right, impedance, tau, charTarget,
+                          hTarget);
+}
+
+TComplex CurveValue(const Vector& poles, const Vector& residues, double constant, TComplex s) {
+    TComplex v(constant, 0.0);
+    for (int32_t p = 0; p < poles.Count; ++p)
+        v = v + residues.GetC(p) / (s - poles.GetC(p));
+    return v;
 }
 
 // One modal fit made exact at s0: its residues (complex form) moved by what
@@ -268,6 +297,12 @@ void StoreMode(int32_t k, const CurveResult& charFit, const CurveResult& hFit, d
     hFit.ser.C.GetSubRow(0, 0, mode.HResidues);
     mode.HRms = hFit.rms;
     mode.HRmsFitted = hFit.fittedRms;
+    mode.CharPoleTop = charFit.top;
+    mode.HPoleTop = hFit.top;
+    mode.CharGoal = charFit.goal;
+    mode.HGoal = hFit.goal;
+    mode.CharRetried = charFit.retried;
+    mode.HRetried = hFit.retried;
     mode.HCounts = hFit.counts;
     mode.Tau = tau;
     mode.DelayIndex = delayIndex;
@@ -285,6 +320,192 @@ Matrix Row(const Matrix& m, int32_t row) {
         r.PutC(0, i, m.GetC(row, i));
     return r;
 }
+
+// What the gate asks of every mode: its propagation's gain never above a
+// line's over its band and above it (the time domain sees those too: a
+// sweep to a decade above its highest pole, the poles' own frequencies
+// among it), both functions as close to the section's own
+// between the fitting frequencies as at them (where the section's matrices
+// at the midpoints are known), and a short energisation that stays bounded.
+struct ModalGateNames {
+    const char* charName; // "characteristic impedance"
+    const char* charFields;
+    const char* hFields;
+    bool impedance;
+};
+
+// The section's modal quantities at the midpoints of the fitting
+// frequencies, per midpoint and mode; empty when they cannot be computed.
+struct MidTargets {
+    Vector mids;
+    std::vector<std::vector<TComplex>> charT, hT;
+    bool exact = false;
+};
+
+MidTargets MidModalTargets(TSectionData& section, const ModalWork& w, const TMatrix& left, const TMatrix& right,
+                           bool impedance, const std::vector<double>& tau) {
+    MidTargets t;
+    t.mids = MidFrequencies(w.f);
+    TMatrixList zm, ym;
+    if (!SectionMatricesAt(section, t.mids, zm, ym))
+        return t;
+    t.charT.resize(static_cast<size_t>(t.mids.Count));
+    t.hT.resize(static_cast<size_t>(t.mids.Count));
+    for (int32_t j = 0; j < t.mids.Count; ++j)
+        if (!ModalTargetsAt(w, t.mids.Get(j), zm.GetItem(j), ym.GetItem(j), left, right, impedance, tau,
+                            t.charT[static_cast<size_t>(j)], t.hT[static_cast<size_t>(j)]))
+            return t;
+    t.exact = true;
+    return t;
+}
+
+// The largest |H| of a fitted function over its band and above it as far as
+// the time domain sees (a decade past its highest pole), and where.
+double WideGain(const Vector& poles, const Vector& residues, double fLow, double fHigh, double& at) {
+    double top = fHigh;
+    for (int32_t p = 0; p < poles.Count; ++p)
+        top = std::max(top, poles.GetC(p).Modulus() / kTwoPi);
+    std::vector<double> freqs;
+    const double first = fLow, last = top * 10.0;
+    const int count = static_cast<int>(std::ceil(std::log10(last / first) * 40.0)) + 1;
+    for (int i = 0; i < count; ++i)
+        freqs.push_back(first * std::pow(last / first, static_cast<double>(i) / std::max(count - 1, 1)));
+    for (int32_t p = 0; p < poles.Count; ++p)
+        freqs.push_back(std::fabs(poles.GetC(p).Im != 0.0 ? poles.GetC(p).Im : poles.GetC(p).Re) / kTwoPi);
+    double gain = 0.0;
+    for (double f : freqs) {
+        const double g = CurveValue(poles, residues, 0.0, {0.0, kTwoPi * f}).Modulus();
+        if (g > gain)
+            gain = g, at = f;
+    }
+    return gain;
+}
+
+struct ModeVerdict {
+    std::string text; // the first refusal, empty when the mode passes
+    bool propagation = false; // the propagation function failed (else the characteristic)
+};
+
+ModeVerdict ModeFault(const ModalWork& w, int32_t k, const CurveResult& charFit, const CurveResult& hFit,
+                      double tau, const Matrix& charData, const Matrix& hData, const MidTargets& mid,
+                      const ModalGateNames& names) {
+    RecordingFitServices quiet;
+    ModeVerdict v;
+    const Vector& hp = hFit.poles;
+    const Vector& cp = charFit.poles;
+    Vector hr, cr;
+    hFit.ser.C.GetSubRow(0, 0, hr);
+    charFit.ser.C.GetSubRow(0, 0, cr);
+    const double d = charFit.ser.D.Get(0);
+    const std::string of = " of mode " + std::to_string(k + 1);
+    try {
+        double hSamples = 0.0, cSamples = 0.0;
+        for (int32_t m = 0; m < w.nf; ++m) {
+            const TComplex s = w.s.GetC(m);
+            const TComplex hd = hData.GetC(k, m), cd = charData.GetC(k, m);
+            hSamples = std::max(hSamples, (CurveValue(hp, hr, 0.0, s) - hd).Modulus());
+            cSamples = std::max(cSamples, (CurveValue(cp, cr, d, s) - cd).Modulus() / std::max(cd.Modulus(), 1e-300));
+        }
+        double gainAt = 0.0;
+        const double gain = WideGain(hp, hr, w.f.Get(0), w.f.Get(w.nf - 1), gainAt);
+        v.propagation = true;
+        CheckPropagationGain(gain, gainAt, hSamples, "propagation function" + of, names.hFields, quiet);
+        if (mid.exact) {
+            double hBetween = 0.0, hAt = 0.0, cBetween = 0.0, cAt = 0.0;
+            for (int32_t j = 0; j < mid.mids.Count; ++j) {
+                const double f = mid.mids.Get(j);
+                const TComplex s(0.0, kTwoPi * f);
+                const TComplex hx = mid.hT[static_cast<size_t>(j)][static_cast<size_t>(k)];
+                const TComplex cx = mid.charT[static_cast<size_t>(j)][static_cast<size_t>(k)];
+                const double dh = (CurveValue(hp, hr, 0.0, s) - hx).Modulus();
+                const double dc = (CurveValue(cp, cr, d, s) - cx).Modulus() / std::max(cx.Modulus(), 1e-300);
+                if (dh > hBetween)
+                    hBetween = dh, hAt = f;
+                if (dc > cBetween)
+                    cBetween = dc, cAt = f;
+            }
+            CheckFitBetweenSamples(hBetween, hAt, hSamples, 1.0, "propagation function" + of, names.hFields, quiet);
+            v.propagation = false;
+            CheckFitBetweenSamples(cBetween, cAt, cSamples, 1.0,
+                                   std::string(names.charName) + of + " (relative error)", names.charFields, quiet);
+        }
+        v.propagation = false;
+        double hSize = 0.0, cSize = 0.0;
+        for (int32_t m = 0; m < w.nf; ++m) {
+            hSize = std::max(hSize, hData.GetC(k, m).Modulus());
+            cSize = std::max(cSize, charData.GetC(k, m).Modulus());
+        }
+        CheckResidueCancellation(ResidueCancellation(cp, charFit.ser.C, cSize), std::string(names.charName) + of,
+                                 names.charFields, quiet);
+        v.propagation = true;
+        CheckResidueCancellation(ResidueCancellation(hp, hFit.ser.C, std::max(hSize, 1e-3)),
+                                 "propagation function" + of, names.hFields, quiet);
+        const double fMax = w.f.Get(w.nf - 1);
+        const TEnergisation e = names.impedance ? EnergiseImpedanceMode(cp, cr, d, hp, hr, tau, fMax)
+                                                : EnergiseAdmittanceMode(cp, cr, d, hp, hr, tau, fMax);
+        CheckEnergisation(e, "model's mode " + std::to_string(k + 1), names.hFields, quiet);
+    } catch (const EFitRefused& e) {
+        v.text = e.what();
+    }
+    return v;
+}
+
+// One mode's two fits, made again while they fail the gate, first with their
+// starting poles held within the band, then to a tighter goal, then with
+// fewer poles: poles beyond
+// the band, and relocations that turn pole pairs into close real poles, may
+// leave residues that cancel only at the fitting frequencies. The first
+// refusal stands when nothing passes.
+void FitModeThroughGate(const ModalWork& w, int32_t k, const Matrix& charData, const Matrix& hData,
+                        const Matrix& charWeight, CurveFit charCfg, CurveFit hCfg, bool withSteady,
+                        TComplex hTarget, double tau, const MidTargets& mid, const ModalGateNames& names,
+                        CurveResult& charFit, CurveResult& hFit, FitServices& services) {
+    const Matrix cRow = Row(charData, k), hRow = Row(hData, k);
+    Matrix ones;
+    ones.SetSize(1, w.nf, false);
+    ones.Fill(1.0);
+    std::string first;
+    int tightened = 0;
+    bool charAgain = false, hAgain = false;
+    for (;;) {
+        charFit = CurveResult{};
+        hFit = CurveResult{};
+        FitCurve(cRow, charWeight, w, charCfg, charFit, services);
+        FitCurve(hRow, ones, w, hCfg, hFit, services);
+        charFit.retried = charAgain;
+        hFit.retried = hAgain;
+        if (withSteady)
+            AnchorCurve(hFit, hRow, ones, w.s, {0.0, kTwoPi * w.fss}, hTarget, false);
+        const ModeVerdict v = ModeFault(w, k, charFit, hFit, tau, charData, hData, mid, names);
+        if (v.text.empty())
+            return;
+        if (first.empty())
+            first = v.text;
+        CurveFit& cfg = v.propagation ? hCfg : charCfg;
+        (v.propagation ? hAgain : charAgain) = true;
+        // Starting poles beyond the band leave the fit free where no data
+        // hold it: they go first, then poles one pair at a time.
+        const double band = w.f.Get(w.nf - 1);
+        if (cfg.fTop > band * (1.0 + 1e-9)) {
+            cfg.fTop = band;
+            continue;
+        }
+        // A fit that missed its goal's accuracy where it strays: a tighter
+        // goal, as far as the count allows, before fewer poles.
+        CurveResult& failed = v.propagation ? hFit : charFit;
+        if (tightened < 2 && failed.counts.back() < cfg.max) {
+            cfg.goal /= 10.0;
+            ++tightened;
+            continue;
+        }
+        const int32_t last = (v.propagation ? hFit : charFit).counts.back();
+        if (last - 2 < 2)
+            RefuseFit(services, first);
+        cfg.max = last - 2;
+        cfg.first = std::min(cfg.first, cfg.max);
+    }
+}
+
 
 // The phase-domain matrices of every frequency as rows r·n + c, one column
 // per frequency.
@@ -526,28 +747,25 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
         result.U = section.Transposed == 0 || section.LineCablePipe == 3;
         std::vector<TComplex> charTarget, hTarget;
         const bool steady = ModalSteadyTargets(w, b, a, true, tau, charTarget, hTarget);
+        const ModalGateNames names{"characteristic impedance", "EpsTol(Zc) and NorMax(Zc)",
+                                   "EpsTol(A1) and NorMax(A1)", true};
+        const MidTargets mid = MidModalTargets(section, w, b, a, true, tau);
         Matrix charFits, hFits;
         charFits.SetSize(n, nf, true);
         hFits.SetSize(n, nf, true);
         for (int32_t k = 0; k < n; ++k) {
-            const Matrix zc = Row(result.CharData, k), h0 = Row(result.HData, k);
-            Matrix zcWeight, ones;
+            const Matrix zc = Row(result.CharData, k);
+            Matrix zcWeight;
             zcWeight.SetSize(1, nf, false);
-            ones.SetSize(1, nf, false);
-            ones.Fill(1.0);
             for (int32_t i = 0; i < nf; ++i)
                 zcWeight.Put(0, i, 1.0 / TComplex::Abs(zc.GetC(0, i)));
 
             CurveResult zcFit, hFit;
-            CurveFit zcCfg{std::min(norZc, 6), norZc, epsZc, w.f.Get(nf - 1), 1, 4, 1};
-            FitCurve(zc, zcWeight, w, zcCfg, zcFit, services);
-            CurveFit hCfg{std::min(norA1, 6), norA1, epsA1 / 10.0, 10000.0 / tau[k], 0, 4, 1};
-            FitCurve(h0, ones, w, hCfg, hFit, services);
-            if (steady) {
-                const TComplex s0(0.0, kTwoPi * w.fss);
-                AnchorCurve(hFit, h0, ones, w.s, s0, hTarget[static_cast<size_t>(k)], false);
-            }
-
+            const CurveFit zcCfg{std::min(norZc, 6), norZc, epsZc, w.f.Get(nf - 1), 1, 4, 1};
+            const CurveFit hCfg{std::min(norA1, 6), norA1, epsA1 / 10.0, 10000.0 / tau[k], 0, 4, 1};
+            FitModeThroughGate(w, k, result.CharData, result.HData, zcWeight, zcCfg, hCfg, steady,
+                               steady ? hTarget[static_cast<size_t>(k)] : TComplex{}, tau[k], mid, names, zcFit, hFit,
+                               services);
             StoreMode(k, zcFit, hFit, tau[k], delayIndex[k], w, charFits, hFits, result.Modes[k]);
         }
 
@@ -653,6 +871,8 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
         result.U = section.Transposed == 0;
         std::vector<TComplex> charTarget, hTarget;
         const bool steady = ModalSteadyTargets(w, nt, nMat, false, tau, charTarget, hTarget);
+        const ModalGateNames names{"characteristic admittance", "the section's data", "the section's data", false};
+        const MidTargets mid = MidModalTargets(section, w, nt, nMat, false, tau);
         Matrix charFits, hFits, ones;
         charFits.SetSize(n, nf, true);
         hFits.SetSize(n, nf, true);
@@ -662,17 +882,14 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
         int32_t maxCount = std::min<int64_t>(kMaxCount, nf - FitFrequenciesNeeded(0));
         maxCount -= (maxCount - kFirstCount) % 2;
         for (int32_t k = 0; k < n; ++k) {
-            const Matrix yc = Row(result.CharData, k), h0 = Row(result.HData, k);
+            const Matrix yc = Row(result.CharData, k);
             CurveResult hFit, ycFit;
-            CurveFit hCfg{kFirstCount, maxCount, kGoal, 100.0 * w.f.Get(nf - 1), 0, 0, 0};
-            FitCurve(h0, ones, w, hCfg, hFit, services);
+            const CurveFit hCfg{kFirstCount, maxCount, kGoal, 100.0 * w.f.Get(nf - 1), 0, 0, 0};
             const Matrix ycWeight = SemlyenYcWeights(yc);
-            CurveFit ycCfg{kFirstCount, maxCount, kGoal, w.f.Get(nf - 1), 1, 0, 1};
-            FitCurve(yc, ycWeight, w, ycCfg, ycFit, services);
-            if (steady) {
-                const TComplex s0(0.0, kTwoPi * w.fss);
-                AnchorCurve(hFit, h0, ones, w.s, s0, hTarget[static_cast<size_t>(k)], false);
-            }
+            const CurveFit ycCfg{kFirstCount, maxCount, kGoal, w.f.Get(nf - 1), 1, 0, 1};
+            FitModeThroughGate(w, k, result.CharData, result.HData, ycWeight, ycCfg, hCfg, steady,
+                               steady ? hTarget[static_cast<size_t>(k)] : TComplex{}, tau[k], mid, names, ycFit, hFit,
+                               services);
 
             StoreMode(k, ycFit, hFit, tau[k], nf - 1, w, charFits, hFits, result.Modes[k]);
         }

@@ -157,8 +157,15 @@ struct ULMWork {
     bool balanced = false;
     TMatrixList zList, yList;
     std::vector<Matrix> yc, h;
+    std::vector<double> modeTau;       // per mode
+    std::vector<Vector> modeFunction;  // per mode, its delay taken out
     std::vector<double> tau;           // per group
     std::vector<Vector> groupFunction; // per group, delay taken out
+    // The section's matrices at the midpoints of the fitting frequencies,
+    // when they can be computed.
+    Vector mids;
+    TMatrixList zMid, yMid;
+    bool midExact = false;
 };
 
 void PerUnitLength(TSectionData& section, const TMatrixData& imported, bool show, ULMWork& w, FitServices& services) {
@@ -202,18 +209,19 @@ void CharacteristicMatrices(const TULMSettings& cfg, ULMWork& w) {
     }
 }
 
-// Yc and H at `index` of the working lists (a frequency past the fitting
-// ones), as CharacteristicMatrices makes them at the fitting frequencies:
-// the discharge conductance of the first frequency added to Y.
-void CharacteristicAt(const TULMSettings& cfg, const ULMWork& w, int32_t index, double f, Matrix& yc, Matrix& h) {
+// Yc and H of the section's Z and Y at f, as CharacteristicMatrices makes
+// them at the fitting frequencies: the discharge conductance of the first
+// frequency added to Y.
+void CharacteristicFrom(const TULMSettings& cfg, const ULMWork& w, const TMatrix& zf, const TMatrix& yf, double f,
+                        Matrix& yc, Matrix& h) {
     const TMatrix& y1 = w.yList.GetItem(0);
-    TMatrix y = w.yList.GetItem(index);
+    TMatrix y = yf;
     y.MakeComplex();
     for (int32_t k = 0; k < w.n; ++k)
         y.SetValue(k, k, y.GetValue(k, k) + y1.GetImag(k, k) / (kTwoPi * w.f.Get(0)) / cfg.DischargeTime);
     const double up = kEigenScale / f;
     Matrix p, root, e;
-    MultiplyTMatrices(y, w.zList.GetItem(index), p);
+    MultiplyTMatrices(y, zf, p);
     p.Scale(up * up);
     MatrixSqrt(p, root);
     root.Scale(f / kEigenScale);
@@ -230,11 +238,13 @@ void CharacteristicAt(const TULMSettings& cfg, const ULMWork& w, int32_t index, 
 // indefinite where it is small, so Yc stays as fitted.
 void AnchorAtSteadyState(const TULMSettings& cfg, const ULMWork& w, TULMData& out) {
     const double f = w.fss;
-    if (!(f > 0.0) || !std::isfinite(f))
+    // A steady state outside the band is left as the fit gives it (see
+    // the modal fits).
+    if (!(f > 0.0) || !std::isfinite(f) || f < w.f.Get(0) || f > w.f.Get(w.nf - 1))
         return;
     Matrix yc, h;
     if (w.zList.Count() >= w.nf + 2 && w.yList.Count() >= w.nf + 2) {
-        CharacteristicAt(cfg, w, w.nf + 1, f, yc, h);
+        CharacteristicFrom(cfg, w, w.zList.GetItem(w.nf + 1), w.yList.GetItem(w.nf + 1), f, yc, h);
     } else {
         int32_t at = -1;
         for (int32_t m = 0; m < w.nf; ++m)
@@ -296,8 +306,141 @@ void ModelErrors(const ULMWork& w, const TULMData& u, double& accuracyY, double&
     accuracyH = w.nf > 0 ? std::sqrt(sumH / (double(n) * n * w.nf)) : 0.0;
 }
 
-// Modal delays and group functions of H.
-void ModalGroups(const TSectionData& section, const TULMSettings& cfg, ULMWork& w) {
+// The model's Yc and H at s.
+void ModelAt(const TULMData& u, TComplex s, Matrix& yc, Matrix& h) {
+    const int32_t n = u.NumPhases;
+    yc.SetSize(n, n, true);
+    h.SetSize(n, n, true);
+    EvaluateUpperTriangle(u.YcD, u.YcResidues, u.YcPoles, u.PolesY, s, n,
+                          [&](int32_t i, int32_t k, TComplex v) { yc.PutC(i, k, v); });
+    std::vector<TComplex> basis(static_cast<size_t>(u.PolesH));
+    int32_t p = 0;
+    for (int32_t g = 0; g < u.ModesH; ++g)
+        for (int32_t q = 0; q < u.GroupPoles[static_cast<size_t>(g)] && p < u.PolesH; ++q, ++p)
+            basis[static_cast<size_t>(p)] = TComplex::Exp(s * -u.Tau.Get(g)) / (s - u.HPoles.GetC(p));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = 0; k < n; ++k) {
+            TComplex v(0.0, 0.0);
+            for (int32_t q = 0; q < u.PolesH; ++q)
+                v = v + u.HResidues.GetC(i * n + k, q) * basis[static_cast<size_t>(q)];
+            h.PutC(i, k, v);
+        }
+}
+
+double LargestDifference(const Matrix& a, const Matrix& b) {
+    double d = 0.0;
+    for (int32_t i = 0; i < a.Rows; ++i)
+        for (int32_t k = 0; k < a.Cols; ++k)
+            d = std::max(d, (a.GetC(i, k) - b.GetC(i, k)).Modulus());
+    return d;
+}
+
+double RelativeDifference(const Matrix& a, const Matrix& b) {
+    double d = 0.0, size = 0.0;
+    for (int32_t i = 0; i < a.Rows; ++i)
+        for (int32_t k = 0; k < a.Cols; ++k) {
+            const TComplex x = a.GetC(i, k) - b.GetC(i, k), y = b.GetC(i, k);
+            d += x.Re * x.Re + x.Im * x.Im;
+            size += y.Re * y.Re + y.Im * y.Im;
+        }
+    return size > 0.0 ? std::sqrt(d / size) : std::sqrt(d);
+}
+
+double SpectralRadius(const Matrix& h) {
+    TMatrix m;
+    m.AssignMatrix(h);
+    m.MakeComplex();
+    TVector values;
+    m.EigenComplex(values, nullptr);
+    double r = 0.0;
+    for (int32_t i = 0; i < values.Count; ++i)
+        r = std::max(r, values.GetComplex(i).Modulus());
+    return r;
+}
+
+static const char* const kHFields = "HMin, HMax, epsH [%] and Nitr";
+static const char* const kYFields = "YMin, YMax, epsY [%] and Nitr";
+
+// Every function the run takes of the model, between its fitting
+// frequencies as at them: H's gain never above a line's, Yc and H as close
+// to the section's own there as at the samples (where the section's
+// matrices can be computed), and a short energisation that stays bounded.
+// The refusal's text, or empty when the model passes.
+std::string FaultBetweenSamples(const TULMSettings& cfg, const ULMWork& w, const TULMData& u, FitServices& services) {
+    RecordingFitServices quiet;
+    try {
+        Matrix yc, h, ycx, hx;
+        double gain = 0.0, gainAt = 0.0, hSamples = 0.0, ycSamples = 0.0;
+        for (int32_t m = 0; m < w.nf; ++m) {
+            ModelAt(u, w.s.GetC(m), yc, h);
+            hSamples = std::max(hSamples, LargestDifference(h, w.h[static_cast<size_t>(m)]));
+            ycSamples = std::max(ycSamples, RelativeDifference(yc, w.yc[static_cast<size_t>(m)]));
+            const double r = SpectralRadius(h);
+            if (r > gain)
+                gain = r, gainAt = w.f.Get(m);
+        }
+        // H's gain over the band and above it, where the time domain sees
+        // it too: to a decade above its highest pole, the poles' own
+        // frequencies among them.
+        double top = w.f.Get(w.nf - 1);
+        for (int32_t p = 0; p < u.PolesH; ++p)
+            top = std::max(top, u.HPoles.GetC(p).Modulus() / kTwoPi);
+        std::vector<double> sweep;
+        const double low = w.f.Get(0), high = top * 10.0;
+        const int count = static_cast<int>(std::ceil(std::log10(high / low) * 20.0)) + 1;
+        for (int i = 0; i < count; ++i)
+            sweep.push_back(low * std::pow(high / low, static_cast<double>(i) / std::max(count - 1, 1)));
+        for (int32_t p = 0; p < u.PolesH; ++p) {
+            const TComplex pole = u.HPoles.GetC(p);
+            sweep.push_back(std::fabs(pole.Im != 0.0 ? pole.Im : pole.Re) / kTwoPi);
+        }
+        for (const double f : sweep) {
+            ModelAt(u, {0.0, kTwoPi * f}, yc, h);
+            const double r = SpectralRadius(h);
+            if (r > gain)
+                gain = r, gainAt = f;
+        }
+        double hBetween = 0.0, hAt = 0.0, ycBetween = 0.0, ycAt = 0.0;
+        for (int32_t j = 0; j < w.mids.Count; ++j) {
+            CheckCancel(services);
+            const double f = w.mids.Get(j);
+            ModelAt(u, {0.0, kTwoPi * f}, yc, h);
+            const double r = SpectralRadius(h);
+            if (r > gain)
+                gain = r, gainAt = f;
+            if (!w.midExact || j >= w.zMid.Count())
+                continue;
+            CharacteristicFrom(cfg, w, w.zMid.GetItem(j), w.yMid.GetItem(j), f, ycx, hx);
+            const double dh = LargestDifference(h, hx), dy = RelativeDifference(yc, ycx);
+            if (dh > hBetween)
+                hBetween = dh, hAt = f;
+            if (dy > ycBetween)
+                ycBetween = dy, ycAt = f;
+        }
+        CheckPropagationGain(gain, gainAt, hSamples, "propagation function H", kHFields, quiet);
+        double ycSize = 0.0;
+        for (const Matrix& m : w.yc)
+            for (int32_t i = 0; i < m.Rows; ++i)
+                ycSize = std::max(ycSize, m.GetC(i, i).Modulus());
+        CheckResidueCancellation(ResidueCancellation(u.HPoles, u.HResidues, 1.0), "propagation function H", kHFields,
+                                 quiet);
+        CheckResidueCancellation(ResidueCancellation(u.YcPoles, u.YcResidues, ycSize), "characteristic admittance Yc",
+                                 kYFields, quiet);
+        if (w.midExact) {
+            CheckFitBetweenSamples(hBetween, hAt, hSamples, 1.0, "propagation function H", kHFields, quiet);
+            CheckFitBetweenSamples(ycBetween, ycAt, ycSamples, 1.0, "characteristic admittance Yc (relative error)",
+                                   kYFields, quiet);
+        }
+        CheckCancel(services);
+        CheckEnergisation(EnergiseULM(u, w.f.Get(w.nf - 1)), "universal line model", kHFields, quiet);
+    } catch (const EFitRefused& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Modal delays and the modal functions of H with their delays taken out.
+void ModalDelays(const TSectionData& section, ULMWork& w) {
     const int32_t n = w.n;
     int32_t iStar = w.nf - 1;
     for (int32_t m = 0; m < w.nf; ++m)
@@ -343,24 +486,33 @@ void ModalGroups(const TSectionData& section, const TULMSettings& cfg, ULMWork& 
             modal[k].PutC(m, modal[k].GetC(m) * TComplex::Exp(w.s.GetC(m) * tau[k]));
     }
 
+    w.modeTau = std::move(tau);
+    w.modeFunction = std::move(modal);
+}
+
+// The modes grouped by their delays: a mode joins the group of the mode
+// before it in the order of delays when its delay lies within `threshold`
+// of the delay of the group's first mode.
+void GroupModes(double threshold, ULMWork& w) {
+    const int32_t n = static_cast<int32_t>(w.modeTau.size());
     Vector sorted;
-    sorted.FromArray(tau);
+    sorted.FromArray(w.modeTau);
     TIndexList order;
     sorted.Sort(order);
-    const double threshold = cfg.EpsDeg * (std::numbers::pi / 180.0) / w.f.Get(w.nf - 1);
     w.tau.clear();
     w.groupFunction.clear();
     std::vector<int32_t> members;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t k = order[j];
-        if (j == 0 || std::fabs(tau[k] - w.tau.back()) > threshold) {
-            w.tau.push_back(tau[k]);
-            w.groupFunction.push_back(modal[k]);
+        const Vector& modal = w.modeFunction[static_cast<size_t>(k)];
+        if (j == 0 || std::fabs(w.modeTau[static_cast<size_t>(k)] - w.tau.back()) > threshold) {
+            w.tau.push_back(w.modeTau[static_cast<size_t>(k)]);
+            w.groupFunction.push_back(modal);
             members.push_back(1);
         } else {
             Vector& sum = w.groupFunction.back();
             for (int32_t m = 0; m < w.nf; ++m)
-                sum.PutC(m, sum.GetC(m) + modal[k].GetC(m));
+                sum.PutC(m, sum.GetC(m) + modal.GetC(m));
             ++members.back();
         }
     }
@@ -416,7 +568,10 @@ void FitYc(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFi
         services.ShowFitResults(elements, fit, w.f, " Characteristic admittance, Yc");
 }
 
-void FitH(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFitSummary& summary,
+// `topAtBand`: the groups' starting poles reach only to the last fitting
+// frequency, not to 10000/τ, where a short line's fit would be free of any
+// data.
+void FitH(const TULMSettings& cfg, bool show, bool topAtBand, ULMWork& w, TULMData& out, TULMFitSummary& summary,
           FitServices& services) {
     const int32_t n = w.n, nf = w.nf;
     const int32_t groups = static_cast<int32_t>(w.tau.size());
@@ -441,7 +596,8 @@ void FitH(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFit
             count += 2;
             summary.CountsH[g].push_back(count);
             Vector fr;
-            LogSpace(count, fr, w.f.Get(0), 10000.0 / w.tau[g]);
+            LogSpace(count, fr, w.f.Get(0),
+                     topAtBand ? std::min(10000.0 / w.tau[g], w.f.Get(w.nf - 1)) : 10000.0 / w.tau[g]);
             poles.SetSize(count, true);
             for (int32_t p = 0; p < count; ++p)
                 poles.PutC(p, {-kTwoPi * fr.Get(p), 0.0});
@@ -516,7 +672,11 @@ std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary) {
         counts += (g ? "-" : "") + std::to_string(ulm.GroupPoles[g]);
     return "Universal Line Model fitting:\nPoles H: " + counts + "\nAccuracy H :" +
            numtext::General15(summary.AccuracyH) + "\nPoles Y: " + std::to_string(ulm.PolesY) +
-           "\nAccuracy Y: " + numtext::General15(summary.AccuracyY);
+           "\nAccuracy Y: " + numtext::General15(summary.AccuracyY) +
+           (summary.MergedGroups ? "\nH was fitted again (modes of nearly equal delays grouped wider than epsDeg "
+                                   "[deg] asks, or its starting poles held within the band) so that it stays a "
+                                   "line's between its fitting frequencies."
+                                 : "");
 }
 
 bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitServices& services, TULMData& ulm,
@@ -549,18 +709,56 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
 
         services.Status("Calc. Yc, H", 5);
         CharacteristicMatrices(cfg, w);
-        ModalGroups(section, cfg, w);
+        ModalDelays(section, w);
+        w.mids = MidFrequencies(w.f);
+        w.midExact = SectionMatricesAt(section, w.mids, w.zMid, w.yMid);
         CheckCancel(services);
 
         services.Status("Fit Yc", 15);
         FitYc(cfg, show, w, model, report, services);
         CheckCancel(services);
 
+        // Modes of nearly equal delays in groups of their own make the
+        // phase-domain H fit ill-conditioned: its residues may grow to cancel
+        // at the fitting frequencies only, and H then amplifies a wave
+        // between them; a short line's starting poles at 10000/τ leave the
+        // fit free far above its data. Such a fit is made again with the
+        // groups merged wider, then with its starting poles within the band,
+        // until one passes the gate between the samples.
         services.Status("Fit Hm", 50);
-        FitH(cfg, show, w, model, report, services);
-        CheckCancel(services);
-
-        AnchorAtSteadyState(cfg, w, model);
+        const double threshold = cfg.EpsDeg * (std::numbers::pi / 180.0) / w.f.Get(w.nf - 1);
+        std::string firstFault;
+        bool made = false;
+        for (const bool topAtBand : {false, true}) {
+            size_t lastGroups = 0;
+            for (const double widen : {1.0, 10.0, 100.0, 1000.0, HUGE_VAL}) {
+                GroupModes(threshold * widen, w);
+                if (widen > 1.0 && w.tau.size() == lastGroups)
+                    continue;
+                lastGroups = w.tau.size();
+                TULMData attempt = model;
+                TULMFitSummary tried = report;
+                FitH(cfg, show && widen == 1.0 && !topAtBand, topAtBand, w, attempt, tried, services);
+                CheckCancel(services);
+                AnchorAtSteadyState(cfg, w, attempt);
+                const std::string fault = FaultBetweenSamples(cfg, w, attempt, services);
+                if (fault.empty()) {
+                    model = std::move(attempt);
+                    report = std::move(tried);
+                    report.MergedGroups = widen > 1.0 || topAtBand;
+                    made = true;
+                    break;
+                }
+                if (firstFault.empty())
+                    firstFault = fault;
+                if (w.tau.size() == 1)
+                    break;
+            }
+            if (made)
+                break;
+        }
+        if (!made)
+            RefuseFit(services, firstFault);
         ModelErrors(w, model, report.AccuracyY, report.AccuracyH);
         ULMSteadyState(model, w.fss);
         CheckFiniteVector(model.YcPoles, "Yc pole list", services);
@@ -636,6 +834,20 @@ void FitMatrices(TSectionData& section, const TMatrixData* imported, bool show, 
     for (int32_t m = 0; m < std::min(z3.Count(), y3.Count()); ++m)
         CheckSectionMatrices(z3.GetItem(m), y3.GetItem(m), m < f.Count ? f.Get(m) : m == f.Count ? fmtx : fss,
                              services);
+}
+
+bool SectionMatricesAt(TSectionData& section, const Vector& f, TMatrixList& z3, TMatrixList& y3) {
+    if (section.LineCablePipe == 4 || f.Count == 0)
+        return false;
+    TLCCMessages messages;
+    TLCCParams params(messages);
+    Vector list = f;
+    double fmtx = 0.0, fss = 0.0, length = 0.0;
+    int32_t ng = 0;
+    bool balanced = false;
+    TSectionData copy = section;
+    params.GetLCCParams(copy, list, fmtx, fss, length, z3, y3, ng, balanced, 1);
+    return z3.Count() >= f.Count && y3.Count() >= f.Count;
 }
 
 void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vector& f, double& fmtx, double& fss,
