@@ -63,6 +63,12 @@ struct ModalWork {
     Matrix gamma; // n × nf propagation constants per km
     Matrix hm;    // n × nf modal propagation functions
     std::vector<TMatrix> ycPhase, hPhase; // shown fits only
+    // A cable's modes are those of its constant real transformation N: each
+    // mode's eigenvalue is the product of the diagonal entries of
+    // zLeft·Z·zRight and yLeft·Y·yRight (the modal impedance and admittance
+    // through N), at every frequency, with no tracking.
+    bool diagonal = false;
+    TMatrix zLeft, zRight, yLeft, yRight;
 };
 
 void PerUnitLength(TSectionData& section, const TMatrixData* imported, bool show, ModalWork& w,
@@ -76,6 +82,57 @@ void PerUnitLength(TSectionData& section, const TMatrixData* imported, bool show
         w.s.PutC(i, {0.0, kTwoPi * w.f.Get(i)});
     w.gamma.SetSize(w.n, w.nf, true);
     w.hm.SetSize(w.n, w.nf, true);
+}
+
+// N current-side (I = N·Im: Zm = Nᵀ·Z·N, Ym = N⁻¹·Y·N⁻ᵀ) or voltage-side
+// (V = N·Vm: Zm = N⁻¹·Z·N⁻ᵀ, Ym = Nᵀ·Y·N).
+void SetDiagonalModes(ModalWork& w, const TMatrix& nMat, bool currentSide) {
+    const TMatrix nt = Transposed(nMat), ni = Inverse(nMat), nit = Transposed(ni);
+    w.diagonal = true;
+    w.zLeft = currentSide ? nt : ni;
+    w.zRight = currentSide ? nMat : nit;
+    w.yLeft = currentSide ? ni : nt;
+    w.yRight = currentSide ? nit : nMat;
+}
+
+TVector DiagonalEigenvalues(const ModalWork& w, const TMatrix& z, const TMatrix& y) {
+    const TMatrix zm = Product(Product(w.zLeft, z), w.zRight);
+    const TMatrix ym = Product(Product(w.yLeft, y), w.yRight);
+    TVector lambda;
+    lambda.SetSize(w.n, true);
+    for (int32_t k = 0; k < w.n; ++k)
+        lambda.SetComplex(k, zm.GetComplex(k, k) * ym.GetComplex(k, k));
+    return lambda;
+}
+
+// The first fitting frequency at or above f, else the last.
+int32_t IndexAtOrAbove(const ModalWork& w, double f) {
+    for (int32_t i = 0; i < w.nf; ++i)
+        if (w.f.Get(i) >= f)
+            return i;
+    return w.nf - 1;
+}
+
+// The section's Yc and H in phase quantities at fitting frequency i for the
+// windows, from Z·Y's own eigenvectors (in any order: the sums over the
+// modes do not depend on it).
+void AddPhaseDisplay(ModalWork& w, const TMatrix& z, const TMatrix& y, double f) {
+    const int32_t n = w.n;
+    TMatrix p = Product(z, y), t;
+    p.MakeComplex();
+    p.Scale((kEigenScale / f) * (kEigenScale / f));
+    TVector lambda;
+    p.EigenComplex(lambda, &t);
+    lambda.Scale((f / kEigenScale) * (f / kEigenScale));
+    std::vector<TComplex> invGamma(static_cast<size_t>(n)), h(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+        const TComplex g = CSqrt(lambda.GetComplex(k));
+        invGamma[static_cast<size_t>(k)] = 1.0 / g;
+        h[static_cast<size_t>(k)] = CExp(-g * w.length);
+    }
+    const TMatrix tt = Transposed(t), q = Inverse(tt);
+    w.ycPhase.push_back(ModalBack(q, invGamma, tt, &y));
+    w.hPhase.push_back(ModalBack(q, h, tt, nullptr));
 }
 
 // The sweep the model was fitted over, for the texts and summaries.
@@ -102,11 +159,48 @@ void TakeSweep(const ModalWork& w, TModalModel& m) {
 
 // The transformation made as real as one rotation per column allows, or
 // left as it is (an overhead line that keeps its complex matrix).
+
 TMatrix TransformToWrite(const TMatrix& q, const TSectionData& section) {
     TMatrix n = q;
     if (section.LineCablePipe != 1 || section.RealMtrx)
         n.RealizeColumns(true);
     return n;
+}
+
+// The constant transformation of an untransposed section, taken at the
+// first fitting frequency at or above FreqMatrix, current-side (JMarti) or
+// voltage-side (Semlyen): a cable's the real one of its lossless line, an
+// overhead line's (or imported matrices') the eigenvectors of Z·Y there,
+// each turned real. The modes of the model are then those of this
+// transformation at every frequency (see SetDiagonalModes): modal functions
+// taken from Z·Y's own eigenvalues would follow eigenvectors that turn and
+// swap with frequency, and belong to another column of the transformation
+// wherever they do.
+TMatrix ConstantTransform(const TSectionData& section, const ModalWork& w, bool currentSide, const char* model,
+                          FitServices& services) {
+    const int32_t at = IndexAtOrAbove(w, w.fmtx);
+    const TMatrix& z = w.z.GetItem(at);
+    const TMatrix& y = w.y.GetItem(at);
+    const double f = w.f.Get(at);
+    if (section.LineCablePipe == 2 || section.LineCablePipe == 3) {
+        TMatrix t = LosslessCurrentTransform(z, y, f, model, services);
+        if (!currentSide) {
+            t.Invert();
+            t.Transpose(false);
+        }
+        return t;
+    }
+    TMatrix p = Product(z, y), t;
+    p.MakeComplex();
+    p.Scale((kEigenScale / f) * (kEigenScale / f));
+    TVector lambda;
+    p.EigenComplex(lambda, &t);
+    // A run decouples its modes in the time domain by a real matrix (the
+    // built-in solver turns each column of a complex one real as here): the
+    // modes are fitted for that matrix, and the text carries it.
+    TMatrix real = currentSide ? Inverse(Transposed(t)) : t;
+    real.RealizeColumns(true);
+    return real;
 }
 
 TVFOptions Options(uint8_t asymp, uint8_t skipPole, uint8_t skipRes, uint8_t relax, uint8_t realPoles) {
@@ -173,14 +267,31 @@ void FitCurve(const Matrix& data, const Matrix& weight, const ModalWork& w, cons
     out.goal = cfg.goal;
 }
 
-// The exact modal quantities at f from the section's Z and Y there: the
-// eigenvalues of Z·Y matched to the modes by the nearest fitting frequency's,
-// the characteristic quantity through the model's constant transformation
-// (JMarti γ/ym, Semlyen ym/γ with ym = left·Y·right) and the propagation
-// without the mode's delay.
+// The exact modal quantities at f from the section's Z and Y there: each
+// mode's eigenvalue (that of the constant transformation's own mode, or for
+// a transposed section's fixed one the eigenvalue of Z·Y nearest the mode's
+// at the fitting frequencies around f), the characteristic quantity through
+// the model's constant transformation (JMarti γ/ym, Semlyen ym/γ with
+// ym = left·Y·right) and the propagation without the mode's delay.
 bool ModalTargetsAt(const ModalWork& w, double f, const TMatrix& z, const TMatrix& y, const TMatrix& left,
                     const TMatrix& right, bool impedance, const std::vector<double>& tau,
                     std::vector<TComplex>& charTarget, std::vector<TComplex>& hTarget) {
+    const TMatrix ym = Product(Product(left, y), right);
+    const TComplex s0(0.0, kTwoPi * f);
+    charTarget.assign(static_cast<size_t>(w.n), {});
+    hTarget.assign(static_cast<size_t>(w.n), {});
+    auto store = [&](int32_t k, TComplex eigenvalue) {
+        const TComplex g = CSqrt(eigenvalue);
+        const TComplex ymk = ym.GetComplex(k, k);
+        charTarget[static_cast<size_t>(k)] = impedance ? ModalQuotient(g, ymk) : ModalQuotient(ymk, g);
+        hTarget[static_cast<size_t>(k)] = CExp(-g * w.length) * CExp(s0 * tau[static_cast<size_t>(k)]);
+    };
+    if (w.diagonal) {
+        const TVector own = DiagonalEigenvalues(w, z, y);
+        for (int32_t k = 0; k < w.n; ++k)
+            store(k, own.GetComplex(k));
+        return true;
+    }
     // The fitting frequencies around f, and where f lies between them in
     // log f.
     int32_t below = 0;
@@ -195,11 +306,7 @@ bool ModalTargetsAt(const ModalWork& w, double f, const TMatrix& z, const TMatri
     TVector lambda;
     p.EigenComplex(lambda, &vectors);
     lambda.Scale((f / kEigenScale) * (f / kEigenScale));
-    const TMatrix ym = Product(Product(left, y), right);
-    const TComplex s0(0.0, kTwoPi * f);
     std::vector<bool> used(static_cast<size_t>(w.n), false);
-    charTarget.assign(static_cast<size_t>(w.n), {});
-    hTarget.assign(static_cast<size_t>(w.n), {});
     for (int32_t k = 0; k < w.n; ++k) {
         // The mode's eigenvalue over f², which moves slowly with frequency
         // where the eigenvalue itself grows with its square, interpolated
@@ -219,10 +326,7 @@ bool ModalTargetsAt(const ModalWork& w, double f, const TMatrix& z, const TMatri
         if (best < 0)
             return false;
         used[static_cast<size_t>(best)] = true;
-        const TComplex g = CSqrt(lambda.GetComplex(best));
-        const TComplex ymk = ym.GetComplex(k, k);
-        charTarget[static_cast<size_t>(k)] = impedance ? ModalQuotient(g, ymk) : ModalQuotient(ymk, g);
-        hTarget[static_cast<size_t>(k)] = CExp(-g * w.length) * CExp(s0 * tau[static_cast<size_t>(k)]);
+        store(k, lambda.GetComplex(best));
     }
     return true;
 }
@@ -292,6 +396,7 @@ void StoreMode(int32_t k, const CurveResult& charFit, const CurveResult& hFit, d
     charFit.ser.C.GetSubRow(0, 0, mode.CharResidues);
     mode.CharConstant = charFit.ser.D.Get(0);
     mode.CharRms = charFit.rms;
+    mode.CharRmsFitted = charFit.fittedRms;
     mode.CharCounts = charFit.counts;
     mode.HPoles = hFit.poles;
     hFit.ser.C.GetSubRow(0, 0, mode.HResidues);
@@ -381,6 +486,32 @@ double WideGain(const Vector& poles, const Vector& residues, double fLow, double
     return gain;
 }
 
+// The characteristic function made exact at s0 as well: an open section
+// draws its charging current through it (Yc·γ·ℓ, or γ·ℓ/Zc), and a fit that
+// meets it to its goal over the band may still miss it there by a part that
+// shows in the current. Kept only where the moved function still makes no
+// energy over the band.
+void AnchorPassively(CurveResult& charFit, const Matrix& data, const Matrix& weight, const ModalWork& w, TComplex s0,
+                     TComplex target) {
+    CurveResult moved = charFit;
+    AnchorCurve(moved, data, weight, w.s, s0, target, true);
+    Vector constant;
+    constant.SetSize(1, false);
+    constant.Put(0, moved.ser.D.Get(0));
+    double dataDip = 0.0;
+    for (int32_t i = 0; i < data.Cols; ++i)
+        dataDip = std::max(dataDip, -data.GetC(0, i).Re);
+    RecordingFitServices quiet;
+    try {
+        CheckPassiveFit(moved.poles, moved.ser.C, constant, 1, w.f.Get(0), w.f.Get(w.nf - 1), dataDip, "", "", "",
+                        quiet);
+    } catch (const EFitRefused&) {
+        return;
+    }
+    moved.fittedRms = charFit.fittedRms;
+    charFit = std::move(moved);
+}
+
 struct ModeVerdict {
     std::string text; // the first refusal, empty when the mode passes
     bool propagation = false; // the propagation function failed (else the characteristic)
@@ -399,6 +530,19 @@ ModeVerdict ModeFault(const ModalWork& w, int32_t k, const CurveResult& charFit,
     const double d = charFit.ser.D.Get(0);
     const std::string of = " of mode " + std::to_string(k + 1);
     try {
+        // A characteristic function that makes energy somewhere in the band
+        // is fitted again as any other the gate refuses.
+        {
+            Vector constant;
+            constant.SetSize(1, false);
+            constant.Put(0, d);
+            double dataDip = 0.0;
+            for (int32_t m = 0; m < w.nf; ++m)
+                dataDip = std::max(dataDip, -charData.GetC(k, m).Re);
+            CheckPassiveFit(cp, charFit.ser.C, constant, 1, w.f.Get(0), w.f.Get(w.nf - 1), dataDip,
+                            std::string(names.charName) + (names.impedance ? " Zc" : " Yc") + of,
+                            names.impedance ? "ohm" : "S", names.charFields, quiet);
+        }
         double hSamples = 0.0, cSamples = 0.0;
         for (int32_t m = 0; m < w.nf; ++m) {
             const TComplex s = w.s.GetC(m);
@@ -458,7 +602,7 @@ ModeVerdict ModeFault(const ModalWork& w, int32_t k, const CurveResult& charFit,
 // refusal stands when nothing passes.
 void FitModeThroughGate(const ModalWork& w, int32_t k, const Matrix& charData, const Matrix& hData,
                         const Matrix& charWeight, CurveFit charCfg, CurveFit hCfg, bool withSteady,
-                        TComplex hTarget, double tau, const MidTargets& mid, const ModalGateNames& names,
+                        TComplex charTarget, TComplex hTarget, double tau, const MidTargets& mid, const ModalGateNames& names,
                         CurveResult& charFit, CurveResult& hFit, FitServices& services) {
     const Matrix cRow = Row(charData, k), hRow = Row(hData, k);
     Matrix ones;
@@ -474,8 +618,11 @@ void FitModeThroughGate(const ModalWork& w, int32_t k, const Matrix& charData, c
         FitCurve(hRow, ones, w, hCfg, hFit, services);
         charFit.retried = charAgain;
         hFit.retried = hAgain;
-        if (withSteady)
-            AnchorCurve(hFit, hRow, ones, w.s, {0.0, kTwoPi * w.fss}, hTarget, false);
+        if (withSteady) {
+            const TComplex s0(0.0, kTwoPi * w.fss);
+            AnchorCurve(hFit, hRow, ones, w.s, s0, hTarget, false);
+            AnchorPassively(charFit, cRow, charWeight, w, s0, charTarget);
+        }
         const ModeVerdict v = ModeFault(w, k, charFit, hFit, tau, charData, hData, mid, names);
         if (v.text.empty())
             return;
@@ -660,31 +807,28 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
         CheckCancel(services);
         const int32_t n = w.n, nf = w.nf;
 
-        // First pass: modal values, delays and the transformation.
-        TMatrix t, tPrev, q;
+        // First pass: the transformation, modal values and delays. A
+        // transposed section's fixed transformation is its own at every
+        // frequency; any other's is taken once.
         TVector lambda;
         std::vector<int32_t> delayIndex(n, 0);
         std::vector<double> tau(n, 0.0);
-        bool haveN = false;
+        if (!w.balanced) {
+            result.N = ConstantTransform(section, w, true, "JMarti", services);
+            SetDiagonalModes(w, result.N, true);
+        }
         for (int32_t i = 0; i < nf; ++i) {
             const TMatrix& zi = w.z.GetItem(i);
             const TMatrix& yi = w.y.GetItem(i);
             const double fi = w.f.Get(i);
+            TMatrix t;
             if (w.balanced) {
-                t.SetSize(0, 0, true);
                 t.SetSize(n, n, true);
                 CalcTransformationMatrix(zi, yi, t, section.Transposed, lambda);
             } else {
-                TMatrix p = Product(zi, yi);
-                p.MakeComplex();
-                p.Scale((kEigenScale / fi) * (kEigenScale / fi));
-                p.EigenComplex(lambda, &t);
-                lambda.Scale((fi / kEigenScale) * (fi / kEigenScale));
-                if (i > 0)
-                    TrackEigenvalues(t, tPrev, p, fi, i, false, lambda, services);
+                lambda = DiagonalEigenvalues(w, zi, yi);
             }
-            tPrev = t;
-            std::vector<TComplex> invGamma(n), hmi(n);
+            std::vector<TComplex> hmi(n);
             StorePropagation(w, lambda, i, hmi);
             for (int32_t k = 0; k < n; ++k) {
                 const double mag = TComplex::Abs(hmi[k]);
@@ -693,21 +837,11 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
                     tau[k] = w.gamma.GetC(k, i).Im * w.length / (kTwoPi * fi);
                 }
             }
-            const bool needQ = show || (!haveN && (fi >= w.fmtx || i == nf - 1));
-            if (needQ)
-                q = w.balanced ? t : Inverse(Transposed(t));
-            if (show) {
-                for (int32_t k = 0; k < n; ++k)
-                    invGamma[k] = 1.0 / w.gamma.GetC(k, i);
-                const TMatrix tt = Transposed(t);
-                w.ycPhase.push_back(ModalBack(q, invGamma, tt, &yi));
-                w.hPhase.push_back(ModalBack(q, hmi, tt, nullptr));
-            }
+            if (show)
+                AddPhaseDisplay(w, zi, yi, fi);
             // Above the last fitting frequency the last one stands for it.
-            if (!haveN && (fi >= w.fmtx || i == nf - 1)) {
-                result.N = TransformToWrite(q, section);
-                haveN = true;
-            }
+            if (w.balanced && result.N.Rows == 0 && (fi >= w.fmtx || i == nf - 1))
+                result.N = TransformToWrite(t, section);
         }
         CheckCancel(services);
 
@@ -764,6 +898,7 @@ bool FitJMarti(TSectionData& section, const TMatrixData& imported, bool show, Fi
             const CurveFit zcCfg{std::min(norZc, 6), norZc, epsZc, w.f.Get(nf - 1), 1, 4, 1};
             const CurveFit hCfg{std::min(norA1, 6), norA1, epsA1 / 10.0, 10000.0 / tau[k], 0, 4, 1};
             FitModeThroughGate(w, k, result.CharData, result.HData, zcWeight, zcCfg, hCfg, steady,
+                               steady ? charTarget[static_cast<size_t>(k)] : TComplex{},
                                steady ? hTarget[static_cast<size_t>(k)] : TComplex{}, tau[k], mid, names, zcFit, hFit,
                                services);
             StoreMode(k, zcFit, hFit, tau[k], delayIndex[k], w, charFits, hFits, result.Modes[k]);
@@ -800,53 +935,51 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
         // fmtx); without them the fss frequency's own stand in.
         const int32_t ssIndex = w.z.Count() > nf + 1 && w.y.Count() > nf + 1 ? nf + 1 : -1;
 
-        TMatrix t, tPrev;
         TVector lambda;
         std::vector<double> tau(n, 0.0);
-        bool haveSS = false, haveN = false;
+        bool haveSS = false;
         result.zSS.SetSize(n, true);
         result.ySS.SetSize(n, true);
+        if (!w.balanced) {
+            result.N = ConstantTransform(section, w, false, "Semlyen", services);
+            SetDiagonalModes(w, result.N, false);
+        }
         for (int32_t i = 0; i < nf; ++i) {
             const TMatrix& zi = w.z.GetItem(i);
             const TMatrix& yi = w.y.GetItem(i);
             const double fi = w.f.Get(i);
-            TMatrix p = Product(zi, yi);
-            p.Scale(kEigenScale / fi);
-            p.EigenReal(lambda, &t);
-            lambda.Scale(fi / kEigenScale);
-            if (i > 0)
-                TrackEigenvalues(t, tPrev, p, fi, i, true, lambda, services);
-            tPrev = t;
-            std::vector<TComplex> invGamma(n), hmi(n);
+            TMatrix t;
+            if (w.balanced) {
+                // The fixed transformation the text leaves to its reader: a
+                // transposed section's modes of equal velocity have no
+                // eigenvectors of their own.
+                t.SetSize(n, n, true);
+                CalcTransformationMatrix(zi, yi, t, section.Transposed, lambda);
+                if (i == 0) {
+                    result.N = TransformToWrite(t, section);
+                    SetDiagonalModes(w, result.N, false);
+                }
+            } else {
+                lambda = DiagonalEigenvalues(w, zi, yi);
+            }
+            std::vector<TComplex> hmi(n);
             StorePropagation(w, lambda, i, hmi);
             if (i == nf - 1)
                 for (int32_t k = 0; k < n; ++k)
                     tau[k] = w.gamma.GetC(k, i).Im * w.length / (kTwoPi * fi);
-            const TMatrix tt = Transposed(t);
-            if (show) {
-                for (int32_t k = 0; k < n; ++k)
-                    invGamma[k] = 1.0 / w.gamma.GetC(k, i);
-                const TMatrix q = Inverse(tt);
-                w.ycPhase.push_back(ModalBack(q, invGamma, tt, &yi));
-                w.hPhase.push_back(ModalBack(q, hmi, tt, nullptr));
-            }
-            // Above the last fitting frequency the last one stands for fss
-            // and fmtx.
-            if (!haveSS && (fi >= w.fss || i == nf - 1)) {
+            if (show)
+                AddPhaseDisplay(w, zi, yi, fi);
+            // Above the last fitting frequency the last one stands for fss.
+            if (!haveSS && w.diagonal && (fi >= w.fss || i == nf - 1)) {
                 const TMatrix& zss = ssIndex >= 0 ? w.z.GetItem(ssIndex) : zi;
                 const TMatrix& yss = ssIndex >= 0 ? w.y.GetItem(ssIndex) : yi;
-                const TMatrix ti = Inverse(t);
-                const TMatrix zm = Product(Product(ti, zss), Transposed(ti));
-                const TMatrix ym = Product(Product(tt, yss), t);
+                const TMatrix zm = Product(Product(w.zLeft, zss), w.zRight);
+                const TMatrix ym = Product(Product(w.yLeft, yss), w.yRight);
                 for (int32_t k = 0; k < n; ++k) {
                     result.zSS.SetComplex(k, zm.GetComplex(k, k));
                     result.ySS.SetComplex(k, ym.GetComplex(k, k));
                 }
                 haveSS = true;
-            }
-            if (!haveN && (fi >= w.fmtx || i == nf - 1)) {
-                result.N = TransformToWrite(t, section);
-                haveN = true;
             }
         }
         CheckCancel(services);
@@ -888,6 +1021,7 @@ bool FitSemlyen(TSectionData& section, bool show, FitServices& services, TModalM
             const Matrix ycWeight = SemlyenYcWeights(yc);
             const CurveFit ycCfg{kFirstCount, maxCount, kGoal, w.f.Get(nf - 1), 1, 0, 1};
             FitModeThroughGate(w, k, result.CharData, result.HData, ycWeight, ycCfg, hCfg, steady,
+                               steady ? charTarget[static_cast<size_t>(k)] : TComplex{},
                                steady ? hTarget[static_cast<size_t>(k)] : TComplex{}, tau[k], mid, names, ycFit, hFit,
                                services);
 

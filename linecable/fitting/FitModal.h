@@ -25,7 +25,8 @@ struct TModeFit {
     Vector CharPoles;      // complex form of the real poles (rad/s)
     Vector CharResidues;   // complex, row 0 of the final fit's residues
     double CharConstant = 0.0;
-    double CharRms = 0.0;  // RmsErr of the final characteristic fit
+    double CharRms = 0.0;  // RmsErr of the model's characteristic function (made exact at the steady state)
+    double CharRmsFitted = 0.0; // what vector fitting reported of its final characteristic fit
     std::vector<int32_t> CharCounts; // pole counts in the order tried
     Vector HPoles;
     Vector HResidues;

@@ -231,30 +231,79 @@ void CharacteristicFrom(const TULMSettings& cfg, const ULMWork& w, const TMatrix
     root.SolveMatrix(ToMatrix(y), yc, true);
 }
 
-// The fitted H made exact at the steady-state frequency (the section's own
-// matrices there, or the fitting frequency that is it). An open short line
-// draws Yc·(1 − H²)/(1 + H²): H's error comes amplified by 1/(2·γ·ℓ), Yc's
-// as it is, and Yc's elements moved one by one could leave its real part
-// indefinite where it is small, so Yc stays as fitted.
-void AnchorAtSteadyState(const TULMSettings& cfg, const ULMWork& w, TULMData& out) {
+// Yc and H of the section at the steady-state frequency (its own matrices
+// there, or the fitting frequency that is it); false when the frequency lies
+// outside the band, where a fit is left as it is (see the modal fits).
+bool SteadyTargets(const TULMSettings& cfg, const ULMWork& w, Matrix& yc, Matrix& h) {
     const double f = w.fss;
-    // A steady state outside the band is left as the fit gives it (see
-    // the modal fits).
     if (!(f > 0.0) || !std::isfinite(f) || f < w.f.Get(0) || f > w.f.Get(w.nf - 1))
-        return;
-    Matrix yc, h;
+        return false;
     if (w.zList.Count() >= w.nf + 2 && w.yList.Count() >= w.nf + 2) {
         CharacteristicFrom(cfg, w, w.zList.GetItem(w.nf + 1), w.yList.GetItem(w.nf + 1), f, yc, h);
-    } else {
-        int32_t at = -1;
-        for (int32_t m = 0; m < w.nf; ++m)
-            if (std::fabs(w.f.Get(m) - f) <= 1e-9 * f)
-                at = m;
-        if (at < 0)
-            return;
-        yc = w.yc[static_cast<size_t>(at)];
-        h = w.h[static_cast<size_t>(at)];
+        return true;
     }
+    for (int32_t m = 0; m < w.nf; ++m)
+        if (std::fabs(w.f.Get(m) - f) <= 1e-9 * f) {
+            yc = w.yc[static_cast<size_t>(m)];
+            h = w.h[static_cast<size_t>(m)];
+            return true;
+        }
+    return false;
+}
+
+// How far below 0 the smallest eigenvalue of the real part of the section's
+// Yc goes over the fitting frequencies (see CheckPassiveFit).
+double DataDip(const ULMWork& w) {
+    const int32_t n = w.n;
+    double dip = 0.0;
+    std::vector<double> re(static_cast<size_t>(n) * n);
+    for (int32_t m = 0; m < w.nf; ++m) {
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = 0; k < n; ++k)
+                re[static_cast<size_t>(i) * n + k] = w.yc[m].GetC(i, k).Re;
+        dip = std::max(dip, -SymmetricSpread(re, n).Smallest);
+    }
+    return dip;
+}
+
+// The fitted Yc made exact at the steady-state frequency: an open section
+// draws Yc·(1 − H²)/(1 + H²), and a fit that meets Yc's large diagonal well
+// may still miss its small off-diagonal coupling there by a part that shows
+// in every phase's charging current. Its elements are moved one by one,
+// which could leave its real part indefinite where it is small: the moved Yc
+// is kept only where it stays passive over the band.
+void AnchorYcAtSteadyState(const TULMSettings& cfg, const ULMWork& w, double dataDip, TULMData& out) {
+    Matrix yc, h;
+    if (!SteadyTargets(cfg, w, yc, h))
+        return;
+    const int32_t n = w.n;
+    const TComplex s0(0.0, kTwoPi * w.fss);
+    Matrix residues = out.YcResidues;
+    int32_t row = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = i; k < n; ++k, ++row) {
+            TComplex model(out.YcD.Get(row), 0.0);
+            for (int32_t p = 0; p < out.PolesY; ++p)
+                model = model + residues.GetC(row, p) / (s0 - out.YcPoles.GetC(p));
+            AnchorRow(out.YcPoles, {}, s0, yc.GetC(i, k) - model, residues, row, TAnchorBand{&w.s});
+        }
+    RecordingFitServices quiet;
+    try {
+        CheckPassiveFit(out.YcPoles, residues, out.YcD, n, w.f.Get(0), w.f.Get(w.nf - 1), dataDip, "Yc", "S", "",
+                        quiet);
+    } catch (const EFitRefused&) {
+        return;
+    }
+    out.YcResidues = std::move(residues);
+}
+
+// The fitted H made exact at the steady-state frequency. An open short line
+// draws Yc·(1 − H²)/(1 + H²): H's error comes amplified by 1/(2·γ·ℓ).
+void AnchorAtSteadyState(const TULMSettings& cfg, const ULMWork& w, TULMData& out) {
+    const double f = w.fss;
+    Matrix yc, h;
+    if (!SteadyTargets(cfg, w, yc, h))
+        return;
     const int32_t n = w.n;
     const TComplex s0(0.0, kTwoPi * f);
     std::vector<TComplex> delays;
@@ -716,6 +765,8 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
 
         services.Status("Fit Yc", 15);
         FitYc(cfg, show, w, model, report, services);
+        const double dataDip = DataDip(w);
+        AnchorYcAtSteadyState(cfg, w, dataDip, model);
         CheckCancel(services);
 
         // Modes of nearly equal delays in groups of their own make the
@@ -770,15 +821,6 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         CheckFiniteVector(model.Tau, "delay list", services);
         CheckFiniteMatrix(model.SteadyY, "steady-state admittance", services);
         CheckFiniteMatrix(model.SteadyInv, "steady-state transfer admittance", services);
-        double dataDip = 0.0;
-        for (int32_t m = 0; m < w.nf; ++m) {
-            const int32_t n = w.n;
-            std::vector<double> re(static_cast<size_t>(n) * n);
-            for (int32_t i = 0; i < n; ++i)
-                for (int32_t k = 0; k < n; ++k)
-                    re[static_cast<size_t>(i) * n + k] = w.yc[m].GetC(i, k).Re;
-            dataDip = std::max(dataDip, -SymmetricSpread(re, n).Smallest);
-        }
         CheckPassiveFit(model.YcPoles, model.YcResidues, model.YcD, model.NumPhases, w.f.Get(0), w.f.Get(w.nf - 1),
                         dataDip, "characteristic admittance Yc", "S", "YMin, YMax, epsY [%] and Nitr, or the section's data",
                         services);

@@ -177,7 +177,7 @@ TEST(FitModal, LinesAndCableFitWithRealStablePolesWithinTheirErrors) {
                 const double charGoal = model == Model::JMarti ? 0.1 : 1e-4;
                 const double hGoal = model == Model::JMarti ? 0.01 : 1e-4;
                 const int32_t maxCount = model == Model::JMarti ? 30 : 20;
-                if (mode.CharRms > charGoal) {
+                if (mode.CharRmsFitted > std::min(charGoal, mode.CharGoal)) {
                     EXPECT_GE(mode.CharPoleCount(), maxCount);
                 }
                 if (mode.HRmsFitted > std::min(hGoal, mode.HGoal) && mode.HPoleTop == (model == Model::JMarti ? 10000.0 / mode.Tau : 100.0 * fLast)) {
@@ -332,7 +332,7 @@ TEST(FitModal, ModeFitsMatchNumpyReference) {
             // errors only compare.
             const bool exact = (characteristic || model == Model::Semlyen) &&
                                !(characteristic ? mode.CharRetried : mode.HRetried);
-            problems.push_back(characteristic ? Problem{&mode.CharPoles, mode.CharRms, exact}
+            problems.push_back(characteristic ? Problem{&mode.CharPoles, mode.CharRmsFitted, exact}
                                               : Problem{&mode.HPoles, mode.HRmsFitted, exact});
         };
         for (int32_t k = 0; k < m.NumPhases; ++k) {
@@ -388,8 +388,9 @@ TEST(FitModal, ModeFitsMatchNumpyReference) {
                 words >> rms;
                 ASSERT_EQ(refPoles.size(), static_cast<size_t>(p.poles->Count));
                 if (!p.exact) {
+                    // No worse than the reference's (a fit made again to a
+                    // tighter goal may be better).
                     EXPECT_LT(p.rms, 2.0 * rms);
-                    EXPECT_LT(rms, 2.0 * p.rms);
                     for (const TComplex& a : refPoles)
                         EXPECT_TRUE(a.Im == 0.0 && a.Re < 0.0);
                     continue;

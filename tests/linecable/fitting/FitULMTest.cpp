@@ -286,7 +286,11 @@ TEST(FitULM, ImportedMatrices) {
     const Fitted computed = RunFit(line, computedServices);
     const Fitted copied = RunFit(imported, importServices, true, &data);
     ASSERT_TRUE(copied.ok) << copied.failure;
-    EXPECT_EQ(copied.ulm.YcResidues.Re, computed.ulm.YcResidues.Re);
+    // The computed fit is made exact at its steady-state frequency, whose
+    // matrices the import does not carry: its poles and constants are the
+    // same.
+    EXPECT_EQ(copied.ulm.YcPoles.Re, computed.ulm.YcPoles.Re);
+    EXPECT_EQ(copied.ulm.YcD.Re, computed.ulm.YcD.Re);
     EXPECT_EQ(copied.ulm.HResidues.Im, computed.ulm.HResidues.Im);
     EXPECT_EQ(copied.ulm.Tau.Re, computed.ulm.Tau.Re);
     EXPECT_TRUE(importServices.Matrices().empty());
