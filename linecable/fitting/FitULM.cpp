@@ -599,12 +599,19 @@ void FitYc(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFi
     elements.SetSize(TriangleSize(n), nf, true);
     weights.SetSize(TriangleSize(n), nf, false);
     for (int32_t m = 0; m < nf; ++m) {
+        // A screen thicker than its skin depth parts its core from the
+        // others so wholly at high frequencies that their coupling in Yc is
+        // 0 to the last digit: each element is weighted by its own size, but
+        // no more than a hundred million times the largest element's.
+        double largest = 0.0;
+        for (int32_t i = 0; i < n; ++i)
+            largest = std::max(largest, w.yc[m].GetC(i, i).Modulus());
         int32_t row = 0;
         for (int32_t i = 0; i < n; ++i)
             for (int32_t k = i; k < n; ++k, ++row) {
                 const TComplex v = w.yc[m].GetC(i, k);
                 elements.PutC(row, m, v);
-                weights.Put(row, m, 1.0 / v.Modulus());
+                weights.Put(row, m, 1.0 / std::max(v.Modulus(), 1e-8 * largest));
             }
     }
     Fit(elements, weights, nullptr, fit, w.s, poles, summary.AccuracyY, ser, Options(1, 1, 0), services);

@@ -140,6 +140,23 @@ TEST(FitULM, LineAndCableAgainstNumpy) {
     }
 }
 
+// Sheaths many skin depths thick part the cores wholly at the top of the
+// band: Yc's coupling there is 0 to the last digit, and each element's
+// weight, its reciprocal, was infinite (the off-diagonal fit came out NaN and
+// the model was refused as unstable). The fit now meets the coupling where
+// it exists and stays finite where it vanishes.
+TEST(FitULM, CouplingThatVanishesAtTheTopOfTheBand) {
+    RecordingFitServices services;
+    const Fitted r = RunFit(LoadCase("ulm_screened_trefoil"), services);
+    ASSERT_TRUE(r.ok) << r.failure;
+    for (int32_t row = 0; row < r.ulm.YcResidues.Rows; ++row) {
+        EXPECT_TRUE(std::isfinite(r.ulm.YcD.Get(row))) << row;
+        for (int32_t p = 0; p < r.ulm.PolesY; ++p)
+            EXPECT_TRUE(std::isfinite(r.ulm.YcResidues.Get(row, p))) << row;
+    }
+    EXPECT_LT(r.summary.AccuracyY, 1e-3);
+}
+
 TEST(FitULM, StatusSequenceAndShownData) {
     RecordingFitServices services;
     const Fitted r = RunFit(LoadCase("line3"), services, true);

@@ -589,7 +589,7 @@ uint64_t EnvOr(const char* name, uint64_t fallback) {
 
 TEST(lcc_walk, RandomSectionsThroughEveryModelStayLinesAndCarryTheirChargingCurrent) {
     const uint64_t seed = EnvOr("RZ_LCC_WALK_SEED", 162);
-    const int rounds = int(EnvOr("RZ_LCC_WALK_ROUNDS", 1));
+    const int rounds = int(EnvOr("RZ_LCC_WALK_ROUNDS", 3));
     std::vector<WalkSection> sections = Sections(seed, rounds);
     if (const char* one = std::getenv("RZ_LCC_WALK_CASE")) {
         // One section as written by RZ_LCC_WALK_KEEP, its fit as typed there.
