@@ -3,6 +3,9 @@
 #include "settings/Settings.h"
 #include "common/Cp1252.h"
 
+#include <QFileInfo>
+#include <QStringDecoder>
+
 namespace rz {
 
 namespace {
@@ -36,10 +39,41 @@ TCommandLine FromWords(QStringList words)
     return line;
 }
 
+// Without a mode word the program is the template's first word; a path
+// with blanks that the user did not quote is found by trying the text before
+// "$$" up to each blank, shortest first, for a file that is there. The
+// command is then split after it; none found leaves the text as it is.
+qsizetype UnquotedProgramEnd(const QString& command)
+{
+    const qsizetype dollar = command.indexOf(QLatin1String("$$"));
+    const QString before = command.left(dollar);
+    qsizetype start = 0;
+    while (start < before.size() && before[start].isSpace())
+        ++start;
+    if (start >= before.size() || before[start] == QLatin1Char('"'))
+        return -1;
+    const qsizetype first = before.indexOf(QLatin1Char(' '), start);
+    if (first < 0)
+        return -1;
+    const QString firstWord = before.mid(start, first - start);
+    if (QFileInfo(firstWord).isFile() ||
+        (!firstWord.contains(QLatin1Char('/')) && !firstWord.contains(QLatin1Char('\\'))))
+        return -1;
+    for (qsizetype end = before.indexOf(QLatin1Char(' '), first + 1);; end = before.indexOf(QLatin1Char(' '), end + 1)) {
+        const qsizetype stop = end < 0 ? before.size() : end;
+        if (QFileInfo(before.mid(start, stop - start).trimmed()).isFile())
+            return stop;
+        if (end < 0)
+            return -1;
+    }
+}
+
 TCommandLine TemplateForm(const QString& command, const QString& file)
 {
     const QString lower = command.toLower();
-    const qsizetype p = std::max(lower.indexOf(QLatin1String(" disk ")), lower.indexOf(QLatin1String(" both ")));
+    qsizetype p = std::max(lower.indexOf(QLatin1String(" disk ")), lower.indexOf(QLatin1String(" both ")));
+    if (p < 0)
+        p = UnquotedProgramEnd(command);
     const QString head = p < 0 ? QString() : Unquoted(command.left(p).trimmed());
     QStringList words = SplitCommandWords(p < 0 ? QStringView(command) : QStringView(command).mid(p));
     for (QString& w : words) {
@@ -148,6 +182,12 @@ QString WithTrailingDelimiter(const QString& folder)
 
 QString ConsoleText(const QByteArray& bytes)
 {
+    // Today's engines and shells write UTF-8; a text that is not valid UTF-8
+    // is the 8-bit text of the ANSI code page, where every byte is a letter.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
     return QString::fromStdU16String(common::cp1252ToUtf16(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 

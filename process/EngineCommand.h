@@ -38,8 +38,11 @@ QStringList EngineArguments(const QString& modeWord, const QString& deck);
 
 // The command line of `command` run on `file`, by the first form that applies:
 // - template (the command holds "$$"): the text before the later of " disk "
-//   and " both " (any letter case) is the program, one element; the rest
-//   splits into words and its first "$$" becomes the file;
+//   and " both " (any letter case) is the program, one element; without
+//   either word it is the first word, or, when that is a path to no file,
+//   the shortest text before "$$" up to a blank that names a file (a path
+//   with blanks left unquoted); the rest splits into words and its first
+//   "$$" becomes the file;
 // - batch (extension ".bat" or ".sh", any case): the command and the file;
 // - engine (engineRun): the command and EngineArguments(modeWord, file);
 // - plain: the command split into words, the file appended.
@@ -63,7 +66,8 @@ QString ExtractFilePath(const QString& fileName);
 // '\'); an empty folder stays empty.
 QString WithTrailingDelimiter(const QString& folder);
 
-// A child's console output, 8-bit text of the ANSI code page.
+// A child's console output: UTF-8 when the bytes are valid UTF-8, else 8-bit
+// text of the ANSI code page.
 QString ConsoleText(const QByteArray& bytes);
 
 } // namespace rz

@@ -30,16 +30,31 @@ void Prepare(QProcess& p, const TCommandLine& line, const QString& folder)
         p.setWorkingDirectory(folder);
 }
 
+// Where a waited-for child's console output goes: its end always, the whole
+// when it is shown.
+struct ChildOutput {
+    TOutputTail tail;
+    QByteArray* captured = nullptr;
+    void take(const QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        tail.Append(bytes);
+        if (captured)
+            *captured += bytes;
+    }
+};
+
 // Waits in 10 ms steps with the UI live; a raised cancellation flag kills the
 // child (also one that ended during the last step). Output read meanwhile is
-// added to captured, so a talkative child never stalls on a full pipe.
-bool WaitForChild(QProcess& p, TProgramStartHost& host, QByteArray* captured)
+// taken by out, so a talkative child never stalls on a full pipe.
+bool WaitForChild(QProcess& p, TProgramStartHost& host, ChildOutput* out)
 {
     bool cancelled = false;
     for (;;) {
         const bool ended = p.waitForFinished(10) || p.state() == QProcess::NotRunning;
-        if (captured)
-            *captured += p.readAll();
+        if (out)
+            out->take(p.readAll());
         QCoreApplication::processEvents();
         if (host.CancelRequested()) {
             cancelled = true;
@@ -52,8 +67,8 @@ bool WaitForChild(QProcess& p, TProgramStartHost& host, QByteArray* captured)
         p.kill();
         p.waitForFinished(5000);
     }
-    if (captured)
-        *captured += p.readAll();
+    if (out)
+        out->take(p.readAll());
     return !cancelled;
 }
 
@@ -123,20 +138,33 @@ bool TOutsideProgram::RunEngineProcess(const TCommandLine& line, const QString& 
     RunStateScope runState(host_, engineRun);
     QCoreApplication::processEvents();
 
+    lastEnding_ = TEngineEnding{};
     QProcess p;
     Prepare(p, line, folder);
     if (!wait) {
         p.setStandardInputFile(QProcess::nullDevice());
-        return p.startDetached();
+        lastEnding_.Started = p.startDetached();
+        return lastEnding_.Started;
     }
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
-    p.setProcessChannelMode(capture ? QProcess::MergedChannels : QProcess::ForwardedChannels);
+    // Read always: the last lines say why a run failed.
+    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start();
-    if (!p.waitForStarted(-1))
+    if (!p.waitForStarted(-1)) {
+        lastEnding_.StartError = QStringLiteral("Error when attempting to execute program ") + line.Program +
+                                 QLatin1Char(' ') + p.errorString();
         return false;
+    }
+    lastEnding_.Started = true;
 
     QByteArray output;
-    const bool result = WaitForChild(p, host_, capture ? &output : nullptr);
+    ChildOutput out;
+    out.captured = capture ? &output : nullptr;
+    const bool result = WaitForChild(p, host_, &out);
+    lastEnding_.Stopped = !result;
+    lastEnding_.Killed = !result ? false : p.exitStatus() == QProcess::CrashExit;
+    lastEnding_.ExitCode = lastEnding_.Killed || !result ? 0 : p.exitCode();
+    lastEnding_.Tail = out.tail.Bytes();
     runState.end();
     if (capture)
         host_.ShowTextModal(ConsoleText(output));
@@ -145,6 +173,10 @@ bool TOutsideProgram::RunEngineProcess(const TCommandLine& line, const QString& 
             if (!before.count(name))
                 QFile::remove(WithTrailingDelimiter(engineFolder) + name);
     }
+    // An engine that did not end well left no files to trust, whatever it
+    // left: the caller reads LastEnding() to say what happened.
+    if (engineRun && lastEnding_.Failed())
+        return false;
     return result;
 }
 
@@ -160,10 +192,19 @@ bool TOutsideProgram::RunProgramWait(const QString& program, const QStringList& 
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
+    lastEnding_ = TEngineEnding{};
     p.start();
-    if (!p.waitForStarted(-1))
+    if (!p.waitForStarted(-1)) {
+        lastEnding_.StartError = QStringLiteral("Error when attempting to execute program ") + program +
+                                 QLatin1Char(' ') + p.errorString();
         return false;
-    return WaitForChild(p, host_, nullptr);
+    }
+    lastEnding_.Started = true;
+    const bool result = WaitForChild(p, host_, nullptr);
+    lastEnding_.Stopped = !result;
+    lastEnding_.Killed = result && p.exitStatus() == QProcess::CrashExit;
+    lastEnding_.ExitCode = result && !lastEnding_.Killed ? p.exitCode() : 0;
+    return result;
 }
 
 void TOutsideProgram::EditTextFile(const QString& fileName)

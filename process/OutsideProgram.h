@@ -8,6 +8,8 @@
 // when the cancellation flag is raised: the child is killed then. A waited-for
 // child never outlives its wait; the editor and the plot program, which are
 // not waited for, run on their own.
+#include "process/EngineEnding.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -38,7 +40,8 @@ public:
 
     // Starts command on fileName (moved into folder when one is given; the
     // child then works there). With wait, waits for its end: true when it was
-    // started and not cancelled. Without wait the child runs on its own and
+    // started and not cancelled, and, for an engine run, ended by itself with
+    // status 0 (LastEnding() tells which it was). Without wait the child runs on its own and
     // the result tells whether it started. An engine run shows the running
     // state meanwhile, shows the captured output afterwards (engine form with
     // "captureZeboutput" on) and removes the "*.tmp" and "dum*.bin" files the
@@ -61,9 +64,15 @@ public:
     // The configured outside editor (not waited for), else the built-in one.
     void EditTextFile(const QString& fileName);
 
+    // How the child of the last start ended: a caller that got true from a
+    // waited start learns here whether the program ended well (status 0 by
+    // itself) before it trusts the files it left.
+    const TEngineEnding& LastEnding() const { return lastEnding_; }
+
 private:
     const TSettings& settings_;
     TProgramStartHost& host_;
+    TEngineEnding lastEnding_;
 };
 
 // Puts "ZEBDIR", "GNUDIR" and "WATDIR" (the engine folder, when set) and,

@@ -675,6 +675,24 @@ void ClearSteadyStateResults(TRorazodObjectList& objects)
     }
 }
 
+void ClearResultTexts(TRorazodObjectList& objects)
+{
+    TCompScan scan(objects);
+    while (TRorazodComp* c = scan.Next()) {
+        if (auto* p = dynamic_cast<TRorazodProbe*>(c); p && p->CaptureSteadyState) {
+            p->Caption.clear();
+        } else if (auto* l = dynamic_cast<TRorazodLine3*>(c); l && (l->LeftFlag != 0 || l->RightFlag != 0)) {
+            l->LeftText.clear();
+            l->RightText.clear();
+        } else if (isWriter(*c)) {
+            const QString name = TRorazodComp::BareSupportName(c->SupportName);
+            if (name == QLatin1String("WRITESCREEN") || name == QLatin1String("EXTRACT1") ||
+                name == QLatin1String("EXTRACT3"))
+                c->Caption.clear();
+        }
+    }
+}
+
 void ClearWriterTexts(TRorazodObjectList& objects)
 {
     TCompScan scan(objects);

@@ -70,6 +70,11 @@ TLisFlags ListingFlagsOf(TRorazodObjectList& objects);
 // Before a case: the steady-state values of capturing probes and monitored
 // three-phase lines, so no value of an earlier case stays on screen.
 void ClearSteadyStateResults(TRorazodObjectList& objects);
+// After a case whose first run gave no listing to read: the on-screen
+// texts of capturing probes and monitored three-phase lines and the captions
+// of screen and extract writers, emptied, so that no earlier run's value
+// (nor a zero that no run gave) stands on screen.
+void ClearResultTexts(TRorazodObjectList& objects);
 // Before a case: the model-write text of every visible writer component,
 // which the runs' blocks are appended to.
 void ClearWriterTexts(TRorazodObjectList& objects);

@@ -139,6 +139,14 @@ void TZodThreadController::Setup(const QString& command, const QString& deckName
     resultFolder_ = WithTrailingDelimiter(resultFolder);
     listingName_ = listingName;
     lastStarted_ = running_ = finished_ = 0;
+    endings_.clear();
+}
+
+const TEngineEnding& TZodThreadController::EndingOf(int n) const
+{
+    static const TEngineEnding none;
+    const auto it = endings_.find(n);
+    return it == endings_.end() ? none : it->second;
 }
 
 QString TZodThreadController::DeckFileOf(int n) const
@@ -189,8 +197,8 @@ void TZodThreadController::StartRun(int n)
     p->setWorkingDirectory(run.WorkingFolder);
     p->setProcessEnvironment(ChildEnvironment());
     p->setInputChannelMode(QProcess::ForwardedInputChannel);
-    p->setProcessChannelMode(run.capture_ || run.estimateOn_ ? QProcess::MergedChannels
-                                                             : QProcess::ForwardedChannels);
+    // Read always: the last lines say why a run failed.
+    p->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(p, &QProcess::readyReadStandardOutput, p, [this, &run] { readOutput(run); });
     QObject::connect(p, &QProcess::finished, p, [this, &run] { postDone(run); });
     QObject::connect(p, &QProcess::errorOccurred, p, [this, &run](QProcess::ProcessError e) {
@@ -215,6 +223,7 @@ void TZodThreadController::StartRun(int n)
 
 void TZodThreadController::launch(TZodThread& run)
 {
+    run.launched_ = true;
     run.step_->start();
     run.process_->start();
 }
@@ -230,6 +239,7 @@ void TZodThreadController::readOutput(TZodThread& run)
     const QByteArray block = run.process_->readAllStandardOutput();
     if (block.isEmpty())
         return;
+    run.tail_.Append(block);
     if (run.capture_)
         run.Output += block;
     if (run.estimateOn_ && run.Progress < 100)
@@ -256,6 +266,16 @@ void TZodThreadController::threadDone(TZodThread& run)
     runs_.erase(it);
     --running_;
     ++finished_;
+    TEngineEnding& ending = endings_[done->RunNo];
+    ending = TEngineEnding{};
+    ending.Stopped = done->stopped_;
+    ending.StartError = done->startError_;
+    ending.Started = done->launched_ && done->startError_.isEmpty();
+    if (ending.Started) {
+        ending.Killed = done->process_->exitStatus() == QProcess::CrashExit;
+        ending.ExitCode = ending.Killed ? 0 : done->process_->exitCode();
+    }
+    ending.Tail = done->tail_.Bytes();
     if (!done->startError_.isEmpty())
         ShowError(ui_, done->startError_);
     if (onDone_)
@@ -265,6 +285,7 @@ void TZodThreadController::threadDone(TZodThread& run)
 void TZodThreadController::StopAll()
 {
     for (const auto& run : runs_) {
+        run->stopped_ = true;
         if (run->startDelay_->isActive()) {
             // Not started yet: it ends without ever starting.
             run->startDelay_->stop();

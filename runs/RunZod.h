@@ -6,6 +6,7 @@
 // their decks in the numbered sub-folder n of the result folder; every run
 // works in the result folder itself.
 #include "process/EngineCommand.h"
+#include "process/EngineEnding.h"
 #include "runs/ListingReader.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -71,7 +73,11 @@ private:
     std::unique_ptr<QTimer> startDelay_, step_;
     std::unique_ptr<TProgressEstimate> estimate_;
     bool capture_ = false, estimateOn_ = false;
+    bool launched_ = false, stopped_ = false;
     QString startError_;
+    // The end of the console output, kept whether or not it is captured:
+    // the user sees it when the run fails.
+    TOutputTail tail_;
 };
 
 class TZodThreadController {
@@ -106,6 +112,10 @@ public:
     double PowerFrequency() const { return powerFrequency_; }
     double EndTime() const { return endTime_; }
 
+    // How run n of the case set up last ended (a run not ended yet: a
+    // default ending, not started).
+    const TEngineEnding& EndingOf(int n) const;
+
     // Deck and listing file of run n (run 0 and below: in the result folder).
     QString DeckFileOf(int n) const;
     QString ListingFileOf(int n) const;
@@ -136,6 +146,7 @@ private:
     const TSettings& settings_;
     UiServices& ui_;
     std::vector<std::unique_ptr<TZodThread>> runs_;
+    std::map<int, TEngineEnding> endings_;
     int runCount_ = 0, lastStarted_ = 0, running_ = 0, finished_ = 0;
     QString command_, deckName_, listingName_, resultFolder_;
     double powerFrequency_ = 0, endTime_ = 0;

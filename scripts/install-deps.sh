@@ -5,8 +5,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  g++ cmake ninja-build ccache pkg-config make git lld
+  # toolchain; clang parses the sources in the ordinary tests as the fuzz
+  # build compiles them (tests/tools/check_clang_syntax.py)
+  g++ cmake ninja-build ccache pkg-config make git lld clang
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqscintilla2-qt6-dev libgl-dev
   zlib1g-dev libjpeg-dev libcairo2-dev libx11-dev libfontconfig-dev libsuitesparse-dev
@@ -30,9 +31,9 @@ PACKAGES=(
   # loads the MATLAB export's text matrices in the exports tests
   octave
 )
-# The fuzz build (./test.sh --fuzz) also needs clang with its libFuzzer runtime.
+# The fuzz build (./test.sh --fuzz) also needs clang's libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then
-  PACKAGES+=(clang libclang-rt-14-dev)
+  PACKAGES+=(libclang-rt-14-dev)
 fi
 
 missing=()

@@ -445,6 +445,12 @@ void TSolverComp::RecordOutputs(std::vector<std::string>*, bool, double, double,
 void TSolverComp::ReportPhasors(const TCVector&, double) {}
 
 double TSolverComp::NodeFrequency(int i) const {
+    if (WorkSpace && WorkSpace->SolveFrequency >= 0)
+        return WorkSpace->SolveFrequency;
+    return PowerFrequency(i);
+}
+
+double TSolverComp::PowerFrequency(int i) const {
     int use = -1;
     if (i < 0) {
         for (int t = 0; t < NodeCount(); ++t)
@@ -519,6 +525,29 @@ void TSolverComp::LogLine(const std::string& text) {
         Thread->Log += text;
         Thread->Log += "\r\n";
     }
+}
+
+bool TSolverComp::EventListed() {
+    if (!Thread)
+        return false;
+    // An element that changes state every step writes gigabytes of lines
+    // in a long run; its first ones tell what it does.
+    const uint64_t n = ++Extras().EventLines;
+    if (n <= Thread->EventLinesListed)
+        return true;
+    if (n == Thread->EventLinesListed + 1) {
+        LogLine("... further event lines of " + Named() + " are counted, not listed: their number follows at the end "
+                "of the run");
+        Thread->FoldedEvents.push_back(this);
+    }
+    return false;
+}
+
+std::string TSolverComp::FoldedEventsLine() const {
+    const uint64_t n = extras_ ? extras_->EventLines : 0;
+    if (!Thread || n <= Thread->EventLinesListed)
+        return {};
+    return "... " + std::to_string(n - Thread->EventLinesListed) + " more event lines of " + Named();
 }
 
 std::string TSolverComp::LibraryName() const {

@@ -15,14 +15,8 @@
 namespace rz::solver {
 
 std::string CheckRunHeader(const TRunSettings& s) {
-    if (s.SimType == 1) {
-        try {
-            ScanFrequencies(s);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return {};
-    }
+    if (s.SimType == 1)
+        return ScanSettingsProblem(s);
     if (!(s.Timestep > 0))
         return "The time step must be greater than 0.";
     if (s.IPLOT < 1)

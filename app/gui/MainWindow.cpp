@@ -1208,8 +1208,10 @@ void MainWindow::wireActions()
     // A tool's button pressed again lets it go: back to the edit mode.
     const std::pair<const char*, int> tools[] = {
         {"aEditText", 5}, {"aDrawLine", 1}, {"aDrawRectangle", 2}, {"aDrawEllipse", 3}, {"aDrawArrow", 4}};
-    for (const auto& [name, mode] : tools)
-        forward(name, false, [mode](W& w) { w.SetDrawTool(w.document().EditMode == mode ? 0 : mode); });
+    for (const auto& tool : tools)
+        forward(tool.first, false, [mode = tool.second](W& w) {
+            w.SetDrawTool(w.document().EditMode == mode ? 0 : mode);
+        });
     forward("aDrawPicture", false, [](W& w) { w.placing().AddPicture(); });
     forward("aDrawFile", false, [](W& w) { w.placing().AddFileObject(QString()); });
     forward("aDrawPlot", false, [](W& w) { w.placing().AddPlot(); });
@@ -1366,8 +1368,8 @@ void MainWindow::wireRunActions()
     forward("aOutput", true, [this](W& w) { ObjectDialogsOf(w)->Commands().EditOutputs(); });
     forward("aLineCheck", true, [this](W& w) { ObjectDialogsOf(w)->Commands().LineCheck(); });
     forward("aLinePhasors", true, [this](W& w) {
-        const QStringList& names = runs_->of(w).ZodNames();
-        ObjectDialogsOf(w)->Commands().ShowLinePhasors(names.isEmpty() ? TCircuitRuns::kUnnamedDeck : names.first());
+        const TCircuitRuns& runs = runs_->of(w);
+        ObjectDialogsOf(w)->Commands().ShowLinePhasors(runs.LastRunFile(QStringLiteral(".lis")), runs.HasRun());
     });
     handle("aEditCommands", [this] {
         if (ActiveCircuit())

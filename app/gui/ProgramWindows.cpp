@@ -100,7 +100,10 @@ SingletonWindows::SingletonWindows(MainWindow& main)
         TOutsideProgram outside(settings, main);
         if (outside.RunEngineProcess(settings.Zod_Cmd, file, folder, true, settings.Zebhidden, true))
             return true;
-        reason = QStringLiteral("the engine command \"%1\" could not be started.").arg(settings.Zod_Cmd);
+        const TEngineEnding& end = outside.LastEnding();
+        reason = end.Started && end.Failed()
+                     ? end.Report().join(QLatin1Char('\n'))
+                     : QStringLiteral("the engine command \"%1\" could not be started.").arg(settings.Zod_Cmd);
         return false;
     };
     modelEditor_->TesterHost.StartPlot = [&main, &settings](const QString& plotFile) {

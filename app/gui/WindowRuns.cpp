@@ -1,5 +1,6 @@
 #include "app/gui/WindowRuns.h"
 #include "services/UiServices.h"
+#include "services/MsgBoxes.h"
 
 #include "app/gui/MainWindow.h"
 #include "deck/ZodFile.h"
@@ -104,7 +105,15 @@ WindowRuns::WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TP
 {
     qApp->installEventFilter(this);
     bctran_.RunEngine = [this](const QString& file, const QString& folder) {
-        return programs_.RunEngineProcess(settings_.Zod_Cmd, file, folder, true, settings_.Zebhidden, true);
+        if (programs_.RunEngineProcess(settings_.Zod_Cmd, file, folder, true, settings_.Zebhidden, true))
+            return true;
+        // An engine that ran and failed made no model; its words say why.
+        const TEngineEnding& end = programs_.LastEnding();
+        if (end.Started && end.Failed())
+            ShowError(ui_, QStringLiteral("On the BCTRAN case ") + folder + file + QStringLiteral(":\n") +
+                               end.Report(12, folder + ChangeFileExt(file, QStringLiteral(".lis")))
+                                   .join(QLatin1Char('\n')));
+        return false;
     };
     bctran_.EngineSet = [this] { return !settings_.Zod_Cmd.trimmed().isEmpty(); };
 }

@@ -69,11 +69,6 @@ void forEachPlot(TRorazodObjectList& list, const std::function<bool(TRorazodPlot
     }
 }
 
-QString lisFileOf(const QString& resultDir, const QString& deckName)
-{
-    return resultDir + ChangeFileExt(ExtractFileName(deckName), QStringLiteral(".LIS"));
-}
-
 } // namespace
 
 bool SortModelList(TRorazodObjectList& list)
@@ -354,9 +349,16 @@ bool ObjectCommands::LineCheck()
     return true;
 }
 
-void ObjectCommands::ShowLinePhasors(const QString& deckName)
+void ObjectCommands::ShowLinePhasors(const QString& listingFile, bool afterRun)
 {
-    dialogs_.ShowLinePhasors(lisFileOf(doc_.ResultDir(), deckName));
+    if (listingFile.isEmpty()) {
+        ShowInformation2(doc_.Ui(),
+                         afterRun ? QStringLiteral("The last run of this circuit wrote no listing.")
+                                  : QStringLiteral("There is no listing of this circuit yet."),
+                         QStringLiteral("Run it first: Zod > run Zod (F2), or Run Solver (Ctrl+F2)."));
+        return;
+    }
+    dialogs_.ShowLinePhasors(listingFile);
 }
 
 void ObjectCommands::EditDeckFile(const QString& deckName)

@@ -47,7 +47,10 @@ public:
     void EditOptimization();
     // False, after its message, when a visible selected component is protected.
     bool LineCheck();
-    void ShowLinePhasors(const QString& deckName);
+    // The line phasors of the selection from the listing the circuit's last
+    // run wrote (the engine's or the built-in solver's); empty: there is
+    // none (afterRun: the last run wrote none), which the user is told.
+    void ShowLinePhasors(const QString& listingFile, bool afterRun = false);
     void EditDeckFile(const QString& deckName);
 
 private:

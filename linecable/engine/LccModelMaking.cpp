@@ -236,9 +236,17 @@ bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo, const
                       : QString());
     } else if (!run.Programs.RunEngineProcess(command, ExtractFileName(dat), folder, true, run.Settings.Zebhidden,
                                               true)) {
-        error.Set(QStringLiteral("An error occurred while executing Zod to generate an include file for this model."),
-                  QStringLiteral("(") + command + QStringLiteral(")"),
-                  QStringLiteral("Please verify that the Zod command you have specified in Tools/Options exists."));
+        const TEngineEnding& end = run.Programs.LastEnding();
+        if (end.Started && end.Failed())
+            // It ran and failed: what it left is no model.
+            error.Set(QStringLiteral("Zod failed on the data case of this model: ") + end.What(),
+                      QStringLiteral("(") + dat + QStringLiteral(")"),
+                      end.Report(12, FindCaseFile(c, b + QStringLiteral(".lis"))).mid(1).join(QLatin1Char('\n')));
+        else
+            error.Set(
+                QStringLiteral("An error occurred while executing Zod to generate an include file for this model."),
+                QStringLiteral("(") + command + QStringLiteral(")"),
+                QStringLiteral("Please verify that the Zod command you have specified in Tools/Options exists."));
     } else if (lcc.LCCData.ModelType == 3) {
         const QString aft = FindCaseFile(c, b + QStringLiteral(".aft"));
         if (HasData(aft))

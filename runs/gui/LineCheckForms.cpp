@@ -330,7 +330,17 @@ void RunLineCheck(CircuitDocument& doc, TCircuitRuns& runs, const TSettings& set
     const bool ok = init.InitLineCheckData(ld, [&](TLineCheck& work, int assumption) {
         TLineCheckRun run(ui);
         run.RunEngine = [&](const QString& file, const QString& dir) {
-            return programs.RunEngineProcess(settings.Zod_Cmd, file, dir, true, settings.Zebhidden, true);
+            if (programs.RunEngineProcess(settings.Zod_Cmd, file, dir, true, settings.Zebhidden, true))
+                return true;
+            // The line check has no results of a run that failed: it says why.
+            const TEngineEnding& end = programs.LastEnding();
+            if (end.Started && end.Failed())
+            {
+                const QString caseFile = WithTrailingDelimiter(dir) + ExtractFileName(file);
+                ShowError(ui, QStringLiteral("The line check's case ") + caseFile + QStringLiteral(":\n") +
+                                  end.Report(12, ChangeFileExt(caseFile, QStringLiteral(".lis"))).join(QLatin1Char('\n')));
+            }
+            return false;
         };
         return run.Run(work, folder, opt, assumption);
     });

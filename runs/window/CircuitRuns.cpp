@@ -290,23 +290,28 @@ void TCircuitRuns::RunZod()
         return;
     hasProtected_ = HasVisibleProtected();
     runStopped_ = false;
-    // A protected circuit needs a name before its deck is written under a
-    // random one; the deck goes nowhere under the unnamed deck's name.
-    bool written = false;
-    if (zodNames_[0] == kUnnamedDeck) {
-        if (hasProtected_ ? !chooseDeckName() : !SaveDeckAs())
-            return;
-        written = !hasProtected_;
-    }
-    const QString chosen = zodNames_[0];
-    snapshotFolders();
-    if (written) {
-        startEngine(chosen, 0);
+    // The deck goes nowhere under the unnamed deck's name: the user names
+    // it first ("Save Zod As"), and it is written below, as every deck.
+    if (zodNames_[0] == kUnnamedDeck && !chooseDeckName())
         return;
-    }
+    const QString chosen = zodNames_[0];
+    // Before anything of the case is written: another run of it may be
+    // writing the same files.
+    if (!engineLock_.Take(resultDir(), chosen, ui_))
+        return;
+    snapshotFolders();
+    // A protected circuit runs under a random name.
     if (hasProtected_)
         zodNames_[0] = QString::number(RandomDeckNumber()) + QStringLiteral(".zod");
+    engineAside_.Settle();
+    if (!setAsideOutputs(0, chosen, zodNames_[0])) {
+        zodNames_[0] = chosen;
+        engineLock_.Release();
+        return;
+    }
     if (!CompileAndWriteDeck(true, false, resultDir() + zodNames_[0])) {
+        // No run: the last one's results are still the case's.
+        engineAside_.Restore();
         if (hasProtected_) {
             if (QFileInfo::exists(resultDir() + zodNames_[0]))
                 ScrubProtectedDeck(resultDir() + zodNames_[0]);
@@ -314,8 +319,11 @@ void TCircuitRuns::RunZod()
             QFile::remove(resultDir() + zodNames_[0]);
         }
         zodNames_[0] = chosen;
+        engineLock_.Release();
         return;
     }
+    if (!hasProtected_)
+        record(resultDir() + zodNames_[0]);
     startEngine(chosen, 0);
 }
 
@@ -324,6 +332,7 @@ void TCircuitRuns::startEngine(const QString& chosen, int run)
     PrepareOutputReading();
     const int n = doc_.GetRunCount();
     errorFlags_.assign(size_t(std::max(n, numSim())), false);
+    runFault_.assign(errorFlags_.size(), QString());
     cleaned_.clear();
     failedRuns_ = 0;
     stopStarting_ = false;
@@ -342,10 +351,30 @@ void TCircuitRuns::startEngine(const QString& chosen, int run)
     }
 }
 
+bool TCircuitRuns::setAsideOutputs(int n, const QString& listingName, const QString& deckName)
+{
+    const TRunOutputCase c{resultDir(), listingName, deckName, doc_.GetUseParser(), numSim()};
+    QString why;
+    if (engineAside_.SetAside(ExistingRunOutputs(c, n), &why))
+        return true;
+    ShowError2(ui_,
+               QStringLiteral("The results of the last run cannot be moved out of the way of run ") +
+                   QString::number(n + 1) + QStringLiteral(", so it does not start."),
+               why);
+    return false;
+}
+
 void TCircuitRuns::RunZodFile(int run)
 {
     if (!engineSetUp())
         return;
+    if (!engineLock_.Take(resultDir(), zodNames_[0], ui_))
+        return;
+    engineAside_.Settle();
+    if (!setAsideOutputs(run, zodNames_[0], zodNames_[0])) {
+        engineLock_.Release();
+        return;
+    }
     hasProtected_ = false;
     runStopped_ = false;
     snapshotFolders();
@@ -404,6 +433,11 @@ void TCircuitRuns::ZodTimerTick()
             zodNames_.append(QString());
         zodNames_[k] = ChangeFileExt(zodNames_[0], QStringLiteral(".zod"));
         timer_->stop();
+        if (!setAsideOutputs(k, zod_->ListingName(), zod_->DeckName())) {
+            deckFailed(k, QStringLiteral("The results of the last run could not be moved out of the way of run ") +
+                              QString::number(k + 1));
+            return;
+        }
         if (!FolderWritable(PathFromFileName(local8(folder))) || !writeDeck(folder + zodNames_[k], false, k)) {
             if (hasProtected_) {
                 if (QFileInfo::exists(folder + zodNames_[k]))
@@ -483,6 +517,79 @@ void TCircuitRuns::ZodRunDone(int runNo, const QString& deck, const QString& out
         host_.ShowTextModal(output);
 }
 
+namespace {
+
+constexpr int kLastLines = 12;
+
+QString runLabel(int s, int count) { return count > 1 ? QStringLiteral("Run %1: ").arg(s + 1) : QString(); }
+
+} // namespace
+
+void TCircuitRuns::collectEngineFailures(int count, QStringList& failed, QStringList& shown, QStringList& lastLines)
+{
+    QString lastFrom;
+    for (int s = 0; s < count; ++s) {
+        if (s > zod_->LastStarted())
+            continue;
+        if (errorFlags_[size_t(s)]) {
+            // Its deck could not be written: the engine never saw it.
+            if (runFault_[size_t(s)].isEmpty())
+                runFault_[size_t(s)] = QStringLiteral("Its Zod file could not be written.");
+            continue;
+        }
+        const TEngineEnding& e = zod_->EndingOf(s);
+        QString what = e.What();
+        QString brief = what;
+        const QString lis = ListingFilePath(resultDir(), zod_->ListingName(), s);
+        if (what.isEmpty() && !QFileInfo(lis).isFile()) {
+            what = QStringLiteral("Zod wrote no listing ") + QDir::toNativeSeparators(lis) + QLatin1Char('.');
+            brief = QStringLiteral("Zod wrote no listing.");
+        }
+        if (what.isEmpty())
+            continue;
+        errorFlags_[size_t(s)] = true;
+        runFault_[size_t(s)] = brief;
+        failed << runLabel(s, count) + what;
+        // A start that failed was told when it failed.
+        if (e.Started || !QFileInfo(lis).isFile())
+            shown << runLabel(s, count) + what;
+        if (lastLines.isEmpty() && e.Started) {
+            lastLines = e.LastLines(kLastLines);
+            lastFrom = count > 1 ? QStringLiteral("The last lines of run %1:").arg(s + 1)
+                                 : QStringLiteral("Its last lines:");
+            if (lastLines.isEmpty() && QFileInfo(lis).isFile()) {
+                lastLines = LastLinesOfFile(lis, kLastLines);
+                lastFrom = count > 1 ? QStringLiteral("The last lines of the listing of run %1:").arg(s + 1)
+                                     : QStringLiteral("The last lines of its listing:");
+            }
+        }
+    }
+    runMessages_ << failed;
+    if (!lastLines.isEmpty())
+        lastLines.prepend(lastFrom);
+}
+
+void TCircuitRuns::reportEngineRuns(int count, const QStringList& shown, const QStringList& lastLines)
+{
+    if (shown.isEmpty())
+        return;
+    QStringList text;
+    if (count == 1) {
+        text << shown.front() << QStringLiteral("The run has no results.");
+    } else {
+        text << QStringLiteral("Zod failed in %1 of %2 runs; they have no results:").arg(shown.size()).arg(count);
+        text << shown.mid(0, kLastLines);
+        if (shown.size() > kLastLines)
+            text << QStringLiteral("... and %1 more.").arg(shown.size() - kLastLines);
+    }
+    if (!lastLines.isEmpty()) {
+        text << lastLines.front();
+        for (qsizetype i = 1; i < lastLines.size(); ++i)
+            text << QStringLiteral("  ") + lastLines[i];
+    }
+    ShowMessageBox(ui_, text.join(QLatin1Char('\n')), DlgType::Error, mbOK);
+}
+
 void TCircuitRuns::finishRuns()
 {
     if (finished_)
@@ -494,25 +601,40 @@ void TCircuitRuns::finishRuns()
     const int count = doc_.GetRunCount();
     if (errorFlags_.size() < size_t(count))
         errorFlags_.resize(size_t(count), false);
+    if (runFault_.size() < errorFlags_.size())
+        runFault_.resize(errorFlags_.size());
+    // How the engine ended comes first: it is why files are missing or cut.
+    QStringList failed, shown, lastLines;
+    if (!runStopped_) {
+        collectEngineFailures(count, failed, shown, lastLines);
+        reportEngineRuns(count, shown, lastLines);
+    }
     ModalResult answer = ModalResult::Yes;
     bool aborted = false;
+    // Whether the first run's listing was read through: the probes show its
+    // values, else none.
+    bool firstRead = false;
     const bool autoError = doc_.Header.AutoError;
     if (autoError || readProbes_ || readOutputs_) {
         if (readProbes_)
             ClearSteadyStateResults(doc_.RootList);
         for (int s = 0; s < count && !runStopped_ && !aborted; ++s) {
-            // A run that never started, or whose deck failed, has no listing.
+            // A run that never started, or failed, has no listing to read.
             if (s > zod_->LastStarted() || errorFlags_[size_t(s)])
                 continue;
             try {
                 if (zod_->ReadLisFile(doc_.RootList, runMessages_, s, doc_.Header.AutoErrorCode,
                                       readProbes_ || autoError, readOutputs_)) {
                     errorFlags_[size_t(s)] = true;
+                    runFault_[size_t(s)] = QStringLiteral("Zod reported errors in its listing.");
                     if (s == 0)
                         host_.ShowTextModal(runMessages_.join(QLatin1Char('\n')));
                 }
+                if (s == 0)
+                    firstRead = true;
             } catch (const ELisError& e) {
                 errorFlags_[size_t(s)] = true;
+                runFault_[size_t(s)] = QStringLiteral("Error in LIS-file.");
                 runMessages_.append(QStringLiteral("Error in LIS-file, run ") + QString::number(s + 1) +
                                     QStringLiteral(". ") + e.Message());
                 if (s < count - 1) {
@@ -528,12 +650,38 @@ void TCircuitRuns::finishRuns()
             }
         }
     }
+    // What a run that gave no listing would have filled shows nothing, not
+    // an earlier run's value (nor what a listing cut short held so far).
+    if (!firstRead) {
+        ClearSteadyStateResults(doc_.RootList);
+        ClearResultTexts(doc_.RootList);
+    }
     zodNames_[0] = ExtractFileName(zod_->ListingName());
-    if (!aborted && !runStopped_)
-        LoadPlotResults(errorFlags_, answer);
+    if (!aborted && !runStopped_) {
+        const TPlotLoad load = LoadPlotResults(errorFlags_, answer);
+        for (const int p : load.FailedRuns)
+            if (size_t(p) < runFault_.size() && runFault_[size_t(p)].isEmpty())
+                runFault_[size_t(p)] = QStringLiteral("Error in PL4-file.");
+        runMessages_ << load.Failures;
+    } else {
+        // Nothing of these runs is shown, and nothing earlier stands for it.
+        rememberResults(resultDir(), zodNames_[0], doc_.GetUseParser(), numSim(), doc_.Header.Tmax);
+        EmptyPlotSeries(doc_.RootList);
+    }
     // Stopped runs keep the stop's "Zod finished".
-    if (!runStopped_)
-        host_.ShowStatus(QStringLiteral("Finished."));
+    if (!runStopped_) {
+        const qsizetype faults = std::count_if(runFault_.begin(), runFault_.end(), [](const QString& f) {
+            return !f.isEmpty();
+        });
+        if (faults == 0)
+            host_.ShowStatus(QStringLiteral("Finished."));
+        else if (!runFault_.front().isEmpty() && (runFault_.size() == 1 || !doc_.GetUseParser()))
+            host_.ShowStatus(runFault_.front());
+        else
+            host_.ShowStatus(QStringLiteral("Finished; %1 of %2 runs have no results.")
+                                 .arg(faults)
+                                 .arg(runFault_.size()));
+    }
     host_.SetActionUpdateDelay(800);
     // Probes show their values, plots their new curves.
     host_.Repaint();
@@ -552,6 +700,8 @@ void TCircuitRuns::finishRuns()
             deleteAppeared(resultDir() + QString::number(s) + QLatin1Char('/'), masks);
     }
     recordAppeared();
+    engineAside_.Settle();
+    engineLock_.Release();
 }
 
 void TCircuitRuns::PrepareOutputReading()
@@ -653,11 +803,12 @@ bool TCircuitRuns::DeleteModelFiles(bool all, int run)
     return true;
 }
 
-void TCircuitRuns::LoadPlotResults(const std::vector<bool>& errorFlags, ModalResult answer)
+TPlotLoad TCircuitRuns::LoadPlotResults(const std::vector<bool>& errorFlags, ModalResult answer)
 {
     const TPlotCase c{resultDir(), zodNames_[0], doc_.GetUseParser(), numSim(), doc_.Header.Tmax};
     rememberResults(c.ResultDir, c.DeckName, c.UseParser, c.NumSim, c.Tmax);
-    rz::LoadPlotResults(doc_.RootList, c, errorFlags, answer, ui_, [this](const QString& s) { host_.ShowStatus(s); });
+    return rz::LoadPlotResults(doc_.RootList, c, errorFlags, answer, ui_,
+                               [this](const QString& s) { host_.ShowStatus(s); });
 }
 
 // ---------------------------------------------------------------- solver runs
@@ -697,6 +848,13 @@ void TCircuitRuns::ReloadLastResults()
 
 QString TCircuitRuns::LastRunFile(const QString& ext) const
 {
+    // The run of this window that ended last, whichever road it took.
+    if (lastResults_) {
+        const QString file =
+            ExistingCaseOf(lastResults_->ResultDir + ChangeFileExt(ExtractFileName(lastResults_->DeckName), QString()),
+                           ext);
+        return QFileInfo(file).isFile() ? file : QString();
+    }
     const QString deck = ChangeFileExt(ExtractFileName(zodNames_.value(0, kUnnamedDeck)), QString());
     const QString engine = ExistingCaseOf(resultDir() + deck, ext);
     const QString solver = ExistingCaseOf(resultDir() + deck + settings_.SolverSettings.FilenameSuffix, ext);
@@ -758,6 +916,27 @@ void TCircuitRuns::startSolver()
         ShowError(ui_, QString::fromStdString(e.what()));
         return;
     }
+    // Another run of this case (in another window or program) would write
+    // the same files; the last run's files make way, so that a run that
+    // writes none never shows them as its own.
+    const QString caseName = QFile::decodeName(QByteArray::fromStdString(base.filename().string()));
+    if (!solverLock_.Take(resultDir(), caseName, ui_))
+        return;
+    solverAside_.Settle();
+    solverFailed_.clear();
+    {
+        const TRunOutputCase outputs{resultDir(), caseName, caseName, true, numSim()};
+        QString why;
+        for (int n = 0; n < numSim(); ++n)
+            if (!solverAside_.SetAside(ExistingRunOutputs(outputs, n), &why)) {
+                solverAside_.Restore();
+                solverLock_.Release();
+                ShowError2(ui_, QStringLiteral("The results of the last run cannot be moved out of the way, so the "
+                                               "built-in solver does not start."),
+                           why);
+                return;
+            }
+    }
     host_.SetActionUpdateDelay(8000);
     host_.ShowStatus(QStringLiteral("Internal solver..."));
     TVariables* vars = doc_.Vars.NumSim() >= 1 ? &doc_.Vars : nullptr;
@@ -765,6 +944,8 @@ void TCircuitRuns::startSolver()
     const bool started = solver_->Run(base, doc_.RootList, vars, header);
     host_.SetActionUpdateDelay(800);
     if (!started) {
+        solverAside_.Restore();
+        solverLock_.Release();
         host_.ShowStatus(QString());
         // No run went on after what preparing it reported.
         for (const QString& line : std::exchange(preparing_, {}))
@@ -827,6 +1008,7 @@ void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
                                                                                     : thread.EndNote;
         runFailures_ << (solver_->NumSim > 1 ? QStringLiteral("Simulation %1: ").arg(thread.RunNo) : QString()) +
                             QString::fromStdString(note);
+        solverFailed_.insert(thread.RunNo);
     }
     try {
         solverDone(thread);
@@ -855,8 +1037,16 @@ void TCircuitRuns::solverDone(solver::TSolverThread& thread)
     const QString deckName = ExtractFileName(QFile::decodeName(QByteArray::fromStdString(solver_->FileName.string())));
     TPlotCase c{resultDir(), deckName, true, t, doc_.Header.Tmax};
     rememberResults(c.ResultDir, c.DeckName, c.UseParser, c.NumSim, c.Tmax);
-    rz::LoadPlotResults(doc_.RootList, c, std::vector<bool>(size_t(t), false), ModalResult::Yes, ui_,
+    // A simulation that failed and wrote no plot file has been told of; its
+    // curves are emptied without a second word.
+    std::vector<bool> flags(size_t(t), false);
+    for (int p = 0; p < t; ++p)
+        flags[size_t(p)] = solverFailed_.count(p + 1) != 0 &&
+                           !QFileInfo(PlotFileOf(c.ResultDir, c.DeckName, true, t, p)).isFile();
+    rz::LoadPlotResults(doc_.RootList, c, flags, ModalResult::Yes, ui_,
                         [this](const QString& s) { host_.ShowStatus(s); });
+    solverAside_.Settle();
+    solverLock_.Release();
     // The plots show their new curves, and the status what is done.
     host_.ShowStatus(QStringLiteral("Finished."));
     host_.Repaint();

@@ -8,6 +8,9 @@
 // controllers call back on it.
 #include "process/OutsideProgram.h"
 #include "runs/RunZod.h"
+#include "runs/window/CaseLock.h"
+#include "runs/window/PlotResults.h"
+#include "runs/window/RunOutputs.h"
 #include "services/UiServices.h"
 
 #include <QObject>
@@ -95,12 +98,15 @@ public:
     void SolverDone(solver::TSolverThread& thread);
 
     // The plot files of the case into the plot objects.
-    void LoadPlotResults(const std::vector<bool>& errorFlags, ModalResult answer);
+    TPlotLoad LoadPlotResults(const std::vector<bool>& errorFlags, ModalResult answer);
 
     // The file with that extension (".pl4", ".lis") of the last run: of the
-    // built-in solver's case or of the engine's, whichever was written last;
-    // empty when neither was written.
+    // engine's case or the built-in solver's, whichever ran last in this
+    // window (empty when that run left none); before any run here, whichever
+    // of the two files was written last, empty when neither was.
     QString LastRunFile(const QString& ext) const;
+    // Whether a run of this window has ended (its files may be missing).
+    bool HasRun() const { return lastResults_ != nullptr; }
     // Fills the plots again from the files of the last run whose results
     // were loaded (a plot whose curves were just chosen shows them at once);
     // nothing before a run.
@@ -158,6 +164,17 @@ private:
     // Done when every run has ended or, after a deck failed, every started one.
     bool allEnded() const;
     void finishRuns();
+    // Moves the listing and plot files run n will write out of its way;
+    // false after saying why when one cannot be moved.
+    bool setAsideOutputs(int n, const QString& listingName, const QString& deckName);
+    // How the started runs ended: a run that failed (a status other than 0,
+    // killed, not started, no listing) is flagged and its line added to the
+    // run messages and failed; those not told yet go to shown as well, and
+    // the first failure's last lines (its console's, else its listing's,
+    // after a heading) to lastLines.
+    void collectEngineFailures(int count, QStringList& failed, QStringList& shown, QStringList& lastLines);
+    // The one error box of the engine's failures.
+    void reportEngineRuns(int count, const QStringList& shown, const QStringList& lastLines);
     void cleanUpProtected(int run, const QString& deck);
     // The solver's runs ended after these messages (and those of preparing).
     void solverWarnings(const std::vector<std::string>& messages);
@@ -184,6 +201,13 @@ private:
     // The solver's runs that failed or ended early, one line each.
     QStringList runFailures_;
     std::vector<bool> errorFlags_;
+    // Per run: why it has no results (empty: it has), in a few words.
+    std::vector<QString> runFault_;
+    // The last run's files, moved out of the way of each road's runs.
+    TRunOutputsAside engineAside_, solverAside_;
+    TCaseLock engineLock_, solverLock_;
+    // The solver's simulations (1-based) that failed or ended early.
+    std::set<int> solverFailed_;
     std::set<int> cleaned_;
     std::set<QString> before_;
     int failedRuns_ = 0;

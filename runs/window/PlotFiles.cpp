@@ -141,15 +141,23 @@ bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale,
                  std::vector<bool>* found)
 {
     QFile f(fileName);
+    const QString shown = QDir::toNativeSeparators(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        return fail(why, QStringLiteral("Cannot open ") + fileName);
+        return fail(why, QStringLiteral("Cannot open file \"") + shown + QStringLiteral("\": ") + f.errorString());
     if (f.size() == 0)
-        return fail(why, QStringLiteral("Unexpected end of file"));
-    if (const uchar* mapped = f.map(0, f.size()))
-        return ReadPL4Bytes(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()), data, timeScale, kind,
-                            why, found);
-    const QByteArray all = f.readAll();
-    return ReadPL4Bytes(all, data, timeScale, kind, why, found);
+        return fail(why, shown + QStringLiteral(": Unexpected end of file"));
+    bool ok = false;
+    if (const uchar* mapped = f.map(0, f.size())) {
+        ok = ReadPL4Bytes(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()), data, timeScale, kind, why,
+                          found);
+    } else {
+        const QByteArray all = f.readAll();
+        ok = ReadPL4Bytes(all, data, timeScale, kind, why, found);
+    }
+    // The reader's reason names the file it concerns.
+    if (!ok && why)
+        *why = shown + QStringLiteral(": ") + *why;
+    return ok;
 }
 
 QString CurveNameOfPlotKey(const QString& key)

@@ -28,7 +28,8 @@ double PlotTimeScale(float endValue, float spacing);
 // tells per curve whether the file holds it.
 bool ReadPL4Bytes(QByteArrayView bytes, TPL4FileData& data, double& timeScale, int& kind, QString* why = nullptr,
                   std::vector<bool>* found = nullptr);
-// The same from a file; a missing or empty file gives false.
+// The same from a file; a missing or empty file gives false. The reason
+// names the file.
 bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale, int& kind, QString* why = nullptr,
                  std::vector<bool>* found = nullptr);
 

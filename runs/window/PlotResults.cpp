@@ -6,6 +6,8 @@
 #include "runs/window/PlotFiles.h"
 #include "services/MsgBoxes.h"
 
+#include <QDir>
+
 #include <exception>
 
 namespace rz {
@@ -53,6 +55,27 @@ void FillPlot(TRorazodPlot& plot, const TPL4FileData& data, const std::vector<bo
     plot.SetGDIPlus(gdi);
 }
 
+// The series of the subscriptions of run p (0-based), emptied.
+void EmptyRunSeries(TRorazodPlot& plot, int p)
+{
+    for (int t = 1; t <= plot.SubscriptionCount(); ++t)
+        if (plot.GetSubscription(t).Run == p + 1)
+            plot.SetSeriesPoints(t - 1, {}, {});
+}
+
+// Whether some subscription of run p (0-based) asks for curve cv of data.
+bool runAsks(const std::vector<TRorazodPlot*>& plots, const TPL4FileData& data, int cv, int p)
+{
+    for (const TRorazodPlot* plot : plots)
+        for (int t = 1; t <= plot->SubscriptionCount(); ++t) {
+            const TPL4Subscription s = plot->GetSubscription(t);
+            if (s.Run == p + 1 && s.Number == data.GetCurveCode(cv) &&
+                SubscriptionCurve(s).compare(data.GetCurveName(cv), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
 QString SubscriptionCurve(const TPL4Subscription& s)
@@ -61,11 +84,12 @@ QString SubscriptionCurve(const TPL4Subscription& s)
     return key.isEmpty() ? s.CurveName.trimmed() : key;
 }
 
-void LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::vector<bool>& errorFlags,
-                     ModalResult answer, UiServices& ui, const std::function<void(const QString&)>& status)
+TPlotLoad LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::vector<bool>& errorFlags,
+                          ModalResult answer, UiServices& ui, const std::function<void(const QString&)>& status)
 {
+    TPlotLoad load;
     if (c.Tmax < 0)
-        return;
+        return load;
     const int numSim = std::max(1, c.NumSim);
     // Sized from each file once its counts are checked, never from the header.
     TPL4FileData data(0, numSim, 0);
@@ -80,37 +104,78 @@ void LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::ve
     std::vector<bool> found;
     double timeScale = 1;
     int kind = 0;
+    // Curves asked for that a file read lacks, named once each.
+    QStringList missing;
     if (data.CurveCount() > 0) {
         if (status)
             status(QStringLiteral("Loading plot."));
         const auto flag = [&](int p) { return size_t(p) < errorFlags.size() && errorFlags[size_t(p)]; };
+        const auto wanted = [&](int p) { return data.GetRunLoaded(p) && !flag(c.UseParser ? p : 0); };
+        int lastWanted = -1;
+        for (int p = 0; p < numSim; ++p)
+            if (wanted(p))
+                lastWanted = p;
+        bool aborted = false;
         for (int p = 0; p < numSim; ++p) {
             try {
-                const bool wanted = data.GetRunLoaded(p) && !flag(c.UseParser ? p : 0);
-                if (!wanted)
+                if (!data.GetRunLoaded(p))
                     continue;
+                // A run that failed, or whose file cannot be read, shows no
+                // curve: what the series held is an earlier run's.
+                if (aborted || !wanted(p)) {
+                    for (TRorazodPlot* plot : plots)
+                        EmptyRunSeries(*plot, p);
+                    continue;
+                }
                 const QString file = PlotFileOf(c.ResultDir, c.DeckName, c.UseParser, numSim, p);
                 double scale = 1;
                 int k = 0;
-                if (!ReadPL4File(file, data, scale, k, nullptr, &found)) {
-                    if (answer == ModalResult::Yes)
-                        answer = ShowMessageBox2(ui, QStringLiteral("Error in PL4-file, simulation ") +
-                                                         QString::number(p + 1),
-                                                 QStringLiteral("Continue to show errors?"), DlgType::Error,
-                                                 mbYes | mbNo | mbAbort);
-                    if (answer == ModalResult::Abort)
-                        break;
+                QString why;
+                if (!ReadPL4File(file, data, scale, k, &why, &found)) {
+                    for (TRorazodPlot* plot : plots)
+                        EmptyRunSeries(*plot, p);
+                    const QString head = QStringLiteral("Error in PL4-file, simulation ") + QString::number(p + 1);
+                    load.Failures.append(head + QStringLiteral(". ") + why);
+                    load.FailedRuns.push_back(p);
+                    if (answer == ModalResult::Yes) {
+                        if (p < lastWanted)
+                            answer = ShowMessageBox3(ui, head, why, QStringLiteral("Continue to show errors?"),
+                                                     DlgType::Error, mbYes | mbNo | mbAbort);
+                        else
+                            ShowError2(ui, head, why);
+                    }
+                    aborted = answer == ModalResult::Abort;
                     continue;
                 }
                 anyRead = true;
                 timeScale = scale;
                 kind = k;
+                for (int cv = 0; cv < data.CurveCount(); ++cv)
+                    if (!found[size_t(cv)] && runAsks(plots, data, cv, p)) {
+                        const QString line = QStringLiteral("\"") + data.GetCurveName(cv) +
+                                             (data.GetCurveCode(cv) > 1 ? QStringLiteral("\" (occurrence ") +
+                                                                              QString::number(data.GetCurveCode(cv)) +
+                                                                              QLatin1Char(')')
+                                                                        : QStringLiteral("\"")) +
+                                             QStringLiteral(" in ") + QDir::toNativeSeparators(file);
+                        if (!missing.contains(line))
+                            missing.append(line);
+                    }
                 for (TRorazodPlot* plot : plots)
                     FillPlot(*plot, data, found, p);
             } catch (const std::exception& e) {
                 ShowError(ui, QStringLiteral("Error in managing plots:  ") + QString::fromUtf8(e.what()));
             }
         }
+    }
+    load.MissingCurves = missing;
+    if (!missing.isEmpty() && answer != ModalResult::No && answer != ModalResult::Abort) {
+        constexpr qsizetype kShown = 12;
+        QStringList text{QStringLiteral("A plot asks for curves the plot file does not hold; they stay empty:")};
+        text << missing.mid(0, kShown);
+        if (missing.size() > kShown)
+            text << QStringLiteral("... and %1 more.").arg(missing.size() - kShown);
+        ShowMessageBox(ui, text.join(QLatin1Char('\n')), DlgType::Warning, mbOK);
     }
     for (TRorazodPlot* plot : plots) {
         const int x = plot->GetXSeries();
@@ -123,6 +188,14 @@ void LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::ve
             plot->SetChartSettings(s);
         }
     }
+    return load;
+}
+
+void EmptyPlotSeries(TRorazodObjectList& root)
+{
+    for (TRorazodPlot* plot : PlotsOf(root))
+        for (int t = 1; t <= plot->SubscriptionCount(); ++t)
+            plot->SetSeriesPoints(t - 1, {}, {});
 }
 
 } // namespace rz

@@ -4,6 +4,7 @@
 #include "services/UiServices.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -26,13 +27,31 @@ struct TPlotCase {
 // key, else its curve name.
 QString SubscriptionCurve(const TPL4Subscription& s);
 
+// What a loading of plot files met: one line per run whose file could not
+// be read ("Error in PL4-file, simulation 2. <reason>"), and the curves
+// asked for that a file read did not hold.
+struct TPlotLoad {
+    QStringList Failures;
+    // The runs (0-based) whose file could not be read.
+    std::vector<int> FailedRuns;
+    QStringList MissingCurves;
+};
+
 // Fills every plot object of the circuit (all levels) from the runs that
 // some subscription wants and whose listing showed no errors (with the
-// parser off the flag of run 0 counts). A file that cannot be read is told
-// per run while answer is Yes (Yes, No, Abort; Abort loads no further run).
-// Afterwards each plot keeps its X series and a time axis gets its title
-// from the last file read.
-void LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::vector<bool>& errorFlags,
-                     ModalResult answer, UiServices& ui, const std::function<void(const QString&)>& status);
+// parser off the flag of run 0 counts). The series of a run that is not
+// loaded (listing errors, a file that cannot be read, an abort) are
+// emptied: they held an earlier run's curves. A file that cannot be read is
+// told with the reader's reason while answer is Yes, as a question (Yes, No,
+// Abort; Abort loads no further run) while more runs follow, else as an
+// error; a curve a file lacks is named in one warning unless answer is No
+// or Abort. Afterwards each plot keeps its X series and a time axis gets its
+// title from the last file read.
+TPlotLoad LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const std::vector<bool>& errorFlags,
+                          ModalResult answer, UiServices& ui, const std::function<void(const QString&)>& status);
+
+// Every series of every plot object of the circuit emptied: a case whose
+// runs were stopped or abandoned has no curves to show.
+void EmptyPlotSeries(TRorazodObjectList& root);
 
 } // namespace rz

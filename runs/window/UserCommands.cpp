@@ -100,7 +100,9 @@ TCommandLine TUserCommands::PlotCommandLine() const
 void TUserCommands::RunPlotProgram()
 {
     if (runs_.LastRunFile(QStringLiteral(".pl4")).isEmpty()) {
-        ShowInformation2(ui_, QStringLiteral("There is no plot file of this circuit yet."),
+        ShowInformation2(ui_,
+                         runs_.HasRun() ? QStringLiteral("The last run of this circuit wrote no plot file.")
+                                        : QStringLiteral("There is no plot file of this circuit yet."),
                          QStringLiteral("Run it first: Zod > run Zod (F2), or Run Solver (Ctrl+F2)."));
         return;
     }
@@ -127,7 +129,9 @@ void TUserCommands::ViewLisFile()
 {
     const QString file = runs_.LastRunFile(QStringLiteral(".lis"));
     if (file.isEmpty()) {
-        ShowInformation2(ui_, QStringLiteral("There is no listing of this circuit yet."),
+        ShowInformation2(ui_,
+                         runs_.HasRun() ? QStringLiteral("The last run of this circuit wrote no listing.")
+                                        : QStringLiteral("There is no listing of this circuit yet."),
                          QStringLiteral("Run it first: Zod > run Zod (F2), or Run Solver (Ctrl+F2)."));
         return;
     }

@@ -533,7 +533,7 @@ int TSolverSwitch::ChangeState(int index, double, double t) {
     const int result = l >= 0 ? y.FactorPlace(l) : kNoRowChanged;
     const bool closed = !Closed(index);
     closed_[kk] = closed ? 1.0 : 0.0;
-    if (Thread && Thread->PrintSwitchTimes)
+    if (Thread && Thread->PrintSwitchTimes && EventListed())
         LogLine(std::string(Kind == cnDIODE ? "Diode " : "Switch ") + GetNodeName(index + 1) + "-" +
                 GetNodeName(NumPhases + index + 1) + " change state to " + (closed ? "1" : "0") + " at " +
                 DefaultFloat(t) + " seconds.");

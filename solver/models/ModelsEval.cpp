@@ -38,6 +38,9 @@ uint8_t Mode(TParserNode* node)
 
 std::string Shortest(double x)
 {
+    // A NaN carries no sign worth showing.
+    if (std::isnan(x))
+        return "nan";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
@@ -318,6 +321,18 @@ bool TModelsParser::Execute(bool first)
         RunError = RunTimeMessage(e, current);
         Model.Log(RunError);
         Model.RunTimeError(RunError);
+    } catch (const EModelsFault& e) {
+        // The failure names where in the text it arose; the run ends on it.
+        const int32_t pos = e.Pos >= 0 ? e.Pos : current ? current->Pos : -1;
+        if (pos < 0)
+            throw;
+        TErrorInfo at;
+        at.Pos = pos;
+        const TErrorInfo::TLineCol lc = at.PosToLineCol(Text);
+        const std::string where = " at line " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col);
+        EModelsFault placed(e.Detail + where + " at time " + Shortest(v.GetValue(0)), e.Detail + where);
+        placed.Pos = pos;
+        throw placed;
     } catch (const EModelsStopped&) {
         // The run ends at the owner's request: nothing went wrong.
     } catch (const std::bad_alloc&) {
@@ -386,6 +401,7 @@ int32_t TParserNode::TargetElement(TParserNode* index) const
 {
     const TVariables& v = Parser->Variables;
     const double x = EvalFirst(index);
+    CheckWholeIndex(x, Name, Parser->ModelName);
     const int32_t i = Round32(x);
     if (i == INT32_MIN || Index < 0 || Index >= v.Count || i < v.GetLow(Index) || i > v.GetHigh(Index) ||
         Index + i - 1 < 0 || Index + i - 1 >= v.Count)
@@ -505,7 +521,16 @@ void TParserNode::EvaluateHistoryCall()
     case fnDELAY: {
         if (!h)
             throw EParserError("History not defined for function " + x->Name + " in Model " + p.ModelName);
-        const double tau = EvalFirst(Child(1));
+        double tau = EvalFirst(Child(1));
+        // The history holds the past only: a negative delay would read the
+        // present value and pass for a delayed one. One that is 0 to the
+        // tolerance of = (a time computed as a difference) is 0.
+        if (!(tau >= 0)) {
+            if (!Equal(tau, 0))
+                throw EParserError("Negative delay " + Shortest(tau) + " for DELAY of " + x->Name + " in Model " +
+                                   p.ModelName);
+            tau = 0;
+        }
         const uint8_t mode = Mode(Child(2));
         CheckDelayCells(*h, mode, tau, x->Name, p.ModelName);
         one(DelayedNow(v, *h, i, mode, tau));
@@ -689,6 +714,11 @@ void TParserAssignNode::Evaluate(bool)
     TParserNode* src = Child(0);
     if (!src)
         return;
+    // One value fills every element; more must match them one by one.
+    if (const int32_t values = src->ValueCount(); values > 1 && values != n)
+        throw EParserError("Assignment of " + std::to_string(values) + " values to " + std::to_string(n) +
+                           (n == 1 ? " element" : " elements") + " of " + Name.substr(0, Name.find('[')) +
+                           " in Model " + p.ModelName);
     TParserNode* lo = HasMin ? Child(3) : nullptr;
     TParserNode* hi = HasMax ? Child(4) : nullptr;
     if (lo)
@@ -862,7 +892,7 @@ void TParserLaplaceNode::Evaluate(bool)
         if (!(out <= h) && !(out * Den0 >= u * Num0))
             out = h;
     }
-    p.CheckFinite(out, Name);
+    p.CheckFinite(out, p.Functions.Items(Func).Name + "(" + Name + "/" + in->Name + ")");
     v.SetValue(y, out);
 }
 

@@ -231,21 +231,29 @@ double Xor(const double* a, int32_t l, R&) { return CountTrue(a, l) == 1 ? 1.0 :
 
 void RegisterFunctions(TFunctions& f)
 {
-    f.AddFunction("RANDOM", Random, 0);
+    // The counts of arguments a call may give: the statement forms (HISTDEF
+    // to CZFUN, SUM to INTEGRAL) and FOREIGN have grammars of their own; a
+    // callback receives at most kMostArguments.
+    const auto one = [&](const char* name, TFunctionCallback cb) { f.AddFunction(name, cb, 1, 1, 1); };
+    const auto two = [&](const char* name, TFunctionCallback cb) { f.AddFunction(name, cb, 2, 2, 2); };
+    const auto many = [&](const char* name, TFunctionCallback cb, int16_t least) {
+        f.AddFunction(name, cb, 10, least, kMostArguments);
+    };
+    f.AddFunction("RANDOM", Random, 0, 0, 0);
     f.AddFunction("HISTDEF", nullptr, 1);
     f.AddFunction("LAPLACE", nullptr, 2);
     f.AddFunction("CLAPLACE", nullptr, 2);
     f.AddFunction("ZFUN", nullptr, 2);
     f.AddFunction("CZFUN", nullptr, 2);
-    f.AddFunction("DELAY", nullptr, 3);
-    f.AddFunction("DERIV", nullptr, 1);
-    f.AddFunction("DERIV2", nullptr, 1);
-    f.AddFunction("PREVVAL", nullptr, 1);
-    f.AddFunction("PREDVAL", nullptr, 3);
-    f.AddFunction("PREDTIME", nullptr, 3);
-    f.AddFunction("BACKVAL", nullptr, 3);
-    f.AddFunction("BACKTIME", nullptr, 3);
-    f.AddFunction("HISTVAL", nullptr, 2);
+    f.AddFunction("DELAY", nullptr, 3, 2, 3);
+    f.AddFunction("DERIV", nullptr, 1, 1, 1);
+    f.AddFunction("DERIV2", nullptr, 1, 1, 1);
+    f.AddFunction("PREVVAL", nullptr, 1, 1, 1);
+    f.AddFunction("PREDVAL", nullptr, 3, 2, 3);
+    f.AddFunction("PREDTIME", nullptr, 3, 2, 3);
+    f.AddFunction("BACKVAL", nullptr, 3, 2, 2);
+    f.AddFunction("BACKTIME", nullptr, 3, 2, 2);
+    f.AddFunction("HISTVAL", nullptr, 2, 1, 2);
     f.AddFunction("WRITE", nullptr, 10);
     f.AddFunction("WRITE1", nullptr, 10);
     f.AddFunction("WRITE2", nullptr, 10);
@@ -255,45 +263,46 @@ void RegisterFunctions(TFunctions& f)
     f.AddFunction("DIFFEQ", nullptr, 10);
     f.AddFunction("CDIFFEQ", nullptr, 10);
     f.AddFunction("INTEGRAL", nullptr, 10);
-    f.AddFunction("ABS", Abs, 1);
-    f.AddFunction("SQRT", Sqrt, 1);
-    f.AddFunction("EXP", Exp, 1);
-    f.AddFunction("LN", Ln, 1);
-    f.AddFunction("LOG10", Log10, 1);
-    f.AddFunction("LOG2", Log2, 1);
-    f.AddFunction("RECIP", Recip, 1);
-    f.AddFunction("FACTORIAL", Fact, 1);
-    f.AddFunction("TRUNC", Trunc, 1);
-    f.AddFunction("FRACT", Fract, 1);
-    f.AddFunction("ROUND", Round, 1);
-    f.AddFunction("SIGN", Sign, 1);
-    f.AddFunction("RAD", Rad, 1);
-    f.AddFunction("DEG", Deg, 1);
-    f.AddFunction("SIN", Sin, 1);
-    f.AddFunction("COS", Cos, 1);
-    f.AddFunction("TAN", Tan, 1);
-    f.AddFunction("ASIN", Asin, 1);
-    f.AddFunction("ACOS", Acos, 1);
-    f.AddFunction("ATAN", Atan, 1);
-    f.AddFunction("SINH", Sinh, 1);
-    f.AddFunction("COSH", Cosh, 1);
-    f.AddFunction("TANH", Tanh, 1);
-    f.AddFunction("ASINH", Asinh, 1);
-    f.AddFunction("ACOSH", Acosh, 1);
-    f.AddFunction("ATANH", Atanh, 1);
-    f.AddFunction("ATAN2", Atan2, 2);
-    f.AddFunction("BINOM", BinomF, 2);
-    f.AddFunction("PERMUT", Permut, 2);
-    f.AddFunction("NORM", Norm, 10);
-    f.AddFunction("SUM", Sum, 10);
-    f.AddFunction("MIN", Min, 10);
-    f.AddFunction("MAX", Max, 10);
-    f.AddFunction("BOOL", Bool, 10);
-    f.AddFunction("OR", Or, 10);
-    f.AddFunction("AND", And, 10);
-    f.AddFunction("NOR", Nor, 10);
-    f.AddFunction("NAND", Nand, 10);
-    f.AddFunction("XOR", Xor, 10);
+    one("ABS", Abs);
+    one("SQRT", Sqrt);
+    one("EXP", Exp);
+    one("LN", Ln);
+    one("LOG10", Log10);
+    one("LOG2", Log2);
+    one("RECIP", Recip);
+    one("FACTORIAL", Fact);
+    one("TRUNC", Trunc);
+    one("FRACT", Fract);
+    one("ROUND", Round);
+    one("SIGN", Sign);
+    one("RAD", Rad);
+    one("DEG", Deg);
+    one("SIN", Sin);
+    one("COS", Cos);
+    one("TAN", Tan);
+    one("ASIN", Asin);
+    one("ACOS", Acos);
+    one("ATAN", Atan);
+    one("SINH", Sinh);
+    one("COSH", Cosh);
+    one("TANH", Tanh);
+    one("ASINH", Asinh);
+    one("ACOSH", Acosh);
+    one("ATANH", Atanh);
+    two("ATAN2", Atan2);
+    two("BINOM", BinomF);
+    two("PERMUT", Permut);
+    many("NORM", Norm, 1);
+    many("SUM", Sum, 1);
+    many("MIN", Min, 1);
+    many("MAX", Max, 1);
+    // BOOL reads its first argument only: another would be dropped unseen.
+    f.AddFunction("BOOL", Bool, 10, 1, 1);
+    many("OR", Or, 0);
+    many("AND", And, 0);
+    many("NOR", Nor, 0);
+    many("NAND", Nand, 0);
+    many("XOR", Xor, 0);
 }
 
 } // namespace rz::models

@@ -1,6 +1,7 @@
 #pragma once
 // The built-in names of the MODELS language, in their fixed order.
 #include "solver/models/ModelsTables.h"
+#include "solver/models/ModelsTokens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@ enum TBuiltin : int32_t {
     fnDERIVPOL, fnDIFFEQ, fnCDIFFEQ, fnINTEGRAL, fnABS
 };
 inline constexpr int32_t kBuiltinCount = 63;
+// The arguments a built-in function's callback receives at most.
+inline constexpr int16_t kMostArguments = 6;
 
 // Appends the 63 entries in order.
 void RegisterFunctions(TFunctions& functions);
@@ -42,6 +45,16 @@ inline std::string IndexText(double x) {
     if (x == std::trunc(x) && std::fabs(x) < 1e15)
         return std::to_string(static_cast<int64_t>(x));
     return Num(x);
+}
+
+// An index is a whole number (to the tolerance of =): a rounded 1.5 would
+// reach an element the text does not name. A value beyond every index is
+// left to the bounds check.
+inline void CheckWholeIndex(double x, const std::string& name, const std::string& model)
+{
+    if (std::isfinite(x) && std::fabs(x) < 1e15 && !Equal(x, std::nearbyint(x)))
+        throw EParserError("Index " + Num(x) + " of array " + name.substr(0, name.find('[')) +
+                           " is not a whole number in Model " + model);
 }
 
 } // namespace rz::models

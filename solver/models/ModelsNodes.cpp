@@ -252,6 +252,7 @@ int32_t TParserNode::GetIndex()
                               : IsLocal && Scope    ? *Scope
                                                     : static_cast<const TConstants&>(Parser->Variables);
     const double x = EvalFirst(Child(0));
+    CheckWholeIndex(x, Name, Parser->ModelName);
     const int32_t i = RoundIndex(x);
     EvalIndex = i;
     const int32_t low = table.GetLow(Index), high = table.GetHigh(Index);
@@ -263,6 +264,7 @@ int32_t TParserNode::GetIndex()
     check(i, x);
     if (Child(1)) {
         const double y = EvalFirst(Child(1));
+        CheckWholeIndex(y, Name, Parser->ModelName);
         const int32_t j = RoundIndex(y);
         if (j > i || j == INT32_MIN)
             check(j, y);
@@ -424,6 +426,10 @@ void TParserNode::Evaluate(bool flag)
         if (e.Pos < 0)
             e.Pos = Pos;
         throw;
+    } catch (EModelsFault& e) {
+        if (e.Pos < 0)
+            e.Pos = Pos;
+        throw;
     }
 }
 
@@ -545,11 +551,12 @@ double TParserLclFuncNode::Call(TParserNode& callNode)
     } depth(Parser->LocalDepth);
     if (NodeKind == TNodeKind::nkPointList) {
         const int32_t points = Children.Count() / 2;
-        if (points < 2)
-            return 0;
-        const double d = EvalFirst(callNode.Child(0));
         auto x = [&](int32_t p) { return EvalFirst(Child(2 * p)); };
         auto y = [&](int32_t p) { return EvalFirst(Child(2 * p + 1)); };
+        // One point makes a flat characteristic: its value everywhere.
+        if (points < 2)
+            return points == 1 ? y(0) : 0.0;
+        const double d = EvalFirst(callNode.Child(0));
         int32_t hi = points - 1;
         for (int32_t p = 0; p < points; ++p) {
             const double xp = x(p);

@@ -2,6 +2,7 @@
 
 #include "solver/models/ForeignLibrary.h"
 #include "solver/models/ModelsFunctions.h"
+#include "solver/simple/SimpleNodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +208,9 @@ private:
     Node Operand();
     Node Variable();
     Node Call();
+    // The message for a call of `f` (or of the local function `t` names)
+    // with a count of arguments it does not take.
+    void ArgumentCount(const TToken& t, TNodeKind kind, int32_t f, int32_t given);
     Node Foreign();
     Node IntegralOperand();
     Node SumOperand();
@@ -963,6 +967,8 @@ void TModelsParser::TCompiler::FunctionDeclaration()
             f->Children.Add(std::move(x));
             f->Children.Add(std::move(y));
         }
+        if (f->Children.Count() == 0)
+            p.AddError("Point list " + name.Text + " has no points at pos " + Pos(name.Pos) + "!", name);
         f->Resolve(nullptr);
         p.AddLocalFunction(std::move(f));
         return;
@@ -1067,6 +1073,16 @@ Node TModelsParser::TCompiler::Assignment()
     case tkSum: a->Children.Put(0, SumOperand()); return a;
     case tkDerivpol: a->Children.Put(0, DerivpolOperand()); return a;
     default: a->Children.Put(0, Expression()); break;
+    }
+    // An array of values written into a count of elements it does not
+    // fill: the rest would be dropped, or the last repeated, unseen.
+    if (const TParserNode* src = a->Child(0); src && src->NodeKind == TNodeKind::nkArray && !a->HasRange) {
+        const int32_t values = src->Children.Count(), elements = a->HasIndex ? 1 : std::max(t.Count, 1);
+        if (values > 1 && values != elements)
+            p.AddError("Assignment of " + std::to_string(values) + " values to " + std::to_string(elements) +
+                           (elements == 1 ? " element" : " elements") + " of " + t.Text.substr(0, t.Text.find('[')) +
+                           " at pos " + Pos(t.Pos) + "!",
+                       t);
     }
     if (At(tkSymbolBraceOp)) {
         Limits(*a, false);
@@ -1668,12 +1684,43 @@ Node TModelsParser::TCompiler::Call()
     if (t.Text == "RANDOM" && kind == TNodeKind::nkFunction && !At(tkSymbolParOp))
         return n;
     const int32_t f = kind == TNodeKind::nkFunction ? (t.Index >= 0 ? t.Index : p.Functions.Find(t.Text)) : -1;
+    const int32_t before = p.Errors.Count();
     Arguments(*n, IsHistoryFunction(f), f == fnWRITE || f == fnWRITE1 || f == fnWRITE2);
     if (kind == TNodeKind::nkFunction && IsStatementOnly(f)) {
         p.AddError("Unknown function \"" + t.Text + "\" at pos " + Pos(t.Pos) + "!", t);
         return nullptr;
     }
+    // A call with another count of arguments than its function takes is
+    // refused: a missing one would read 0, and a surplus would make no call
+    // at all or be dropped unseen.
+    if (p.Errors.Count() == before)
+        ArgumentCount(t, kind, f, n->Children.Count());
     return n;
+}
+
+void TModelsParser::TCompiler::ArgumentCount(const TToken& t, TNodeKind kind, int32_t f, int32_t given)
+{
+    int32_t least = 0, most = -1;
+    if (kind == TNodeKind::nkFunction) {
+        if (f < 0 || f >= p.Functions.Count())
+            return;
+        least = p.Functions.Items(f).MinArgs;
+        most = p.Functions.Items(f).MaxArgs;
+    } else {
+        const int32_t local = t.Kind == tkLclFunc && t.Index >= 0 ? t.Index : p.FindLocalFunction(t.Text);
+        const auto* def = local >= 0 && local < p.LocalFunctions.Count()
+                              ? dynamic_cast<const TParserLclFuncNode*>(p.LocalFunctions.Items(local))
+                              : nullptr;
+        if (!def)
+            return;
+        // A point list is a function of one argument.
+        least = most = def->NodeKind == TNodeKind::nkPointList ? 1 : def->Params.Count;
+    }
+    if (given >= least && (most < 0 || given <= most))
+        return;
+    p.AddError("Function " + t.Text + " takes " + rz::simple::ArgumentsText(least, most) + ", " +
+                   std::to_string(given) + " given at pos " + Pos(t.Pos) + "!",
+               t);
 }
 
 Node TModelsParser::TCompiler::Foreign()

@@ -133,9 +133,10 @@ int32_t TLaplacians::Add(std::unique_ptr<TLaplace> block)
     return Count() - 1;
 }
 
-void TFunctions::AddFunction(std::string name, TFunctionCallback callback, int16_t argCount)
+void TFunctions::AddFunction(std::string name, TFunctionCallback callback, int16_t argCount, int16_t minArgs,
+                             int16_t maxArgs)
 {
-    items_.push_back(TFunction{std::move(name), callback, argCount});
+    items_.push_back(TFunction{std::move(name), callback, argCount, minArgs, maxArgs});
 }
 
 int32_t TFunctions::Find(const std::string& name) const

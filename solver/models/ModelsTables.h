@@ -115,11 +115,16 @@ struct TFunction {
     std::string Name;
     TFunctionCallback Callback = nullptr;
     int16_t ArgCount = 0;
+    // The arguments a call may have, checked when it is compiled; -1: no
+    // upper bound.
+    int16_t MinArgs = 0;
+    int16_t MaxArgs = -1;
 };
 
 class TFunctions {
 public:
-    void AddFunction(std::string name, TFunctionCallback callback, int16_t argCount);
+    void AddFunction(std::string name, TFunctionCallback callback, int16_t argCount, int16_t minArgs = 0,
+                     int16_t maxArgs = -1);
     // Index of the first entry of that name, or -1.
     int32_t Find(const std::string& name) const;
     const TFunction& Items(int32_t i) const { return items_.at(static_cast<std::size_t>(i)); }

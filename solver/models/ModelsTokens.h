@@ -91,6 +91,9 @@ public:
     {
     }
     std::string Detail;
+    // Where in the model's text it arose, set as EParserError's is; -1
+    // until a node sets it.
+    int32_t Pos = -1;
 };
 
 // The run was asked to stop while a step of the model was under way: the

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace rz::simple {
 
@@ -69,7 +70,8 @@ const double kSqrt2 = std::numbers::sqrt2;
 // The natural logarithm, failing as the platform does for x <= 0.
 double Ln(double x) {
     if (!(x > 0))
-        throw EMathError(x == 0 ? "Floating-point division by zero in ln(0)" : "Invalid floating-point operation in ln");
+        throw EMathError(x == 0 ? "Floating-point division by zero (logarithm of 0)"
+                                : "Invalid floating-point operation (logarithm of " + FormatGeneral(x, 15) + ")");
     return std::log(x);
 }
 
@@ -180,7 +182,7 @@ double LaCigre1(const double* a, int32_t, R& r) {
 double LaIeee(const double* a, int32_t, R& r) {
     const auto f = [](double x) {
         if (x == 0)
-            throw EMathError("Floating-point division by zero in LAIEEE");
+            throw EMathError("Floating-point division by zero");
         return 1 / (1 + std::pow(31 / x, 2.6));
     };
     const double u = Between(f(a[0]), f(a[1]), r);
@@ -191,10 +193,13 @@ double If(const double* a, int32_t, R&) { return a[0] != 0 ? a[1] : a[2]; }
 } // namespace
 
 void RegisterStandardFunctions(TFunctions& f) {
+    // Every function takes exactly its nominal count of arguments, but MIN
+    // and MAX (one to seven) and WRITE (one or more); RANDOM is written without
+    // parentheses.
     const auto add = [&](const char* name, TFunctionCallback cb, int16_t args, bool random = false) {
-        f.Add({name, args, cb, random, false});
+        f.Add({name, args, cb, random, false, args, args});
     };
-    add("WRITE", Write, 0);
+    f.Add({"WRITE", 0, Write, false, false, 1, -1});
     add("RANDOM", Random, 0, true);
     add("RND", Rnd, 1, true);
     add("ABS", Abs, 1);
@@ -226,11 +231,11 @@ void RegisterStandardFunctions(TFunctions& f) {
     add("TANH", Tanh, 1);
     add("ASINH", Asinh, 1);
     add("ACOSH", Acosh, 1);
-    f.Add({"ATANH", 1, Atanh, false, true});
+    f.Add({"ATANH", 1, Atanh, false, true, 1, 1});
     add("ATAN2", Atan2, 2);
     add("SEQ6", Seq6, 1);
-    add("MIN", Min, 7);
-    add("MAX", Max, 7);
+    f.Add({"MIN", 7, Min, false, false, 1, 7});
+    f.Add({"MAX", 7, Max, false, false, 1, 7});
     add("NOT", Not, 1);
     add("MINUS", Minus, 1);
     add("GAUSS", Gauss, 1, true);
@@ -248,6 +253,17 @@ void RegisterStandardFunctions(TFunctions& f) {
     add("LACIGRE1", LaCigre1, 2, true);
     add("LAIEEE", LaIeee, 2, true);
     add("IF", If, 3);
+}
+
+std::string ArgumentsText(int minArgs, int maxArgs) {
+    const auto n = [](int k) { return std::to_string(k) + (k == 1 ? " argument" : " arguments"); };
+    if (maxArgs < 0)
+        return "at least " + n(minArgs);
+    if (minArgs == maxArgs)
+        return minArgs == 0 ? std::string("no arguments") : n(minArgs);
+    if (maxArgs == minArgs + 1)
+        return std::to_string(minArgs) + " or " + n(maxArgs);
+    return std::to_string(minArgs) + " to " + n(maxArgs);
 }
 
 } // namespace rz::simple

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace rz::simple {
 
@@ -16,10 +17,12 @@ using enum TTokenKind;
 // Left chains shorter than this are evaluated by plain recursion.
 constexpr int32_t kRecursiveSpine = 64;
 
-// A finite result of finite operands, or the platform's failure.
-double Checked(double v, double l, double r) {
-    if (!std::isfinite(v) && std::isfinite(l) && std::isfinite(r))
-        throw EMathError(std::isnan(v) ? "Invalid floating-point operation" : "Floating-point overflow");
+// A result that is no number, or an infinite one of finite operands, is
+// the platform's failure of the operator `op`.
+double Checked(double v, double l, double r, const char* op) {
+    if (std::isnan(v) || (std::isinf(v) && std::isfinite(l) && std::isfinite(r)))
+        throw EMathError(std::string(std::isnan(v) ? "Invalid floating-point operation" : "Floating-point overflow") +
+                         " in " + op);
     return v;
 }
 
@@ -69,6 +72,10 @@ double TParserNode::Evaluate(bool flag) {
     try {
         return EvaluateHere(flag);
     } catch (EParserError& e) {
+        if (e.Pos < 0)
+            e.Pos = Pos;
+        throw;
+    } catch (EMathError& e) {
         if (e.Pos < 0)
             e.Pos = Pos;
         throw;
@@ -132,18 +139,18 @@ double TParserNode::Binary() {
 
 double TParserNode::Apply(double l, double r) {
     switch (Operator) {
-    case tkAdd: return Checked(l + r, l, r);
-    case tkSub: return Checked(l - r, l, r);
-    case tkMul: return Checked(l * r, l, r);
+    case tkAdd: return Checked(l + r, l, r, "+");
+    case tkSub: return Checked(l - r, l, r, "-");
+    case tkMul: return Checked(l * r, l, r, "*");
     case tkDiv:
         if (r == 0)
             throw EParserError("Division by zero " + Children.Items(1)->Name);
-        return Checked(l / r, l, r);
-    case tkPow: return Checked(Power(l, r), l, r);
+        return Checked(l / r, l, r, "/");
+    case tkPow: return Checked(Power(l, r), l, r, "**");
     case tkMOD:
         if (r == 0)
             throw EMathError("Floating-point division by zero in MOD");
-        return Checked(l - r * std::trunc(l / r), l, r);
+        return Checked(l - r * std::trunc(l / r), l, r, "MOD");
     case tkAND: return l * r > 0 ? 1.0 : 0.0;
     case tkOR: return l + r > 0 ? 1.0 : 0.0;
     case tkEQ:
@@ -164,17 +171,29 @@ double TParserNode::Call() {
         return Write();
     const TFunction& f = Parser->Functions.Items(FunctionIndex);
     const int n = Children.Count();
-    // More arguments than a function takes: no call.
-    if (n > 7)
-        return 0;
+    // The compiler lets no call through with more arguments than its
+    // function takes; this guards the array all the same.
     double args[7] = {};
+    if (n > 7)
+        throw EParserError(FormatMessage("Function %s takes %s, %d given", {f.Name, ArgumentsText(f.MinArgs, f.MaxArgs),
+                                                                             std::to_string(n)}));
     bool finite = true;
     for (int i = 0; i < n; ++i) {
         args[i] = Children.Items(i)->Evaluate(false);
         finite = finite && std::isfinite(args[i]);
     }
-    const double v = f.Callback(args, n - 1, Parser->Owner);
-    if (!std::isfinite(v) && finite && !f.InfiniteAllowed)
+    double v = 0;
+    try {
+        v = f.Callback(args, n - 1, Parser->Owner);
+    } catch (EMathError& e) {
+        EMathError named(std::string(e.what()) + " in " + f.Name);
+        named.Pos = Pos;
+        throw named;
+    }
+    // A result that is no number is a failure whatever the arguments; an
+    // infinite one only of finite arguments, unless the function gives it
+    // by definition.
+    if (std::isnan(v) || (std::isinf(v) && finite && !f.InfiniteAllowed))
         throw EMathError((std::isnan(v) ? "Invalid floating-point operation in " : "Floating-point overflow in ") +
                          f.Name);
     return v;

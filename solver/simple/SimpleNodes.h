@@ -54,13 +54,21 @@ using TFunctionCallback = double (*)(const double* args, int32_t last, TSimpleOw
 
 struct TFunction {
     std::string Name;
-    int16_t ArgCount = 0; // nominal, not checked
+    int16_t ArgCount = 0; // nominal
     TFunctionCallback Callback = nullptr;
     // Draws random numbers: its calls never fold.
     bool Random = false;
     // Gives an infinite value by definition (ATANH of ±1).
     bool InfiniteAllowed = false;
+    // The arguments a call may have, checked when it is compiled; -1: no
+    // upper bound.
+    int16_t MinArgs = 0;
+    int16_t MaxArgs = 0;
 };
+
+// "1 argument", "2 or 3 arguments", "1 to 7 arguments", "no arguments":
+// what a function takes, for the message of a call that gives another count.
+std::string ArgumentsText(int minArgs, int maxArgs);
 
 class TFunctions {
 public:

@@ -292,6 +292,17 @@ private:
             Error(FormatMessage("Unknown function %s at position %d", {t.Text, std::to_string(t.Pos)}), t);
             return Constant(0, t);
         }
+        // A call with another count of arguments than its function takes is
+        // refused here: the missing ones would count as 0 and the surplus
+        // would make no call at all.
+        const TFunction& f = p_.Functions.Items(index);
+        const int given = static_cast<int>(args.size());
+        if (given < f.MinArgs || (f.MaxArgs >= 0 && given > f.MaxArgs)) {
+            Error(FormatMessage("Function %s takes %s, %d given at pos %d!",
+                                {t.Text, ArgumentsText(f.MinArgs, f.MaxArgs), std::to_string(given), std::to_string(t.Pos)}),
+                  t);
+            return Constant(0, t);
+        }
         TNodePtr n = Node(nkCall, t);
         n->FunctionIndex = index;
         for (TNodePtr& a : args)

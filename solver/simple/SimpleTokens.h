@@ -42,11 +42,14 @@ public:
 };
 
 // A failure of the arithmetic itself (the logarithm of 0, MOD by 0, an
-// overflow, ErfInv out of range): Evaluate lets it through to its caller,
-// which ends what it is doing.
+// overflow, a result that is no number, ErfInv out of range): Evaluate lets
+// it through to its caller, which ends what it is doing. The message names
+// the function or operator that failed.
 class EMathError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // Where in the text it arose, set as EParserError's is; -1 until then.
+    int32_t Pos = -1;
 };
 
 struct TErrorInfo {

@@ -174,6 +174,13 @@ void TSolverFortran::Prepare() {
                        ": " + p.Errors.Strings(0) + (p.Errors.Count() > 1 ? " (and more in the log)" : ""));
 }
 
+std::string TSolverFortran::Where(int32_t pos) const {
+    if (pos < 0)
+        return {};
+    const simple::TLineCol lc = simple::PosToLineCol(Parser->Text, pos);
+    return " at line " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col);
+}
+
 int TSolverFortran::TimeStep(bool, int, double a, double b, double, bool&) {
     TimeCell = a;
     StepCell = a / b;
@@ -182,21 +189,17 @@ int TSolverFortran::TimeStep(bool, int, double a, double b, double, bool&) {
     try {
         v = Parser->Evaluate(0, ok);
     } catch (const simple::EMathError& e) {
-        throw ESolverError(std::string(e.what()) + " in " + BlockName() + " at time " + simple::FormatGeneral(a, 15));
+        throw ESolverError(std::string(e.what()) + Where(e.Pos) + " in " + BlockName() + " at time " +
+                           simple::FormatGeneral(a, 15));
     }
     // A run-time error ends the run, as one in a model does: a value of 0
     // in its place would be taken for a result.
-    if (!ok) {
-        std::string where;
-        if (Parser->LastErrorPos() >= 0) {
-            const simple::TLineCol lc = simple::PosToLineCol(Parser->Text, Parser->LastErrorPos());
-            where = " at line " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col);
-        }
-        throw ESolverError("Run time error! " + Parser->LastError() + where + " in " + BlockName() + " at time " +
-                           simple::FormatGeneral(a, 15));
-    }
+    if (!ok)
+        throw ESolverError("Run time error! " + Parser->LastError() + Where(Parser->LastErrorPos()) + " in " +
+                           BlockName() + " at time " + simple::FormatGeneral(a, 15));
     if (!std::isfinite(v))
-        throw ESolverError("Floating-point error in " + BlockName() + " at time " + simple::FormatGeneral(a, 15));
+        throw ESolverError("The value " + simple::FormatGeneral(v, 15) + " of the statement is not finite in " +
+                           BlockName() + " at time " + simple::FormatGeneral(a, 15));
     PutSignal(SignalIndex(0), v);
     return kNoRowChanged;
 }

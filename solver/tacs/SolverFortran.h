@@ -45,6 +45,8 @@ public:
 private:
     class TCells;
     class TOwner;
+    // " at line L, column C" of a place in the prepared text; empty for -1.
+    std::string Where(int32_t pos) const;
     std::unique_ptr<TCells> ownCells_;
     std::unique_ptr<TCells> signals_;
     std::unique_ptr<TOwner> owner_;

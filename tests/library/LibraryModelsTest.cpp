@@ -435,6 +435,35 @@ TEST_F(LibraryModels, ButterworthFiltersFollowScipy)
     }
 }
 
+// A cut-off below 0 Hz is no frequency: the filter's run ends at its first
+// step, its log naming the input and the value, the error its line.
+TEST_F(LibraryModels, ButterworthFiltersRefuseANegativeCutOff)
+{
+    for (const char* name : {"BLPFILT", "BHPFILT"}) {
+        testsupport::writeFile(dir / "neg.csv", "1,-50,1\n1,-50,1\n");
+        std::string out;
+        EXPECT_NE(testsupport::runCommand({(testsupport::binaryDir() / "tools/rz-models/rz-models").string(), "run",
+                                           modelFile(name).string(), "--dt", "0.0001", "--steps", "2", "--inputs",
+                                           (dir / "neg.csv").string()},
+                                          &out),
+                  0)
+            << out;
+        EXPECT_NE(out.find(std::string(name) + ": its input fc = -50 Hz is no cut-off frequency"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Root of negative number in Model " + std::string(name) + " at line 13, column 11"),
+                  std::string::npos)
+            << out;
+        // 0 Hz is the limit of either filter: it runs.
+        testsupport::writeFile(dir / "zero.csv", "1,0,1\n1,0,1\n");
+        EXPECT_EQ(testsupport::runCommand({(testsupport::binaryDir() / "tools/rz-models/rz-models").string(), "run",
+                                           modelFile(name).string(), "--dt", "0.0001", "--steps", "2", "--inputs",
+                                           (dir / "zero.csv").string()},
+                                          &out),
+                  0)
+            << out;
+    }
+}
+
 // The loops lock to a 51 Hz set within 0.1 s and then follow its angle;
 // the tracking form shows 51 Hz.
 TEST_F(LibraryModels, PhaseLockedLoopsLockToAnOffNominalSet)

@@ -95,6 +95,18 @@ TEST_F(MemberData, SetsNoMemberCanBeAreRefusedByItemOnBothRoads)
          {"C2 (W1RELAY51I)", "data item 5 P = 0 is not above 0"}},
         {"a frequency window of 0 %", "DEVICE50", {"F"}, {{3, 0}}, {},
          {"C2 (DEVICE50)", "data item 3 Tol = 0 is not above 0"}},
+        // Relay settings that set the relay for nothing.
+        {"a circular zone on an angle of no direction", "W1RELAY21C", {"R", "X", "", "", ""}, {{13, 0}, {14, 0}}, {},
+         {"C2 (W1RELAY21C)", "data item 13 RANG = 0 and data item 14 XANG = 0", "data item 4 Z1RC = -1"}},
+        {"circular zones with their centres given", "W1RELAY21C", {"R", "X", "", "", ""},
+         {{4, 1}, {7, 1}, {10, 1}, {13, 0}, {14, 0}}, {}, {}},
+        {"a negative earth-fault pick-up", "W1RELAY67N", {"V", "I", "", "", ""}, {{1, -0.1}}, {},
+         {"C2 (W1RELAY67N)", "data item 1 IPICK = -0.1 is not above 0"}},
+        {"an earth-fault base current of 0", "W1RELAY67N", {"V", "I", "", "", ""}, {{3, 0}}, {},
+         {"C2 (W1RELAY67N)", "data item 3 IBASE = 0 is not above 0"}},
+        {"a line differential whose far end arrives before it is measured", "W1RELAY87L",
+         {"", "", "", "", "", "", "", "", "", "", ""}, {{7, -0.005}}, {},
+         {"C2 (W1RELAY87L)", "data item 7 TDELAY = -0.005 lies outside its range 0.."}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -368,6 +368,11 @@ std::vector<Case> RelayCases()
         }
     };
     cases.push_back({"W1RELAY87L", "W1RELAY87L", {}, dt, 0.4, sides});
+    // Side 1 arriving 7.5 ms late (between steps): side 2 is held back as
+    // long on both roads, from a past that is its first sample.
+    cases.push_back({"W1RELAY87L delayed", "W1RELAY87L", {{"TDELAY", 0.0075}}, dt, 0.4, [sides](int k, double t) {
+                         return k / 3 < 4 ? sides(k, std::max(t - 0.0075, 0.0)) : sides(k, t);
+                     }});
     cases.push_back({"W1RELAY87T", "W1RELAY87T", {{"KMAG", 1.1}, {"SHIFT", 5}}, dt, 0.4, sides});
     // Its differential is instantaneous: a short operating time lets a half
     // cycle trip it.

@@ -104,6 +104,8 @@ TEST_F(EngineStart, EveryCommandFormReachesTheChildAsItsArguments)
         QString command, file, folder;
         bool engineRun, lis2Screen;
         QStringList argv;
+        // The stand-in refuses a command line it does not know (status 2).
+        bool accepted = true;
     } cases[] = {
         // The deck moves into the folder; with "ZodLIS2Screen" on and no
         // capture the engine lists to the screen as well.
@@ -115,17 +117,23 @@ TEST_F(EngineStart, EveryCommandFormReachesTheChildAsItsArguments)
         {"template: the head is one element", engine + QStringLiteral(" Both $$ s -R"), blanked, runs, true, false,
          {"Both", blanked, "s", "-R"}},
         {"template without a mode word: only the first $$", QLatin1Char('"') + engine + QStringLiteral("\" $$ $$"),
-         blanked, QString(), true, false, {blanked, "$$"}},
+         blanked, QString(), true, false, {blanked, "$$"}, false},
+        // A path with blanks left unquoted: the program is found before "$$".
+        {"template: an unquoted program path with blanks", engine + QStringLiteral(" $$"), blanked, QString(), true,
+         false, {blanked}},
+        {"template: an unquoted path with blanks, then an option", engine + QStringLiteral(" -x $$"), blanked,
+         QString(), false, false, {"-x", blanked}, false},
         {"template: -disk is no mode word", QLatin1Char('"') + engine + QStringLiteral("\" -disk $$"), blanked,
-         QString(), false, false, {"-disk", blanked}},
+         QString(), false, false, {"-disk", blanked}, false},
         {"plain form", QLatin1Char('"') + engine + QStringLiteral("\" -n"), blanked, QString(), false, false,
-         {"-n", blanked}},
+         {"-n", blanked}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(record);
         settings.Lis2Screen = c.lis2Screen;
-        EXPECT_TRUE(starter.RunEngineProcess(c.command, c.file, c.folder, true, true, c.engineRun));
+        EXPECT_EQ(starter.RunEngineProcess(c.command, c.file, c.folder, true, true, c.engineRun), c.accepted || !c.engineRun);
+        EXPECT_EQ(starter.LastEnding().ExitCode, c.accepted ? 0 : 2);
         const auto s = starts();
         ASSERT_EQ(s.size(), 1u);
         EXPECT_EQ(s[0].argv, c.argv);
@@ -159,6 +167,65 @@ TEST_F(EngineStart, EveryCommandFormReachesTheChildAsItsArguments)
         ASSERT_EQ(s.size(), 1u);
         EXPECT_EQ(s[0].argv, c.argv);
         EXPECT_EQ(QDir(s[0].cwd), QDir(runs));
+    }
+}
+
+// A waited engine run is trusted only when it ends by itself with status 0;
+// any other end gives false, and LastEnding says what happened with the
+// engine's own last lines.
+TEST_F(EngineStart, AnEngineThatEndsBadlyGivesFalseAndSaysHow)
+{
+    const QString file = deck(QStringLiteral("case.zod"));
+    const struct {
+        const char* what;
+        QStringList controls;
+        bool ok;
+        const char* says;
+        const char* lastLine;
+    } cases[] = {
+        {"status 0", {}, true, "", ""},
+        {"status 1 before any file", {"ZOD_STANDIN_ENDING=fail"}, false, "Zod ended with status 1.",
+         "  zod-standin: KILL CODE 23, the case ends here"},
+        {"status 3 with all files", {"ZOD_STANDIN_STATUS=3"}, false, "Zod ended with status 3.", ""},
+        {"killed", {"ZOD_STANDIN_ENDING=killed"}, false, "Zod was killed before it ended.",
+         "  zod-standin: time step loop at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standinEnv(c.controls);
+        EXPECT_EQ(starter.RunEngineProcess(engine, file, QString(), true, true, true), c.ok);
+        const TEngineEnding& e = starter.LastEnding();
+        EXPECT_TRUE(e.Started);
+        EXPECT_EQ(e.Failed(), !c.ok);
+        EXPECT_EQ(e.What(), QString::fromLatin1(c.says));
+        const QStringList report = e.Report();
+        if (*c.lastLine) {
+            EXPECT_TRUE(report.back().startsWith(QString::fromLatin1(c.lastLine))) << report.join('\n').toStdString();
+        }
+    }
+    // One that never started says so as well.
+    EXPECT_FALSE(starter.RunEngineProcess(QStringLiteral("/no/such/zod"), file, QString(), true, true, true));
+    EXPECT_FALSE(starter.LastEnding().Started);
+    EXPECT_TRUE(starter.LastEnding().What().startsWith("Error when attempting to execute program /no/such/zod "));
+}
+
+// Captured output is read as UTF-8 when it is valid UTF-8, else as 8-bit
+// text of the ANSI code page: "ü" either way, never "Ã¼".
+TEST_F(EngineStart, CapturedOutputIsUtf8WhenValidElse8Bit)
+{
+    EXPECT_EQ(ConsoleText(QByteArray("Gr\xc3\xbc\xc3\x9f""e")), QStringLiteral("Grüße"));
+    EXPECT_EQ(ConsoleText(QByteArray("Gr\xfc\xdf""e")), QStringLiteral("Grüße"));
+    EXPECT_EQ(ConsoleText(QByteArray("plain ASCII\r\n")), QStringLiteral("plain ASCII\r\n"));
+    EXPECT_EQ(ConsoleText(QByteArray("\x80 euro")), QStringLiteral("€ euro"));
+    const QString file = deck(QStringLiteral("case.zod"));
+    settings.CaptureOutput = true;
+    for (const char* code : {"", "cp1252"}) {
+        SCOPED_TRACE(code);
+        host.shown.clear();
+        standinEnv({QStringLiteral("ZOD_STANDIN_SAY=Grüße aus München"), QStringLiteral("ZOD_STANDIN_SAYCODE=") + code});
+        EXPECT_TRUE(starter.RunEngineProcess(engine, file, QString(), true, true, true));
+        ASSERT_EQ(host.shown.size(), 1);
+        EXPECT_TRUE(host.shown[0].startsWith(QStringLiteral("Grüße aus München\r\n"))) << host.shown[0].toStdString();
     }
 }
 

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -131,15 +133,16 @@ TEST(ModelInputs, ASignalInputReadsTheBlockItIsDrawnOnAndOverwritesNothing)
              EXPECT_LE(at, 0.15) << d.text;
          },
          nullptr},
-        {"an input naming a signal nothing writes",
+        {"an input naming a signal nothing writes, its model declaring no default",
          [](P& p) {
              Constant(p, "A", 3, {0, 0});
-             auto* pol = dynamic_cast<TRorazodModel*>(p.Add("CAR2POL", "POL", {}, {400, 100}));
-             ASSERT_NE(pol, nullptr);
-             P::Unnamed(pol);
-             P::Name(pol, 1, "NOSIG");
+             auto* m = dynamic_cast<TRorazodModel*>(p.Add("ModelDef", "POL", {}, {400, 100}));
+             ASSERT_NE(m, nullptr);
+             P::Unnamed(m);
+             m->GetNode(1)->Kind = 8;
+             P::Name(m, 1, "NOSIG");
          },
-         nullptr, "NOSIG"},
+         nullptr, "NOSIG, which no control block or model writes; its model declares no default to take."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +167,209 @@ TEST(ModelInputs, ASignalInputReadsTheBlockItIsDrawnOnAndOverwritesNothing)
         }
         ASSERT_EQ(status, 0) << out;
         c.check(solvertest::DumpPlotFile((dir / "out/inputsI.pl4").string()));
+    }
+}
+
+// What a model's input reads of what it is drawn on, for every kind its
+// terminal can be drawn with: the signal, or a refusal of the run naming the
+// model and the input. The input is CAR2POL's RE (phase A), whose magnitude
+// MAG[1] shows what it read.
+TEST(ModelInputs, EveryKindOnEverySignalReadsItOrIsRefusedByName)
+{
+    const double w = 2 * std::numbers::pi * 50;
+    enum class On { Control, Model, Network, Switch, Nothing };
+    // The drawing's node S carries: a constant 5 of a control block, 5 from
+    // another model's output, 5 sin(wt) of a network node (a source of
+    // 5 at -90 degrees over 10 ohm), the node beyond a measuring switch that
+    // carries sin(wt) into 5 ohm, or nothing at all.
+    const auto draw = [](P& p, On on, TRorazodComp* pol) {
+        p.doc.Header.DeltaT = 1e-4;
+        p.doc.Header.Tmax = 0.004;
+        switch (on) {
+        case On::Control: {
+            TRorazodComp* c = Constant(p, "C5", 5, {0, 0});
+            Feed(p, pol, c, 1, "S", 0, 0);
+            return;
+        }
+        case On::Model: {
+            TRorazodComp* c = Constant(p, "C5", 5, {0, 0});
+            auto* writer = dynamic_cast<TRorazodModel*>(p.Add("CAR2POL", "POL0", {}, {200, 400}));
+            Feed(p, writer, c, 1, "K", 0, 0);
+            P::Unnamed(pol);
+            P::Put(pol, 1, P::At(writer, 3));
+            P::Name(writer, 3, "S");
+            P::Name(pol, 1, "S");
+            return;
+        }
+        case On::Network:
+        case On::Switch: {
+            const bool sw = on == On::Switch;
+            TRorazodComp* src = p.Add("AC1PH", "SRC", {0, 5, 50, -90, 0, -1, 1000}, {-600, 0});
+            P::Unnamed(src);
+            TRorazodComp* r = p.Add("RESISTOR", "R", {sw ? 5.0 : 10.0}, {-200, 0});
+            P::Unnamed(r);
+            P::Ground(r, 2);
+            P::Unnamed(pol);
+            if (sw) {
+                TRorazodComp* m = p.Add("SWMEAS", "SM", {}, {-400, 0});
+                P::Unnamed(m);
+                P::Put(src, 1, P::At(m, 1));
+                P::Put(r, 1, P::At(m, 2));
+                P::Name(src, 1, "S0");
+                P::Name(m, 1, "S0");
+                P::Name(m, 2, "S");
+            } else {
+                P::Put(r, 1, P::At(src, 1));
+                P::Name(src, 1, "S");
+            }
+            P::Put(pol, 1, P::At(r, 1));
+            P::Name(r, 1, "S");
+            P::Name(pol, 1, "S");
+            for (const char* phase : {"SB", "SC"})
+                P::Name(Constant(p, phase, 0, {0, 200 * (phase[1] - 'A') + 400}), 1, phase);
+            return;
+        }
+        case On::Nothing: {
+            P::Unnamed(pol);
+            P::Name(pol, 1, "FREE");
+            for (const char* phase : {"FREEB", "FREEC"})
+                P::Name(Constant(p, phase, 0, {0, 200 * (phase[4] - 'A') + 400}), 1, phase);
+            return;
+        }
+        }
+    };
+    const char* onName[] = {"a control block's output", "another model's output", "a network node",
+                            "a measuring switch's node", "nothing"};
+    int walked = 0;
+    for (const On on : {On::Control, On::Model, On::Network, On::Switch, On::Nothing})
+        for (uint8_t kind = 0; kind <= 12; ++kind) {
+            ++walked;
+            SCOPED_TRACE(std::string("kind ") + std::to_string(kind) + " on " + onName[static_cast<int>(on)]);
+            // What MAG[1] reads at t; null where the run is refused, with
+            // the words of the refusal.
+            std::function<double(double)> reads;
+            std::string refusal;
+            const bool unread = kind == 4 || kind == 9 || kind == 10 || kind == 11 || kind == 12;
+            const bool current = kind == 1 || kind == 3 || kind == 7;
+            if (kind == 0)
+                refusal = on == On::Control || on == On::Model ? "writes the signal S" : "is drawn with the output kind 0";
+            else if (on == On::Control || on == On::Model)
+                reads = [](double) { return 5.0; };
+            else if (unread)
+                refusal = "has the kind " + std::to_string(kind);
+            else if (on == On::Nothing)
+                reads = [](double) { return 0.0; };
+            else if (on == On::Network && current)
+                refusal = "and no switch has that node";
+            else if (kind == 6) // the steady-state voltage's imaginary part
+                reads = [](double) { return 5.0; };
+            else if (kind == 7) // the steady-state current's
+                reads = [](double) { return 1.0; };
+            else if (kind == 3)
+                reads = [](double) { return 1.0; };
+            else if (kind == 1)
+                reads = [w](double t) { return std::fabs(std::sin(w * t)); };
+            else
+                reads = [w](double t) { return std::fabs(5 * std::sin(w * t)); };
+            testsupport::TempDir dir;
+            const fs::path project = dir / "inputs.qcp";
+            {
+                P p;
+                auto* pol = dynamic_cast<TRorazodModel*>(p.Add("CAR2POL", "POL", {}, {400, 100}));
+                ASSERT_NE(pol, nullptr);
+                draw(p, on, pol);
+                pol->GetNode(1)->Kind = kind;
+                pol->RecordText = QByteArray("MAG[1] AS MAG1");
+                p.Write(project);
+            }
+            std::string out;
+            const int status = testsupport::runCommand({Tool("rz-solve"), "--library", libproject::Archive().string(),
+                                                        "--out", (dir / "out").string(), project.string()},
+                                                       &out, true);
+            if (!reads) {
+                EXPECT_NE(status, 0) << out;
+                EXPECT_NE(out.find("CAR2POL POL: its"), std::string::npos) << out;
+                EXPECT_NE(out.find(refusal), std::string::npos) << out;
+                continue;
+            }
+            ASSERT_EQ(status, 0) << out;
+            if (on == On::Nothing) {
+                EXPECT_NE(out.find("CAR2POL POL: its input RE[1] reads the signal FREEA, which no control block or model "
+                                   "writes; it takes its declared default 0."),
+                          std::string::npos)
+                    << out;
+            }
+            const solvertest::StoreDump d = solvertest::DumpPlotFile((dir / "out/inputsI.pl4").string());
+            const int mag = Column(d, "MAG1");
+            ASSERT_GE(mag, 0) << d.text;
+            ASSERT_GT(d.y.size(), 10u);
+            for (std::size_t k = 1; k < d.y.size(); ++k) {
+                // The writer model runs after the reader in a step, and
+                // its own input after the control blocks: two steps late.
+                if (on == On::Model && k < 3)
+                    continue;
+                ASSERT_NEAR(d.y[k][static_cast<std::size_t>(mag)], reads(d.t[k]), 1e-5) << "t = " << d.t[k];
+            }
+        }
+    EXPECT_EQ(walked, 65);
+}
+
+// The writers and extractors whose input has the voltage kind, drawn on a
+// constant control signal of 5: each finds 5, and a writer of three phases
+// with one driven says the others take their declared default. CAR2POL with
+// only phase A of RE driven runs the same way.
+TEST(ModelInputs, WritersOnASignalFindItAndUndrivenPhasesTakeTheirDefault)
+{
+    const struct {
+        const char* member;
+        const char* line;    // the writer's line on stdout; empty: none
+        const char* default_; // a message of a phase taking its default; empty: none
+    } cases[] = {
+        {"EXTRACT1", "EXTRACT1 XK: 5 0 KNT=1", ""},
+        {"WRITESCREEN", "WRITESCREEN XK: 5  KNT=1", ""},
+        {"WRITEMAXMIN", "WRITEMAXMIN XK: 5 0 0 0 KNT=1", "WRITEMAXMIN XK: its input X[2] reads the signal SB"},
+        {"CAR2POL", "", "CAR2POL XK: its input RE[3] reads the signal SC, which no control block or model writes; it "
+                        "takes its declared default 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        testsupport::TempDir dir;
+        const fs::path project = dir / "writers.qcp";
+        {
+            P p;
+            TRorazodComp* dc = Constant(p, "C5", 5, {0, 0});
+            auto* w = dynamic_cast<TRorazodModel*>(p.Add(c.member, "XK", {}, {400, 100}));
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ(w->GetNode(1)->Kind, std::string(c.member) == "CAR2POL" ? 8 : 2);
+            P::Unnamed(w);
+            P::Put(w, 1, P::At(dc, 1));
+            P::Name(dc, 1, "S");
+            P::Name(w, 1, "S");
+            if (std::string(c.member) == "CAR2POL")
+                w->RecordText = QByteArray("MAG[1] AS MAG1\r\nMAG[3] AS MAG3");
+            p.Write(project);
+        }
+        std::string out;
+        ASSERT_EQ(testsupport::runCommand({Tool("rz-solve"), "--library", libproject::Archive().string(), "--out",
+                                           (dir / "out").string(), project.string()},
+                                          &out, true),
+                  0)
+            << out;
+        if (*c.line) {
+            EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        }
+        if (*c.default_) {
+            EXPECT_NE(out.find(c.default_), std::string::npos) << out;
+        }
+        if (std::string(c.member) == "CAR2POL") {
+            const solvertest::StoreDump d = solvertest::DumpPlotFile((dir / "out/writersI.pl4").string());
+            const int m1 = Column(d, "MAG1"), m3 = Column(d, "MAG3");
+            ASSERT_TRUE(m1 >= 0 && m3 >= 0) << d.text;
+            for (std::size_t k = 2; k < d.y.size(); ++k) {
+                EXPECT_EQ(d.y[k][static_cast<std::size_t>(m1)], 5) << k;
+                EXPECT_EQ(d.y[k][static_cast<std::size_t>(m3)], 0) << k;
+            }
+        }
     }
 }
 

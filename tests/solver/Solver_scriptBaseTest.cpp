@@ -41,14 +41,20 @@ public:
 };
 
 // Terminal 0 N2 voltage; 1 an unconnected one; 2, 3, 4 machine, outside
-// engine and plot-file kinds on N1; 5 N1 voltage; 6 a grounded voltage.
-TDrawnData Terminals()
+// engine and plot-file kinds, unconnected; 5 N1 voltage; 6 a grounded
+// voltage. With `connected` one of the kinds 4, 9, 10 and 12 is drawn on N1
+// at position 2.
+TDrawnData Terminals(uint8_t connected = 0)
 {
     TDrawnData d = Drawn("ABC2FRQ", {}, {{"N2"}, {"N9"}, {"N1"}, {"N1"}, {"N1"}, {"N1"}, {"0"}});
     const uint8_t kinds[] = {2, 2, 4, 9, 10, 2, 2};
     for (std::size_t i = 0; i < d.Nodes.size(); ++i) {
         d.Nodes[i].Kind = kinds[i];
-        d.Nodes[i].Connected = i != 1;
+        d.Nodes[i].Connected = i == 0 || i >= 5;
+    }
+    if (connected) {
+        d.Nodes[2].Kind = connected;
+        d.Nodes[2].Connected = true;
     }
     return d;
 }
@@ -90,6 +96,29 @@ TEST(ScriptBase, EachKindReadsItsQuantity)
         for (int i : {1, 2, 3, 4, 6})
             EXPECT_EQ(read.Inputs[static_cast<std::size_t>(i)], 0) << i << " at " << read.T;
         EXPECT_NEAR(read.Inputs[5], V1(read.T), 1e-9) << read.T;
+    }
+}
+
+// Drawn on a network node, a kind the built-in solver reads nothing of
+// would read 0 in place of what the drawing joins: the set-up stops, naming
+// the element and the input.
+TEST(ScriptBase, KindsTheSolverDoesNotReadAreRefusedWhereTheyAreConnected)
+{
+    for (const uint8_t kind : {4, 9, 10, 12}) {
+        SCOPED_TRACE(int(kind));
+        static uint8_t s_kind = 0;
+        s_kind = kind;
+        try {
+            NetRun r = MakeNetRun(kNet, {}, [](TRunContext& run) {
+                std::vector<std::unique_ptr<TSolverComp>> v;
+                v.push_back(std::make_unique<TReader>(run, Terminals(s_kind)));
+                return v;
+            });
+            ADD_FAILURE() << "the run was made";
+        } catch (const ESolverError& e) {
+            EXPECT_NE(std::string(e.what()).find("its input number 3 at node N1 has the kind " + std::to_string(kind)), std::string::npos)
+                << e.what();
+        }
     }
 }
 

@@ -69,7 +69,10 @@ inline void setStandinEnvironment(rz::TSettings& settings, const QString& record
     settings.EnvVarZod = true;
     settings.EnvVarList = QStringList{QStringLiteral("ZOD_STANDIN_RECORD=") + record,
                                       QStringLiteral("ZOD_STANDIN_DELAY=0"), QStringLiteral("ZOD_STANDIN_FLOOD=0"),
-                                      QStringLiteral("ZOD_STANDIN_EXTRA="), QStringLiteral("ZOD_STANDIN_STATUS=0")} +
+                                      QStringLiteral("ZOD_STANDIN_EXTRA="), QStringLiteral("ZOD_STANDIN_STATUS=0"),
+                                      QStringLiteral("ZOD_STANDIN_ENDING="), QStringLiteral("ZOD_STANDIN_ENDING_IN="),
+                                      QStringLiteral("ZOD_STANDIN_SAY="),
+                                      QStringLiteral("ZOD_STANDIN_SAYCODE=")} +
                           extra;
     rz::SetEngineEnvironment(settings);
 }

@@ -168,8 +168,19 @@ int run(int argc, char** argv)
         }
         if (programs.RunEngineProcess(program.Zod_Cmd, file, folder, true, program.Zebhidden, true))
             return true;
-        std::cerr << "The engine " << engine.toLocal8Bit().constData() << " did not start on the BCTRAN case "
-                  << (folder + file).toLocal8Bit().constData() << "\n";
+        const TEngineEnding& end = programs.LastEnding();
+        if (!end.Started) {
+            std::cerr << "The engine " << engine.toLocal8Bit().constData() << " did not start on the BCTRAN case "
+                      << (folder + file).toLocal8Bit().constData() << "\n";
+            return false;
+        }
+        // It ran and failed: its files are no model, and its words say why.
+        std::cerr << "On the BCTRAN case " << (folder + file).toLocal8Bit().constData() << ": "
+                  << end.Report(12, folder + ChangeFileExt(file, QStringLiteral(".lis")))
+                         .join(QLatin1Char('\n'))
+                         .toLocal8Bit()
+                         .constData()
+                  << "\n";
         return false;
     };
     zod.Writers.RunBCTRAN = [&bctran](TZodFile& z, TRorazodComp& c) {
@@ -196,14 +207,11 @@ int run(int argc, char** argv)
     temp.close();
     ui.TempName = temp.fileName();
     ui.ShownName = QFile::decodeName(QByteArray::fromStdString(outPath.native()));
+    // The window leaves a deck of typed values its fields do not carry to
+    // the user it warns; a console deck holding other values is not made.
+    zod.RefuseTypedFieldWarnings = true;
     if (!zod.WriteZodFile(temp.fileName(), false, false, 0) || ui.Asked)
         return 1;
-    // The window leaves such a deck to the user who saw the warning; a
-    // console deck holding values other than the typed ones is not made.
-    if (!zod.TypedFieldWarnings.isEmpty()) {
-        std::cerr << "rz-deck: typed data values above do not reach the deck as typed; no deck is written\n";
-        return 1;
-    }
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(), outPath, ec);
     if (ec) {

@@ -149,6 +149,16 @@ int main(int argc, char** argv) {
         std::printf("Compilation stopped: %s\n", fatal.c_str());
         return 1;
     }
+    // A text that does not compile is not evaluated: a block refuses it, and
+    // what the interpreter made of a part of it is no value of the text.
+    if (parser.Errors.Count() > 0)
+        return 1;
+    const auto where = [&](int32_t pos) {
+        if (pos < 0)
+            return std::string();
+        const TLineCol lc = PosToLineCol(text, pos);
+        return " at line " + std::to_string(lc.Line) + ", column " + std::to_string(lc.Col);
+    };
     bool ok = true;
     double value = 0;
     try {
@@ -156,11 +166,16 @@ int main(int argc, char** argv) {
         for (int i = 0; i < items && ok; ++i)
             value = parser.Evaluate(i, ok);
     } catch (const EMathError& e) {
-        std::printf("Error: %s\n", e.what());
+        std::printf("Error: %s%s\n", e.what(), where(e.Pos).c_str());
         return 1;
     }
     if (!ok)
-        std::printf("Run time error! %s\n", Cut(parser.LastError()).c_str());
+        std::printf("Run time error! %s%s\n", Cut(parser.LastError()).c_str(), where(parser.LastErrorPos()).c_str());
+    // A block writes no value that is not a number, nor an infinite one.
+    if (ok && !statements && !std::isfinite(value)) {
+        std::printf("Error: the value %s is not finite\n", FormatGeneral(value, 15).c_str());
+        return 1;
+    }
     if (statements) {
         for (int32_t i = 0; i < count; ++i)
             std::printf("%s = %s\n", names[static_cast<std::size_t>(i)].first.c_str(),
@@ -169,5 +184,5 @@ int main(int argc, char** argv) {
         std::printf("value = %s\n", FormatGeneral(value, 15).c_str());
     }
     std::printf("OK = %s\n", ok ? "true" : "false");
-    return ok && parser.Errors.Count() == 0 ? 0 : 1;
+    return ok ? 0 : 1;
 }

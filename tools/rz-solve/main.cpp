@@ -16,9 +16,10 @@
 // the component library, --library); a circuit the compile refuses (a
 // question the window would ask is answered Abort) or that cannot be run, a
 // model that does not compile; files that cannot be written; a run that
-// failed or ended early (stopped by Ctrl-C, an error in its time loop, a
-// model's false result), whose files end at its last recorded row and
-// whose line on stderr names what ended it and when. Status 2: bad usage.
+// failed or ended early (stopped by Ctrl-C, SIGTERM or SIGHUP, an error in
+// its time loop, a model's false result), whose files end at its last
+// recorded row and whose line on stderr names what ended it and when.
+// Status 2: bad usage.
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "settings/Settings.h"
@@ -36,6 +37,7 @@
 #include "solver/elements/scripts/SolverTracker.h"
 #include "solver/elements/models/ModelElements.h"
 #include "common/Cp1252.h"
+#include "runs/window/CaseLock.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/SolverPreparation.h"
 #include "services/BoundedFile.h"
@@ -69,7 +71,8 @@ constexpr const char* kUsage = "usage: rz-solve PROJECT [--out DIR] [--library F
                                "  the solver settings say otherwise) into DIR, else beside the project.\n"
                                "  --library FILE  the component library an XML project is read with\n"
                                "  -h, --help      this text\n"
-                               "  Ctrl-C stops the runs; their files end where they stopped.\n";
+                               "  Ctrl-C (or SIGTERM, SIGHUP) stops the runs; their files end where they\n"
+                               "  stopped.\n";
 
 int usage() {
     std::cerr << kUsage;
@@ -83,14 +86,17 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onInterrupt(int) { g_stopRequest.store(true); }
 
-// A second Ctrl-C ends the program the ordinary way, for a run that does
-// not come to its next step.
+// Ctrl-C, and the end a timeout, a kill or a closed terminal asks for, stop
+// the runs at their next step: their files are written and named, and no
+// temporary is left behind. A second signal ends the program the ordinary
+// way, for a run that does not come to its next step.
 void catchInterrupt() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 // The recorders write their files through their drawn components once the
@@ -212,6 +218,16 @@ static int run(int argc, char** argv) {
             std::cerr << "Path " << base.parent_path().string() << "/ not allowed!\n";
             return 1;
         }
+        // A run of the same case going on (in the window or another console)
+        // writes the same files: this one waits for its end.
+        TCaseLock caseLock;
+        if (!caseLock.TakeWaiting(
+                preparation.ResultDir, QFile::decodeName(QByteArray::fromStdString(base.filename().native())),
+                [](const QString& text) { std::cerr << text.toLocal8Bit().constData() << "\n"; },
+                [] { return g_stopRequest.load(); })) {
+            std::cerr << "rz-solve: " << args[0] << ": stopped before it ran\n";
+            return 1;
+        }
         bool failed = false;
         std::vector<std::string> notes;
         // What the writer and extractor models found, a line per model and
@@ -297,6 +313,8 @@ static int run(int argc, char** argv) {
         for (const std::string& n : notes)
             std::cerr << n << "\n";
         failed = failed || controller.NotRun > 0;
+        // The end below skips the destructors: the case is free again first.
+        caseLock.Release();
         // Every file is written and closed and every run has ended.
         TSolveMemoryPolicy::End(failed || !controller.WriteErrors.empty() ? 1 : 0);
     } catch (const std::exception& e) {

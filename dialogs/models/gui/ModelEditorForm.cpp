@@ -268,8 +268,9 @@ void TModelEditorForm::showContextMenu(const QPoint& at)
     const std::pair<const char*, S> statements[] = {
         {"for - endfor", S::For},         {"if - endif", S::IfThen},       {"if - else- endif", S::IfElse},
         {"if - elsif - endif", S::IfElsif}, {"while - endwhile", S::While}, {"combine - endcombine", S::Combine}};
-    for (const auto& [caption, which] : statements)
-        loops->addAction(QString::fromLatin1(caption), this, [this, which] { InsertStatement(int(which)); });
+    for (const auto& statement : statements)
+        loops->addAction(QString::fromLatin1(statement.first), this,
+                         [this, which = statement.second] { InsertStatement(int(which)); });
     QMenu* vars = menu.addMenu(QStringLiteral("Insert time variables"));
     for (const char* n : {"t", "timestep", "prevtime", "endtime", "fullstep", "maxstep", "minstep", "starttime",
                           "stoptime", "startstep"})

@@ -14,6 +14,8 @@ public:
     TSolverType94(TRunContext& run, const TDrawnData& drawn);
 
     const char* ClassName() const override { return "TSolverType94"; }
+    // The kind gives the terminals what they read, not the drawing.
+    bool DrawnKinds() const override { return false; }
 
     uint8_t Type94Kind = kThevenin;
     int32_t PhaseCount = 1;

@@ -1,9 +1,12 @@
 #include "solver/elements/scripts/SolverCustomScript.h"
 
 #include "solver/SolverThread.h"
+#include "solver/elements/scripts/ModelTerminals.h"
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -70,40 +73,226 @@ uint8_t ScriptRefKind(TScriptNodeKind kind)
 TSolverCustomScript::TSolverCustomScript(TRunContext& run, const TDrawnData& comp)
     : TSolverComp(run, comp, TBuildOptions{.AddNodes = false})
 {
+    const std::vector<TDeclaredTerminal> declared = ReadDeclaredTerminals(comp.DataString);
     for (const TDrawnNode& node : comp.Nodes) {
         const bool bound = node.Connected;
         const auto own = node.Kind <= static_cast<uint8_t>(TScriptNodeKind::nkDefault)
                              ? static_cast<TScriptNodeKind>(node.Kind)
                              : TScriptNodeKind::nkDefault;
         const TScriptNodeKind kind = bound ? own : TScriptNodeKind::nkDefault;
-        nodeSpans_.push_back({TrimmedUpper(node.Terminal), static_cast<int32_t>(InputKinds.size()),
+        const std::string terminal = TrimmedUpper(node.Terminal);
+        nodeSpans_.push_back({terminal, static_cast<int32_t>(InputKinds.size()),
                               static_cast<int32_t>(node.PhaseNames.size()), own == TScriptNodeKind::nkOutput});
+        const auto item = std::find_if(declared.begin(), declared.end(),
+                                       [&](const TDeclaredTerminal& d) { return !terminal.empty() && d.Name == terminal; });
+        int k = 0;
         for (const std::string& phase : node.PhaseNames) {
             InputKinds.push_back(kind);
+            drawnKinds_.push_back(node.Kind);
+            connected_.push_back(bound ? 1 : 0);
+            // Phase k is element k of the declared range.
+            const bool known = item != declared.end() && static_cast<std::size_t>(k) < item->Defaults.size();
+            declared_.push_back(known ? (item->Output ? 1 : 0) : -1);
+            hasDefault_.push_back(known && !item->Output && item->HasDefault ? 1 : 0);
+            defaults_.push_back(known && !item->Output ? item->Defaults[static_cast<std::size_t>(k)] : std::nullopt);
             AddOwnRef(std::make_unique<TNodeRef>(NodeName(phase), ScriptRefKind(kind), this, std::string{}, 1));
             if (own != TScriptNodeKind::nkOutput)
                 ++InputCount;
+            ++k;
+        }
+    }
+    // Terminals named otherwise than the model's items (a model of the
+    // user's own) meet its inputs in order, as its interpreter takes them.
+    const bool byName = std::any_of(declared_.begin(), declared_.end(), [](int8_t d) { return d >= 0; });
+    if (!byName) {
+        std::size_t next = 0;
+        std::vector<std::pair<bool, std::optional<double>>> elements;
+        for (const TDeclaredTerminal& d : declared)
+            if (!d.Output)
+                for (const std::optional<double>& x : d.Defaults)
+                    elements.emplace_back(d.HasDefault, x);
+        for (std::size_t p = 0; p < InputKinds.size() && next < elements.size(); ++p) {
+            if (drawnKinds_[p] == static_cast<uint8_t>(TScriptNodeKind::nkOutput))
+                continue;
+            hasDefault_[p] = elements[next].first ? 1 : 0;
+            defaults_[p] = elements[next].second;
+            ++next;
         }
     }
     recordList_ = TrimmedUpper(RecordTrimmed(comp.RecordList));
     Recorded = !recordList_.empty();
 }
 
+std::string TSolverCustomScript::terminalName(int pos) const
+{
+    for (const TNodeSpan& span : nodeSpans_)
+        if (pos >= span.First && pos < span.First + span.Count && !span.Name.empty())
+            return span.Name + (span.Count > 1 ? "[" + std::to_string(pos - span.First + 1) + "]" : "");
+    return "number " + std::to_string(pos + 1);
+}
+
+std::string TSolverCustomScript::drawnKindFault(int pos, bool onSignal) const
+{
+    const auto p = static_cast<std::size_t>(pos);
+    if (p >= drawnKinds_.size() || !connected_[p])
+        return {};
+    const uint8_t kind = drawnKinds_[p];
+    const bool output = kind == static_cast<uint8_t>(TScriptNodeKind::nkOutput);
+    if (declared_[p] == 0 && output)
+        return "its input " + terminalName(pos) + " is drawn with the output kind 0; an input of its model reads "
+               "with one of the input kinds";
+    if (declared_[p] == 1 && !output)
+        return "its output " + terminalName(pos) + " is drawn with the input kind " + std::to_string(kind) +
+               "; an output of its model writes with the kind 0";
+    if (output || onSignal)
+        return {};
+    // Kinds the built-in solver reads nothing of: a machine's variable, the
+    // engine's, a plot file's curve, the kind of a terminal left open and
+    // kinds beyond the known ones.
+    const bool unread = kind == static_cast<uint8_t>(TScriptNodeKind::nkMachineVar) ||
+                        kind == static_cast<uint8_t>(TScriptNodeKind::nkZod) ||
+                        kind == static_cast<uint8_t>(TScriptNodeKind::nkPL4) ||
+                        kind >= static_cast<uint8_t>(TScriptNodeKind::nkDefault);
+    if (!unread)
+        return {};
+    const char* what = kind == 4 ? " (a machine variable)" : kind == 9 ? " (a variable of the engine)"
+                       : kind == 10 ? " (a curve of a plot file)" : kind == 11 ? " (a terminal left open)" : "";
+    const std::string& node = NodeRefs[p]->Name;
+    return "its input " + terminalName(pos) + (node.empty() ? std::string() : " at node " + node) + " has the kind " +
+           std::to_string(kind) + what +
+           ", which the built-in solver does not read; draw it on a control signal or give it a kind the solver reads";
+}
+
+void TSolverCustomScript::BindToSignals(const TSolverCompList& elements)
+{
+    // Signals by the element that writes them: the control blocks' outputs,
+    // the models' outputs. A block that only receives a model's output
+    // (kind 12 of a block) writes nothing.
+    // The writer and, for a model, its terminal.
+    std::map<std::string, std::pair<TSolverComp*, int>> written;
+    std::set<std::string> network, switches;
+    std::vector<TSolverCustomScript*> scripts;
+    for (int i = 0; i < elements.Count(); ++i) {
+        TSolverComp* e = elements.Get(i);
+        auto* script = dynamic_cast<TSolverCustomScript*>(e);
+        if (script && script->DrawnKinds()) {
+            scripts.push_back(script);
+            continue;
+        }
+        for (const TNodeRef* r : e->NodeRefs) {
+            if (r->Name.empty())
+                continue;
+            if (r->Kind >= 8 && r->Kind <= 11)
+                written.emplace(FoldNodeName(r->Name), std::pair{e, -1});
+            else if (r->Kind <= 5) {
+                network.insert(FoldNodeName(r->Name));
+                if (!r->Name2.empty())
+                    network.insert(FoldNodeName(r->Name2));
+                if (r->Kind == 3) {
+                    switches.insert(FoldNodeName(r->Name));
+                    if (!r->Name2.empty())
+                        switches.insert(FoldNodeName(r->Name2));
+                }
+            }
+        }
+    }
+    // The models' outputs, each checked against the writers before it.
+    for (TSolverCustomScript* s : scripts)
+        for (std::size_t p = 0; p < s->InputKinds.size(); ++p) {
+            if (s->InputKinds[p] != TScriptNodeKind::nkOutput || s->NodeRefs[p]->Name.empty())
+                continue;
+            const auto [at, fresh] = written.emplace(FoldNodeName(s->NodeRefs[p]->Name), std::pair{s, static_cast<int>(p)});
+            if (fresh)
+                continue;
+            // Of two models, the one whose terminal is drawn against its
+            // model is named first: its drawing is the fault.
+            auto* self = s;
+            int pos = static_cast<int>(p);
+            const TSolverComp* other = at->second.first;
+            if (auto* earlier = dynamic_cast<TSolverCustomScript*>(at->second.first);
+                earlier && s->drawnKindFault(pos, true).empty() && !earlier->drawnKindFault(at->second.second, true).empty()) {
+                other = self;
+                self = earlier;
+                pos = at->second.second;
+            }
+            std::string text = self->Named() + ": its terminal " + self->terminalName(pos) + " writes the signal " +
+                               self->NodeRefs[static_cast<std::size_t>(pos)]->Name + ", which " + other->Named() +
+                               " writes too";
+            if (const std::string kind = self->drawnKindFault(pos, true); !kind.empty())
+                text += "; " + kind;
+            throw ESolverError(text + ".");
+        }
+    using K = TScriptNodeKind;
+    const auto rebind = [](TSolverCustomScript& s, std::size_t p, K kind) {
+        s.InputKinds[p] = kind;
+        s.NodeRefs[p]->Kind = ScriptRefKind(kind);
+    };
+    for (TSolverCustomScript* s : scripts)
+        for (std::size_t p = 0; p < s->InputKinds.size(); ++p) {
+            const K kind = s->InputKinds[p];
+            const std::string& name = s->NodeRefs[p]->Name;
+            if (kind == K::nkOutput || !s->connected_[p] || name.empty()) {
+                if (const std::string fault = s->drawnKindFault(static_cast<int>(p), false); !fault.empty())
+                    throw ESolverError(s->Named() + ": " + fault + ".");
+                continue;
+            }
+            const std::string key = FoldNodeName(name);
+            const bool onNetwork = network.count(key) > 0;
+            const bool onSignal = written.count(key) > 0 && !onNetwork;
+            if (const std::string fault = s->drawnKindFault(static_cast<int>(p), onSignal); !fault.empty())
+                throw ESolverError(s->Named() + ": " + fault + ".");
+            const bool signalKind = kind == K::nkTACS || kind == K::nkMODELS;
+            if (onSignal) {
+                // Drawn on a control signal: what the drawing joins is read.
+                if (!signalKind)
+                    rebind(*s, p, K::nkTACS);
+                continue;
+            }
+            if (onNetwork) {
+                // Drawn on a network node: its voltage is what it carries.
+                if (signalKind) {
+                    rebind(*s, p, K::nkVoltage);
+                    continue;
+                }
+                const bool current = kind == K::nkCurrent || kind == K::nkSwitchStatus || kind == K::nkSSI;
+                if (current && !switches.count(key))
+                    throw ESolverError(s->Named() + ": its input " + s->terminalName(static_cast<int>(p)) +
+                                       " reads the " + (kind == K::nkSwitchStatus ? "state" : "current") +
+                                       " of a switch at node " + name + ", and no switch has that node.");
+                continue;
+            }
+            // Neither a network node nor a signal anything writes: nothing
+            // drives it, and its model's default stands (BindRows).
+            if (!signalKind)
+                rebind(*s, p, K::nkTACS);
+        }
+}
+
 void TSolverCustomScript::BindRows()
 {
     TSolverComp::BindRows();
-    for (const TNodeSpan& span : nodeSpans_) {
-        for (int k = 0; k < span.Count; ++k) {
-            const int pos = span.First + k;
-            const TScriptNodeKind kind = InputKinds[static_cast<std::size_t>(pos)];
-            if ((kind != TScriptNodeKind::nkTACS && kind != TScriptNodeKind::nkMODELS) || NodeIndex(pos) >= 0)
-                continue;
-            const std::string& signal = NodeRefs[static_cast<std::size_t>(pos)]->Name;
-            throw ESolverError(Named() + ": its input " + span.Name + (span.Count > 1 ? "[" + std::to_string(k + 1) + "]" : "") +
-                               " reads the signal " + (signal.empty() ? std::string("of no name") : signal) +
-                               ", which no control block or model writes.");
-        }
+    std::string defaulted;
+    for (std::size_t p = 0; p < InputKinds.size(); ++p) {
+        const TScriptNodeKind kind = InputKinds[p];
+        const int pos = static_cast<int>(p);
+        if ((kind != TScriptNodeKind::nkTACS && kind != TScriptNodeKind::nkMODELS) || NodeIndex(pos) >= 0)
+            continue;
+        const std::string& signal = NodeRefs[p]->Name;
+        const std::string what = Named() + ": its input " + terminalName(pos) + " reads the signal " +
+                                 (signal.empty() ? std::string("of no name") : signal) +
+                                 ", which no control block or model writes";
+        // The model says what such an input is: its declared default.
+        if (p >= hasDefault_.size() || !hasDefault_[p])
+            throw ESolverError(what + "; its model declares no default to take.");
+        InputKinds[p] = TScriptNodeKind::nkDefault;
+        defaulted += (defaulted.empty() ? "" : "\n") + what + "; it takes its declared default" +
+                     (defaults_[p] ? " " + GeneralFloat(*defaults_[p]) : std::string()) + ".";
     }
+    if (defaulted.empty())
+        return;
+    LogLine(defaulted);
+    if (Thread && Thread->Sink)
+        Thread->Sink->Message(defaulted);
 }
 
 void TSolverCustomScript::DropTerminalRecords()
@@ -126,7 +315,9 @@ void TSolverCustomScript::resolveTerminalRecords()
         const auto as = line.find(" AS ");
         const std::string variable = RecordTrimmed(line.substr(0, as));
         const std::string name = as == std::string::npos ? variable : RecordTrimmed(line.substr(as + 4));
-        const auto [node, k] = RecordVariableOf(variable);
+        const auto record = RecordVariableOf(variable);
+        const auto& node = record.first;
+        const auto k = record.second;
         const auto span = std::find_if(nodeSpans_.begin(), nodeSpans_.end(), [&](const TNodeSpan& s) {
             return !s.Name.empty() && s.Name == node && k >= 1 && k <= s.Count;
         });
@@ -198,6 +389,11 @@ double TSolverCustomScript::GetInput(int pos) const
 {
     if (pos < 0 || pos >= static_cast<int>(InputKinds.size()) || !WorkSpace)
         return 0.0;
+    // An input that reads nothing is what its model declares it to be.
+    if (InputKinds[static_cast<std::size_t>(pos)] == TScriptNodeKind::nkDefault)
+        return static_cast<std::size_t>(pos) < defaults_.size() && defaults_[static_cast<std::size_t>(pos)]
+                   ? *defaults_[static_cast<std::size_t>(pos)]
+                   : 0.0;
     const int32_t row = NodeIndex(pos);
     if (row < 0)
         return 0.0;

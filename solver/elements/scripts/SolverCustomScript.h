@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rz::solver {
@@ -47,14 +48,29 @@ public:
     // The time step of the run, as the run's header gives it; the buffers
     // of an earlier preparation are dropped.
     void Prepare() override;
-    // Binds the rows; an input that reads a signal no control block or
-    // model writes stops the set-up, naming the element and the input.
+    // Binds the rows. An input that reads a signal no control block or
+    // model writes takes the default its model declares, said in the run's
+    // messages; without one it stops the set-up, naming the element and the
+    // input.
     void BindRows() override;
+    // Before the run's terminals are registered: every script input drawn
+    // on a control signal (its node is one that a control block or another
+    // model writes, and no network element touches) reads that signal,
+    // whatever the kind it was drawn with. The set-up stops, naming the
+    // element and the terminal, at an output drawn on a signal another
+    // block or model writes, a terminal drawn with the kind of the other
+    // direction than its model declares, and a connected input of a kind
+    // that reads nothing the built-in solver knows.
+    static void BindToSignals(const TSolverCompList& elements);
+    // Whether the drawn kinds of the terminals say what they read (a
+    // type-94 model's kinds are its own).
+    virtual bool DrawnKinds() const { return true; }
     // A new sample or delay buffer, owned by the element and listed in Buffers.
     TRingBuffer& AddBuffer(int32_t size, double dt);
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
 
-    // The present value at terminal position pos; 0 where nothing is read.
+    // The present value at terminal position pos; an input that reads
+    // nothing gives the default its model declares, 0 without one.
     virtual double GetInput(int pos) const;
     // Writes output index (0-based) into the signal vector.
     virtual void SetOutput(int index, double x);
@@ -98,6 +114,12 @@ private:
         bool Output = false;
     };
     void resolveTerminalRecords();
+    // The drawn terminal of position pos, as the messages name it: NAME, or
+    // NAME[k] for its k-th phase.
+    std::string terminalName(int pos) const;
+    // The fault of a terminal drawn against its model's declaration or with
+    // a kind that reads nothing known; empty when there is none.
+    std::string drawnKindFault(int pos, bool onSignal) const;
 
     std::vector<std::unique_ptr<TRingBuffer>> ownedBuffers_;
     std::string recordList_;
@@ -105,6 +127,15 @@ private:
     std::vector<TTerminalRecord> terminalRecords_;
     // What each output was last given, connected or not.
     std::vector<double> outputValues_;
+    // Per position: the drawn kind byte, whether the circuit connects it,
+    // what its model declares it (-1 nothing known, 0 an input, 1 an
+    // output), whether it declares a default and the default's value where
+    // it is a number.
+    std::vector<uint8_t> drawnKinds_;
+    std::vector<char> connected_;
+    std::vector<int8_t> declared_;
+    std::vector<char> hasDefault_;
+    std::vector<std::optional<double>> defaults_;
 };
 
 // cos 45°, to the digits the engine's model texts of the phasor and relay

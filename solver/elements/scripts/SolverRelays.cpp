@@ -174,10 +174,22 @@ void TSolverRelays::Prepare()
         ZeroSeqI = {};
     }
     if (ScriptKind == k87L) {
-        // TDELAY is the age of side 1's phasors when they arrive: they lag
-        // by the system frequency's angle over it, which is turned back.
+        // TDELAY is the age of side 1's phasors when they arrive from the far
+        // end. A phasor is referred to the run's time, so a steady current's
+        // phasor is the same number however late it arrives: nothing is
+        // turned. Side 2 is held back by the same time instead, so that both
+        // ends are compared at one instant also while the currents change.
         SideFactor = 1;
-        SideShift = -2 * kPi * (WorkSpace ? WorkSpace->SysFreq : 0.0) * GetData(7);
+        SideShift = 0;
+        const double delay = GetData(7);
+        if (!(delay >= 0) || !std::isfinite(delay))
+            throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": its data item " +
+                               (itemNames_.size() >= 7 && !itemNames_[6].empty() ? itemNames_[6] : std::string("number 7")) +
+                               " (the delay of side 1's phasors) must be 0 or more seconds.");
+        const auto cells = static_cast<int32_t>(std::ceil(delay / dt - 1e-9)) + 2;
+        for (int k = 0; k < 12; ++k)
+            AddBuffer(cells, dt);
+        sideTwoFilled_ = false;
     }
     if (ScriptKind == k87T) {
         SideFactor = GetData(7);
@@ -293,9 +305,10 @@ void TSolverRelays::voltagePhase(int p)
 {
     const double v = GetInput(p);
     auto stage = [&](double pick, double& timer, long curve, double m, double td) {
-        // How far the voltage lies beyond the pick-up, as a part of it: below
-        // it for the under-voltage relay, above it for the over-voltage one.
-        const double u = ScriptKind == k27 ? 1 - v / pick : std::fabs(v) / pick - 1;
+        // How far the voltage's magnitude lies beyond the pick-up, as a part
+        // of it: below it for the under-voltage relay, above it for the
+        // over-voltage one. The sign of a sample says nothing of its level.
+        const double u = ScriptKind == k27 ? 1 - std::fabs(v) / pick : std::fabs(v) / pick - 1;
         double top = td;
         if (curve == 1)
             top = m / u;
@@ -407,7 +420,11 @@ double TSolverRelays::threshold(double r) const
 void TSolverRelays::phasorDifferential(int p)
 {
     using C = std::complex<double>;
-    auto in = [&](int re, int im) { return C{GetInput(re + p), GetInput(im + p)}; };
+    auto in = [&](int re, int im) {
+        if (ScriptKind == k87L && re >= 12)
+            return C{heldSideTwo_[static_cast<std::size_t>(re - 12 + p)], heldSideTwo_[static_cast<std::size_t>(im - 12 + p)]};
+        return C{GetInput(re + p), GetInput(im + p)};
+    };
     const C i1f = in(0, 3), i1h = in(6, 9), i2f = in(12, 15), i2h = in(18, 21);
     const C rot = SideFactor * std::polar(1.0, -SideShift);
     const C a = rot * i1f, b = rot * i1h;
@@ -523,9 +540,29 @@ std::vector<float> TSolverRelays::record(double t) const
     return row;
 }
 
+void TSolverRelays::holdSideTwo()
+{
+    for (int k = 0; k < 12; ++k) {
+        TRingBuffer& b = *Buffers.Items(k);
+        const double x = GetInput(12 + k);
+        // The past before the first sample is that sample: the phasor
+        // members start from the steady state.
+        if (!sideTwoFilled_)
+            for (int32_t c = 0; c < b.Size; ++c)
+                b.SetNext(true, x);
+        b.SetNext(true, x);
+        heldSideTwo_[static_cast<std::size_t>(k)] = b.Delayed(1, GetData(7));
+    }
+    sideTwoFilled_ = true;
+}
+
 bool TSolverRelays::RunStep(bool, double t, double, double, double fraction)
 {
     Fraction = fraction;
+    // Side 2 is sampled in every run, active or not, so that its held value
+    // is there when the relay acts.
+    if (ScriptKind == k87L)
+        holdSideTwo();
     // An idle relay shows that it has not tripped, from the first step on,
     // as its model text does; blocked it keeps what it showed.
     if (t <= TStart || BlockActive()) {

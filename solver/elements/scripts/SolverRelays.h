@@ -85,6 +85,13 @@ private:
     // the outputs.
     void publish();
 
+    // The line differential relay: side 2's twelve phasor inputs (inputs 12
+    // to 23) as they were TDELAY before, when side 1's arriving phasors were
+    // measured.
+    void holdSideTwo();
+    std::array<double, 12> heldSideTwo_{};
+    bool sideTwoFilled_ = false;
+
     std::vector<std::string> itemNames_;
     // The instantaneous differential relay: per phase the last time its
     // differential current stood beyond the threshold.

@@ -74,10 +74,15 @@ protected:
         branch->SupportName = "RLC.sup";
         branch->SetDataCount(3);
         branch->SetDataValue(1, 10);
+        // No item left empty: the deck would say so.
+        branch->SetDataValue(2, 0);
+        branch->SetDataValue(3, 0);
         auto* load = comp(0, {{mid}, {gnd, 1, nullptr, true}});
         load->SupportName = "RLC.sup";
         load->SetDataCount(3);
         load->SetDataValue(1, 5);
+        load->SetDataValue(2, 0);
+        load->SetDataValue(3, 0);
         doc.Header.DeltaT = 1e-5;
         doc.Header.Tmax = 1e-4;
         doc.Header.IntegerDT = false;
@@ -257,6 +262,114 @@ TEST_F(Circuit_window_runs, AListingWithErrorsIsNotLoaded)
             EXPECT_NEAR(series.Y[k], std::sin(2 * 3.141592653589793 * 50 * t), 1e-6) << k;
         }
     }
+}
+
+// One run of a study that fails is named with its own last lines; the
+// others show their curves, the failed one none (not the stale points it
+// held), and the status line counts the runs without results.
+TEST_F(Circuit_window_runs, AStudysFailedRunIsNamedAndShowsNoCurve)
+{
+    study(3);
+    auto* plot = new TRorazodPlot(&doc.RootList);
+    doc.RootList.AddObject(plot);
+    for (int r = 1; r <= 3; ++r) {
+        TPL4Subscription s;
+        s.PlotKey = "4MID";
+        s.Run = r;
+        plot->SetSubscription(r, s);
+        plot->SetSeriesPoints(r - 1, {1, 2}, {5, 6});
+    }
+    setStandinEnvironment(settings, record, {"ZOD_STANDIN_ENDING=fail", "ZOD_STANDIN_ENDING_IN=1"});
+    runs->RunZod();
+    tickUntilStarted(3);
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(host.Status, "Finished; 1 of 3 runs have no results.");
+    ASSERT_EQ(ui.messages().size(), 1) << ui.messages().join(" | ").toStdString();
+    EXPECT_TRUE(ui.messages()[0].startsWith("Zod failed in 1 of 3 runs; they have no results:\n"
+                                            "Run 2: Zod ended with status 1.\n"
+                                            "The last lines of run 2:\n"
+                                            "  zod-standin: reading case.zod\n"))
+        << ui.messages()[0].toStdString();
+    EXPECT_TRUE(runs->RunMessages().contains("Run 2: Zod ended with status 1."));
+    EXPECT_EQ(runs->ErrorFlags(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(plot->Series()[0].Y.size(), 11);
+    EXPECT_TRUE(plot->Series()[1].Y.isEmpty());
+    EXPECT_EQ(plot->Series()[2].Y.size(), 11);
+}
+
+// The listing and plot file of the last run are those the last run of this
+// window wrote, whichever road it took; a run that wrote none has none, and
+// the earlier run's file is no stand-in for it.
+TEST_F(Circuit_window_runs, TheLastRunsFilesAreThoseItWrote)
+{
+    settings.SolverSettings.FilenameSuffix = "I";
+    settings.SolverSettings.ShowDebugWindow = false;
+    runs->RunSolver();
+    const solver::TSolverController& c = runs->SolverController();
+    ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }));
+    EXPECT_EQ(runs->LastRunFile(".lis"), res("caseI.lis"));
+    EXPECT_EQ(runs->LastRunFile(".pl4"), res("caseI.pl4"));
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(runs->LastRunFile(".lis"), res("case.lis"));
+    setStandinEnvironment(settings, record, {"ZOD_STANDIN_ENDING=fail"});
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(runs->LastRunFile(".lis"), QString());
+    EXPECT_EQ(runs->LastRunFile(".pl4"), QString());
+    // The earlier run's files stand aside, under names nothing reads.
+    EXPECT_TRUE(QFileInfo::exists(res("case.lis~")));
+    EXPECT_TRUE(QFileInfo::exists(res("case.pl4~")));
+    // A good run again: its own files, and nothing left aside.
+    setStandinEnvironment(settings, record, {});
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(runs->LastRunFile(".lis"), res("case.lis"));
+    EXPECT_TRUE(QFileInfo::exists(res("case.lis~")));
+    runs->RunZod();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_FALSE(QFileInfo::exists(res("case.lis~")));
+    EXPECT_FALSE(QFileInfo::exists(res("case.pl4~")));
+}
+
+// A second run of the same case (another window or program on the same
+// project and result folder) does not write over the first: it asks, and
+// starts only once the first has ended and the user retries.
+TEST_F(Circuit_window_runs, ASecondRunOfTheCaseAsksAndWaitsForTheFirst)
+{
+    Host otherHost;
+    QStringList otherNames{"case.zod"};
+    TCircuitRuns other(doc, otherNames, settings, ui, otherHost);
+    setStandinEnvironment(settings, record, {"ZOD_STANDIN_DELAY=2"});
+    runs->RunZod();
+    ASSERT_TRUE(runs->Running());
+    // Cancel: nothing of the case is touched.
+    ui.queueResult(ModalResult::Cancel);
+    other.RunZod();
+    EXPECT_FALSE(other.Running());
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].contains("is running the case case.zod in")) << ui.messages()[0].toStdString();
+    EXPECT_EQ(ui.questions().back().buttons, mbRetry | mbCancel);
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(starts().size(), 1u);
+    // Once the first has ended the case is free again.
+    ui.clear();
+    other.RunZod();
+    EXPECT_TRUE(other.Running());
+    ASSERT_TRUE(waitUntil([&] { return !other.Running(); }));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
+    EXPECT_EQ(starts().size(), 2u);
+    // The solver's runs of the case are held the same way, apart from the
+    // engine's (they write other files).
+    settings.SolverSettings.ShowDebugWindow = false;
+    runs->RunZod();
+    ui.clear();
+    other.RunSolver();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
+    ASSERT_TRUE(waitEnded());
+    const solver::TSolverController& c = other.SolverController();
+    ASSERT_TRUE(waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }));
+    EXPECT_FALSE(QFileInfo::exists(TCaseLock::LockFileOf(res(""), "case.zod")));
 }
 
 TEST_F(Circuit_window_runs, RunThreesDeckUnwritableEndsTheStudy)

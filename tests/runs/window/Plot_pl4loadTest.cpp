@@ -10,6 +10,7 @@
 #include "services/ScriptedUiServices.h"
 #include "tests/support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -142,13 +143,93 @@ TEST_F(Plot_pl4load, RepeatedRunsReadTheNumberedFiles)
     }
 }
 
-TEST_F(Plot_pl4load, ARunWithListingErrorsKeepsItsOldCurves)
+// The curves a series held are an earlier run's: a run whose listing
+// showed errors shows none rather than those.
+TEST_F(Plot_pl4load, ARunWithListingErrorsShowsNoCurve)
 {
     TRorazodPlot* p = plot({sub("4BUSA", 1, 2), sub("4BUSA", 1, 3)});
     p->SetSeriesPoints(0, {1, 2}, {5, 6});
     load(folder("study"), "D.zod", true, 5, {false, true, false, false, false});
-    EXPECT_EQ(p->Series()[0].Y, (QList<double>{5, 6}));
+    EXPECT_TRUE(p->Series()[0].Y.isEmpty());
     EXPECT_EQ(p->Series()[1].Y[0], 210.0);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("|").toStdString();
+}
+
+// Every way a plot file cannot be read is told with the reader's reason and
+// the file; the run's series lose the last run's curves; a single run (or
+// the last one) is told, not asked whether to go on.
+TEST_F(Plot_pl4load, AnUnreadableFileIsToldWithItsReason)
+{
+    QFile f(file("t5e5") + ".pl4");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    const struct {
+        const char* what;
+        const char* bytes;  // null: no file
+        qsizetype size;
+        const char* reason;
+    } cases[] = {
+        {"absent", nullptr, 0, "Cannot open file"},
+        {"empty", "", 0, "Unexpected end of file"},
+        {"header only", good.constData(), 80, "The file is shorter than its variable names"},
+        {"cut inside the data", good.constData(), good.size() - 6, "The data do not end inside the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        if (c.bytes)
+            writeFile(tmp / "cut.pl4", std::string(c.bytes, size_t(c.size)));
+        root.Clear();
+        TRorazodPlot* p = plot({sub("4BUSA")});
+        p->SetSeriesPoints(0, {1, 2}, {5, 6});
+        ui.clear();
+        load(q(tmp.path()) + u'/', "cut.zod", false, 1);
+        ASSERT_EQ(ui.messages().size(), 1);
+        const QString m = ui.messages()[0];
+        EXPECT_TRUE(m.startsWith("Error in PL4-file, simulation 1\n")) << m.toStdString();
+        EXPECT_TRUE(m.contains(QString::fromLatin1(c.reason))) << m.toStdString();
+        EXPECT_TRUE(m.contains(q(tmp / "cut."))) << m.toStdString();
+        EXPECT_FALSE(m.contains("Continue to show errors?")) << m.toStdString();
+        EXPECT_TRUE(p->Series()[0].Y.isEmpty());
+    }
+
+    // Before a later run the question keeps its three lines, the reason in
+    // the middle; Abort empties the runs not read.
+    root.Clear();
+    TRorazodPlot* p = plot({sub("4BUSA", 1, 1), sub("4BUSA", 1, 2)});
+    p->SetSeriesPoints(1, {1, 2}, {5, 6});
+    TempDir tmp;
+    QDir().mkpath(q(tmp / "1"));
+    writeFile(tmp / "D.pl4", good.left(90).toStdString());
+    writeFile(tmp / "1" / "D.pl4", good.toStdString());
+    ui.clear();
+    ui.queueResult(ModalResult::Abort);
+    LoadPlotResults(root, TPlotCase{q(tmp.path()) + u'/', "D.zod", true, 2, 1.0}, {}, ModalResult::Yes, ui, {});
+    ASSERT_EQ(ui.messages().size(), 1);
+    const QStringList lines = ui.messages()[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "Error in PL4-file, simulation 1");
+    EXPECT_TRUE(lines[1].endsWith("The file is shorter than its variable names")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "Continue to show errors?");
+    EXPECT_TRUE(p->Series()[0].Y.isEmpty());
+    EXPECT_TRUE(p->Series()[1].Y.isEmpty());
+}
+
+// A curve a plot asks for that the file does not hold is named, and its
+// series is empty, not the last run's.
+TEST_F(Plot_pl4load, AMissingCurveIsNamed)
+{
+    TRorazodPlot* p = plot({sub("4BUSA"), sub("4NOSUCH"), sub("4BUSA", 3)});
+    p->SetSeriesPoints(1, {1, 2}, {5, 6});
+    load(q(dir_->path()) + u'/', "t5e5.zod", false, 1);
+    EXPECT_FALSE(p->Series()[0].Y.isEmpty());
+    EXPECT_TRUE(p->Series()[1].Y.isEmpty());
+    EXPECT_TRUE(p->Series()[2].Y.isEmpty());
+    ASSERT_EQ(ui.messages().size(), 1);
+    const QString m = ui.messages()[0];
+    EXPECT_TRUE(m.contains("\"4NOSUCH\" in ")) << m.toStdString();
+    EXPECT_TRUE(m.contains("\"4BUSA\" (occurrence 3) in ")) << m.toStdString();
+    EXPECT_TRUE(m.contains(file("t5e5") + ".pl4")) << m.toStdString();
 }
 
 TEST_F(Plot_pl4load, ScaleOffsetAndSkewTransformThePoints)
@@ -208,14 +289,14 @@ TEST_F(Plot_pl4load, PrefixesAndLyingCountsAreRefused)
     for (const auto& l : lies)
         EXPECT_FALSE(read(with(l.offset, l.value))) << l.what;
 
-    // A lying file in a case gives the per-run question, and nothing loads.
+    // A lying file in a case is told with its reason, and nothing loads.
     TempDir tmp;
     writeFile(tmp / "lie.pl4", with(56, 100000).toStdString());
     TRorazodPlot* p = plot({sub("4BUSA")});
-    ui.queueResult(ModalResult::No);
     load(q(tmp.path()) + u'/', "lie.zod", false, 1);
     ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_EQ(ui.messages()[0], "Error in PL4-file, simulation 1\nContinue to show errors?");
+    EXPECT_EQ(ui.messages()[0],
+              "Error in PL4-file, simulation 1\n" + q(tmp / "lie.pl4") + ": The data do not end inside the file");
     EXPECT_TRUE(p->Series()[0].Y.isEmpty());
 }
 

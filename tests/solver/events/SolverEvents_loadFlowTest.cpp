@@ -117,6 +117,31 @@ TEST(LoadFlow, VoltageBusHoldsItsPowerThroughItsOwnSource) {
     }
 }
 
+// A voltage or angle bus without its own source acts through a source or
+// machine at its node: with none there the set-up stops, naming the bus, its
+// node and the item; with one there it is linked.
+TEST(LoadFlow, ABusWithoutASourceToActThroughStopsTheSetUp) {
+    const std::string netlist = "dt 1e-5\ntmax 0.002\nfreq 50\nV N2 0 100000 0 50 -1\nRLC N1 N2 5 0.2 0\n";
+    for (const char* member : {"LF_TQ", "LF_UP"})
+        for (const char* node : {"N1", "N2"}) {
+            SCOPED_TRACE(std::string(member) + " at " + node);
+            try {
+                NetRun r = MakeEventRun(netlist, [&](TSolverThread& run) {
+                    run.AddElement(std::make_unique<TSolverLoadFlow>(
+                        run.Context(), Drawn(member, {10, 5, 1, 0, 95, 105}, {{node}}), TBuildOptions{}));
+                });
+                EXPECT_EQ(std::string(node), "N2") << "built without a source to act through";
+            } catch (const ESolverError& e) {
+                EXPECT_EQ(std::string(node), "N1") << e.what();
+                const std::string what = e.what();
+                EXPECT_NE(what.find(std::string(member) + " "), std::string::npos) << what;
+                EXPECT_NE(what.find(" at node N1: its data item 4 Own = 0 asks for a voltage source or a machine"),
+                          std::string::npos)
+                    << what;
+            }
+        }
+}
+
 TEST(LoadFlow, SlaveSwitchWithoutItsMasterStopsTheSetUp) {
     drawn::Rlc rlc;
     TRorazodComp* sw = rlc.c.Load("SW_STAT.sup", drawn::kStat,

@@ -227,12 +227,14 @@ TEST(Relays, EdgeCasesOfTheFrame)
         }
     }
     {
-        SCOPED_TRACE("curve 1 and curve 2 at u = 0.5");
-        for (int curve : {1, 2}) {
+        SCOPED_TRACE("curve 1 and curve 2 at u = 0.5, whatever the sign of the voltage");
+        for (int curve : {1, 2})
+        for (double sign : {1.0, -1.0}) {
+            SCOPED_TRACE(sign);
             TBench b(1e-3, 3);
             auto e = Relay(b, "W1RELAY27", {20, 50, 10, 9, 9, double(curve), 3, 1, 1, -1}, 3);
             e->Prepare();
-            const double v = 0.5 * e->Pick1;
+            const double v = sign * 0.5 * e->Pick1;
             e->Input = [&](int, double) { return v; };
             double op = -1;
             Step(*e, 1e-3, 3, [&](double t) {
@@ -575,39 +577,69 @@ TEST(Relays, TransformerDifferentialTripsAtItsDefaults)
     EXPECT_EQ(e->Out[0], 1);
 }
 
-// 87L's TDELAY compensates the age of side 1's phasors at the system
-// frequency: a through fault whose side-1 phasor arrives TDELAY late stays
-// stable, an internal fault still trips.
-TEST(Relays, LineDifferentialCompensatesTheDelayOfSideOne)
+// A phasor is referred to the run's time: the far end's phasor of a steady
+// current is the same number however late it arrives. Side 2 is held back
+// by TDELAY, so that a through current that sets in (side 1 seeing it TDELAY
+// later) stays stable, a steady one is never a differential, and an internal
+// fault trips TDELAY plus the operating time after it reaches the relay.
+TEST(Relays, LineDifferentialHoldsSideTwoBackByTheDelayOfSideOne)
 {
-    const double w = 2 * kPi * 50;
-    for (double delay : {0.0, 0.002, 0.005}) {
-        for (const bool internal : {false, true}) {
-            TBench b(1e-3, 0.05, 50);
-            std::vector<double> data = Differential(0.005);
-            data[1] = 0.3; // SLOPE2
-            data[6] = delay;
-            auto e = Relay(b, "W1RELAY87L", data, 24);
-            // 10 A through the line: in at side 1, out at side 2; side 1 as it
-            // arrives, turned back by the delay.
-            const Cx i1 = std::polar(10.0, 0.4 - w * delay);
-            const Cx i2 = internal ? std::polar(10.0, 0.4) : -std::polar(10.0, 0.4);
-            e->Input = [&](int pos, double) {
-                switch (pos) {
-                case 0: return i1.real();
-                case 3: return i1.imag();
-                case 12: return i2.real();
-                case 15: return i2.imag();
-                default: return 0.0;
-                }
-            };
-            e->Prepare();
-            Step(*e, 1e-3, 0.05);
-            EXPECT_EQ(e->Out[0], internal ? 0 : 1) << delay << (internal ? " internal" : " through");
-            if (!internal) {
-                EXPECT_LT(e->Differential[0], 1e-9) << delay;
+    struct Case {
+        const char* name;
+        double delay;
+        bool internal;
+        double sideOneLate; // how much later than side 2 side 1 shows the current
+        double trips;       // -1: never
+    };
+    const Case cases[] = {
+        // The steady 5 A through current from 0.1 s, side 1 at 5 + j0 and side
+        // 2 at -5 + j0 from the same instant.
+        {"steady through current", 0.005, false, 0, -1},
+        {"through current arriving late", 0.005, false, 0.005, -1},
+        {"through current arriving late, long delay", 0.03, false, 0.03, -1},
+        {"no delay", 0, false, 0, -1},
+        {"internal fault", 0.005, true, 0.005, 0.1 + 0.005 + 0.02},
+        {"internal fault, no delay", 0, true, 0, 0.1 + 0.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double dt = 1e-3;
+        TBench b(dt, 0.3, 50);
+        std::vector<double> data = Differential(0.02);
+        data[6] = c.delay;
+        auto e = Relay(b, "W1RELAY87L", data, 24);
+        e->Input = [&](int pos, double t) {
+            switch (pos) {
+            case 0: return t >= 0.1 + c.sideOneLate - 1e-12 ? 5.0 : 0.0;
+            case 12: return t >= 0.1 - 1e-12 ? (c.internal ? 5.0 : -5.0) : 0.0;
+            default: return 0.0;
             }
+        };
+        e->Prepare();
+        double tripped = -1;
+        Step(*e, dt, 0.3, [&](double t) {
+            if (e->Out[0] == 0 && tripped < 0)
+                tripped = t;
+            return false;
+        });
+        if (c.trips < 0) {
+            EXPECT_EQ(tripped, -1) << "tripped at " << tripped;
+            EXPECT_LT(e->Differential[0], 1e-12);
+        } else {
+            // Within the step the timer counts from its first sample.
+            EXPECT_NEAR(tripped, c.trips, dt + 1e-9);
         }
+    }
+    // A delay that is no time is refused by name.
+    TBench b(1e-3, 0.1, 50);
+    std::vector<double> data = Differential(0.02);
+    data[6] = -0.001;
+    auto e = Relay(b, "W1RELAY87L", data, 24);
+    try {
+        e->Prepare();
+        ADD_FAILURE() << "a negative delay was taken";
+    } catch (const ESolverError& err) {
+        EXPECT_NE(std::string(err.what()).find("must be 0 or more seconds"), std::string::npos) << err.what();
     }
 }
 

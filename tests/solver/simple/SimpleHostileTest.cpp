@@ -146,21 +146,22 @@ TEST(Tool, ShowsValueOkWriteOutputAndMessagesAsAUserSeesThem) {
     EXPECT_EQ(Tool({"WRITE('x=', X) + 2**3**2", "X=1.5"}, out), 0);
     EXPECT_EQ(out, "x= 1.5\nvalue = 64\nOK = true\n");
     EXPECT_EQ(Tool({"1 +\n  FOO", "--seed", "3"}, out), 1);
-    EXPECT_EQ(out, "2:3: Unknown identifier FOO at position 7\n      FOO\n      ^\nvalue = 1\nOK = true\n");
+    // A text that does not compile gives no value.
+    EXPECT_EQ(out, "2:3: Unknown identifier FOO at position 7\n      FOO\n      ^\n");
     EXPECT_EQ(Tool({"X/0", "X=2"}, out), 1);
-    EXPECT_EQ(out, "Run time error! Division by zero 0\nvalue = 0\nOK = false\n");
+    EXPECT_EQ(out, "Run time error! Division by zero 0 at line 1, column 2\nvalue = 0\nOK = false\n");
     EXPECT_EQ(Tool({"LOG(0)"}, out), 1);
-    EXPECT_NE(out.find("Error: Floating-point division by zero in ln(0)"), std::string::npos) << out;
+    EXPECT_EQ(out, "Error: Floating-point division by zero (logarithm of 0) in LOG at line 1, column 1\n");
     EXPECT_EQ(Tool({Repeat("(", 10000) + "1" + Repeat(")", 10000)}, out), 1);
     EXPECT_NE(out.find("1:501: Nesting deeper than 500 levels at pos 501\n"), std::string::npos) << out.substr(0, 500);
     EXPECT_EQ(Tool({"\"abc"}, out), 1);
     EXPECT_NE(out.find("1:1: Unterminated string starting at 1"), std::string::npos) << out;
     EXPECT_EQ(Tool({"A[2000000000]", "A=1", "B=2"}, out), 1);
-    EXPECT_EQ(out, "Run time error! Index 2000000000 out of range for A\nvalue = 0\nOK = false\n");
+    EXPECT_EQ(out, "Run time error! Index 2000000000 out of range for A at line 1, column 1\nvalue = 0\nOK = false\n");
     EXPECT_EQ(Tool({"1 + \x01\xff"}, out), 1);
     EXPECT_EQ(out, "1:5: Invalid character ? at pos.5\n    1 + ??\n        ^\n"
                    "1:6: Invalid character ? at pos.6\n    1 + ??\n         ^\n"
-                   "1:5: Unexpected token \"?\" at pos 5!\n    1 + ??\n        ^\nvalue = 1\nOK = true\n");
+                   "1:5: Unexpected token \"?\" at pos 5!\n    1 + ??\n        ^\n");
     EXPECT_EQ(Tool({"FOR I = 1 TO 3 DO S = S + I ENDFOR", "S=0", "--statements"}, out), 0);
     EXPECT_EQ(out, "S = 6\nOK = true\n");
     EXPECT_EQ(Tool({"RANDOM", "--seed", "5"}, out), 0);
@@ -170,6 +171,14 @@ TEST(Tool, ShowsValueOkWriteOutputAndMessagesAsAUserSeesThem) {
     EXPECT_EQ(Tool({"1E999"}, out), 1);
     EXPECT_EQ(out.rfind("1:1: Number 1E999 beyond the range of a Double at pos 1!\n", 0), 0u) << out;
     EXPECT_EQ(out.find("inf"), std::string::npos) << out;
+    // A call with a count of arguments its function does not take, and a
+    // value that is no number: no value, status 1.
+    EXPECT_EQ(Tool({"MAX(9*X,2,3,4,5,6,7,8)", "X=1"}, out), 1);
+    EXPECT_EQ(out, "1:1: Function MAX takes 1 to 7 arguments, 8 given at pos 1!\n    MAX(9*X,2,3,4,5,6,7,8)\n    ^\n");
+    EXPECT_EQ(Tool({"ATANH(X)", "X=2"}, out), 1);
+    EXPECT_EQ(out, "Error: Invalid floating-point operation in ATANH at line 1, column 1\n");
+    EXPECT_EQ(Tool({"ATANH(X)", "X=1"}, out), 1);
+    EXPECT_EQ(out, "Error: the value INF is not finite\n");
     EXPECT_EQ(Tool({"1", "--seed"}, out), 2);
     EXPECT_EQ(Tool({"1", "X=abc"}, out), 2);
 }

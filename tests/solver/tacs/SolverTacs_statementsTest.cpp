@@ -180,6 +180,18 @@ TEST(StatementBlocks, FailuresStopOrEndTheRun) {
         {"divisionByZero", "FORTRAN1", "TIMEX/ZERO", "", "Run time error! Division by zero ZERO at line 1, column 6 in Control block C0002 (FORTRAN1) at time 0.0001", 0},
         {"divisionByZeroLater", "FORTRAN1", "1/(TIMEX-0.0005)", "", "Run time error! Division by zero - at line 1, column 2 in Control block C0002 (FORTRAN1) at time 0.0005", 4},
         {"indexOutside", "FORTRAN1", "TIMEX + C[100000]", "", "Run time error! Index 100000 out of range for C at line 1, column 9 in Control block C0002 (FORTRAN1) at time 0.0001", 0},
+        // A call with another count of arguments than its function takes:
+        // the surplus made no call, a missing one counted as 0.
+        {"maxOfEight", "FORTRAN1", "MAX(9*C,2,3,4,5,6,7,8)", "Control block C0002 (FORTRAN1): line 1, column 1: Function MAX takes 1 to 7 arguments, 8 given at pos 1!", "", 0},
+        {"minOfEight", "FORTRAN1", "1 + MIN(5,4,3,2,1,6,7,8)", "Control block C0002 (FORTRAN1): line 1, column 5: Function MIN takes 1 to 7 arguments, 8 given at pos 5!", "", 0},
+        {"ifOfTwo", "FORTRAN1", "IF(C, 5)", "Control block C0002 (FORTRAN1): line 1, column 1: Function IF takes 3 arguments, 2 given at pos 1!", "", 0},
+        {"atan2OfOne", "TFORTRAN", "ATAN2(TIMEX)", "Control block C0002 (TFORTRAN): line 1, column 1: Function ATAN2 takes 2 arguments, 1 given at pos 1!", "", 0},
+        // A result that is no number ends the run, naming the function.
+        {"acosBeyondOne", "FORTRAN1", "2 *\r\n ACOS(TIMEX*10000 - 0.5)", "", "Invalid floating-point operation in ACOS at line 2, column 2 in Control block C0002 (FORTRAN1) at time 0.0002", 1},
+        {"atanhBeyondOne", "FORTRAN1", "ATANH(TIMEX*6000)", "", "Invalid floating-point operation in ATANH at line 1, column 1 in Control block C0002 (FORTRAN1) at time 0.0002", 1},
+        // ATANH(1) is infinite by definition; no block writes it.
+        {"atanhOfOne", "FORTRAN1", "ATANH(TIMEX*5000)", "", "The value INF of the statement is not finite in Control block C0002 (FORTRAN1) at time 0.0002", 1},
+        {"overflowingPower", "FORTRAN1", "C**(TIMEX*1E7)", "", "Floating-point overflow in ** at line 1, column 3 in Control block C0002 (FORTRAN1) at time 0.0001", 0},
         {"rootOfNegativeOnTheSecondLine", "FORTRAN1", "2 +\r\n SQRT(TIMEX - 0.0003)", "", "Run time error! Root of negative number at line 2, column 2 in Control block C0002 (FORTRAN1) at time 0.0001", 0},
     };
     for (const auto& c : cases) {
@@ -206,8 +218,8 @@ TEST(StatementBlocks, PlatformFailuresEndTheRunAndCompileStopsTheSetUp) {
     ASSERT_TRUE(bad.Run(1e-4, 0.001)) << bad.error;
     EXPECT_TRUE(bad.run->Failed);
     ASSERT_FALSE(bad.run->Messages.empty());
-    EXPECT_NE(bad.run->Messages.back().find("in Control block C0001 (FORTRAN1) at time 0.0001"), std::string::npos)
-        << bad.run->Messages.back();
+    EXPECT_EQ(bad.run->Messages.back(), "Invalid floating-point operation (logarithm of -0.0004) in LOG at line 1, column 1 "
+                                        "in Control block C0001 (FORTRAN1) at time 0.0001");
     TacsNet stop;
     Statement(stop, "FORTRAN1", "$$$$$$$$$$$$", {98}, {"Y"});
     EXPECT_FALSE(stop.Build(1e-4, 0.001));

@@ -157,7 +157,7 @@ TEST(Model, NonFiniteConstantIsACompileMessageThatRefusesTheRun)
     n.Model("MODEL nan\r\nINPUT u\r\nCONST k {VAL: 0/0}\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n", {{"N2", 2}});
     const std::string m = n.Refusal(kDivider);
     EXPECT_EQ(m, "Syntax errors found in compilation of the Model NAN (component MODELX C0001)\nFirst error message: "
-                 "Invalid result (-nan) of 0 / 0 in Model NAN at pos 27!\nLine number: 3. Column number: 7");
+                 "Invalid result (nan) of 0 / 0 in Model NAN at pos 27!\nLine number: 3. Column number: 7");
     EXPECT_TRUE(n.capture->Times.empty());
 }
 
@@ -199,28 +199,45 @@ TEST(Model, OutputFeedsAnotherModelsInput)
 }
 
 // The terminals by their kind: an unconnected input keeps what the model
-// gave it, machine, outside-engine and plot-file inputs read 0, and the
-// positions behind them their own quantities.
+// gave it, whatever its kind, and the positions behind them their own
+// quantities. Connected, the kinds the built-in solver reads nothing of (a
+// machine's variable, the engine's, a plot file's curve, a kind beyond the
+// known ones) stop the set-up, naming the model and the input.
 TEST(Model, EachTerminalKindReadsItsQuantity)
 {
-    TModelNet n;
-    n.Model("MODEL kinds\r\nINPUT a, b, c, d, e, f\r\nINIT\r\n  a := 7  b := 7  c := 7  d := 7  e := 7  f := 7\r\n"
-            "ENDINIT\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n",
-            {{"N2", 2}, {"N9", 2, false}, {"N1", 4}, {"N1", 9}, {"N1", 10}, {"N1", 2}},
-            "a AS a\r\nb AS b\r\nc AS c\r\nd AS d\r\ne AS e\r\nf AS f\r\n");
-    n.Run(kDivider + std::string("R N2 0 10\n"));
-    ASSERT_FALSE(n.run->Failed) << n.run->Log();
-    ASSERT_EQ(n.run->OutputCount, 6);
-    const std::vector<double> v1 = n.Series("N1"), v2 = n.Series("N2");
-    // At t = 0 the INIT part runs after the inputs are read.
-    for (int row = 1; row < n.run->ResultRows; ++row) {
-        const float* r = &n.run->Results[static_cast<std::size_t>(row) * 6];
-        const auto k = static_cast<std::size_t>(row);
-        EXPECT_NEAR(r[0], v2[k], 1e-4 * std::max(1.0, std::fabs(v2[k]))) << row;
-        EXPECT_EQ(r[1], 7) << row;
-        for (int i : {2, 3, 4})
-            EXPECT_EQ(r[i], 0) << i << " at " << row;
-        EXPECT_NEAR(r[5], v1[k], 1e-4 * std::max(1.0, std::fabs(v1[k]))) << row;
+    const std::string text = "MODEL kinds\r\nINPUT a, b, c, d, e, f\r\nINIT\r\n  a := 7  b := 7  c := 7  d := 7  e := 7  "
+                             "f := 7\r\nENDINIT\r\nEXEC\r\nENDEXEC\r\nENDMODEL\r\n";
+    {
+        TModelNet n;
+        n.Model(text, {{"N2", 2}, {"N9", 2, false}, {"N1", 4, false}, {"N1", 9, false}, {"N1", 10, false}, {"N1", 2}},
+                "a AS a\r\nb AS b\r\nc AS c\r\nd AS d\r\ne AS e\r\nf AS f\r\n");
+        n.Run(kDivider + std::string("R N2 0 10\n"));
+        ASSERT_FALSE(n.run->Failed) << n.run->Log();
+        ASSERT_EQ(n.run->OutputCount, 6);
+        const std::vector<double> v1 = n.Series("N1"), v2 = n.Series("N2");
+        // At t = 0 the INIT part runs after the inputs are read.
+        for (int row = 1; row < n.run->ResultRows; ++row) {
+            const float* r = &n.run->Results[static_cast<std::size_t>(row) * 6];
+            const auto k = static_cast<std::size_t>(row);
+            EXPECT_NEAR(r[0], v2[k], 1e-4 * std::max(1.0, std::fabs(v2[k]))) << row;
+            for (int i : {1, 2, 3, 4})
+                EXPECT_EQ(r[i], 7) << i << " at " << row;
+            EXPECT_NEAR(r[5], v1[k], 1e-4 * std::max(1.0, std::fabs(v1[k]))) << row;
+        }
+    }
+    for (const uint8_t kind : {4, 9, 10, 12}) {
+        SCOPED_TRACE(int(kind));
+        TModelNet n;
+        n.Model(text, {{"N2", 2}, {"N9", 2, false}, {"N1", kind}, {"N1", 2, false}, {"N1", 2, false}, {"N1", 2}});
+        try {
+            n.Run(kDivider + std::string("R N2 0 10\n"));
+            ADD_FAILURE() << "the run was made";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(": its input T3 at node N1 has the kind " + std::to_string(kind)), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("which the built-in solver does not read"), std::string::npos)
+                << e.what();
+        }
     }
 }
 

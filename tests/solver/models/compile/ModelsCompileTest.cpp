@@ -319,6 +319,15 @@ const TCompileCase kCases[] = {
          EXPECT_EQ(g->Children.Count(), 6);
          EXPECT_DOUBLE_EQ(TParserNode::EvalFirst(m.Parser->Statements.Items(0)->Child(0)), 20.0);
      }},
+    {"pointListWithoutPoints", "MODEL m VAR x FUNCTION g POINTLIST EXEC x := g(1) ENDEXEC",
+     "1:24 Point list G has no points at pos 24!\n", nullptr},
+    // An array constructor that does not fill its target, or more than it.
+    {"scalarGivenAnArray", "MODEL m\nINPUT u\nVAR y\nEXEC\n  y := [u, 2*u, 3*u]\nENDEXEC",
+     "5:3 Assignment of 3 values to 1 element of Y at pos 30!\n", nullptr},
+    {"rangeGivenTooFewValues", "MODEL m\nINPUT u\nVAR a[1..3]\nEXEC\n  a[1..3] := [u, u]\nENDEXEC",
+     "5:3 Assignment of 2 values to 3 elements of A at pos 36!\n", nullptr},
+    {"elementGivenTwoValues", "MODEL m\nINPUT u\nVAR a[1..3]\nEXEC\n  a[2] := [u, u]\nENDEXEC",
+     "5:3 Assignment of 2 values to 1 element of A at pos 36!\n", nullptr},
     {"functionCannotCallItself", "MODEL m VAR x FUNCTION f(a) := f(a) EXEC ENDEXEC",
      "1:32 Unknown function \"F\" at pos 32!\n", nullptr},
 };

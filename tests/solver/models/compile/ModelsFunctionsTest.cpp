@@ -2,6 +2,7 @@
 // math module (the expected values below were printed by it).
 #include "solver/models/ModelsFunctions.h"
 #include "solver/models/ModelsParser.h"
+#include "solver/simple/SimpleNodes.h"
 #include "tests/solver/models/compile/ModelTexts.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,84 @@ TEST(Functions, CalledFromAModel)
     modeltests::TCompiled huge("MODEL m CONST a {VAL: binom(1e15, 5e14)} EXEC ENDEXEC");
     EXPECT_NE(huge.Messages().find("Invalid result (inf)"), std::string::npos) << huge.Messages();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A call of NAME with n arguments: a history function reads the variable u
+// first; RANDOM without any is written bare.
+std::string CallOf(const std::string& name, int32_t f, int n)
+{
+    if (n == 0)
+        return name == "RANDOM" ? name : name + "()";
+    const bool history = f >= fnDELAY && f <= fnHISTVAL;
+    std::string text = name + "(";
+    for (int k = 0; k < n; ++k)
+        text += (k ? ", " : "") + std::string(history && k == 0 ? "u" : "0.001");
+    return text + ")";
+}
+
+TEST(Functions, EveryFunctionTakesItsCountsAndRefusesTheOthersByName)
+{
+    TFunctions table;
+    RegisterFunctions(table);
+    int walked = 0;
+    for (int32_t f = 0; f < table.Count(); ++f) {
+        const TFunction& fn = table.Items(f);
+        // The statement forms, the operands SUM to INTEGRAL and FOREIGN have
+        // grammars of their own; the second SUM is never found.
+        const bool own = fn.Name == "HISTDEF" || (f >= fnLAPLACE && f <= fnCZFUN) || (f >= fnFOREIGN && f <= fnINTEGRAL);
+        if (own || table.Find(fn.Name) != f)
+            continue;
+        ++walked;
+        SCOPED_TRACE(fn.Name);
+        ASSERT_GE(fn.MinArgs, 0);
+        ASSERT_TRUE(fn.MaxArgs < 0 || fn.MaxArgs <= kMostArguments || !fn.Callback);
+        const int most = fn.MaxArgs >= 0 ? fn.MaxArgs : fn.MinArgs + 9;
+        std::vector<int> counts = {fn.MinArgs, most};
+        if (fn.MinArgs > 0)
+            counts.push_back(fn.MinArgs - 1);
+        if (fn.MaxArgs >= 0)
+            counts.push_back(fn.MaxArgs + 1);
+        for (const int n : counts) {
+            const bool write = f >= fnWRITE && f <= fnWRITE2;
+            const std::string call = CallOf(fn.Name, f, n);
+            const std::string text = "MODEL m\nINPUT u {dflt: 0.5}\nVAR y\nHISTORY u {dflt: 0.5}\nEXEC\n  " +
+                                     (write ? call : "y := 1 + " + call) + "\nENDEXEC\nENDMODEL\n";
+            SCOPED_TRACE(call);
+            modeltests::TCompiled m(text);
+            if (n >= fn.MinArgs && (fn.MaxArgs < 0 || n <= fn.MaxArgs)) {
+                EXPECT_EQ(m.Messages(), "");
+                continue;
+            }
+            const int col = write ? 3 : 12;
+            const int pos = static_cast<int>(text.find(call)) + 1;
+            EXPECT_EQ(m.Messages(), "6:" + std::to_string(col) + " Function " + fn.Name + " takes " +
+                                        rz::simple::ArgumentsText(fn.MinArgs, fn.MaxArgs) + ", " + std::to_string(n) +
+                                        " given at pos " + std::to_string(pos) + "!\n");
+        }
+    }
+    EXPECT_EQ(walked, 51);
+    // Local functions take their parameters, a point list one argument.
+    modeltests::TCompiled local("MODEL m\nVAR y\nFUNCTION f(p, q) := p + q\nFUNCTION g POINTLIST (0, 1) (1, 3)\n"
+                                "EXEC\n  y := f(1) + f(1, 2) + f(1, 2, 3)\n  y := g() + g(0.5) + g(1, 2)\nENDEXEC\n");
+    EXPECT_EQ(local.Messages(), "6:8 Function F takes 2 arguments, 1 given at pos 88!\n"
+                                "6:25 Function F takes 2 arguments, 3 given at pos 105!\n"
+                                "7:8 Function G takes 1 argument, 0 given at pos 123!\n"
+                                "7:23 Function G takes 1 argument, 2 given at pos 138!\n");
+}
+
+TEST(Functions, TheMostArgumentsAllCount)
+{
+    modeltests::TCompiled m("MODEL m CONST a {VAL: max(1, 2, 3, 4, 5, 30)} b {VAL: min(5, 4, 3, 2, 1, -7)}\n"
+                            "c {VAL: norm(1, 1, 1, 1, 1, 3)} d {VAL: xor(0, 0, 0, 0, 0, 1)} e {VAL: and(1, 1, 1, 1, 1, 0)}\n"
+                            "g {VAL: atan2(1, 0)} h {VAL: nand()} EXEC ENDEXEC");
+    EXPECT_EQ(m.Messages(), "");
+    EXPECT_EQ(m.Const("A"), 30);
+    EXPECT_EQ(m.Const("B"), -7);
+    EXPECT_DOUBLE_EQ(m.Const("C"), std::sqrt(14.0));
+    EXPECT_EQ(m.Const("D"), 1);
+    EXPECT_EQ(m.Const("E"), 0);
+    EXPECT_DOUBLE_EQ(m.Const("G"), std::acos(0.0));
+    EXPECT_EQ(m.Const("H"), 0);
 }
 
 } // namespace models_functions_test

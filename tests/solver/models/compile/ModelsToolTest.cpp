@@ -58,9 +58,9 @@ TEST(ModelsTool, ChecksModelTexts)
          {"--data", "0"}, 1,
          {"Model M: 1 message(s)\n", "FILE:2:18: Invalid result (inf) of 1 / F in Model M at pos 59!"}},
         {"nanConstant", "MODEL m\nCONST k {VAL: 0/0}\nVAR x\nEXEC\nENDEXEC\n", {}, 1,
-         {"Model M: 1 message(s)\n", "FILE:2:7: Invalid result (-nan) of 0 / 0 in Model M at pos 15!"}},
+         {"Model M: 1 message(s)\n", "FILE:2:7: Invalid result (nan) of 0 / 0 in Model M at pos 15!"}},
         {"nanTimestep", "MODEL m\nVAR x\nTIMESTEP MAX: 0/0\nEXEC\nENDEXEC\n", {}, 1,
-         {"Model M: 1 message(s)\n", "FILE:3:15: Invalid result (-nan) of 0 / 0 in Model M at pos 29!"}},
+         {"Model M: 1 message(s)\n", "FILE:3:15: Invalid result (nan) of 0 / 0 in Model M at pos 29!"}},
         // Bad texts, each named at its place and nothing after it.
         {"beyondDouble", "MODEL m\nVAR y\nEXEC\n  y := 1e999*t\nENDEXEC\n", {}, 1,
          {"Model M: 1 message(s)\n", "FILE:4:8: Number 1e999 beyond the range of a Double at pos 27!"}},

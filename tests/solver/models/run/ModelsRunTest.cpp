@@ -132,7 +132,7 @@ const TRunCase kCases[] = {
      Fails("Division by zero 0 in Model M")},
     {"elementwiseDivisionByZeroEndsTheRun",
      "MODEL m VAR a[1..2], b[1..2], c[1..2] EXEC a[1..2] := [1, 2] c[1..2] := a[1..2] / b[1..2] ENDEXEC", 2,
-     nullptr, Faults("Invalid result (inf) of A[1] / B[1] in Model M at time 0")},
+     nullptr, Faults("Invalid result (inf) of A[1] / B[1] in Model M at line 1, column 81 at time 0")},
     {"indexOutOfRange", "MODEL m VAR x[1..3], i EXEC i := 4 x[i] := 5 ENDEXEC", 2, nullptr,
      Fails("Index 4 out of range for array X in Model M")},
     {"indexFromZero", "MODEL m VAR x[0..3] EXEC x[0] := 5 ENDEXEC", 1, nullptr,
@@ -264,6 +264,24 @@ const TRunCase kCases[] = {
          EXPECT_EQ(r.M.Var("C"), 30);
          EXPECT_EQ(r.M.Var("D"), 10);
      }},
+    // One point is a flat characteristic: its value for every argument.
+    {"pointListOfOnePoint", "MODEL m VAR a, b FUNCTION g POINTLIST (2, 7)\nEXEC a := g(-5) b := g(100) ENDEXEC", 1,
+     nullptr,
+     [](TRun& r) {
+         EXPECT_EQ(r.M.Var("A"), 7);
+         EXPECT_EQ(r.M.Var("B"), 7);
+     }},
+    // Texts whose meaning the run would otherwise make up.
+    {"negativeDelay", "MODEL m VAR u, y HISTORY u {DFLT: 0} EXEC u := t + 1 y := DELAY(u, -1) ENDEXEC", 2, nullptr,
+     Fails("Negative delay -1 for DELAY of U in Model M")},
+    {"indexNotWholeWritten", "MODEL m VAR u, a[1..3] EXEC u := 5 a[1.5] := u ENDEXEC", 2, nullptr,
+     Fails("Index 1.5 of array A is not a whole number in Model M")},
+    {"indexNotWholeRead", "MODEL m VAR y, a[1..3] EXEC y := a[4/3] ENDEXEC", 2, nullptr,
+     Fails("Index 1.33333333333333 of array A is not a whole number in Model M")},
+    {"rangeOfThreeGivenTwoAtRunTime", "MODEL m VAR k, u, a[1..3], b[1..2] EXEC k := 3 a[1..k] := b[1..2] ENDEXEC", 2,
+     nullptr, Fails("Assignment of 2 values to 3 elements of A in Model M")},
+    {"scalarGivenARange", "MODEL m VAR y, a[1..3] EXEC y := a[1..3] * 2 ENDEXEC", 2, nullptr,
+     Fails("Assignment of 3 values to 1 element of Y in Model M")},
     {"missingForeignLibrary", "MODEL m VAR x[1..3], y[1..2] EXEC foreign('nolib', 'f', x[1], 3, y[1], 2) ENDEXEC",
      2, nullptr,
      [](TRun& r) {
@@ -418,6 +436,38 @@ TEST(RunErrors, NameTheModelLineAndColumn)
         r.Run(2, nullptr);
         EXPECT_FALSE(r.Ok) << c.text;
         EXPECT_EQ(r.Stepper.LastError, c.message) << c.text;
+    }
+}
+
+// A result that is no number ends the run with the function or operation
+// that gave it, and the line and column where the text asks for it.
+TEST(RunErrors, InvalidResultsNameTheFunctionLineAndColumn)
+{
+    const struct {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 2\n  y := 1 + ACOS(z)\nENDEXEC",
+         "Invalid result (nan) of ACOS in Model M at line 5, column 12 at time 0"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 2\n  y := z ** 5000\nENDEXEC",
+         "Invalid result (inf) of Z ** 5000 in Model M at line 5, column 11 at time 0"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 200\n  y := FACTORIAL(z)\nENDEXEC",
+         "Invalid result (inf) of FACTORIAL in Model M at line 5, column 8 at time 0"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 1e15\n  y := BINOM(z, z/2)\nENDEXEC",
+         "Invalid result (inf) of BINOM in Model M at line 5, column 8 at time 0"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 200\n  y := PERMUT(z, 1)\nENDEXEC",
+         "Invalid result (nan) of PERMUT in Model M at line 5, column 8 at time 0"},
+        {"MODEL m\nVAR x, y, d\nHISTORY y {dflt: 0}\nEXEC\n  x := 1\n  d := 0\n"
+         "  LAPLACE(y/x) := (1|s0)/(d|s0)\nENDEXEC",
+         "Invalid result (nan) of LAPLACE(Y/X) in Model M at line 7, column 3 at time 0"},
+    };
+    for (const auto& c : cases) {
+        TRun r(c.text);
+        ASSERT_EQ(r.M.Fatal, "") << c.text;
+        ASSERT_EQ(r.M.Messages(), "") << c.text;
+        r.Run(2, nullptr);
+        EXPECT_FALSE(r.Ok) << c.text;
+        EXPECT_EQ(r.Fault, c.fault) << c.text;
     }
 }
 
