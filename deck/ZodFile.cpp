@@ -314,7 +314,7 @@ void TZodFile::prepareComponents(bool markedOnly)
             if (lcc && !lcc->Template() && !lcc->ModelFailure().isEmpty())
                 throw EDeckError((QStringLiteral("Component ") + (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) +
                                   " (" + TRorazodComp::BareSupportName(c->SupportName) +
-                                  "): its line/cable model was not made (" + lcc->ModelFailure() +
+                                  "): the line/cable model was not made (" + lcc->ModelFailure() +
                                   "), so no deck is written.")
                                      .toStdString());
         }

@@ -681,7 +681,7 @@ TEST(lcc_engine, ADeckStopsWhereALineModelWasNotMade)
                                           &log),
                   1)
             << log;
-        EXPECT_NE(log.find("Component LCC3 (LCC): its line/cable model was not made (" + std::string(row.why)),
+        EXPECT_NE(log.find("Component LCC3 (LCC): the line/cable model was not made (" + std::string(row.why)),
                   std::string::npos)
             << log;
         EXPECT_FALSE(fs::exists(deck));
