@@ -4,6 +4,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cores.h"
 #include "common/FolderLock.h"
+#include "common/LargeHeap.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/Variables.h"
@@ -424,12 +425,20 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
     // What the results' write-back into the drawing reported.
     for (std::size_t i = before; i < run->Messages.size(); ++i)
         report(run->Messages[i]);
+    // The run is done with before the windows that wait for the user: what
+    // it held goes back to the system while they are open. Kept, they go
+    // all at once with the process; but for a series still being built,
+    // whose runs go as they end so that it holds no more than those going.
+    if (KeepFinishedRuns && !pending_)
+        finished_.push_back(std::move(entry));
+    else
+        entry.reset();
+    if (Finished == NumSim)
+        ReturnFreeMemory();
     if (Finished == NumSim && OnWarnings)
         OnWarnings(Warnings);
     if (Finished == NumSim && Header.ShowDebugWindow && OnShow)
         OnShow();
-    if (KeepFinishedRuns && !pending_)
-        finished_.push_back(std::move(entry));
 }
 
 } // namespace rz::solver
