@@ -21,10 +21,24 @@
 // the project). RZ_SOLVE names another rz-solve to measure; RZ_BENCH_KEEP a
 // folder where the projects stay, one sub-folder per case, for a profiler.
 //
-// Notes (the built program, this machine shared with other builds):
+// Notes (the built program, one repeat, this machine shared with other
+// builds: the processor times hold, the wall times follow the load):
 //   strace -c -f of a run shows no clock_nanosleep and no search of the
 //   folders of PATH (statx and getdents64 over them) in any of the eight
-//   cases.
+//   cases: Bergeron, Internal calculation off, no library, 9 statx and 8
+//   getdents64 calls in all, where the build before made 255,002 and 6,004.
+//   cpu_s, Bergeron: 1.27-1.38 s in all four cases; the build before took
+//   1.64 s of processor time and 83.4 s of wall time with Internal
+//   calculation off (a 400 ms wait a line), 2.57 s without a library.
+//   cpu_s, fitted (JMarti): 3.2-3.4 s in all four cases, where the build
+//   before took 14.5-15.1 s: the model making went from three quarters of
+//   the run (the vector fits, not the line constants: those and their
+//   eigen-analysis are under 4 %) to under a quarter: the 200 sections are
+//   20 lengths of one tower, and a section of another name with the same
+//   numbers takes the model made first. Peak 23 MiB against 20 MiB.
+//   BM_StudySeries, peak_MiB at 2, 8 and 32 runs: 26.6, 29.9, 32.2 (the
+//   build before: 25.7, 47.7, 139.2); under taskset -c 6,7 a series runs
+//   3 threads (the build before: 10).
 //   The one-step 2,000-node ladder of SolverProcessBench under
 //   valgrind --tool=callgrind: see the closing figures in its head comment.
 #include "ProcessRun.h"
