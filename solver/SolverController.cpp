@@ -136,6 +136,7 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     Finished = 0;
     NotRun = 0;
     Refused.clear();
+    FirstNotBuilt = 0;
     Header = header;
     nextOrder_ = 0;
     stopping_ = false;
@@ -184,6 +185,8 @@ void TSolverController::BuildWaiting() {
         return;
     NotRun = static_cast<int>(Refused.size());
     NumSim = p.built;
+    if (p.next <= Series)
+        FirstNotBuilt = p.next;
     const bool shown = p.shown;
     pending_.reset();
     ReportRefused(shown);

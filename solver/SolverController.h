@@ -100,6 +100,9 @@ public:
     // each with why, in series order.
     int NotRun = 0;
     std::vector<std::pair<int, std::string>> Refused;
+    // A series stopped before all its simulations were built: the first of
+    // those left unbuilt (they run no more, up to Series); 0 for none.
+    int FirstNotBuilt = 0;
     // Plot-file and log dates; 0 takes the clock.
     std::time_t Now = 0;
     // The one folder models load FOREIGN libraries from.

@@ -531,7 +531,8 @@ TEST(Solver_controller, ASeriesHoldsNoMoreRunsThanTheProcessMayRunOn) {
 }
 
 // Stopped, a series builds nothing more: the runs going end where they
-// are, and the simulations not yet built are not run.
+// are, the simulations not yet built are not run, and the first of those
+// is told.
 TEST(Solver_controller, AStoppedSeriesBuildsNoMore) {
     Rlc rlc;
     rlc.c.circuit.header.DeltaT = 1e-4;
@@ -550,6 +551,8 @@ TEST(Solver_controller, AStoppedSeriesBuildsNoMore) {
     App().processEvents();
     EXPECT_EQ(done, std::vector<int>{1});
     EXPECT_EQ(c.NumSim, 1);
+    EXPECT_EQ(c.FirstNotBuilt, 2);
+    EXPECT_EQ(c.NotRun, 0);
     EXPECT_EQ(c.Running, 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "case.pl4"));
     EXPECT_FALSE(std::filesystem::exists(dir / "1"));
@@ -600,6 +603,7 @@ TEST(Solver_controller, ARefusedSimulationLeavesTheOthersToRun) {
             EXPECT_EQ(c.Series, k.n);
             EXPECT_EQ(c.NumSim, ran);
             EXPECT_EQ(c.NotRun, int(k.refused.size()));
+            EXPECT_EQ(c.FirstNotBuilt, 0);
             ASSERT_EQ(ui.messages().size(), 1);
             const QStringList lines = ui.messages().front().split(u'\n');
             EXPECT_EQ(lines.front(), k.first);

@@ -315,6 +315,14 @@ static int run(int argc, char** argv) {
         }
         for (const std::string& n : notes)
             std::cerr << n << "\n";
+        if (const int first = controller.FirstNotBuilt; first > 0) {
+            const int last = controller.Series;
+            std::cerr << (first == last ? "simulation " + std::to_string(first) + " was"
+                                        : "simulations " + std::to_string(first) + " to " + std::to_string(last) +
+                                              " were")
+                      << " not run: the run was stopped\n";
+            failed = true;
+        }
         failed = failed || controller.NotRun > 0;
         // The end below skips the destructors: the case is free again first.
         caseLock.Release();
