@@ -42,9 +42,11 @@ struct SlideOutcome {
     bool drew = false;    // a curve plot or the surface was drawn
 };
 
-// Window count of the arithmetic alone: int(NPP (TEND - T) / T / ISTEP), 0
-// for a step below 1 and clamped far below the int range.
-int slideWindowCount(int NPP, double T, double TEND, int ISTEP);
+// Window count of the arithmetic alone: int(NPP (TEND - T) / T / ISTEP) with
+// NPP the steps a period (whole or not) and TEND counted from the first point,
+// a count within rounding of the next whole one taken as it; 0 for a step
+// below 1, and clamped far below the int range.
+int slideWindowCount(double NPP, double T, double TEND, int ISTEP);
 
 SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArrays& plot, AnalysisResults& res,
                    const Bin2Txt& bin2txt, const PlotOutput& out = {});
