@@ -274,9 +274,12 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
     if (tmax >= double(1.0e-4f) && tmax != tmin) {
         c.plot.ytitle = "THD (%)";
         c.plot.YLIM1 = 0.0;
+        // The THD is drawn on a linear axis; the user's LOGY switch stays.
+        const int logy = c.plot.LOGY;
         c.plot.LOGY = -1;
         curveInputs(c.plot, W, c.KPLOT, true);
         drawCurve(con, set, c, plot, out);
+        c.plot.LOGY = logy;
         r.drew = true;
     } else {
         con.print(fformat("(A,F12.8,A)", {"Maximum THD ", tmax, " %. in all time range"}));

@@ -31,7 +31,7 @@ struct SlideCall {
     int ISTEP = 0;        // in/out: window step in points; 0 asks for the default, which is stored here
     int NOGNU = 1, NOSAVE = 1;
     // In/out: the curve plot's request. XLIM1/XLIM2 are in seconds. SLIDE sets
-    // IXY, ILOGF, IFREQ, YLIM2, FACT(1), OFFS(1) (and for the THD YLIM1, LOGY)
+    // IXY, ILOGF, IFREQ, YLIM2, FACT(1), OFFS(1) (and for the THD YLIM1)
     // for good; its first 20 characters of ytitle come back unchanged.
     AnalysisPlot plot;
 };

@@ -231,7 +231,7 @@ TEST(Slide, HarmonicStepAgainstNumpy)
     EXPECT_EQ(c.plot.OFFS[0], 0.0);
     EXPECT_EQ(c.plot.YLIM1, 0.0);
     EXPECT_EQ(c.plot.YLIM2, 0.0);
-    EXPECT_EQ(c.plot.LOGY, -1);
+    EXPECT_EQ(c.plot.LOGY, 1); // drawn linear, the user's switch kept
     EXPECT_EQ(c.plot.IXY, 0);
     EXPECT_EQ(c.plot.ILAST, 360);
     EXPECT_EQ(c.plot.ytitle, "Current (A)");
@@ -323,6 +323,7 @@ TEST(Slide, SessionLimitsInSecondsAndInputsKept)
     s.next.YMIN = -3;
     s.next.YMAX = 3;
     s.next.YLABEL = "Current (A)";
+    s.next.ILOGY = 1;
     s.next.NPLOT = 5;
     s.set.NOSCREEN = 1;
     s.set.NOPNG = 0;
@@ -340,7 +341,7 @@ TEST(Slide, SessionLimitsInSecondsAndInputsKept)
     EXPECT_EQ(s.next.OFFS[0], 0.0);
     EXPECT_EQ(s.next.YMIN, 0.0);
     EXPECT_EQ(s.next.YMAX, 0.0);
-    EXPECT_EQ(s.next.ILOGY, -1);
+    EXPECT_EQ(s.next.ILOGY, 1);
     EXPECT_EQ(s.next.YLABEL, "Current (A)");
     EXPECT_NEAR(s.shared.plot.y(360, 1), 20.0, 1e-9);
 }

@@ -214,6 +214,30 @@ TEST(HarmonicSession, SlidingWindowsOfASteadyCurveGiveItsHarmonics)
     }
 }
 
+// A plot that cannot draw a logarithmic value axis over values not above 0
+// draws a linear one and leaves the LOGY switch as the user set it, on every
+// path that draws a curve: the next LOGY then turns it off, as meant. The
+// scripts take the log axis only where the picture could.
+TEST(PlotSession, ARefusedLogAxisKeepsTheSwitch)
+{
+    struct Path {
+        const char* commands;
+        const char* script; // the script of the curve drawn, or none
+        bool logScale;      // that script sets a logarithmic value axis
+    };
+    const Path paths[] = {{"GO\n", "murvai01.gnu", false},
+                          {"FOURIER\n-1 -250 4\n", "murvai01.gnu", true},
+                          {"GO\nTHD 4\n", "murvai02.gnu", false}};
+    for (const Path& p : paths) {
+        WiredRun r("harmonic_feeder", std::string("SET NOGNU = 0\n#2\nLOGY\n") + p.commands + "LOGY\n");
+        ASSERT_EQ(r.rc, 0) << r.screen();
+        EXPECT_EQ(r.s.next.ILOGY, -1) << p.commands;
+        EXPECT_NE(r.screen().find("   --- OK, Log-y axis is cancelled"), std::string::npos) << p.commands << r.screen();
+        ASSERT_TRUE(r.has(p.script)) << p.commands;
+        EXPECT_EQ(r.file(p.script).find("set logscale y") != std::string::npos, p.logScale) << p.commands;
+    }
+}
+
 TEST(HarmonicSession, FilterDesignsAreNumberedOneThreeFive)
 {
     // Each command adds one and each finished design one more; a design the
