@@ -307,7 +307,7 @@ void GGPLOT(Console& con, const PlotSwitches& set, const AnalysisPlot& a, const 
         g.line("set style data boxes");
         g.line("set boxwidth " + fmtF(1.0f / static_cast<float>(r), 10, 3));
     }
-    if (const std::string title = gnuJoinedTitle(a.titles[0], a.titles[1], a.titles[2]); !title.empty())
+    if (const std::string title = gnuTitle({a.titles[0], a.titles[1], a.titles[2], a.titles[3]}); !title.empty())
         g.line(title);
     if (a.ILOGF == 1)
         g.line("unset logscale x");

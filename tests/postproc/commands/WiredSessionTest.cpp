@@ -238,6 +238,26 @@ TEST(PlotSession, ARefusedLogAxisKeepsTheSwitch)
     }
 }
 
+// The four title lines LABEL asks for reach every script of a drawing, each
+// on a line of its own, with nothing between them but the newline.
+TEST(PlotSession, LabelLinesReachEveryScript)
+{
+    const std::string label = "LABEL\nSuper\nVolts\nTime\nSecond\nThird\nLast\n";
+    // One curve (its script), two curves in two windows (theirs), and the
+    // spectrum of one period.
+    const std::pair<const char*, const char*> drawings[] = {
+        {"#1\nGO\n", "murvai01.gnu"}, {"#1 2\nGO\n", "murvai01.gnu"}, {"#1\nFOURIER\n0 50 0\n", "murvai01.gnu"}};
+    const std::string want = "set title 'Super'.\"\\n\".'Second'.\"\\n\".'Third'.\"\\n\".'Last'\n";
+    for (const auto& [commands, script] : drawings) {
+        WiredRun r("harmonic_feeder", std::string("SET NOGNU = 0\n") + label + commands);
+        ASSERT_EQ(r.rc, 0) << r.screen();
+        ASSERT_TRUE(r.has(script)) << commands << r.screen();
+        const std::string text = r.file(script);
+        EXPECT_NE(text.find(want), std::string::npos) << commands << text.substr(0, 400);
+        EXPECT_EQ(text.find('\\' + std::string("S")), std::string::npos) << commands;
+    }
+}
+
 TEST(HarmonicSession, FilterDesignsAreNumberedOneThreeFive)
 {
     // Each command adds one and each finished design one more; a design the
