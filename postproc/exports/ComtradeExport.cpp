@@ -187,6 +187,13 @@ public:
         const std::size_t dot = leaf.find('.');
         ans_.station = "MURVAIN creates from " + (dot == std::string::npos ? leaf : leaf.substr(0, dot + 4));
         ans_.time1 = ans_.time2 = stampOf(h.TIME19);
+        // A scan's abscissa is frequency: written as times, its points would
+        // pass for a record sampled at the frequency step.
+        if (h.IHSPL4 != 0) {
+            say("The curves are a frequency scan: their abscissa is frequency, not time, and a COMTRADE record is "
+                "sampled in time. No file written.\n");
+            return false;
+        }
 
         say(fmtI(h.NPOINT, 7) + " Time points.  T-min, T-max(sec)= " + " " + fmtE(h.TMIN, 14, 6) + " " +
             fmtE(h.TMAX, 14, 6) + "\n");
@@ -404,8 +411,14 @@ private:
                 line(fmtI(i, numWidth) + "," + name + ", , ,0");
         }
         line(frequencyText(s_.set.FPOWER));
-        line("1");
-        line(rateText(rate) + "," + fmtI(np, 7));
+        // Uneven times get no rate: the stamps time the samples.
+        const Sampling sp = sampling(c.TPOINT.data(), np);
+        if (sp.uneven)
+            say("The time step of the curves is uneven (" + fmtE(sp.shortest, 12, 5) + " s to " +
+                fmtE(sp.longest, 12, 5) + " s): the configuration gives no sampling rate and the time stamps "
+                "time the samples.\n");
+        line(sp.uneven ? "0" : "1");
+        line((sp.uneven ? std::string("0") : rateText(rate)) + "," + fmtI(np, 7));
         line(pad(ans_.time1, 26));
         line(pad(ans_.time2, 26));
         line(ans_.binary ? "BINARY" : "ASCII ");
@@ -537,6 +550,23 @@ bool COMTRADE(Session& s, Console& con, ComtradeExportMemory& mem, const std::ve
     if (!exportableSamples(s, con, vars, "COMTRADE"))
         return false;
     return Exporter(s, con, mem, vars).run();
+}
+
+Sampling sampling(const double* t, int n)
+{
+    Sampling r;
+    if (n < 2)
+        return r;
+    const double dt = (t[n - 1] - t[0]) / (n - 1);
+    r.shortest = r.longest = t[1] - t[0];
+    for (int k = 1; k < n; ++k) {
+        const double step = t[k] - t[k - 1];
+        r.shortest = std::min(r.shortest, step);
+        r.longest = std::max(r.longest, step);
+        if (std::fabs(t[k] - (t[0] + k * dt)) > 0.01 * dt)
+            r.uneven = true;
+    }
+    return r;
 }
 
 std::vector<std::string> sameStemListing(const std::string& base)
