@@ -166,7 +166,7 @@ void PssReader::readChannels(double* values)
     for (std::size_t from = 0; from < nv; from += kGroup) {
         const std::size_t n = std::min(kGroup, nv - from);
         const auto at = file_.tell();
-        const std::string what = "the values of time step " + std::to_string(npoint_ + 1) + " (channels " +
+        const std::string what = "the group of values of time step " + std::to_string(npoint_ + 1) + " (channels " +
                                  std::to_string(from + 1) + "-" + std::to_string(from + n) + ")";
         if (file_.readValues(values + from, n, what) != TextFile::Got::Full)
             file_.failAtLine(at.second + 1, "the file ends inside the values of time step " +

@@ -188,10 +188,9 @@ TextFile::Got TextFile::readValues(T* out, std::size_t n, std::string_view what)
         if (before == 0 && got > 0)
             firstLine = line_;
         if (!what.empty() && got == n && before > 0 && overRun(in))
-            failAtLine(firstLine, std::string(what) +
-                                      " runs on from this line to line " + std::to_string(line_) +
-                                      " and leaves values unread there: this line holds fewer than the " +
-                                      std::to_string(n) + " values it needs");
+            failAtLine(firstLine, std::string(what) + " starts on this line and runs on to line " +
+                                      std::to_string(line_) + ", leaving values unread there: its own lines hold " +
+                                      "fewer than the " + std::to_string(n) + " values it needs");
         // Blank lines keep the state of the line before them.
         const auto last = line.find_last_not_of(" \t");
         if (last != std::string_view::npos)

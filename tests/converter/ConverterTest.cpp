@@ -964,7 +964,7 @@ TEST(TextInput, CutShortGappedScanAndKindedInputs)
         {"cut.csv", "Time, V-node\n0, 1\n1e-4, 2\n2e-4\n-9999\n", "line 4: point 3 holds 1 of the 2 values"},
         {"scan.csv", scanHead + scanRows + "IHSPL4, 2\nMODHFS, 1\n", "is a frequency scan"},
         {"scannokey.csv", scanHead + scanRows, "is a frequency scan"},
-        {"short.pss", pssShort, "line 6: the values of time step 1 (channels 1-2) runs on from this line"},
+        {"short.pss", pssShort, "line 6: the group of values of time step 1 (channels 1-2) starts on this line and runs on to line 7"},
         {"gap.csv", csvGap, nullptr},
         {"kinds.pss", pssKinds, nullptr},
     };

@@ -441,6 +441,15 @@ def fmt_power_short():
 
 
 @fault("pl4")
+def fmt_short_step():
+    # Steps over two lines; the second line of the second step lacks a value.
+    out = formatted(FIRST, SECOND, INDEX, 6, wave(5, 4), per_line=4).split("\n")
+    k = next(i for i, l in enumerate(out) if l.startswith(num(1e-4)))
+    out[k + 1] = out[k + 1].rsplit(" ", 1)[0]
+    return "\n".join(out)
+
+
+@fault("pl4")
 def wide_no_marker():
     return "\n".join(wide(["V-node"], ["A"], [""], wave(1, 2)).split("\n")[:4]) + "\n"
 

@@ -130,9 +130,10 @@ const FaultCase kFaults[] = {
     // take the next record's values and every point after it would be wrong.
     {"csv_short_line", "line 4: point 3 holds 2 of the 3 values of a data line"},
     {"csv_long_line", "line 3: point 2 holds 3 values where a data line holds 2"},
-    {"pss_short_row", "line 6: the values of time step 1 (channels 1-3) runs on from this line to line 7"},
+    {"pss_short_row", "line 6: the group of values of time step 1 (channels 1-3) starts on this line and runs on to line 7"},
     {"wide_short_step", "line 5: data step 2 (the time and 2 outputs) holds 2 of the 3 values it needs on its line"},
-    {"adf_short_point", "line 4: point 2 runs on from this line to line 5"},
+    {"adf_short_point", "line 4: point 2 starts on this line and runs on to line 5"},
+    {"fmt_short_step", "line 7: data step 2 starts on this line and runs on to line 9, leaving values unread"},
 };
 
 TEST(TextReaders, DamagedFilesAreRefusedNamingFileAndLine)
