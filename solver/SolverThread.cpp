@@ -1565,7 +1565,7 @@ void TSolverThread::WritePhasorReport(TCSparseMatrix&, const TCVector& v, double
         NetworkElements.Get(e)->ReportPhasors(v, freq);
         FlushLog();
     }
-    LogLine("Total network loss  P-loss  by summing injections");
+    LogLine("     Total network loss  P-loss  by summing injections");
 }
 
 void TSolverThread::CheckFinite(const TVector& v, double t) const {

@@ -298,9 +298,10 @@ TEST(RzSolveRefusals, WhatTheSolverCannotRunAsDrawnIsRefusedByName) {
         libproject::TLibraryProject p;
         p.doc.Header.DeltaT = dt;
         p.doc.Header.Tmax = 2.5e-5;
-        // 100 kV behind 1 ohm, a lossless line of 50 ohm and 0.1 us, 1 uF at
-        // its end.
-        TRorazodComp* src = p.Add("DC1PH", "SRC", {0, 1e5, -1, 1});
+        // 100 kV switched on at 0 behind 1 ohm, a lossless line of 50 ohm and
+        // 0.1 us, 1 uF at its end (a source on before 0 would start the
+        // line charged).
+        TRorazodComp* src = p.Add("DC1PH", "SRC", {0, 1e5, 0, 1});
         libproject::TLibraryProject::Name(src, 1, "S");
         TRorazodComp* r = p.Add("RESISTOR", "R1", {1});
         libproject::TLibraryProject::Put(r, 1, libproject::TLibraryProject::At(src, 1));

@@ -236,7 +236,7 @@ static int run(int argc, char** argv) {
         std::vector<std::string> writerLines;
         bool drawingFreed = false;
         solver::TSolverController controller(ui, nullptr, [&](solver::TSolverThread& run) {
-            const std::string which = controller.NumSim > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
+            const std::string which = controller.Series > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
             for (int i = 0; i < run.Elements.Count(); ++i)
                 if (auto* w = dynamic_cast<solver::TSolverTracker*>(run.Elements.Get(i))) {
                     std::string line = w->ResultLine(run.RunNo);
