@@ -464,11 +464,6 @@ ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt
     if (nvar > kMaxChannels)
         throw ExportError("The plot file holds " + std::to_string(nvar) +
                           " variables: a conversion takes at most 2000 channels. No file was written.");
-    // A scan's abscissa is frequency: written as times, its points would
-    // pass for a record sampled at the frequency step.
-    if (data.hdr.IHSPL4 != 0)
-        throw ExportError("The plot file is a frequency scan: its abscissa is frequency, not time, and a COMTRADE "
-                          "record is sampled in time. No file was written.");
     checkTimes(c, npoint);
     ExportData ex;
     ex.NA = ex.NT = nvar;

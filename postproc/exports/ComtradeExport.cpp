@@ -187,13 +187,6 @@ public:
         const std::size_t dot = leaf.find('.');
         ans_.station = "MURVAIN creates from " + (dot == std::string::npos ? leaf : leaf.substr(0, dot + 4));
         ans_.time1 = ans_.time2 = stampOf(h.TIME19);
-        // A scan's abscissa is frequency: written as times, its points would
-        // pass for a record sampled at the frequency step.
-        if (h.IHSPL4 != 0) {
-            say("The curves are a frequency scan: their abscissa is frequency, not time, and a COMTRADE record is "
-                "sampled in time. No file written.\n");
-            return false;
-        }
 
         say(fmtI(h.NPOINT, 7) + " Time points.  T-min, T-max(sec)= " + " " + fmtE(h.TMIN, 14, 6) + " " +
             fmtE(h.TMAX, 14, 6) + "\n");

@@ -966,8 +966,8 @@ TEST(TextInput, CutShortGappedScanAndKindedInputs)
     const Case cases[] = {
         {"short.csv", csvShort, "line 102: point 101 holds 2 of the 3 values of a data line"},
         {"cut.csv", "Time, V-node\n0, 1\n1e-4, 2\n2e-4\n-9999\n", "line 4: point 3 holds 1 of the 2 values"},
-        {"scan.csv", scanHead + scanRows + "IHSPL4, 2\nMODHFS, 1\n", "is a frequency scan"},
-        {"scannokey.csv", scanHead + scanRows, "is a frequency scan"},
+        {"scan.csv", scanHead + scanRows + "IHSPL4, 2\nMODHFS, 1\n", "The file holds a frequency scan"},
+        {"scannokey.csv", scanHead + scanRows, "The file holds a frequency scan"},
         {"short.pss", pssShort, "line 6: the group of values of time step 1 (channels 1-2) starts on this line and runs on to line 7"},
         {"gap.csv", csvGap, nullptr},
         {"kinds.pss", pssKinds, nullptr},

@@ -1,6 +1,7 @@
 // The study and control commands against the recorder: each hand-over with
 // what it reads, TRV by NOTRV, PCVP with the open file read again, SET and
 // STOP.
+#include "postproc/commands/study_commands.h"
 #include "postproc/readers/MurvainHooks.h"
 #include "tests/postproc/commands/SettingsText.h"
 #include "tests/postproc/commands/StudyRig.h"

@@ -552,7 +552,7 @@ TEST(ComtradeExport, UnevenTimesGiveNoRateAndScansAreRefused)
     h2.con.workDir = dir.path();
     s.shared.hdr.IHSPL4 = 2;
     EXPECT_FALSE(runExport(s, h2, mem, {""}));
-    EXPECT_EQ(h2.count("The curves are a frequency scan"), 1);
+    EXPECT_EQ(h2.count(" The file holds a frequency scan"), 1);
     EXPECT_FALSE(fs::exists(dir / "case.cfg"));
     EXPECT_FALSE(fs::exists(dir / "case.dat"));
 }
