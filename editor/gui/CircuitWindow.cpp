@@ -592,6 +592,8 @@ QByteArray CircuitWindow::MakeMetafile(const TRorazodCustomList& list, const Rec
     return canvas_->makeMetafile(list, r, windowTitle());
 }
 
+Rect CircuitWindow::DrawnFrame(const TRorazodCustomList& list) { return canvas_->drawnFrame(list); }
+
 bool CircuitWindow::CopyGraphics() { return canvas_->copyGraphics(windowTitle()); }
 
 bool CircuitWindow::SaveMetafile(const QString& fileName)
@@ -602,7 +604,7 @@ bool CircuitWindow::SaveMetafile(const QString& fileName)
     if (doc.SelectList.Count() == 0)
         doc.SelectAll(false);
     if (doc.SelectList.Count() > 0) {
-        const QByteArray svg = MakeMetafile(doc.SelectList, doc.SelectList.FrameRect);
+        const QByteArray svg = MakeMetafile(doc.SelectList, DrawnFrame(doc.SelectList));
         QSaveFile f(fileName);
         written = f.open(QIODevice::WriteOnly) && f.write(svg) == svg.size() && f.commit();
     }
@@ -621,7 +623,7 @@ bool CircuitWindow::PrintCircuit(QPrinter& printer)
         doc.SelectAll(false);
     if (doc.SelectList.Count() == 0)
         return false;
-    const Rect frame = doc.SelectList.FrameRect.Normalized();
+    const Rect frame = DrawnFrame(doc.SelectList);
     QSvgRenderer picture(MakeMetafile(doc.SelectList, frame));
     QPainter p;
     if (!p.begin(&printer))
