@@ -258,8 +258,13 @@ bool CircuitDocument::BackupAndSave()
     if (!AutoSaveMode && (Settings.BackupFile || OldVersion)) {
         // A project opened through a link is saved, and backed up, where the
         // link leads: the link stays a link.
-        const QString real = QFile::decodeName(QByteArray::fromStdString(
-            common::resolveWriteTarget(std::filesystem::path(QFile::encodeName(FileName).toStdString())).string()));
+        std::filesystem::path resolved;
+        try {
+            resolved = common::resolveWriteTarget(std::filesystem::path(QFile::encodeName(FileName).toStdString()));
+        } catch (const common::FileWriteError& e) {
+            throw EModelError(QString::fromUtf8(e.what()));
+        }
+        const QString real = QFile::decodeName(QByteArray::fromStdString(resolved.string()));
         const QString backup = withExtension(real, OldVersion ? QStringLiteral(".~q5") : QStringLiteral(".~qc"));
         OldVersion = false;
         if (backup != real && QFileInfo::exists(real)) {

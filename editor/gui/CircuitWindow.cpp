@@ -1,4 +1,5 @@
 #include "editor/gui/CircuitWindow.h"
+#include "common/AtomicFile.h"
 #include "services/gui/QtDrawTypes.h"
 #include "services/gui/PictureImage.h"
 
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QSvgRenderer>
-#include <QSaveFile>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStyle>
@@ -605,8 +605,15 @@ bool CircuitWindow::SaveMetafile(const QString& fileName)
         doc.SelectAll(false);
     if (doc.SelectList.Count() > 0) {
         const QByteArray svg = MakeMetafile(doc.SelectList, DrawnFrame(doc.SelectList));
-        QSaveFile f(fileName);
-        written = f.open(QIODevice::WriteOnly) && f.write(svg) == svg.size() && f.commit();
+        // Written whole or not at all, through a link to its file; a name
+        // that is a loop of links is refused.
+        try {
+            common::writeFileAtomically(QFile::encodeName(fileName).toStdString(),
+                                        std::string_view(svg.constData(), size_t(svg.size())));
+            written = true;
+        } catch (const std::exception&) {
+            written = false;
+        }
     }
     doc.UnselectAll();
     canvas_->repaintAll();

@@ -111,6 +111,16 @@ TEST(Circuit_export, TheSavedPictureHoldsEverythingDrawn)
     EXPECT_LT(size.height(), 500);
 }
 
+// A picture named by a loop of links has no file to go to.
+TEST(Circuit_export, APictureOntoALoopOfLinksIsRefused)
+{
+    ExportWindow e;
+    e.rectangle({100, 100}, {200, 150});
+    std::filesystem::create_symlink("loop.svg", e.dir / "loop.svg");
+    EXPECT_FALSE(e.w->SaveMetafile(e.path("loop.svg")));
+    EXPECT_TRUE(std::filesystem::is_symlink(e.dir / "loop.svg"));
+}
+
 TEST(Circuit_export, NothingSelectedSavesTheLevelASelectionOnlyItself)
 {
     ExportWindow e;

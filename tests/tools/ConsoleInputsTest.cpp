@@ -278,6 +278,27 @@ TEST_F(ConsoleInputs, RefusedInputsEndWithAMessageAndWriteNothing)
 // A settings file that is there but cannot be read would make a run with
 // other settings than the user's (other result names, solver settings): the
 // console runs refuse it, naming the file and the cap, and write nothing.
+// An output named by a loop of links names no file: every form a console
+// writes refuses it, and the link stays a link.
+TEST_F(ConsoleInputs, AnOutputThatIsALoopOfLinksIsRefused)
+{
+    for (const char* name : {"loop.qcp", "loop.xml", "loop.qd5", "loop.zod"}) {
+        SCOPED_TRACE(name);
+        fs::create_symlink(name, out / name);
+        const bool deck = std::string(name).ends_with(".zod");
+        const Outcome r = RunTool(deck ? std::vector<std::string>{Tool("rz-deck"), Example("rlc.qcp"), "-o",
+                                                                  (out / name).string(), "--library", Library()}
+                                       : std::vector<std::string>{Tool("rz-proj"), "convert", Example("rlc.qcp"),
+                                                                  (out / name).string(), "--library", Library()},
+                                  home);
+        EXPECT_NE(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("loop"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_symlink(out / name));
+        fs::remove(out / name);
+    }
+    EXPECT_TRUE(FilesUnder(out).empty()) << *FilesUnder(out).begin();
+}
+
 TEST_F(ConsoleInputs, ASettingsFileOverItsCapIsNamedAndTheRunRefused)
 {
     fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
