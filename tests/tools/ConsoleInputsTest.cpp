@@ -299,6 +299,49 @@ TEST_F(ConsoleInputs, AnOutputThatIsALoopOfLinksIsRefused)
     EXPECT_TRUE(FilesUnder(out).empty()) << *FilesUnder(out).begin();
 }
 
+// Murvain looks at a file's size before it reads a file it would refuse: a
+// COMTRADE data file larger than its configuration's samples can take, a
+// configuration larger than any, a listing larger than any. Each is refused
+// by its size with the memory held far below the file's.
+TEST_F(ConsoleInputs, MurvainRefusesByTheirSizeFilesNoRecordingOrListingCanBe)
+{
+    std::string log;
+    ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3", (testsupport::sourceDir() / "tests/tools/gen_comtrade.py").string(),
+                                       "all", inputs.string()},
+                                      &log),
+              0)
+        << log;
+    // An ASCII recording whose data file grew to 2.5 GiB, one whose
+    // configuration is a byte over the cap, a listing a byte over its cap
+    // (all sparse: nothing of them is on the disk).
+    fs::copy_file(inputs / "rev1991.cfg", inputs / "grown.cfg");
+    fs::copy_file(inputs / "rev1991.dat", inputs / "grown.dat");
+    fs::resize_file(inputs / "grown.dat", (std::uintmax_t(5) << 29));
+    fs::copy_file(inputs / "rev1991.cfg", inputs / "wide.cfg");
+    fs::copy_file(inputs / "rev1991.dat", inputs / "wide.dat");
+    fs::resize_file(inputs / "wide.cfg", (std::uintmax_t(4) << 20) + 1);
+    fs::resize_file(Input("big.lis", "x"), (std::uintmax_t(1) << 30) + 1);
+    Input("sso.txt", "SSO big.lis\nSTOP\n");
+    const std::string murvain = (testsupport::binaryDir() / "postproc/commands/murvain").string();
+    Limits limits;
+    limits.memory = rlim_t(512) << 20;
+    const struct {
+        const char* what;
+        const char* arg;
+        const char* said;
+    } cases[] = {
+        {"data file of 2.5 GiB", "grown.cfg", "2684354560 bytes are more than the 10 samples of the configuration can take"},
+        {"configuration over its cap", "wide.cfg", "larger than the 4 MiB a COMTRADE configuration can hold"},
+        {"listing over its cap", "@@sso.txt", "larger than the 1024 MiB a listing file can hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = RunTool({"/usr/bin/env", "-C", inputs.string(), murvain, c.arg}, home, limits);
+        EXPECT_TRUE(r.exited) << "ended by signal " << -r.status << "\n" << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    }
+}
+
 TEST_F(ConsoleInputs, ASettingsFileOverItsCapIsNamedAndTheRunRefused)
 {
     fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
