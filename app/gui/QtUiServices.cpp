@@ -171,6 +171,19 @@ int ChoiceDialog::chosenIndex() const
 
 // ---- QtUiServices ----
 
+QWidget* QtUiServices::dialogParent() const
+{
+    const auto onTop = [](const QWidget* w) {
+        return w && w->isVisible() && w->isWindow() && (w->windowFlags() & Qt::WindowStaysOnTopHint);
+    };
+    if (QWidget* active = QApplication::activeWindow(); onTop(active))
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (onTop(w) && !qobject_cast<QDialog*>(w))
+            return w;
+    return parent_;
+}
+
 ModalResult QtUiServices::messageBox(const QString& msg, DlgType type, Buttons buttons)
 {
     // A long list (what a save could not keep, one line an object) would
@@ -181,7 +194,7 @@ ModalResult QtUiServices::messageBox(const QString& msg, DlgType type, Buttons b
     const QString shown = folded ? lines.mid(0, kShownLines).join(QLatin1Char('\n')) +
                                        QStringLiteral("\n... and %1 more lines (Show Details)").arg(lines.size() - kShownLines)
                                  : msg;
-    QMessageBox box(dialogIcon(type), dialogCaption(type), shown, QMessageBox::NoButton, parent_);
+    QMessageBox box(dialogIcon(type), dialogCaption(type), shown, QMessageBox::NoButton, dialogParent());
     if (folded)
         box.setDetailedText(msg);
     QAbstractButton* allButton = nullptr;
@@ -206,7 +219,7 @@ ModalResult QtUiServices::messageBox(const QString& msg, DlgType type, Buttons b
 int QtUiServices::chooseFromList(const QString& caption, const QString& prompt, const QStringList& items,
                                  ModalResult& result)
 {
-    ChoiceDialog dlg(caption, prompt, items, parent_);
+    ChoiceDialog dlg(caption, prompt, items, dialogParent());
     dlg.exec();
     result = dlg.modalResult();
     return dlg.chosenIndex();
@@ -215,7 +228,7 @@ int QtUiServices::chooseFromList(const QString& caption, const QString& prompt, 
 bool QtUiServices::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, value, &ok);
+    const QString text = QInputDialog::getText(dialogParent(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
     return ok;
@@ -310,7 +323,7 @@ QString QtUiServices::runFileDialog(QFileDialog& dlg)
 
 QString QtUiServices::openFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    QFileDialog dlg(parent_, caption, folder, toQtFilter(filter));
+    QFileDialog dlg(dialogParent(), caption, folder, toQtFilter(filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     return runFileDialog(dlg);
@@ -318,7 +331,7 @@ QString QtUiServices::openFileName(const QString& caption, const QString& folder
 
 QString QtUiServices::saveFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    QFileDialog dlg(parent_, caption, folder, toQtFilter(filter));
+    QFileDialog dlg(dialogParent(), caption, folder, toQtFilter(filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     return runFileDialog(dlg);
@@ -326,7 +339,7 @@ QString QtUiServices::saveFileName(const QString& caption, const QString& folder
 
 QString QtUiServices::chooseFolder(const QString& caption, const QString& folder)
 {
-    QFileDialog dlg(parent_, caption, folder);
+    QFileDialog dlg(dialogParent(), caption, folder);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
     return runFileDialog(dlg);
