@@ -301,8 +301,9 @@ TEST_F(ConsoleInputs, AnOutputThatIsALoopOfLinksIsRefused)
 
 // Murvain looks at a file's size before it reads a file it would refuse: a
 // COMTRADE data file larger than its configuration's samples can take, a
-// configuration larger than any, a listing larger than any. Each is refused
-// by its size with the memory held far below the file's.
+// configuration larger than any, a listing, a fitter's output or a data
+// case larger than any. Each is refused by its size with the memory held far
+// below the file's.
 TEST_F(ConsoleInputs, MurvainRefusesByTheirSizeFilesNoRecordingOrListingCanBe)
 {
     std::string log;
@@ -322,6 +323,12 @@ TEST_F(ConsoleInputs, MurvainRefusesByTheirSizeFilesNoRecordingOrListingCanBe)
     fs::resize_file(inputs / "wide.cfg", (std::uintmax_t(4) << 20) + 1);
     fs::resize_file(Input("big.lis", "x"), (std::uintmax_t(1) << 30) + 1);
     Input("sso.txt", "SSO big.lis\nSTOP\n");
+    // The other study files Murvain reads whole: a fitter's output, a data
+    // case.
+    fs::resize_file(Input("big.agf", "x"), (std::uintmax_t(1) << 30) + 1);
+    Input("agf.txt", "AGFPLOT big.agf\nSTOP\n");
+    fs::resize_file(Input("big.dat", "x"), (std::uintmax_t(1) << 30) + 1);
+    Input("dib.txt", "DIBCLP big.dat\nSTOP\n");
     const std::string murvain = (testsupport::binaryDir() / "postproc/commands/murvain").string();
     Limits limits;
     limits.memory = rlim_t(512) << 20;
@@ -333,6 +340,8 @@ TEST_F(ConsoleInputs, MurvainRefusesByTheirSizeFilesNoRecordingOrListingCanBe)
         {"data file of 2.5 GiB", "grown.cfg", "2684354560 bytes are more than the 10 samples of the configuration can take"},
         {"configuration over its cap", "wide.cfg", "larger than the 4 MiB a COMTRADE configuration can hold"},
         {"listing over its cap", "@@sso.txt", "larger than the 1024 MiB a listing file can hold"},
+        {"fitter output over its cap", "@@agf.txt", "larger than the 1024 MiB a fitter output file can hold"},
+        {"data case over its cap", "@@dib.txt", "larger than the 1024 MiB a data case can hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
