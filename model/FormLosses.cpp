@@ -168,8 +168,13 @@ void compareComponents(const TRorazodComp& a, const TRorazodComp& b, TFormLosses
     f.secret("StatTab", QStringLiteral("its statistics entries"), sameStat);
     f.field("Nonlin", QStringLiteral("characteristic"), nonlinText(a), nonlinText(b));
     f.field("DataCount", QStringLiteral("number of data values"), a.DataCount(), b.DataCount());
+    // An item without a name (a machine's mass records) is told by its number.
+    const auto itemName = [](const TRorazodComp& c, int n) {
+        const QString name = c.GetData(n)->Name;
+        return name.trimmed().isEmpty() ? QStringLiteral("number %1").arg(n) : name;
+    };
     for (int n = 1; n <= a.DataCount(); ++n) {
-        const QString name = a.GetData(n)->Name;
+        const QString name = itemName(a, n);
         const QString before = a.GetDataText(n);
         if (n > b.DataCount()) {
             out.Add(&a, QStringLiteral("Data"), n,
@@ -177,7 +182,7 @@ void compareComponents(const TRorazodComp& a, const TRorazodComp& b, TFormLosses
             continue;
         }
         const QString after = b.GetDataText(n);
-        const QString otherName = b.GetData(n)->Name;
+        const QString otherName = itemName(b, n);
         if (name != otherName)
             out.Add(&a, QStringLiteral("Data"), n,
                     QStringLiteral("data value %1 (%2 becomes %3 = %4)").arg(name, shown(before), otherName, shown(after)));
