@@ -187,6 +187,16 @@ MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidg
     wireActions();
     buildSideBar();
 
+    // However the workspace's active window changed (the Windows menu,
+    // Ctrl+Tab, a click, tiling), what shows the active circuit follows
+    // it: a window's own activation report may not come while the main
+    // window itself is not the active one.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        auto* c = qobject_cast<CircuitWindow*>(s);
+        if (c && !c->isHidden() && sideBar_ && sideBar_->ShownCircuit() != c)
+            c->Activate();
+    });
+
     // The "&Windows" menu lists the open circuit windows below its entries.
     if (windows) {
         connect(windows, &QMenu::aboutToShow, this, [this, windows] {
@@ -906,6 +916,12 @@ void MainWindow::CircuitWindowsOpen(bool open)
             m->hide();
         action(QStringLiteral("aMapWindow"))->setChecked(false);
     }
+}
+
+void MainWindow::CircuitWindowGoing(CircuitWindow& w)
+{
+    if (sideBar_)
+        sideBar_->CircuitGoing(w);
 }
 
 void MainWindow::RefreshMap()
