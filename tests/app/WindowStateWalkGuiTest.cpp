@@ -16,6 +16,7 @@
 #include "runs/window/PlotFiles.h"
 #include "app/gui/WindowRuns.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/StandinRecord.h"
 #include "tests/support/TestFiles.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -142,6 +142,36 @@ TEST(ModelsToolingGui, SyntaxMarksTheErrorLine)
     EXPECT_EQ(ed.ErrorMarkLine(), -1);
 }
 
+TEST(ModelsToolingGui, WithoutAnEngineTheSyntaxCheckIsTheBuiltInCompilers)
+{
+    ScriptedUiServices ui;
+    Engine e;
+    TModelEditorForm ed(ui);
+    ed.TesterHost.RunEngine = e.starter();
+    ed.TesterHost.EngineSet = [] { return false; };
+    QStringList outcomes;
+    ed.ShowOutcome = [&outcomes](const QString& o) { outcomes << o; };
+    // An undeclared variable in line 7, as the built-in compiler reads it.
+    ed.SetMemoBytes("MODEL m\nDATA k {dflt: 2}\nINPUT u\nOUTPUT y\nVAR y\nEXEC\n  y := k*u + zz\nENDEXEC\nENDMODEL\n");
+    ed.action(QStringLiteral("Syntax"))->trigger();
+    EXPECT_TRUE(e.argv.isEmpty()) << "the engine was started";
+    EXPECT_EQ(ed.ErrorMarkLine(), 6);
+    EXPECT_EQ(ed.StatusPanels[2]->text(), QStringLiteral("Syntax error found in line 7"));
+    EXPECT_TRUE(ed.StatusPanels[2]->toolTip().contains(QStringLiteral("zz"), Qt::CaseInsensitive))
+        << ed.StatusPanels[2]->toolTip().toStdString();
+    ASSERT_FALSE(outcomes.isEmpty());
+    EXPECT_TRUE(outcomes.last().startsWith(QStringLiteral("Syntax error found in line 7")));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
+
+    // The same model mended: no error, no engine.
+    ed.SetMemoBytes("MODEL m\nDATA k {dflt: 2}\nINPUT u\nOUTPUT y\nVAR y\nEXEC\n  y := k*u\nENDEXEC\nENDMODEL\n");
+    ed.action(QStringLiteral("Syntax"))->trigger();
+    EXPECT_TRUE(e.argv.isEmpty());
+    EXPECT_EQ(ed.StatusPanels[2]->text(), QStringLiteral("No syntax error found"));
+    EXPECT_EQ(ed.ErrorMarkLine(), -1);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
 TEST(ModelsToolingGui, EngineNotRunIsNeverASuccess)
 {
     ScriptedUiServices ui;
