@@ -24,6 +24,7 @@
 #include "model/components/TACS.h"
 #include "model/components/TrfIdeal.h"
 #include "model/components/UM.h"
+#include "model/components/USP.h"
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverProbe.h"
 #include "solver/elements/SolverSource.h"
@@ -436,6 +437,17 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             TDrawnData drawn = ReadDrawnComp(comp);
             TSolverSwitch::TakeLibraryForm(drawn);
             return std::make_unique<TSolverSwitch>(run, drawn, BuildOptionsFor(TSolverClass::Switch));
+        }
+        // An element of no known kind takes no node and does nothing: the
+        // run would be another circuit than the one drawn.
+        if (SupportNameToCompName(name) == TCompName::cnUnknown) {
+            if (dynamic_cast<const TRorazodUSP*>(&comp)) {
+                const std::string id = Ansi(comp.Id);
+                throw ESolverError("The built-in solver cannot simulate user-specified component " +
+                                   (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
+                                   "): its cards are written for the engine alone, so the run does not start.");
+            }
+            throw NoModel(comp);
         }
         return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
     case TSolverClass::Branch: {
