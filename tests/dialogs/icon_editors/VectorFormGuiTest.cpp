@@ -120,8 +120,33 @@ TEST(VectorForm, CancelLeavesTheTemplateAndDoneInflatesAnEmptyFrame)
     form.editor().selectAll();
     form.CutClick();
     EXPECT_EQ(form.editor().elements().Count(), 0);
+    // A changed drawing is not dropped without a question: Escape asks,
+    // Cancel keeps the editor open with the drawing, No drops it.
+    ui.queueResult(ModalResult::Cancel);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages().first(), QStringLiteral("Icon has been modified.\nSave changes?"));
+    EXPECT_TRUE(form.isVisible());
+    ui.queueResult(ModalResult::No);
     form.reject();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(t.SaveToData(), before);
+    // Yes keeps what was drawn, as Done does.
+    form.prepareSupIcon(t);
+    form.show();
+    form.editor().selectAll();
+    form.CutClick();
+    ui.queueResult(ModalResult::Yes);
+    form.close();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    // Unchanged, it closes at once.
+    ui.clear();
+    form.prepareSupIcon(t);
+    form.show();
+    form.reject();
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
 
     t.Image.EditIcon().BRect = IconRect{0, 0, 0, 0};
     form.prepareSupIcon(t);
@@ -467,6 +492,7 @@ TEST(VectorForm, EachRunOpensOnTheIconUnmodified)
             afterEdit = form.statusText(1);
             scroll->horizontalScrollBar()->setValue(0);
             scroll->verticalScrollBar()->setValue(0);
+            ui.queueResult(ModalResult::No);  // the edit is dropped on purpose
             form.reject();
         });
         EXPECT_FALSE(form.SupIcon(t));
