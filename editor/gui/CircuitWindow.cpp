@@ -474,7 +474,11 @@ void CircuitWindow::SaveProject()
     if (ok) {
         SetModified(false);
         iconsReloaded_ = false;
-        doc.UndoRedo->Clear();
+        // The history stays: what was done before the save can still be
+        // undone, and doing so marks the circuit modified again.
+        doc.UndoRedo->MarkSaved();
+        for (const auto& outer : doc.UndoStack.Items())
+            outer->MarkSaved();
         host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
     } else {
         if (why.isEmpty())

@@ -270,4 +270,51 @@ TEST(WiringWalk, TheThreePhaseSourceOfTheMenuWiresToAThreePhaseSwitchWithoutAQue
     w->close();
 }
 
+TEST(WiringWalk, AJustWiredPartTurnedWithCtrlRLetsGoOfItsSelection)
+{
+    // Wired, clicked, turned by Ctrl+R: the wire follows its node; then a
+    // click beside everything and Escape leave nothing selected, and a drag
+    // from empty space selects by a rubber band and moves nothing.
+    Fixture f;
+    CircuitWindow* w = f.main->NewCircuit();
+    w->mouse().SetDoubleClickInterval(30);
+    CircuitDocument& doc = w->document();
+    const QPoint centre = TGrafix::SnapPt(w->canvas().viewportToVirtual(w->canvas().viewport()->rect().center()), 10);
+    Terminal node{"1-phase node", What::Node, 1, false};
+    Fixture::place(doc, node, centre, true);
+    auto* part = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(0));
+    ASSERT_NE(part, nullptr);
+    click(*w, centre);
+    click(*w, centre + QPoint(0, 120));
+    QTest::qWait(30);
+    ASSERT_EQ(doc.ActiveList->Count(), 2);
+    auto* wire = dynamic_cast<TRorazodConn*>(doc.ActiveList->GetItem(1));
+    ASSERT_NE(wire, nullptr);
+    click(*w, part->Pos + QPoint(0, 2));
+    ASSERT_EQ(doc.SelectList.Count(), 1);
+    f.main->UpdateActions();  // the enabling round that follows a click
+    f.main->activateWindow();
+    QTest::keyClick(w->canvas().viewport(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(part->Angle, 270);
+    EXPECT_EQ(wire->End1, part->GetNodePos(1));
+    click(*w, centre + QPoint(-200, 160));
+    EXPECT_EQ(doc.SelectList.Count(), 0);
+    QTest::keyClick(w->canvas().viewport(), Qt::Key_Escape);
+    EXPECT_EQ(doc.SelectList.Count(), 0);
+    const QPoint end1 = wire->End1, end2 = wire->End2, pos = part->Pos;
+    QWidget* vp = w->canvas().viewport();
+    const QPoint from = w->canvas().virtualToViewport(centre + QPoint(-220, -160));
+    const QPoint to = w->canvas().virtualToViewport(centre + QPoint(-100, -60));
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    settle(*w);
+    EXPECT_EQ(wire->End1, end1);
+    EXPECT_EQ(wire->End2, end2);
+    EXPECT_EQ(part->Pos, pos);
+    doc.SetModified(false);
+    w->close();
+}
+
 } // namespace wiring_walk_gui_test

@@ -782,3 +782,28 @@ TEST(MouseEditing, DraggingBeyondTheViewScrollsIt)
 } // namespace
 
 }  // namespace mouse_editing_gui_test
+
+namespace mouse_editing_gui_test {
+
+TEST(MouseEditing, AClickOnEmptySpaceKeepsWhatRedoBringsBack)
+{
+    // A move undone, then clicks beside everything: the selection goes (a
+    // step Undo can take back), the move is still there to redo.
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    w.drag({300, 302}, {{340, 302}});
+    w.doc.Undo();
+    ASSERT_EQ(c->Pos, QPoint(300, 300));
+    ASSERT_EQ(w.doc.UndoRedo->RedoCount(), 1);
+    for (int k = 0; k < 2; ++k) {
+        QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {600, 500});
+        w.settle();
+        EXPECT_EQ(w.doc.UndoRedo->RedoCount(), 1);
+        EXPECT_EQ(w.doc.SelectList.Count(), 0);
+    }
+    EXPECT_EQ(w.doc.UndoRedo->UndoCount(), 1);  // the one selection step, not one per click
+    w.doc.Redo();
+    EXPECT_EQ(c->Pos, QPoint(340, 300));
+}
+
+} // namespace mouse_editing_gui_test
