@@ -577,6 +577,21 @@ CircuitWindow* MainWindow::NewCircuit()
 
 void MainWindow::OpenInNewWindow(const QString& fileName)
 {
+    // A project open twice would be saved twice, the later save over the
+    // earlier: its window comes to the front instead.
+    const QFileInfo wanted(fileName);
+    for (CircuitWindow* open : circuitWindows()) {
+        const QFileInfo has(open->document().FileName);
+        const bool same = wanted.exists() && has.exists()
+                              ? wanted.canonicalFilePath() == has.canonicalFilePath()
+                              : wanted.absoluteFilePath() == has.absoluteFilePath();
+        if (same) {
+            mdi_->setActiveSubWindow(open);
+            ShowInformation2(ui_, QStringLiteral("The project ") + fileName + QStringLiteral(" is open already."),
+                             QStringLiteral("Its window is brought to the front."));
+            return;
+        }
+    }
     CircuitWindow* w = NewCircuit();
     sideBar_->SetUpdating(true);
     w->OpenProject(fileName);

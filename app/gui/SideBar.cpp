@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTreeWidget>
@@ -407,7 +408,15 @@ void SideBar::buildSimulationPage()
     connect(findNextAction_, &QAction::triggered, this, &SideBar::FindNextVariable);
     connect(btnEditVariables_, &QPushButton::clicked, this, &SideBar::editVariables);
 
-    pages_->addTab(page, QStringLiteral("Simulation"));
+    // A small main window leaves the page less room than its boxes need:
+    // it scrolls rather than cut them off.
+    scriptMemo_->setMinimumHeight(60);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sSimulationScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    pages_->addTab(scroll, QStringLiteral("Simulation"));
 }
 
 void SideBar::buildProjectPage()

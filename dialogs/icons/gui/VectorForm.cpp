@@ -345,6 +345,12 @@ QWidget* TVectorForm::buildSidePanel()
     textProps_->hide();
     connect(shapeProps_, &QTableWidget::itemChanged, this, [this] { StoreProperties(); });
     connect(textProps_, &QTableWidget::itemChanged, this, [this] { StoreProperties(); });
+    // A point typed in shows in the drawing at once, not only once the
+    // cell is left.
+    connect(points_, &QTableWidget::itemChanged, this, [this] {
+        if (ed_.singleShape())
+            StoreProperties();
+    });
     connect(points_, &QTableWidget::currentCellChanged, this, [this] {
         if (ed_.singleShape())
             StoreProperties();

@@ -11,6 +11,8 @@
 #include "services/TextFileHelpers.h"
 #include "services/UiServices.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -215,6 +217,21 @@ void TModelEditorForm::buildMenus()
     bar->addAction(done);
     SetHelpContext(*this, 401);
     bar->addAction(addAction(QStringLiteral("&Help"), {}, [this] { ui_.showHelp(401); }));
+
+    // The memo's own key bindings give way to the menus' keys: its Ctrl+U
+    // would lower-case the selection while the menu says Unindent.
+    QsciCommandSet* commands = m->standardCommands();
+    for (const QAction* a : std::as_const(actions_)) {
+        if (a->shortcut().isEmpty())
+            continue;
+        const int key = a->shortcut()[0].toCombined();
+        while (QsciCommand* c = commands->boundTo(key)) {
+            if (c->key() == key)
+                c->setKey(0);
+            else
+                c->setAlternateKey(0);
+        }
+    }
 }
 
 void TModelEditorForm::showContextMenu(const QPoint& at)

@@ -155,6 +155,30 @@ TEST(VectorForm, CancelLeavesTheTemplateAndDoneInflatesAnEmptyFrame)
     EXPECT_EQ(t.Image.Icon().Elements.Count(), 3);
 }
 
+TEST(VectorForm, APointTypedIntoThePointsGridShowsAtOnce)
+{
+    ScriptedUiServices ui;
+    TVectorForm form(nullptr, ui);
+    TTemplate t = sampleTemplate();
+    form.prepareSupIcon(t);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* rect = static_cast<TIconShape*>(form.editor().elements().GetItem(0));
+    ASSERT_TRUE(form.shapeEditorShown());
+    auto* points = form.findChild<QTableWidget*>(QStringLiteral("sgPoints"));
+    ASSERT_NE(points, nullptr);
+    // Typed into P2's x and confirmed, the cell still the current one.
+    points->setCurrentCell(1, 0);
+    points->item(1, 0)->setText(QStringLiteral("15"));
+    EXPECT_EQ(rect->GetPoint(2), QPoint(15, 10));
+    EXPECT_EQ(form.statusText(1), QStringLiteral("Modified"));
+    const QImage drawn = form.paintBox()->grab().toImage();
+    // The red fill now reaches x = 12, inside the old frame's right part.
+    EXPECT_EQ(drawn.pixelColor(pixelOf(form, QPoint(12, 0))).rgb() & 0xFFFFFF, 0xFF0000u);
+    ui.queueResult(ModalResult::No);
+    form.reject();
+}
+
 TEST(VectorForm, ZoomAndToolsShowInTheStatusBar)
 {
     ScriptedUiServices ui;

@@ -19,6 +19,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace rz;
@@ -170,6 +176,33 @@ TEST(ModelsToolingGui, WithoutAnEngineTheSyntaxCheckIsTheBuiltInCompilers)
     EXPECT_EQ(ed.StatusPanels[2]->text(), QStringLiteral("No syntax error found"));
     EXPECT_EQ(ed.ErrorMarkLine(), -1);
     EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST(ModelsToolingGui, EveryMenuKeyDoesWhatItsMenuSays)
+{
+    // No key of a menu item is also one of the text area's own commands,
+    // which would take it first: Ctrl+U unindents, it does not lower-case.
+    ScriptedUiServices ui;
+    TModelEditorForm ed(ui);
+    QsciCommandSet* own = ed.ModelsMemo->standardCommands();
+    int keys = 0;
+    for (QAction* a : ed.findChildren<QAction*>()) {
+        if (a->shortcut().isEmpty())
+            continue;
+        ++keys;
+        EXPECT_EQ(own->boundTo(a->shortcut()[0].toCombined()), nullptr) << a->text().toStdString();
+    }
+    EXPECT_GE(keys, 15);
+
+    ed.SetMemoBytes("MODEL m\n    Y := 1\nENDMODEL\n");
+    ed.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&ed));
+    ed.ModelsMemo->setFocus();
+    ed.ModelsMemo->setSelection(1, 0, 1, 10);
+    QTest::keyClick(ed.ModelsMemo, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(ed.ModelsMemo->text(1), QStringLiteral("  Y := 1\n"));
+    QTest::keyClick(ed.ModelsMemo, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(ed.ModelsMemo->text(1), QStringLiteral("    Y := 1\n"));
 }
 
 TEST(ModelsToolingGui, EngineNotRunIsNeverASuccess)
