@@ -57,7 +57,7 @@ struct Project {
 // The first as the user had it, the others as a second project and
 // a new circuit would start.
 const Project kProjects[] = {
-    {"first.qcp", 5e-6, 0.004, 3, true, "RA=10 ! the load\nLA=20\nCA=0.5 ! uF\nKA=KNT\n"},
+    {"first.qcp", 5e-6, 0.004, 3, true, "RA=10 % the load\nLA=20\nCA=0.5 % uF\nKA=KNT\n"},
     {"second.qcp", 1e-5, 0.002, 1, false, "X=2\n"},
     {"third.qcp", 1e-6, 0.001, 1, false, ""},
 };
