@@ -4,6 +4,7 @@
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "deck/HeaderCards.h"
+#include "deck/UserDefined.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Connections.h"
@@ -49,7 +50,12 @@ QString sameSeparators(QString folder)
     return folder;
 }
 
-enum SectionId { Control, Branch, Source, Switch, UserDef, M59, UM, Curr, Volt, Flux, Freq, Slave, SectionCount };
+enum SectionId {
+    Control, Branch, Source, Switch, UserDef, M59, UM, Curr, Volt, Flux, Freq, Slave,
+    // Blocks that stand after the "$PARAMETER" block but must have named
+    // their Variables for it: written before it, put in their places after.
+    LoadFlow, RlcF, SectionCount
+};
 
 } // namespace
 
@@ -167,6 +173,11 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
 
     FieldWarnings.clear();
     TypedFieldWarnings.clear();
+    EmptyNotes.clear();
+    // A Variable added since the last evaluation (a word typed where a
+    // number belongs) has its deck name only once they are made again.
+    if (!aUseParser)
+        doc.Vars.MakeDeckNames();
     QString error;
     try {
         // The deck is made in memory and put in place whole, so a failed
@@ -198,10 +209,21 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
         }
         Iterator = nullptr;
         Cmp = nullptr;
+        if (!bodyOnly) {
+            if (LoadFlowPresent || HasAdditionalCards(9))
+                WriteLoadFlowBlock(*this, sections[LoadFlow], Header, *ObjectList, additional);
+            WriteRlcFBlock(*this, sections[RlcF], Header.SimType, *ObjectList);
+        }
         // Cards written straight into the deck may have left it wide; what
         // follows must be read narrow.
         deck.SwitchVintage(false);
         assemble(sections, deck, bodyOnly);
+        if (RefuseTypedFieldWarnings && !TypedFieldWarnings.isEmpty()) {
+            TypedFieldWarnings.removeDuplicates();
+            throw EDeckError(("these typed data values do not fit their card fields as typed:\n" +
+                              TypedFieldWarnings.join(u'\n'))
+                                 .toStdString());
+        }
         common::writeFileAtomically(QFile::encodeName(fileName).toStdString(),
                                     std::string_view(bytes.data().constData(), size_t(bytes.data().size())));
     } catch (const ECardFieldError& e) {
@@ -216,6 +238,11 @@ bool TZodFile::WriteZodFile(const QString& fileName, bool markedOnly, bool bodyO
     ParamList.clear();
     TACSinputs.clear();
     if (error.isNull()) {
+        if (!EmptyNotes.isEmpty())
+            ShowMessageBox(doc.Ui(),
+                           QStringLiteral("The deck was written with these data values empty, each taken as 0:\n") +
+                               EmptyNotes.join(u'\n'),
+                           DlgType::Warning, mbOK);
         if (!FieldWarnings.isEmpty()) {
             FieldWarnings.removeDuplicates();
             ShowMessageBox(doc.Ui(),
@@ -262,18 +289,35 @@ void TZodFile::prepareComponents(bool markedOnly)
         // A value the cards would not carry as typed, or a member its data
         // cannot make, stops the deck with the words the built-in solver
         // refuses it with.
-        if (const QString why = RunDataFault(*c); !why.isEmpty())
+        QString why = RunDataFault(*c);
+        // The engine copies a reference branch's data from a branch of the
+        // circuit; one that names none would stop the engine's run.
+        if (why.isEmpty() && TRorazodComp::BareSupportName(c->SupportName) == QLatin1String("REFOBJ1"))
+            ReferencedBranch(*ObjectList, *c, why);
+        if (!why.isEmpty())
             throw EDeckError((QStringLiteral("Component ") + (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) +
                               " (" + TRorazodComp::BareSupportName(c->SupportName) + "): its " + why +
                               ", so no deck is written.")
                                  .toStdString());
+        EmptyNotes << EmptyDataNotes(*c);
         const int kind = c->Kind;
         const int b = kind == 44 ? rounded(*c, 1) : -1;
         if (kind == 29 && rounded(*c, 1) == 1 && rounded(*c, 5) == 2)
             StatSwitchLinearPresent = true;
         const bool shared = kind == 53 && Writers.ShareLineCableModel && Writers.ShareLineCableModel(*this, *c);
-        if (!shared)
-            c->PrepareRun(aResultDir, KNT, false, false);
+        if (!shared && !c->PrepareRun(aResultDir, KNT, false, false) && (kind == 37 || kind == 53) &&
+            Writers.LineCable) {
+            // A line/cable whose model was not made would name a model file
+            // that does not exist, and the engine would stop far from the
+            // cause.
+            const std::unique_ptr<TDeckLineCable> lcc = Writers.LineCable(*c);
+            if (lcc && !lcc->Template() && !lcc->ModelFailure().isEmpty())
+                throw EDeckError((QStringLiteral("Component ") + (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) +
+                                  " (" + TRorazodComp::BareSupportName(c->SupportName) +
+                                  "): the line/cable model was not made (" + lcc->ModelFailure() +
+                                  "), so no deck is written.")
+                                     .toStdString());
+        }
         if (kind == 23 || kind == 24 || kind == 37 || kind == 53)
             USPPresent = true;
         if (kind == 36 || kind == 51 || b == 11) {
@@ -285,8 +329,10 @@ void TZodFile::prepareComponents(bool markedOnly)
             b == 1 || (hybrid && hybrid->XfmrRecord().Core.FluxOutput != 0))
             TACSPresent = true;
         const bool modelKind = kind == 22 || kind == 46 || kind == 48 || kind == 56;
-        const bool probeModel = dynamic_cast<const TRorazodProbe*>(c) && c->DataCount() >= 3 &&
-                                (!c->IsDataNumber(3) || !(c->GetDataValue(3) <= 0));
+        // The MODELS section records the probes that capture, by the value
+        // of their time, a Variable's as a number's: so is it opened.
+        const bool probeModel =
+            dynamic_cast<const TRorazodProbe*>(c) && c->DataCount() >= 3 && c->GetDataValue(3) > 0;
         const auto* usp = dynamic_cast<const TRorazodUSP*>(c);
         bool lccTemplate = false;
         const bool ulmLine = (kind == 37 || kind == 53) && Writers.UlmLineCable &&
@@ -493,8 +539,7 @@ void TZodFile::assemble(Sections& s, TCardStream& deck, bool bodyOnly)
     WriteAdditionalCards(deck, 8, true);
     writeOutputRequests(deck);
     WriteAdditionalCards(deck, 8, false);
-    if (LoadFlowPresent || HasAdditionalCards(9))
-        WriteLoadFlowBlock(*this, deck, Header, *ObjectList, additional);
+    s.append(LoadFlow, deck);
     if (TACSPresent || Header.TACSHybrid)
         deck.WriteLine(QStringLiteral("BLANK TACS"));
     if (ModelPresent)
@@ -502,7 +547,7 @@ void TZodFile::assemble(Sections& s, TCardStream& deck, bool bodyOnly)
     deck.WriteLine(QStringLiteral("BLANK BRANCH"));
     deck.WriteLine(QStringLiteral("BLANK SWITCH"));
     deck.WriteLine(QStringLiteral("BLANK SOURCE"));
-    WriteRlcFBlock(*this, deck, Header.SimType, *ObjectList);
+    s.append(RlcF, deck);
     if (initial)
         deck.WriteLine(QStringLiteral("BLANK INITIAL"));
     deck.WriteLine(QStringLiteral("BLANK OUTPUT"));

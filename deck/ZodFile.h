@@ -201,6 +201,12 @@ public:
     // Those of them that are data items as the user typed them (not values
     // the deck computes from them).
     QStringList TypedFieldWarnings;
+    // A deck holding typed values other than the typed ones is not written
+    // at all (a console tool's deck, which no user looks over first); the
+    // window leaves such a deck to the user it warns.
+    bool RefuseTypedFieldWarnings = false;
+    // Data items left empty, which the deck takes as 0: said once a deck.
+    QStringList EmptyNotes;
 
     bool SwitchPresent = false, SourcePresent = false;
     bool VoltFileExist = false, CurrFileExist = false, FluxFileExist = false;

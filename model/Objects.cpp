@@ -132,6 +132,14 @@ double finiteOrZero(double v)
 
 } // namespace
 
+namespace {
+
+// The expressions a value holds: those that give a number and those that
+// would but for a name (the run says which).
+bool isItemExpression(ItemEvaluation e) { return e == ItemEvaluation::Number || e == ItemEvaluation::NameFault; }
+
+} // namespace
+
 void TValue::SetFloat(double x)
 {
     Kind = vkNumber;
@@ -149,7 +157,9 @@ void TValue::SetText(const QString& text, bool allowNumber, TVariables* vars)
         Kind = readNumberText(text, plain) ? vkNumber : vkExpression;
     } else if (TVariables::IsValidName(text)) {
         Kind = vkVariable;
-    } else if (vars && vars->EvaluateExpression(text, v, 0)) {
+    } else if (QString why; vars && isItemExpression(vars->EvaluateItem(text, v, why))) {
+        // An expression over a name that is no Variable is kept as written:
+        // the run refuses it naming the name, and reading it asks nothing.
         Kind = vkExpression;
     } else {
         return;
@@ -189,8 +199,8 @@ double TValue::GetFloat(TVariables* vars) const
         return i;
     }
     case vkExpression:
-        if (vars)
-            return vars->EvaluateExpression(Text, v, 0) ? finiteOrZero(v) : 0;
+        if (QString why; vars)
+            return isItemExpression(vars->EvaluateItem(Text, v, why)) ? finiteOrZero(v) : 0;
         return TryEvaluate(Text, v) ? v : 0;
     default:
         return 0;

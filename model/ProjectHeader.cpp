@@ -262,7 +262,7 @@ TSolverHeader MakeSolverHeader(const TProjectHeader& project, const TSolverHeade
     s.Copt = project.Copt;
     s.IPlot = project.IPlot < 1 ? 1 : project.IPlot;
     s.KssOut = static_cast<uint16_t>(project.KssOut);
-    s.Fnpd = static_cast<uint16_t>(project.Fnpd);
+    s.Fnpd = project.Fnpd;
     s.SimType = project.SimType;
     s.OutputCode = project.OutputCode;
     return s;

@@ -144,7 +144,7 @@ struct TSolverHeader {
     double Copt = 0;
     uint16_t IPlot = 1;
     uint16_t KssOut = 0;
-    uint16_t Fnpd = 0;
+    int16_t Fnpd = 0; // below 1: a linear scan
     uint8_t SimType = 0;
     uint8_t OutputCode = 0;
     bool PrintSwitchTimes = true;

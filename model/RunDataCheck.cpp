@@ -2,8 +2,12 @@
 
 #include "model/Components.h"
 #include "model/Parser.h"
+#include "model/RoundEven.h"
+#include "model/Traversal.h"
 #include "model/Variables.h"
+#include "numerics/SurgeFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -37,8 +41,10 @@ bool outsideRangeHasMeaning(const QString& bare, int item)
     return (bare == QLatin1String("PROBE_V") || bare == QLatin1String("PROBE_I")) && item == 3;
 }
 
-// The number a value stands for, or why it stands for none. An empty text
-// reads 0, as a stored value always has.
+// The number a value stands for, or why it stands for none: a text that
+// follows the value's text (" is not a number") or, after a colon, the name
+// or Variable that gives none. An empty text reads 0, as a stored value
+// always has.
 bool valueNumber(const TValue& value, TVariables* vars, double& x, QString& why)
 {
     x = 0;
@@ -48,33 +54,44 @@ bool valueNumber(const TValue& value, TVariables* vars, double& x, QString& why)
             return true;
         if (ReadValueNumber(value.Text, x))
             return true;
-        why = QStringLiteral("is not a number");
+        why = QStringLiteral(" is not a number");
         return false;
-    case TValue::vkVariable:
-        if (!vars || vars->IndexOf(value.Text) <= 0) {
+    case TValue::vkVariable: {
+        const int at = vars ? (value.VarIndex > 0 ? int(value.VarIndex) : vars->IndexOf(value.Text)) : 0;
+        if (at <= 0) {
             // Not resolved yet: it is added with the item's stored number.
             x = double(value.Float);
             return true;
         }
-        x = value.VarIndex > 0 ? vars->GetValue(value.VarIndex) : vars->ValueOf(value.Text);
+        // A Variable whose evaluation failed keeps an older value, and one
+        // over a name nothing defines reads 1.0: neither was typed.
+        if (const QString fault = vars->GetFault(at); !fault.isEmpty()) {
+            why = QStringLiteral(": the Variable ") + vars->GetName(at) + QStringLiteral(" = ") +
+                  vars->GetExpression(at) + QStringLiteral(" gives no number (") + fault + QLatin1Char(')');
+            return false;
+        }
+        x = vars->GetValue(at);
         if (std::isfinite(x))
             return true;
-        why = QStringLiteral("is not a finite number");
+        why = QStringLiteral(" is not a finite number");
         return false;
-    case TValue::vkExpression:
-        try {
-            if (vars && vars->EvaluateExpression(value.Text, x, 0) && std::isfinite(x))
-                return true;
-        } catch (const std::exception&) {
-        }
-        why = QStringLiteral("does not evaluate to a number");
+    }
+    case TValue::vkExpression: {
+        QString fault;
+        const ItemEvaluation e = vars ? vars->EvaluateItem(value.Text, x, fault) : ItemEvaluation::NoExpression;
+        if (e == ItemEvaluation::Number)
+            return true;
+        why = e == ItemEvaluation::NameFault ? QStringLiteral(": ") + fault
+              : e == ItemEvaluation::MathFault ? QStringLiteral(" does not evaluate to a number (") + fault + u')'
+                                               : QStringLiteral(" does not evaluate to a number");
         return false;
+    }
     default:
         try {
             x = value.GetFloat(vars);
             return true;
         } catch (const std::exception&) {
-            why = QStringLiteral("is not a number");
+            why = QStringLiteral(" is not a number");
             return false;
         }
     }
@@ -177,6 +194,201 @@ QString distanceAngle(const TRorazodComp& c)
     return {};
 }
 
+// The surges given by a front time and a time to half value, with the item
+// of their front-time definition and the first of the parameters a fit
+// gives them.
+struct SurgeMember {
+    const char* name;
+    int waveform, definition, firstFitted;
+};
+constexpr SurgeMember kSurges[] = {
+    {"HEIDLERF", swHeidler, 6, 9},
+    {"TWOEXPF", swTwoExp, 5, 8},
+    {"STANDLERF", swStandler, 5, 8},
+};
+
+const SurgeMember* surgeMember(const TRorazodComp& c)
+{
+    // Older components without the Fitting item carry their parameters.
+    if (c.DataCount() < 11)
+        return nullptr;
+    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+    for (const SurgeMember& m : kSurges)
+        if (bare == QLatin1String(m.name))
+            return &m;
+    return nullptr;
+}
+
+// Items a run computes before it takes them: the parameters of a surge the
+// program fits (Fitting 1), whatever an older fit left in the file.
+bool refittedByRun(const TRorazodComp& c, int n)
+{
+    const SurgeMember* m = surgeMember(c);
+    return m && n >= m->firstFitted && n <= 10 && std::lround(c.GetDataValue(c.DataCount())) == 1;
+}
+
+// A surge runs as the waveform of its typed times or not at all: the fit
+// both Fitting settings make (the engine's in line, the program's before
+// the run) must meet them; a fit that misses runs another surge.
+QString surgeTimes(const TRorazodComp& c)
+{
+    const SurgeMember* m = surgeMember(c);
+    if (!m)
+        return {};
+    const double tf = c.GetDataValue(3), th = c.GetDataValue(4);
+    const QString times = valueText(c, 3) + QStringLiteral(" s and ") + valueText(c, 4) + QStringLiteral(" s");
+    if (!(tf > 0) || !(th > tf))
+        return times + QStringLiteral(": the time to half value comes after the front time, both after 0");
+    const double definition = c.GetDataValue(m->definition);
+    if (definition != 0 && definition != 10 && definition != 30 && definition != 50)
+        return valueText(c, m->definition) +
+               QStringLiteral(" is no front-time definition: 0 (the time to the peak), 10 ((t90 - t10)/0.8), 30 "
+                              "((t90 - t30)/0.6) or 50 (t90 - t10)");
+    const double n = m->waveform == swHeidler ? c.GetDataValue(5) : 0;
+    const TSurgeFit fit = FitSurge(m->waveform, int(definition), tf, th, n);
+    if (fit.Accurate())
+        return {};
+    return times + QStringLiteral(": not able to fit its waveform to T_f = ") + number7(tf) +
+           QStringLiteral(" s and T_h = ") + number7(th) + QStringLiteral(" s (objective ") + number7(fit.Objective) +
+           QStringLiteral("); the surge would run with other times");
+}
+
+bool sameValue(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)); }
+
+// A coupled line's R and L matrices are symmetric: the lower triangle of
+// the full-matrix member and its upper one are the same couplings.
+QString symmetricMatrices(const TRorazodComp& c)
+{
+    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("LINERL3F") || c.DataCount() < 18)
+        return {};
+    for (int m = 0; m < 2; ++m)
+        for (int i = 1; i <= 3; ++i)
+            for (int j = i + 1; j <= 3; ++j) {
+                const int upper = 9 * m + 3 * (i - 1) + j, lower = 9 * m + 3 * (j - 1) + i;
+                if (!sameValue(c.GetDataValue(upper), c.GetDataValue(lower)))
+                    return valueText(c, upper) + QStringLiteral(" and ") + valueText(c, lower) +
+                           QStringLiteral(" differ: the cell (%1, %2) of a coupled line's %3 matrix is its cell (%2, "
+                                          "%1)")
+                               .arg(i)
+                               .arg(j)
+                               .arg(m == 0 ? QLatin1Char('R') : QLatin1Char('L'));
+            }
+    return {};
+}
+
+// A static three-phase branch has one impedance for both rotations: with
+// two, its phase matrix would hold no real R and L.
+QString oneRotationImpedance(const TRorazodComp& c)
+{
+    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("LINERL012") || c.DataCount() < 6)
+        return {};
+    for (int k : {3, 4})
+        if (!sameValue(c.GetDataValue(k), c.GetDataValue(k + 2)))
+            return valueText(c, k) + QStringLiteral(" and ") + valueText(c, k + 2) +
+                   QStringLiteral(" differ: a static three-phase branch has one impedance for the positive and the "
+                                  "negative sequence (make R2 = R1 and L2 = L1)");
+    return {};
+}
+
+// The windings of the three-phase saturable transformer: each takes its
+// connection and phase shift from a code, and the shifts a connection makes
+// are few; a shift it cannot make would run as a neighbouring one.
+QString satTrafoWindings(const TRorazodComp& c)
+{
+    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("SATTRAFO") || c.DataCount() < 17)
+        return {};
+    const int windings = c.GetDataValue(17) > 0 ? 3 : 2;
+    for (int w = 1; w <= windings; ++w) {
+        const int u = 4 * w + 1, r = 4 * w + 2, l = 4 * w + 3, code = 4 * w + 4;
+        const double x = c.GetDataValue(code);
+        const int connection = std::abs(roundEven(x / 1000));
+        const int shift = roundEven(x - 1000 * std::trunc(x / 1000));
+        const int turn = (shift % 360 + 360) % 360;
+        QString makes;
+        switch (connection) {
+        case 1:
+            if (turn % 60 != 0)
+                makes = QStringLiteral("a wye winding makes the shifts 0, 60, 120, 180, 240 and 300 degrees (codes "
+                                       "1000 to 1300)");
+            break;
+        case 2:
+            if (turn % 60 != 30)
+                makes = QStringLiteral("a delta winding makes the shifts 30, 90, 150, 210, 270 and 330 degrees "
+                                       "(codes 2030 to 2330)");
+            break;
+        case 3:
+            if (w > 2)
+                makes = QStringLiteral("an autotransformer is windings 1 and 2");
+            else if (shift != 0)
+                makes = QStringLiteral("an autotransformer winding makes no phase shift (code 3000)");
+            break;
+        case 4:
+            if (!(std::abs(shift) > 0 && std::abs(shift) < 60))
+                makes = QStringLiteral("a zigzag winding makes the shifts between -60 and 60 degrees, 0 and the "
+                                       "ends left out (codes 4001 to 4059)");
+            break;
+        default:
+            makes = QStringLiteral("its connection is 1000 wye, 2000 delta, 3000 autotransformer or 4000 zigzag, "
+                                   "plus the phase shift in degrees");
+            break;
+        }
+        if (!makes.isEmpty())
+            return valueText(c, code) + QStringLiteral(" of winding ") + QString::number(w) + QStringLiteral(": ") +
+                   makes;
+        if (std::max(c.GetDataValue(r), 0.0) <= 1e-12 && std::fabs(c.GetDataValue(l)) <= 1e-12)
+            return valueText(c, r) + QStringLiteral(" and ") + valueText(c, l) + QStringLiteral(": winding ") +
+                   QString::number(w) +
+                   QStringLiteral(" has no impedance; its branch needs a resistance or a leakage inductance");
+        if (std::fabs(c.GetDataValue(u)) <= 1e-12)
+            return valueText(c, u) + QStringLiteral(": winding ") + QString::number(w) +
+                   QStringLiteral(" has no voltage: the windings' turns ratios are their voltages' ratios");
+    }
+    return {};
+}
+
+// The delta winding of the three-phase banks of single-phase transformers
+// lies 30 degrees ahead of or behind its wye partner; the deck leaves a
+// delta winding of any other shift out.
+QString bankShift(const TRorazodComp& c)
+{
+    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+    const int n = bare == QLatin1String("TRAYD_3") || bare == QLatin1String("TRADY_3") ? 10
+                  : bare == QLatin1String("TRAYYD_3")                                 ? 13
+                                                                                      : 0;
+    if (n == 0 || c.DataCount() < n)
+        return {};
+    const double shift = c.GetDataValue(n);
+    if (shift == 30 || shift == -30)
+        return {};
+    return valueText(c, n) + QStringLiteral(": the bank's delta winding makes the shifts 30 and -30 degrees");
+}
+
+// An arrester's segments are power laws through its points: every point
+// needs a current and a voltage above 0, and a segment two points.
+QString arresterPoints(const TRorazodComp& c)
+{
+    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+    if (!c.Nonlinear || c.Nonlin.Include ||
+        (bare != QLatin1String("MOV") && bare != QLatin1String("MOV_3") && bare != QLatin1String("MOVN")))
+        return {};
+    const int count = c.Nonlin.PointCount();
+    if (count < 2)
+        return QStringLiteral("characteristic has %1 point(s): an arrester needs at least two").arg(count);
+    for (int p = 1; p <= count; ++p) {
+        const QString point = QStringLiteral("characteristic point %1").arg(p);
+        if (c.Nonlin.GetValueText(2 * p - 1).trimmed().isEmpty())
+            return point + QStringLiteral(" has no current (its X is empty)");
+        if (c.Nonlin.GetValueText(2 * p).trimmed().isEmpty())
+            return point + QStringLiteral(" has no voltage (its Y is empty)");
+        const double i = c.Nonlin.GetX(p), v = c.Nonlin.GetY(p);
+        if (!(i > 0) || !(v > 0))
+            return point + QStringLiteral(", I = %1 A at V = %2 V, is not above 0: an arrester's segments are power "
+                                          "laws of a current and a voltage above 0")
+                               .arg(number7(i), number7(v));
+    }
+    return {};
+}
+
 // One item that must be above 0 (a loss, an exponent, a tolerance) for the
 // member to be what its help says.
 MemberRule positive(const char* member, const char* name, const char* why)
@@ -208,6 +420,12 @@ const std::vector<MemberRule>& memberRules()
     static const std::vector<MemberRule> rules = {
         loadFlowVoltage,
         machineReactances,
+        surgeTimes,
+        symmetricMatrices,
+        oneRotationImpedance,
+        satTrafoWindings,
+        bankShift,
+        arresterPoints,
         resistanceOverTime,
         positive("RESISTOR", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
         positive("RINF", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
@@ -234,7 +452,7 @@ QString DataItemFault(const TRorazodComp& comp)
     TVariables* vars = comp.Vars();
     for (int i = 1; i <= comp.DataCount(); ++i) {
         const TData* item = comp.GetData(i);
-        if (!item)
+        if (!item || refittedByRun(comp, i))
             continue;
         double x = 0;
         QString why;
@@ -242,7 +460,7 @@ QString DataItemFault(const TRorazodComp& comp)
             const QString shown = item->Value.Kind == TValue::vkNumber
                                       ? QLatin1Char('"') + item->Value.Text + QLatin1Char('"')
                                       : item->Value.Text;
-            return itemText(comp, i) + QStringLiteral(" = ") + shown + QLatin1Char(' ') + why;
+            return itemText(comp, i) + QStringLiteral(" = ") + shown + why;
         }
         // No card field carries more than two exponent digits, and no
         // quantity of a network comes near: 1.7976931348623157E308 would
@@ -270,6 +488,56 @@ QString RunDataFault(const TRorazodComp& comp)
 {
     QString why = DataItemFault(comp);
     return why.isEmpty() ? MemberDataFault(comp) : why;
+}
+
+QStringList EmptyDataNotes(const TRorazodComp& comp)
+{
+    QStringList notes;
+    for (int i = 1; i <= comp.DataCount(); ++i) {
+        const TData* item = comp.GetData(i);
+        if (!item || item->Value.Kind != TValue::vkNumber || !item->Value.Text.trimmed().isEmpty() ||
+            refittedByRun(comp, i))
+            continue;
+        notes << item->Name.get().trimmed() + QStringLiteral(" of ") +
+                     (comp.Id.isEmpty() ? TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(" (no Id)")
+                                        : comp.Id) +
+                     QStringLiteral(" is empty: taken as 0");
+    }
+    return notes;
+}
+
+const TRorazodComp* ReferencedBranch(const TRorazodCustomList& circuit, const TRorazodComp& reference,
+                                     QString& why)
+{
+    // The members whose branch cards of phase k join phase k of their two
+    // nodes; an inductor and a capacitor write one phase.
+    static const char* const kCopyable[] = {"RESISTOR", "RLC", "RLC_3", "RLC3", "RLC_3X3"};
+    static const char* const kOnePhase[] = {"INDUCTOR", "CAPACITO"};
+    const int phases = std::max(reference.GetNodeNumPhases(3), 1);
+    const auto name = [](const TRorazodComp& c, int n, int k) { return c.GetNodeName(n, k, false).trimmed().toUpper(); };
+    TCompScan scan(circuit);
+    while (const TRorazodComp* c = scan.Next()) {
+        if (c == &reference || c->IsHidden() || c->NodeCount() < 2)
+            continue;
+        const QString bare = TRorazodComp::BareSupportName(c->SupportName);
+        const auto among = [&bare](const auto& names) {
+            return std::any_of(std::begin(names), std::end(names), [&bare](const char* n) { return bare == QLatin1String(n); });
+        };
+        if (!among(kCopyable) && !(phases == 1 && among(kOnePhase)))
+            continue;
+        if (std::max(c->GetNodeNumPhases(1), 1) != phases)
+            continue;
+        bool joins = true;
+        for (int k = 1; k <= phases && joins; ++k)
+            joins = name(*c, 1, k) == name(reference, 3, k) && name(*c, 2, k) == name(reference, 4, k);
+        if (joins)
+            return c;
+    }
+    why = QStringLiteral("branch to copy, from RefFrom %1 to RefTo %2, is none the circuit holds (a resistor or an "
+                         "R-L-C branch of %3 phase(s) between those nodes)")
+              .arg(name(reference, 3, 1), name(reference, 4, 1))
+              .arg(phases);
+    return nullptr;
 }
 
 } // namespace rz

@@ -3,6 +3,7 @@
 // built-in solver both ask before they take a component, so that a value
 // either reaches both as the same number or stops both with the same words.
 #include <QString>
+#include <QStringList>
 
 namespace rz {
 
@@ -22,5 +23,19 @@ QString MemberDataFault(const TRorazodComp& comp);
 
 // DataItemFault, else MemberDataFault.
 QString RunDataFault(const TRorazodComp& comp);
+
+class TRorazodCustomList;
+
+// The branch a reference branch (REFOBJ1) copies, as the engine copies an
+// earlier branch card: the first component of `circuit`, not hidden, of the
+// resistor and R-L-C members whose phases run, one by one, between the
+// reference's RefFrom and RefTo nodes. Null when the circuit holds none,
+// with `why` naming the nodes.
+const TRorazodComp* ReferencedBranch(const TRorazodCustomList& circuit, const TRorazodComp& reference,
+                                     QString& why);
+
+// The data items of `comp` left empty, which every road takes as 0 (as
+// stored projects rely on): one line each, "R of RLC1 is empty: taken as 0".
+QStringList EmptyDataNotes(const TRorazodComp& comp);
 
 } // namespace rz

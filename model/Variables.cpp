@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace rz {
 
@@ -323,27 +324,62 @@ void TVariables::ParseText()
 void TVariables::FindVariable(const QString& name, double& value)
 {
     const QString n = name.toUpper();
+    if (quietFaults_) {
+        // A data value's expression sees every Variable, the last
+        // definition of a name as a run takes it.
+        if (const int i = IndexOf(n); i > 0) {
+            const VarType& v = vars_[static_cast<size_t>(i - 1)];
+            value = v.Value;
+            if (!v.Fault.isEmpty())
+                *quietFaults_ << QStringLiteral("the Variable ") + v.Name + QStringLiteral(" = ") + v.Expression +
+                                     QStringLiteral(" gives no number (") + v.Fault + QLatin1Char(')');
+            return;
+        }
+        value = 1.0;
+        *quietFaults_ << n + QStringLiteral(" is no Variable of the project");
+        return;
+    }
+    // The Variable being evaluated, when this is a pass of Evaluate.
+    VarType* self = faultTarget_;
+    const auto take = [&](const VarType& v) {
+        value = v.Value;
+        if (!self || !self->Fault.isEmpty())
+            return;
+        if (&v == self)
+            self->Fault = QStringLiteral("it refers to itself");
+        else if (!v.Fault.isEmpty())
+            self->Fault = QStringLiteral("it uses ") + v.Name + QStringLiteral(", which gives no number");
+    };
     if (!compatibilityMode_) {
         for (int i = std::min(current_ - 1, count_); i >= 1; --i) {
             if (vars_[static_cast<size_t>(i - 1)].Name == n) {
-                value = vars_[static_cast<size_t>(i - 1)].Value;
+                take(vars_[static_cast<size_t>(i - 1)]);
                 return;
             }
         }
-        if (ShowMessageBox2(ui_, QStringLiteral("Variable ") + name + QStringLiteral(" not found!"),
-                            QStringLiteral("Switch to < v7.3 compatibility mode and search entire list?"),
-                            DlgType::Error, mbYesNo) == ModalResult::Yes)
+        // Searching the entire list can only find a definition below this
+        // one; where there is none the question changes nothing, and a name
+        // that is only this Variable's own stays a reference to itself.
+        bool below = false;
+        for (int i = std::max(current_ + 1, 1); i <= count_ && !below; ++i)
+            below = vars_[static_cast<size_t>(i - 1)].Name == n;
+        if (below && ShowMessageBox2(ui_, QStringLiteral("Variable ") + name + QStringLiteral(" not found!"),
+                                     QStringLiteral("Switch to < v7.3 compatibility mode and search entire list?"),
+                                     DlgType::Error, mbYesNo) == ModalResult::Yes)
             compatibilityMode_ = true;
     }
     if (compatibilityMode_) {
         for (int i = 1; i <= count_; ++i) {
             if (vars_[static_cast<size_t>(i - 1)].Name == n) {
-                value = vars_[static_cast<size_t>(i - 1)].Value;
+                take(vars_[static_cast<size_t>(i - 1)]);
                 return;
             }
         }
     }
     value = 1.0;
+    if (self && self->Fault.isEmpty())
+        self->Fault = self->Name == n ? QStringLiteral("it refers to itself")
+                                      : n + QStringLiteral(" is defined by no Variable above it");
     ShowInformation2(ui_, QStringLiteral("Variable ") + name + QStringLiteral(" not found!"),
                      QStringLiteral("Value returned as 1.0. Make sure to update this later."));
 }
@@ -364,6 +400,44 @@ bool TVariables::EvaluateExpression(const QString& s, double& value, int minKNT)
         value = 0;
         return false;
     }
+}
+
+ItemEvaluation TVariables::EvaluateItem(const QString& s, double& value, QString& why)
+{
+    value = 0;
+    why.clear();
+    QStringList faults;
+    struct Quiet {
+        QStringList*& slot;
+        QStringList* outer;
+        ~Quiet() { slot = outer; }
+    } quiet{quietFaults_, std::exchange(quietFaults_, &faults)};
+    current_ = count_ + 1;
+    parser_.AssignVar(QStringLiteral("KNT"), std::max(currentKNT_, 0));
+    try {
+        parser_.SetExpression(s);
+        value = static_cast<double>(parser_.Evaluate());
+        if (!std::isfinite(value))
+            throw EbcMathError(QStringLiteral("Floating point overflow"));
+    } catch (const EbcParserError& e) {
+        value = 0;
+        why = e.message();
+        return ItemEvaluation::NoExpression;
+    } catch (const EbcMathError& e) {
+        faults.removeDuplicates();
+        why = faults.isEmpty() ? e.message() : faults.join(QStringLiteral("; "));
+        return faults.isEmpty() ? ItemEvaluation::MathFault : ItemEvaluation::NameFault;
+    }
+    if (faults.isEmpty())
+        return ItemEvaluation::Number;
+    faults.removeDuplicates();
+    why = faults.join(QStringLiteral("; "));
+    return ItemEvaluation::NameFault;
+}
+
+QString TVariables::GetFault(int i) const
+{
+    return i >= 1 && i <= count_ ? vars_[static_cast<size_t>(i - 1)].Fault : QString();
 }
 
 bool TVariables::ValidateScript(VariablesEditor& editor, bool askMissing, bool& modified)

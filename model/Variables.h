@@ -55,6 +55,18 @@ struct VarType {
     // The expression in the letter case it was written in: file names of the
     // file forms keep their case on a file system that tells case apart.
     QString WrittenExpression;
+    // Why the last evaluation gave no number the user wrote: an error of
+    // the expression, a name no Variable above it defines (which reads 1.0),
+    // itself, or another Variable with such a fault. Empty when it gave one.
+    QString Fault;
+};
+
+// How a data value's expression reads over the Variables, asking nothing.
+enum class ItemEvaluation {
+    Number,        // every name is a Variable that gave a number
+    NameFault,     // a name is no Variable, or its Variable gave no number
+    MathFault,     // the arithmetic fails (an overflow, a division by 0)
+    NoExpression,  // it does not parse
 };
 
 class TVariables {
@@ -112,6 +124,14 @@ public:
     void ParseText();
     void FindVariable(const QString& name, double& value);
     bool EvaluateExpression(const QString& s, double& value, int minKNT);
+    // A data value's expression (or Variable name) over every Variable,
+    // quietly: names no Variable defines read 1.0 as in an evaluation, but
+    // the result says so, naming them, as it says which Variable used gave
+    // no number. Why is empty for a Number.
+    ItemEvaluation EvaluateItem(const QString& s, double& value, QString& why);
+    // Why Variable i gave no number in its last evaluation; empty when it
+    // gave one or is outside 1..Count.
+    QString GetFault(int i) const;
     bool ValidateScript(VariablesEditor& editor, bool askMissing, bool& modified);
 
     // Evaluates the Variables defined on lines fromLine .. toLine - 1 (-1: no
@@ -154,6 +174,12 @@ private:
     TbcParser parser_;
     ModalResult columnAnswer_ = ModalResult::None;
     bool compatibilityMode_ = false;
+    // Set while EvaluateItem runs: names are looked up without a word, and
+    // what gives no number is collected here.
+    QStringList* quietFaults_ = nullptr;
+    // The Variable a pass of Evaluate is computing, whose Fault a name
+    // looked up for it sets; null outside such a pass.
+    VarType* faultTarget_ = nullptr;
 };
 
 // The platform's text-to-lines rule: CR, LF and CR LF end a line; a final

@@ -213,6 +213,11 @@ bool TVariables::Evaluate(int knt, bool showErrors, int fromLine, int toLine)
             break;
         const QString x = v.Expression;
         v.ErrorText.clear();
+        v.Fault.clear();
+        struct Target {
+            VarType*& slot;
+            ~Target() { slot = nullptr; }
+        } target{faultTarget_ = &v};
         try {
             if (!x.contains(QLatin1Char('@'))) {
                 QString e = x;
@@ -232,6 +237,7 @@ bool TVariables::Evaluate(int knt, bool showErrors, int fromLine, int toLine)
                 } catch (const EbcParserError& pe) {
                     st.errors += QStringLiteral("Parser error ") + x + QStringLiteral(" :") + pe.message() + kCrLf;
                     v.ErrorText = pe.message();
+                    v.Fault = pe.message();
                     evaluated_ = false;
                     continue;
                 }
@@ -248,6 +254,7 @@ bool TVariables::Evaluate(int knt, bool showErrors, int fromLine, int toLine)
                                                                         : QString::fromUtf8(ex.what());
             st.errors += QStringLiteral("Error in ") + x + QStringLiteral(" :") + msg + kCrLf;
             v.ErrorText = msg;
+            v.Fault = msg;
             evaluated_ = false;
         }
     }

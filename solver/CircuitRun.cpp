@@ -20,6 +20,7 @@
 #include <ctime>
 #include <exception>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -166,6 +167,15 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         const bool byX = context ? context->ProjectHeader().SortByXpos : false;
         NumberMachines(const_cast<TRorazodObjectList&>(*top), byOrder, byX);
     }
+    // The branches the reference branches copy, read while every
+    // component is still there.
+    std::map<const TRorazodComp*, TDrawnData> copies;
+    {
+        TCompScan refs(circuit);
+        while (const TRorazodComp* comp = refs.Next())
+            if (!comp->IsHidden() && TRorazodComp::BareSupportName(comp->SupportName) == QLatin1String("REFOBJ1"))
+                copies.emplace(comp, ReadReferenceBranch(circuit, *comp));
+    }
     // A taken component is handed on once the scan has left it: the scan
     // looks at the component it returned last before it moves on.
     std::size_t made = 0;
@@ -180,7 +190,8 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         // A template section is no part of the network.
         if (const auto* lcc = dynamic_cast<const TLineCableComp*>(comp); lcc && lcc->Template())
             continue;
-        run->AddElement(MakeSolverComp(run->Context(), *comp));
+        const auto copy = copies.find(comp);
+        run->AddElement(MakeSolverComp(run->Context(), *comp, copy != copies.end() ? &copy->second : nullptr));
         ++made;
         if (hooks.ElementMade)
             hooks.ElementMade();

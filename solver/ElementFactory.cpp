@@ -125,7 +125,6 @@ constexpr std::string_view kWithoutModel[] = {
     "LIBREF_3",
     "LINE3",
     "LINEPI_N",   // a PI section whose kind its data do not tell
-    "REFOBJ1",    // a branch with the data of another
     "RND",        // control blocks the block table does not hold
     "TABC2ABG",
     "TABC2DQ0",
@@ -405,7 +404,29 @@ TDrawnMultiMass ReadDrawnMultiMass(const TRorazodMultiMass& mm) {
     return m;
 }
 
-std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp) {
+TDrawnData ReadReferenceBranch(const TRorazodCustomList& circuit, const TRorazodComp& comp) {
+    QString why;
+    const TRorazodComp* copied = ReferencedBranch(circuit, comp, why);
+    if (!copied) {
+        const std::string id = Ansi(comp.Id);
+        throw ESolverError("The built-in solver cannot simulate component " +
+                           (id.empty() ? std::string("(no Id)") : id) + " (" +
+                           BareSupportName(Ansi(comp.SupportName)) + "): its " + Ansi(why) +
+                           ", so the run does not start.");
+    }
+    TDrawnData d = ReadDrawnComp(*copied);
+    TDrawnData self = ReadDrawnComp(comp);
+    d.Comp = &comp;
+    d.Id = self.Id;
+    d.Output = self.Output;
+    d.OutputEnable = self.OutputEnable;
+    // The copy's own ends: its From and To nodes.
+    for (std::size_t n = 0; n < 2 && n < d.Nodes.size() && n < self.Nodes.size(); ++n)
+        d.Nodes[n] = std::move(self.Nodes[n]);
+    return d;
+}
+
+std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp, const TDrawnData* copied) {
     TSolverClass cls = CreateSolverComp(&comp);
     const std::string bare = BareSupportName(Ansi(comp.SupportName));
     const TBuildOptions options = BuildOptionsFor(cls);
@@ -413,6 +434,17 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     if (HasNoSolverModel(name))
         throw NoModel(comp);
     CheckDataRanges(comp, bare);
+    // Empty items run as 0, as the deck writes them; the run says so.
+    if (run.Sink)
+        for (const QString& note : EmptyDataNotes(comp))
+            run.Sink->Note(Ansi(note));
+    if (bare == "REFOBJ1") {
+        if (!copied)
+            throw NoModel(comp);
+        TDrawnData drawn = *copied;
+        TSolverBranch::TakeLibraryForm(drawn);
+        return std::make_unique<TSolverBranch>(run, drawn, BuildOptionsFor(TSolverClass::Branch));
+    }
     {
         using enum TSolverClass;
         // A network part of a kind its element has no data for would drop

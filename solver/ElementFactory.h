@@ -87,6 +87,15 @@ private:
 // The element of a drawn component. A component whose element class this
 // program does not have is refused with ESolverError naming it, so that a
 // circuit is never run with that component left open.
-std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp);
+// `copied`: for a reference branch (REFOBJ1), the branch it copies as
+// ReadReferenceBranch gives it; a reference branch without one is refused.
+std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp,
+                                            const TDrawnData* copied = nullptr);
+
+// A reference branch (REFOBJ1) as the element of the branch of `circuit`
+// it copies, between its own From and To nodes; ESolverError naming it
+// when the circuit holds no such branch (the deck refuses it alike). Read
+// before the circuit's components are built, which may free them.
+TDrawnData ReadReferenceBranch(const TRorazodCustomList& circuit, const TRorazodComp& comp);
 
 } // namespace rz::solver

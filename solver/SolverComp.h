@@ -13,6 +13,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -181,6 +182,12 @@ struct TRunContext {
     // The numbers of the phasor report as card texts, found again.
     TCardTextCache ReportTexts;
     TRunRandom Random;
+    // Each element writes this many of its event lines into the log (a
+    // switch's changes of state, a nonlinear branch's segments); the rest
+    // are counted, and the elements that had more are listed here for the
+    // count the run writes at its end.
+    uint64_t EventLinesListed = 1000;
+    std::vector<TSolverComp*> FoldedEvents;
 };
 
 inline constexpr int kNoRowChanged = INT_MAX;
@@ -318,6 +325,8 @@ struct TElementExtras {
     std::vector<float> RecordBuffer;
     // The drawn component's library name where its kind's own name is not it.
     std::string LibraryName;
+    // The element's event lines of the log so far (see LogEvent).
+    uint64_t EventLines = 0;
 };
 
 // The head of what a descendant's time step reads, kept in its class's
@@ -356,7 +365,12 @@ public:
     virtual void IterateNonlinear(int /*index*/, double& /*deriv*/, double /*x*/, double /*t*/, double& /*value*/,
                                   bool /*first*/) {}
     virtual void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode);
+    // The frequency the element is evaluated at in the phasor solution of
+    // the moment: its subnetwork's, or the one the whole solution is at.
     virtual double NodeFrequency(int i) const;
+    // Its subnetwork's power frequency, whatever the solution's (what a
+    // load given by its powers is sized at).
+    double PowerFrequency(int i) const;
     virtual void StoreResults(int /*runNo*/) {}
     virtual void ReportPhasors(const TCVector& v, double freq);
 
@@ -390,6 +404,16 @@ public:
     // every other element.
     virtual bool InjectedCurrent(int /*k*/, double& /*current*/) const { return false; }
 
+    // --- a steady state of several frequencies ---
+    // Sources of other frequencies than their network's (a harmonic
+    // injection, a direct current) on before t = 0 are solved one phasor
+    // network per frequency; the element's start is then the sum of the
+    // starts InitFromPhasors gives it at each frequency. The values that
+    // start sets, in `values`; false when its start is no such sum (a
+    // nonlinear or rotating element, an initial value given as data), and
+    // the run refuses such a steady state naming it.
+    virtual bool SteadyStateValues(std::vector<std::span<double>>& /*values*/) { return false; }
+
     // The element has no model in the built-in solver: the run goes on
     // without it, and it takes no node of the network.
     virtual bool LeftOut() const { return false; }
@@ -397,6 +421,9 @@ public:
     std::string LibraryName() const;
     // The component as messages name it: its library name and its Id.
     std::string Named() const;
+    // The line that counts the event lines the element did not write, as
+    // the run writes it at its end; empty when it wrote them all.
+    std::string FoldedEventsLine() const;
 
     // Asked by the node merge of voltage-source rows.
     virtual bool IsSinusoidal() const { return false; }
@@ -500,6 +527,9 @@ protected:
 
     // Appends a line to the run log, ended by CR LF.
     void LogLine(const std::string& text);
+    // Counts a line of the element's events; true while the element has
+    // written fewer than the run lists, when the caller writes it.
+    bool EventListed();
     // A warning of the element's model: the text between two lines of
     // "ERROR/" marks; the run goes on. Such a text says that the element is
     // not simulated as drawn: it also goes to the run's notes, which a

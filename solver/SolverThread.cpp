@@ -12,6 +12,7 @@
 #include "solver/elements/machines/SolverUM.h"
 #include "solver/ElementMath.h"
 #include "solver/Stamps.h"
+#include "solver/TopologyCheck.h"
 
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <typeinfo>
 #include <stdexcept>
@@ -31,6 +33,20 @@ namespace {
 
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
+
+// The frequency the direct-current part of a steady state is solved at: an
+// inductor there is a short (its reactance 6e-5 ohm a henry) and a
+// capacitor open, and a second solution at half of it both tells a direct
+// current that has no steady state (it grows as the frequency falls) and
+// takes the rest of the error out (it falls with the frequency squared).
+constexpr double kDcFrequency = 1e-5;
+
+// The load flow ends when no bus is off its specification by more than a
+// millionth of the largest power specified (or a milliwatt), or fails after
+// this many Newton iterations.
+constexpr double kFlowTolerance = 1e-6;
+constexpr double kFlowFloor = 1e-3;
+constexpr int kMostFlowIterations = 50;
 
 // Elements whose objects the network pass asks the memory for ahead of use.
 constexpr int kPrefetchAhead = 8;
@@ -92,6 +108,17 @@ uint16_t TSolverThread::ClassBits(const TSolverComp& e) {
     classBits_.emplace_back(type, bits);
     return bits;
 }
+
+namespace {
+
+// Four significant digits, for a value the run only estimates.
+std::string FormatShort(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.4G", x);
+    return buf;
+}
+
+} // namespace
 
 std::string GeneralFloat(double x) {
     char buf[40];
@@ -424,7 +451,7 @@ void TSolverThread::Build() {
     const auto entries = [&](int32_t n) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} + 2 * couplings_, 20, int64_t{20} * std::max(n, 1)));
     };
-    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, entries(PhasorDim), this);
+    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, entries(PhasorDim), this, this);
     PhasorI.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
     PhasorV.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
     Y = std::make_unique<TSparseMatrix>(NetDim, NetDim, entries(NetDim), this);
@@ -473,6 +500,8 @@ void TSolverThread::Build() {
         Elements.Get(i)->Prepare();
         FlushLog();
     }
+    topology_ = std::make_unique<TTopologyCheck>(NetworkElements, EventElements, BranchNodeCount);
+    topology_->CheckStart();
     CheckResultMemory();
 }
 
@@ -843,6 +872,7 @@ void TSolverThread::Terminate() { terminate_.store(true); }
 void TSolverThread::HandleException(const std::string& what) {
     Failed = true;
     Messages.push_back(what);
+    WriteFoldedLines();
     LogLine(what);
     if (EndedEarly)
         return;
@@ -877,19 +907,52 @@ void TSolverThread::Execute() {
     }
 }
 
+std::string ScanSettingsProblem(const TRunSettings& s) {
+    if (s.Output > 3)
+        return "The frequency scan's output (Output " + std::to_string(s.Output) +
+               ") must be 0 (Abs), 1 (Abs/Ang), 2 (Re/Im) or 3 (All).";
+    for (const auto& [name, value] : {std::pair{"Fmin", s.Fmin}, std::pair{"Fmax", s.Fmax}})
+        if (!std::isfinite(value))
+            return std::string("The frequency scan's ") + name + " (" + GeneralFloat(value) + ") is not a frequency.";
+    double count = 0;
+    if (s.Fnpd < 1) {
+        if (!(s.Fdf > 0) || !std::isfinite(s.Fdf))
+            return "The linear frequency scan (NPD " + std::to_string(s.Fnpd) + ", below 1) needs a step Fdf above 0; it is " +
+                   GeneralFloat(s.Fdf) + ".";
+        if (!(s.Fmin >= 0))
+            return "The linear frequency scan starts at Fmin = " + GeneralFloat(s.Fmin) + " Hz; it must be 0 or more.";
+        if (!(s.Fmax >= s.Fmin))
+            return "The linear frequency scan ends at Fmax = " + GeneralFloat(s.Fmax) + " Hz, below Fmin = " +
+                   GeneralFloat(s.Fmin) + " Hz.";
+        count = std::nearbyint((s.Fmax - s.Fmin) / s.Fdf) + 1;
+    } else {
+        if (!(s.Fmin > 0))
+            return "The logarithmic frequency scan (NPD " + std::to_string(s.Fnpd) + ") starts at Fmin = " +
+                   GeneralFloat(s.Fmin) + " Hz; it must be above 0 (a linear scan, NPD 0, can start at 0).";
+        if (!(s.Fmax >= s.Fmin))
+            return "The logarithmic frequency scan ends at Fmax = " + GeneralFloat(s.Fmax) + " Hz, below Fmin = " +
+                   GeneralFloat(s.Fmin) + " Hz.";
+        count = std::nearbyint(std::log10(s.Fmax / s.Fmin) * s.Fnpd) + 1;
+    }
+    if (!(count <= kMostScanFrequencies))
+        return "The frequency scan from " + GeneralFloat(s.Fmin) + " to " + GeneralFloat(s.Fmax) + " Hz " +
+               (s.Fnpd < 1 ? "in steps of " + GeneralFloat(s.Fdf) + " Hz" : std::to_string(s.Fnpd) + " points a decade") +
+               " has " + GeneralFloat(count) + " frequencies, more than the " + std::to_string(kMostScanFrequencies) +
+               " a scan takes: " + (s.Fnpd < 1 ? "a larger Fdf" : "fewer points a decade") + " or a narrower range.";
+    return {};
+}
+
 std::vector<double> ScanFrequencies(const TRunSettings& s) {
+    if (const std::string why = ScanSettingsProblem(s); !why.empty())
+        throw ESolverError(why);
     std::vector<double> f;
     if (s.Fnpd < 1) {
-        if (!(s.Fdf > 0) || !(s.Fmax >= s.Fmin))
-            throw ESolverError("The linear frequency scan needs Fdf > 0 and Fmax >= Fmin.");
         const int c = RoundHalfEven((s.Fmax - s.Fmin) / s.Fdf) + 1;
         f.resize(static_cast<std::size_t>(c));
         f[0] = s.Fmin;
         for (std::size_t i = 1; i < f.size(); ++i)
             f[i] = f[i - 1] + s.Fdf;
     } else {
-        if (!(s.Fmin > 0) || !(s.Fmax >= s.Fmin))
-            throw ESolverError("The logarithmic frequency scan needs 0 < Fmin <= Fmax.");
         const double q = std::pow(10.0, 1.0 / s.Fnpd);
         const int c = RoundHalfEven(std::log10(s.Fmax / s.Fmin) * s.Fnpd) + 1;
         f.resize(static_cast<std::size_t>(c));
@@ -925,19 +988,28 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
     int row = 0;
     for (; row < c && !Terminated(); ++row) {
         const double f = freqs[static_cast<std::size_t>(row)];
+        // Every element at the scan's frequency, a load's L and C sized at
+        // its power frequency. At 0 Hz an inductor or a line is a short and
+        // has no admittance: that row is the network's limit towards direct
+        // current, solved at a frequency that low.
+        const double at = f == 0 ? kDcFrequency : f;
+        if (f == 0)
+            LogLine("The scan's row at 0 Hz is the network's limit towards direct current, solved at " +
+                    GeneralFloat(at) + " Hz.");
+        WorkSpace.SolveFrequency = at;
         std::fill(i.begin(), i.end(), TComplex{});
         y.Reset();
-        for (int e = 0; e < NetworkElements.Count(); ++e) {
-            for (int s = 0; s < WorkSpace.Frequencies.Count; ++s)
-                WorkSpace.Frequencies.SetValue(s, f);
-            anySource = NetworkElements.Get(e)->StampPhasor(y, i, f, true) || anySource;
-        }
-        if (anySource) {
-            y.Solve(i, v, 0);
-            for (const TComplex& z : v)
-                if (!std::isfinite(z.Re) || !std::isfinite(z.Im))
-                    throw ESolverError("Floating-point error: the phasor solution is not finite at " +
-                                       GeneralFloat(f) + " Hz");
+        try {
+            for (int e = 0; e < NetworkElements.Count(); ++e)
+                anySource = NetworkElements.Get(e)->StampPhasor(y, i, at, true) || anySource;
+            if (anySource) {
+                y.Solve(i, v, 0);
+                for (const TComplex& z : v)
+                    if (!std::isfinite(z.Re) || !std::isfinite(z.Im))
+                        throw ESolverError("Floating-point error: the phasor solution is not finite");
+            }
+        } catch (const ESolverError& e) {
+            throw ESolverError(std::string(e.what()) + " (the scan's row at " + GeneralFloat(f) + " Hz)");
         }
         for (int32_t k = 0; k < NetDim && static_cast<std::size_t>(k) < v.size(); ++k)
             X.SetValue(k, v[static_cast<std::size_t>(k)].Re);
@@ -981,6 +1053,7 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
                 OnProgress(*this);
         }
     }
+    WorkSpace.SolveFrequency = -1;
     if (row < c) {
         const double f = freqs[static_cast<std::size_t>(std::max(row - 1, 0))];
         CutAtStop(row, f, "f = " + GeneralFloat(f) + " Hz");
@@ -1049,32 +1122,28 @@ void TSolverThread::FindSubnetworks() {
 
 void TSolverThread::SubnetFrequencies() {
     WorkSpace.Frequencies.Clear();
+    const int count = WorkSpace.Frequencies.Count;
+    const auto subnetOf = [&](const TNodeRef* ref) -> int {
+        const int s = ref ? ref->Subnet : 0;
+        if (s < 0 || s >= count) {
+            Messages.push_back("Subcircuit identification error");
+            LogLine("Subcircuit identification error");
+            return -1;
+        }
+        return s;
+    };
+    // A machine turns at its network's frequency: the machines decide
+    // first, and two of them that differ cannot both.
     for (int e = 0; e < NetworkElements.Count(); ++e) {
         const TSolverComp* element = NetworkElements.Get(e);
         const uint16_t bits = ClassBits(*element);
-        double f = 0;
-        if (const auto* source = bits & kSource ? dynamic_cast<const TSolverSource*>(element) : nullptr) {
-            if (!source->IsSinusoidal())
-                continue;
-            f = source->SteadyStateFrequency();
-        } else if (bits & kSM) {
-            f = element->GetData(1);
-        } else if (bits & kUM) {
-            f = element->GetData(4);
-        } else {
+        if (!(bits & (kSM | kUM)) || element->NodeRefs.empty())
             continue;
-        }
-        // A source that starts after zero is no part of the steady state and
-        // says nothing about its subnetwork's frequency.
-        if (f == 0 || element->NodeRefs.empty())
-            continue;
+        const double f = (bits & kSM) ? element->GetData(1) : element->GetData(4);
         const TNodeRef* first = element->NodeRefs.front();
-        const int s = first->Subnet;
-        if (s < 0 || s >= WorkSpace.Frequencies.Count) {
-            Messages.push_back("Subcircuit identification error");
-            LogLine("Subcircuit identification error");
+        const int s = subnetOf(first);
+        if (f == 0 || s < 0)
             continue;
-        }
         const double have = WorkSpace.Frequencies.GetValue(s);
         if (have == 0)
             WorkSpace.Frequencies.SetValue(s, f);
@@ -1082,9 +1151,192 @@ void TSolverThread::SubnetFrequencies() {
             LogLine("ERROR/ERROR/ERROR Different subcircuit frequencies " + GeneralFloat(f) + " and " +
                     GeneralFloat(have) + " related to node " + first->Name);
     }
-    for (int s = 0; s < WorkSpace.Frequencies.Count; ++s)
-        if (WorkSpace.Frequencies.GetValue(s) == 0)
-            WorkSpace.Frequencies.SetValue(s, Settings.SysFreq);
+    // Otherwise the sources on before t = 0: the system frequency where
+    // one has it, else the first one's. Sources of other frequencies are
+    // superposed on that steady state.
+    std::vector<double> found(static_cast<std::size_t>(count), 0.0);
+    std::vector<bool> system(static_cast<std::size_t>(count), false);
+    for (int e = 0; e < NetworkElements.Count(); ++e) {
+        const TSolverComp* element = NetworkElements.Get(e);
+        const auto* source = ClassBits(*element) & kSource ? dynamic_cast<const TSolverSource*>(element) : nullptr;
+        if (!source)
+            continue;
+        for (int k = 0; k < source->NumPhases; ++k) {
+            double f = 0;
+            TComplex phasor;
+            if (!source->SteadyPart(k, f, phasor) || f == 0 || k >= source->NodeCount())
+                continue;
+            const int s = subnetOf(source->NodeRefs[static_cast<std::size_t>(k)]);
+            if (s < 0)
+                continue;
+            const auto u = static_cast<std::size_t>(s);
+            if (found[u] == 0)
+                found[u] = f;
+            if (f == Settings.SysFreq)
+                system[u] = true;
+        }
+    }
+    for (int s = 0; s < count; ++s) {
+        if (WorkSpace.Frequencies.GetValue(s) != 0)
+            continue;
+        const auto u = static_cast<std::size_t>(s);
+        WorkSpace.Frequencies.SetValue(s, system[u] || found[u] == 0 ? Settings.SysFreq : found[u]);
+    }
+}
+
+namespace {
+
+std::string Hertz(double f) { return f == 0 ? std::string("direct current") : GeneralFloat(f) + " Hz"; }
+
+} // namespace
+
+std::map<double, std::vector<std::string>> TSolverThread::OtherFrequencies() {
+    std::map<double, std::vector<std::string>> others;
+    for (int e = 0; e < NetworkElements.Count(); ++e) {
+        const TSolverComp* element = NetworkElements.Get(e);
+        const auto* source = ClassBits(*element) & kSource ? dynamic_cast<const TSolverSource*>(element) : nullptr;
+        if (!source)
+            continue;
+        for (int k = 0; k < source->NumPhases; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            double f = 0;
+            TComplex phasor;
+            if (source->SteadyPart(k, f, phasor)) {
+                if (f == source->PowerFrequency(k))
+                    continue;
+                std::vector<std::string>& names = others[f];
+                if (std::find(names.begin(), names.end(), source->Named()) == names.end())
+                    names.push_back(source->Named());
+                continue;
+            }
+            // On before t = 0 with a waveform that has no steady state: the
+            // network cannot be in the state the source's past would give.
+            const bool control = source->Kind == TCompName::cnTACSSOUR || source->Kind == TCompName::cnCTRL_VOLT;
+            if (!control && kk < source->StartTime.size() && source->StartTime[kk] < 0 &&
+                source->StopTime[kk] >= 0 && source->Value(k, 0) != 0)
+                NoteWarning("Source " + source->Named() + " is on from t = " + GeneralFloat(source->StartTime[kk]) +
+                            " s, but its waveform has no steady state: the network starts at rest at t = 0 and the "
+                            "source with its value there.");
+        }
+    }
+    return others;
+}
+
+void TSolverThread::SolveSteadyPart(double group, double frequency) {
+    WorkSpace.SourceGroup = group;
+    WorkSpace.SolveFrequency = frequency;
+    std::fill(PhasorI.begin(), PhasorI.end(), TComplex{});
+    PhasorY->Reset();
+    for (int e = 0; e < NetworkElements.Count(); ++e)
+        NetworkElements.Get(e)->StampPhasor(*PhasorY, PhasorI, frequency, false);
+    PhasorY->Solve(PhasorI, PhasorV, 0);
+    for (std::size_t r = 0; r < PhasorV.size(); ++r)
+        if (!std::isfinite(PhasorV[r].Re) || !std::isfinite(PhasorV[r].Im))
+            throw ESolverError("The steady state at " + Hertz(group) + " has no finite solution (node " +
+                               NodeName(static_cast<int32_t>(r)) + "): the network resonates there or is cut off.");
+}
+
+void TSolverThread::SuperposeOtherFrequencies(const std::map<double, std::vector<std::string>>& others,
+                                              TSuperposedStart& start) {
+    std::string sources;
+    for (const auto& [f, names] : others) {
+        std::string list;
+        for (const std::string& n : names)
+            list += (list.empty() ? "" : ", ") + n;
+        sources += (sources.empty() ? "" : "; ") + Hertz(f) + ": " + list;
+    }
+    // What cannot take a steady state of several parts: the load flow
+    // (which solves the power frequency alone) or an element whose start is
+    // no sum of starts.
+    std::string blocker;
+    start.parts.assign(static_cast<std::size_t>(NetworkElements.Count()), {});
+    if (LoadFlowElements.Count() > 0)
+        blocker = "the load flow of " + LoadFlowElements.Get(0)->Named() +
+                  (LoadFlowElements.Count() > 1 ? " and the other buses" : "") + ", which solves the power frequency alone";
+    for (int e = 0; e < NetworkElements.Count() && blocker.empty(); ++e) {
+        TSolverComp* element = NetworkElements.Get(e);
+        if (!element->SteadyStateValues(start.parts[static_cast<std::size_t>(e)]))
+            blocker = element->Named() + ", whose start is not the sum of its starts at each frequency (a nonlinear or "
+                                         "rotating element, or one started from a typed value)";
+    }
+    if (!blocker.empty()) {
+        start = {};
+        if (others.rbegin()->first > 0)
+            throw ESolverError("The steady state holds sources on before t = 0 at other frequencies than their "
+                               "network's (" + sources + "), which would be superposed on it, but " + blocker +
+                               " cannot be. Start the sources of other frequencies at t = 0 or later, where the run "
+                               "takes them as it steps.");
+        // A direct value alone starts where the time loop takes it, as the
+        // listing and the warnings say.
+        std::string dc;
+        for (const std::string& n : others.begin()->second)
+            dc += (dc.empty() ? "" : ", ") + n;
+        NoteWarning("The direct current of " + dc + ", on before t = 0, is left out of the steady state: " + blocker +
+                    " cannot take it. It starts at t = 0 from the network's state without it.");
+        return;
+    }
+    start.sums.assign(start.parts.size(), {});
+    for (std::size_t e = 0; e < start.parts.size(); ++e) {
+        std::size_t n = 0;
+        for (const std::span<double>& part : start.parts[e])
+            n += part.size();
+        start.sums[e].assign(n, 0.0);
+    }
+    start.x.assign(static_cast<std::size_t>(NetDim), 0.0);
+    start.xOld.assign(static_cast<std::size_t>(NetDim), 0.0);
+    // Each solution's start, weighted, into the sums.
+    const auto take = [&](double frequency, double weight) {
+        const double w = 2 * std::numbers::pi * frequency;
+        for (int e = 0; e < NetworkElements.Count(); ++e) {
+            NetworkElements.Get(e)->InitFromPhasors(PhasorV, w, Dt);
+            std::vector<double>& sum = start.sums[static_cast<std::size_t>(e)];
+            std::size_t at = 0;
+            for (const std::span<double>& part : start.parts[static_cast<std::size_t>(e)])
+                for (double v : part)
+                    sum[at++] += weight * v;
+        }
+        for (int32_t j = 0; j < NetDim; ++j) {
+            const TComplex v = PhasorV[static_cast<std::size_t>(j)];
+            start.x[static_cast<std::size_t>(j)] += weight * v.Re;
+            start.xOld[static_cast<std::size_t>(j)] += weight * (v.Re * std::cos(w * Dt) + v.Im * std::sin(w * Dt));
+        }
+    };
+    for (const auto& [f, names] : others) {
+        std::string list;
+        for (const std::string& n : names)
+            list += (list.empty() ? "" : ", ") + n;
+        if (f != 0) {
+            SolveSteadyPart(f, f);
+            LogLine("Steady-state solution at " + GeneralFloat(f) + " Hz superposed (" + list + ").");
+            if (Settings.KSSOUT == 1)
+                WritePhasorReport(*PhasorY, PhasorV, f);
+            take(f, 1);
+            continue;
+        }
+        SolveSteadyPart(0, kDcFrequency);
+        const TCVector atDc = PhasorV;
+        take(kDcFrequency, -1.0 / 3);
+        SolveSteadyPart(0, kDcFrequency / 2);
+        // A value that doubles as the frequency halves grows without end
+        // towards direct current.
+        double largest = 0;
+        for (const TComplex& v : atDc)
+            largest = std::max(largest, CAbs(v));
+        for (std::size_t r = 0; r < PhasorV.size() && r < atDc.size(); ++r) {
+            const double half = CAbs(PhasorV[r]);
+            if (half > 1.5 * CAbs(atDc[r]) && half > 1e-9 * largest)
+                throw ESolverError("The direct current of " + list + ", on before t = 0, has no steady state: it "
+                                   "flows in a path without resistance (at " + NodeName(static_cast<int32_t>(r)) +
+                                   ") and grows without end. Start it at t = 0 or later, or give the path a "
+                                   "resistance.");
+        }
+        LogLine("Steady-state solution of direct current superposed (" + list + ").");
+        if (Settings.KSSOUT == 1)
+            WritePhasorReport(*PhasorY, PhasorV, 0);
+        take(kDcFrequency / 2, 4.0 / 3);
+    }
+    WorkSpace.SourceGroup = -1;
+    WorkSpace.SolveFrequency = -1;
 }
 
 void TSolverThread::SteadyState() {
@@ -1093,8 +1345,17 @@ void TSolverThread::SteadyState() {
         anySource = NetworkElements.Get(e)->StampPhasor(*PhasorY, PhasorI, Settings.SysFreq, false) || anySource;
     FindSubnetworks();
     SubnetFrequencies();
+    // Sources of other frequencies than their network's, direct current
+    // among them, are solved one phasor network per frequency and their
+    // starts added to the power frequency's.
+    const std::map<double, std::vector<std::string>> others = OtherFrequencies();
+    TSuperposedStart superposed;
+    if (!others.empty())
+        SuperposeOtherFrequencies(others, superposed);
     std::fill(PhasorI.begin(), PhasorI.end(), TComplex{});
+    std::fill(PhasorV.begin(), PhasorV.end(), TComplex{});
     PhasorY->Reset();
+    anySource = false;
     for (int e = 0; e < NetworkElements.Count(); ++e)
         anySource = NetworkElements.Get(e)->StampPhasor(*PhasorY, PhasorI, Settings.SysFreq, false) || anySource;
     if (anySource) {
@@ -1123,7 +1384,8 @@ void TSolverThread::SteadyState() {
             }
         }
     }
-    if (anySource || InitialValueElements.Count() > 0) {
+    const bool started = anySource || !others.empty();
+    if (started || InitialValueElements.Count() > 0) {
         for (int e = 0; e < Elements.Count(); ++e)
             Elements.Get(e)->InitFromPhasors(PhasorV, Omega, Dt);
         for (int32_t j = 0; j < NetDim; ++j)
@@ -1145,6 +1407,17 @@ void TSolverThread::SteadyState() {
                                  : Settings.SysFreq;
             const double w = 2 * std::numbers::pi * f * Dt;
             XOld.SetValue(j, v.Re * std::cos(w) + v.Im * std::sin(w));
+        }
+        // The other frequencies' starts on top of the power frequency's.
+        for (std::size_t e = 0; e < superposed.parts.size(); ++e) {
+            std::size_t at = 0;
+            for (const std::span<double>& part : superposed.parts[e])
+                for (double& v : part)
+                    v += superposed.sums[e][at++];
+        }
+        for (std::size_t j = 0; j < superposed.x.size(); ++j) {
+            X.SetValue(static_cast<int32_t>(j), X.GetValue(static_cast<int32_t>(j)) + superposed.x[j]);
+            XOld.SetValue(static_cast<int32_t>(j), XOld.GetValue(static_cast<int32_t>(j)) + superposed.xOld[j]);
         }
     }
     std::vector<TSolverTACS*> blocks;
@@ -1168,23 +1441,104 @@ void TSolverThread::SteadyState() {
 }
 
 void TSolverThread::LoadFlow() {
+    // Newton's method over the unknowns of all buses together: a fixed
+    // gain on each bus alone overshoots where the buses act on each other
+    // or a line is short, and a run that goes on from what it reached
+    // starts from a state the network cannot have.
     const int n = LoadFlowElements.Count();
     LogLine("Load flow started. " + std::to_string(n) + " constraints involved.");
+    std::vector<TSolverLoadFlowBus*> buses;
+    std::vector<int> first;
+    int m = 0;
+    double power = 0;
+    for (int b = 0; b < n; ++b) {
+        auto* bus = static_cast<TSolverLoadFlowBus*>(LoadFlowElements.Get(b));
+        buses.push_back(bus);
+        first.push_back(m);
+        m += bus->FlowUnknowns();
+        power = std::max(power, bus->FlowPower());
+    }
+    const auto u = [](int k) { return static_cast<std::size_t>(k); };
+    std::vector<double> x(u(m)), r(u(m)), xt(u(m)), rt(u(m)), h(u(m));
+    for (int b = 0; b < n; ++b)
+        buses[u(b)]->FlowStart(PhasorV, PhasorI, x.data() + first[u(b)]);
+    // The largest mismatch the unknowns leave; the solution stays in
+    // PhasorV.
+    const auto evaluate = [&](const std::vector<double>& at, std::vector<double>& res) {
+        for (int b = 0; b < n; ++b)
+            buses[u(b)]->FlowApply(at.data() + first[u(b)], PhasorI);
+        PhasorY->Solve(PhasorI, PhasorV, kNoRowChanged);
+        double worst = 0;
+        for (int b = 0; b < n; ++b)
+            buses[u(b)]->FlowMismatch(PhasorV, PhasorI, res.data() + first[u(b)]);
+        for (double v : res)
+            worst = std::isfinite(v) ? std::max(worst, std::fabs(v)) : std::numeric_limits<double>::infinity();
+        return worst;
+    };
+    const double tolerance = std::max(kFlowTolerance * power, kFlowFloor);
+    double worst = evaluate(x, r);
+    Matrix jacobian;
+    Vector rhs, step;
+    std::string failure;
     for (int k = 0;; ++k) {
         LogLine("Iteration " + std::to_string(k) + ".");
-        double sum = 0;
-        std::string line;
-        const double factor = (1 - k / 1000.0) * (1 - k / 1000.0);
-        for (int b = 0; b < n; ++b) {
-            auto* bus = static_cast<TSolverLoadFlowBus*>(LoadFlowElements.Get(b));
-            sum += bus->CorrectSources(PhasorV, PhasorI, Settings.SysFreq, factor, false);
-            line += GeneralFloat(sum) + " ";
-        }
-        LogLine(line);
-        PhasorY->Solve(PhasorI, PhasorV, kNoRowChanged);
-        if (sum < 1e-5 || k >= 100)
+        LogLine("Largest mismatch " + GeneralFloat(worst) + " W");
+        if (worst <= tolerance)
             break;
+        if (k >= kMostFlowIterations || !std::isfinite(worst)) {
+            failure = k >= kMostFlowIterations ? "in " + std::to_string(kMostFlowIterations) + " iterations"
+                                               : "(its iteration left every finite value)";
+            break;
+        }
+        for (int b = 0; b < n; ++b)
+            buses[u(b)]->FlowSteps(x.data() + first[u(b)], h.data() + first[u(b)]);
+        jacobian.SetSize(m, m, false);
+        for (int j = 0; j < m; ++j) {
+            xt = x;
+            xt[u(j)] += h[u(j)];
+            evaluate(xt, rt);
+            for (int i = 0; i < m; ++i)
+                jacobian.Put(i, j, (rt[u(i)] - r[u(i)]) / h[u(j)]);
+        }
+        rhs.SetSize(m, false);
+        step.SetSize(m, false);
+        for (int i = 0; i < m; ++i)
+            rhs.Put(i, -r[u(i)] / tolerance);
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                jacobian.Put(i, j, jacobian.Get(i, j) / tolerance);
+        if (!LUDecompose(jacobian)) {
+            failure = "(a bus's unknown no longer changes its mismatch)";
+            break;
+        }
+        LUSolve(jacobian, rhs, false, step);
+        // A full Newton step, or the first of its halves that lessens the
+        // mismatch: far from a solution, or where none exists, the full
+        // step can throw the unknowns past it.
+        double along = 1;
+        double reached = worst;
+        for (int half = 0; half <= 20; ++half, along /= 2) {
+            for (int i = 0; i < m; ++i)
+                xt[u(i)] = x[u(i)] + along * step.Get(i);
+            reached = evaluate(xt, rt);
+            if (reached < worst)
+                break;
+        }
+        x = xt;
+        r = rt;
+        worst = reached;
     }
+    if (!failure.empty()) {
+        std::string left;
+        for (int b = 0; b < n; ++b)
+            if (buses[u(b)]->FlowUnknowns() > 0)
+                left += (left.empty() ? "" : "; ") + buses[u(b)]->FlowReport(r.data() + first[u(b)]);
+        throw ESolverError("The load flow did not converge " + failure + ": the mismatches left are " + left +
+                           ". The network cannot carry what the buses ask of it, or their start values are far from "
+                           "a solution.");
+    }
+    for (TSolverLoadFlowBus* bus : buses)
+        bus->FlowFinish(PhasorV, PhasorI);
 }
 
 std::size_t TSolverThread::PhasorReportSize() const {
@@ -1211,7 +1565,7 @@ void TSolverThread::WritePhasorReport(TCSparseMatrix&, const TCVector& v, double
         NetworkElements.Get(e)->ReportPhasors(v, freq);
         FlushLog();
     }
-    LogLine("Total network loss  P-loss  by summing injections");
+    LogLine("     Total network loss  P-loss  by summing injections");
 }
 
 void TSolverThread::CheckFinite(const TVector& v, double t) const {
@@ -1258,6 +1612,7 @@ void TSolverThread::Restart(bool start, double t) {
         if (CompensatedElements.Count() > 0)
             before.Assign(X);
         Y->Solve(B, X, NetworkRow);
+        CheckRepairs(t, false, NetworkRow < kNoRowChanged);
         CheckFinite(X, t);
         if (CompensatedElements.Count() > 0)
             RestartCompensation(t, before);
@@ -1307,6 +1662,52 @@ void TSolverThread::Restart(bool start, double t) {
     CheckFinite(X, t);
     for (const auto& [c, at] : parts)
         c->RestartEnd(X, restartSlots_.data() + at, B, start);
+}
+
+void TSolverThread::NoteInitialCurrents() {
+    // A capacitor's current at t = 0 is the network's around its initial
+    // voltage: the first step's network holding the capacitor at that
+    // voltage tells it, to the first order of the step. A typed current far
+    // from it starts the run with an error of the first order of the step;
+    // the user hears of it.
+    TVector unit, z;
+    for (int e = 0; e < InitialValueElements.Count(); ++e) {
+        const auto* c = dynamic_cast<const TSolverBranch*>(InitialValueElements.Get(e));
+        if (!c || c->Kind != TCompName::cnCAP_U0)
+            continue;
+        for (int k = 0; k < c->NumPhases; ++k) {
+            const int32_t a = c->NodeIndex(k), b = c->NodeIndex(c->SecondTerminal(k));
+            unit.SetSize(NetDim, false);
+            InjectCurrent(unit, b, a, 1.0);
+            Y->Solve(unit, z, kNoRowChanged);
+            const double zab = (a >= 0 ? z.GetValue(a) : 0.0) - (b >= 0 ? z.GetValue(b) : 0.0);
+            const double v0 = c->GetData(2) - c->GetData(3);
+            const double v1 = (a >= 0 ? X.GetValue(a) : 0.0) - (b >= 0 ? X.GetValue(b) : 0.0);
+            if (!(std::fabs(zab) > 0) || !std::isfinite(zab))
+                continue;
+            // The current that holds the capacitor at its voltage, fed from
+            // between its terminals, and what the network gives it then.
+            const double j = (v0 - v1) / zab;
+            const double network = c->PhaseCurrent(k) + c->Conductance(k) * (v0 - v1) - j;
+            const double typed = c->GetData(4);
+            if (!(std::fabs(network - typed) > 0.01 * std::max(std::fabs(network), std::fabs(typed)) + 1e-9))
+                continue;
+            const std::string line = c->Named() + ": its initial current, " + GeneralFloat(typed) +
+                                     " A, is not the current the network takes at t = 0 with its initial voltages, "
+                                     "about " + FormatShort(network) +
+                                     " A: the run starts with the typed current, and its results carry an error "
+                                     "of the first order of the step; the network's current starts it in the "
+                                     "second order.";
+            LogLine(line);
+            NoteWarning(line);
+        }
+    }
+}
+
+void TSolverThread::CheckRepairs(double t, bool firstStep, bool refactored) {
+    topology_->NoteRepairs(Y->LatestRepairs());
+    if (refactored)
+        topology_->CheckCurrentSources(*Y, t, firstStep);
 }
 
 bool TSolverThread::RestartCompensation(double t, const TVector& before) {
@@ -1556,6 +1957,9 @@ void TSolverThread::TimeLoop() {
             XOld.Assign(X);
             SignalsOld.Assign(Signals);
             Y->Solve(B, X, firstStep ? 0 : NetworkRow);
+            CheckRepairs(t, firstStep, firstStep || NetworkRow < kNoRowChanged);
+            if (firstStep && iteration == 1)
+                NoteInitialCurrents();
             injectionsKnown_ = true;
             CheckFinite(X, t);
             ControlStep(firstStep, Settings.IterateTACS, t, Dt);
@@ -1571,13 +1975,15 @@ void TSolverThread::TimeLoop() {
             }
         }
         if (iteration > 1)
-            LogLine("Number of iterations: " + std::to_string(iteration - 1) + " at time" + GeneralFloat(t));
+            if (StepLineListed(kIterationsLine))
+                LogLine("Number of iterations: " + std::to_string(iteration - 1) + " at time" + GeneralFloat(t));
         if (CompensatedElements.Count() > 0) {
             SolveCompensation(*Y, XOld, X, B, t, refactor || firstStep);
             CheckFinite(X, t);
         }
         if (ScatterState != kScatterHalfStep) {
             refactor = FindEvents(fraction, stepPos, rest);
+            topology_->AfterEvents(Events.Count() > 0);
             if (refactor)
                 ScatterState = 0;
             restartPending = restartPending || (NetworkRow < kNoRowChanged && eventsRestart_);
@@ -1592,7 +1998,7 @@ void TSolverThread::TimeLoop() {
                     interpolationPending = false;
                     ScatterState = 1;
                 } else {
-                    if (Settings.PrintInterpolTimes)
+                    if (Settings.PrintInterpolTimes && StepLineListed(kInterpolateLine))
                         LogLine("Interpolate at time: " + GeneralFloat((stepPos - 1 + fraction) * Dt));
                     BlendBack(fraction);
                     interpolationPending = true;
@@ -1605,7 +2011,7 @@ void TSolverThread::TimeLoop() {
                 refactor = false;
                 ScatterState = 1;
                 stepPos = RoundHalfEven(stepPos - 1 + rest);
-                if (Settings.PrintInterpolTimes)
+                if (Settings.PrintInterpolTimes && StepLineListed(kInterpolateBackLine))
                     LogLine("Interpolate back at time: " + GeneralFloat(stepPos * Dt));
                 rest = 1;
             }
@@ -1620,7 +2026,7 @@ void TSolverThread::TimeLoop() {
         // into the points after it.
         if (Settings.ScatterRemoval && ScatterState != 0) {
             if (ScatterState >= 3) {
-                if (Settings.PrintInterpolTimes)
+                if (Settings.PrintInterpolTimes && StepLineListed(kScatterLine))
                     LogLine("Scatter removal at time: " + GeneralFloat(t - Dt / 2));
                 fraction = 0.5;
                 BlendBack(0.5);
@@ -1678,11 +2084,41 @@ void TSolverThread::TimeLoop() {
         EndEarly(recordedRows, loopAccepted_, ScriptEndNote(loopAccepted_));
         LogLine(EndNote + ".");
     }
+    WriteFoldedLines();
     RecordTiming();
     const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()
                              ? Timings[static_cast<std::size_t>(TimingCount - 1)]
                              : ElapsedTicks();
     run_.Log += "Number of seconds used: " + GeneralFloat(static_cast<double>(last) / 1e7);
+}
+
+namespace {
+
+const char* const kStepLineTexts[] = {"Number of iterations", "Interpolate at time", "Interpolate back at time",
+                                      "Scatter removal at time"};
+
+} // namespace
+
+bool TSolverThread::StepLineListed(TStepLine kind) {
+    const uint64_t n = ++stepLines_[kind];
+    if (n <= run_.EventLinesListed)
+        return true;
+    if (n == run_.EventLinesListed + 1)
+        LogLine("... further lines \"" + std::string(kStepLineTexts[kind]) +
+                "\" are counted, not listed: their number follows at the end of the run");
+    return false;
+}
+
+void TSolverThread::WriteFoldedLines() {
+    if (foldsWritten_)
+        return;
+    foldsWritten_ = true;
+    for (const TSolverComp* e : run_.FoldedEvents)
+        LogLine(e->FoldedEventsLine());
+    for (int kind = 0; kind < kStepLineKinds; ++kind)
+        if (stepLines_[static_cast<std::size_t>(kind)] > run_.EventLinesListed)
+            LogLine("... " + std::to_string(stepLines_[static_cast<std::size_t>(kind)] - run_.EventLinesListed) +
+                    " more lines \"" + kStepLineTexts[kind] + "\"");
 }
 
 void TSolverThread::FormStepRuns() {
@@ -1831,6 +2267,9 @@ bool TSolverThread::FindEvents(double& fraction, double stepPos, double rest) {
                 ControlRow = std::min(ControlRow, row);
             else
                 NetworkRow = std::min(NetworkRow, row);
+            if (ClassBits(*ev.Element) & kSwitch)
+                if (const auto* sw = static_cast<const TSolverSwitch*>(ev.Element); sw->Closed(ev.Index))
+                    topology_->CheckClosing(*sw, ev.Index, (stepPos - 1 + ev.Time) * Dt);
         }
     }
     return NetworkRow < kNoRowChanged || ControlRow < kNoRowChanged;

@@ -12,11 +12,13 @@
 #include "solver/tacs/SolverTACS.h"
 #include "solver/elements/scripts/SolverCustomScript.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +75,7 @@ struct TRunSettings {
 };
 
 class TSolverThread;
+class TTopologyCheck;
 
 // Where a run's recorded rows go as they are recorded, from the run's
 // thread. Begin comes once the outputs are known (OutputNames,
@@ -95,12 +98,32 @@ public:
     virtual void Write(std::string_view text) = 0;
 };
 
-// A load-flow bus: corrects its linked sources towards its constraint and
-// answers its remaining mismatch.
+// A load-flow bus: its specification (powers, a voltage's magnitude or
+// angle) met by unknowns of its own (the current it injects, its source's
+// angle or magnitude), which the run's load flow finds by Newton's method
+// over all buses together.
 class TSolverLoadFlowBus : public TSolverComp {
 public:
     using TSolverComp::TSolverComp;
-    virtual double CorrectSources(TCVector& v, TCVector& i, double freq, double relaxation, bool flag) = 0;
+    // The number of real unknowns.
+    virtual int FlowUnknowns() const = 0;
+    // Their start, from the first steady-state solution v and injections i.
+    virtual void FlowStart(const TCVector& v, const TCVector& i, double* x) const = 0;
+    // The step of each unknown its derivatives are taken over.
+    virtual void FlowSteps(const double* x, double* h) const = 0;
+    // Puts them into the injections.
+    virtual void FlowApply(const double* x, TCVector& i) const = 0;
+    // What the solution v with the injections i leaves of the bus's
+    // specification, one value per unknown, in W or var.
+    virtual void FlowMismatch(const TCVector& v, const TCVector& i, double* r) const = 0;
+    // The largest power the bus specifies, W.
+    virtual double FlowPower() const = 0;
+    // The mismatches `r` as the user reads them: the bus, its node, MW and
+    // MVAr.
+    virtual std::string FlowReport(const double* r) const = 0;
+    // Takes the solution: the bus's own record and what a linked element
+    // runs on.
+    virtual void FlowFinish(const TCVector& v, const TCVector& i) = 0;
     // The bus has voltage-source rows of its own and links to no element.
     bool OwnSource = false;
 };
@@ -228,7 +251,7 @@ public:
     // that logs without end (a state that changes at every solution) would
     // fill the disk. Past it the log says so once and takes no more lines
     // until the run's closing ones.
-    uint64_t ListingLimit = uint64_t{1} << 30;
+    uint64_t ListingLimit = 100'000'000;
     // Hands the log to the sink once it holds LogChunk bytes.
     void FlushLog() {
         if (run_.Log.size() >= LogChunk) {
@@ -292,6 +315,25 @@ private:
     void NumberMachineRows();
     void SortAndNumberNodes();
     void SteadyState();
+    // The sources on before t = 0 at other frequencies than their
+    // network's (0: direct current), named by frequency; sources on before
+    // t = 0 whose waveform has no steady state are noted.
+    std::map<double, std::vector<std::string>> OtherFrequencies();
+    // The steady state driven by the sources of `group` (negative: each
+    // network's power frequency), every element at `frequency`, into
+    // PhasorV.
+    void SolveSteadyPart(double group, double frequency);
+    // What the other frequencies add to the start: each element's values
+    // (SteadyStateValues) and their sums, and the node values at t = 0 and
+    // one step before.
+    struct TSuperposedStart {
+        std::vector<std::vector<std::span<double>>> parts;
+        std::vector<std::vector<double>> sums;
+        std::vector<double> x, xOld;
+    };
+    // Solves them, frequency by frequency, and sums the starts they give;
+    // refuses them where an element or a load flow cannot take them.
+    void SuperposeOtherFrequencies(const std::map<double, std::vector<std::string>>& others, TSuperposedStart& start);
     void LoadFlow();
     void TimeLoop();
     // Forms stepRuns_ from NetworkElements as they are when the loop starts.
@@ -334,6 +376,13 @@ private:
     // not give) with the new connections: X becomes it, B its injections,
     // and the elements that keep a state go on from it.
     void Restart(bool start, double t);
+    // After a solution of the network: the zero pivots the matrix had to
+    // repair, once it is refactored, are looked into for current sources
+    // that drive them.
+    void CheckRepairs(double t, bool firstStep, bool refactored);
+    // After the first step's solution: says where a capacitor's typed
+    // initial current is not the network's.
+    void NoteInitialCurrents();
     // The change of the compensated elements' currents at the restart: X
     // holds the solution with the currents of before, B its injections;
     // false when an element keeps more than its current.
@@ -402,6 +451,17 @@ private:
     std::size_t dynamicRun_ = 0;
     std::vector<TStepRecord*> branchBlocks_;
     std::vector<std::unique_ptr<TSolverComp>> owned_;
+    // Refuses the circuits that contradict themselves, before the run and
+    // at the events that make them.
+    std::unique_ptr<TTopologyCheck> topology_;
+    // The run's own lines of every step, listed as the elements' event
+    // lines are (TRunContext::EventLinesListed) and counted beyond.
+    enum TStepLine { kIterationsLine, kInterpolateLine, kInterpolateBackLine, kScatterLine, kStepLineKinds };
+    std::array<uint64_t, kStepLineKinds> stepLines_{};
+    bool foldsWritten_ = false;
+    bool StepLineListed(TStepLine kind);
+    // The counts of the lines left out, once, at the end of the run.
+    void WriteFoldedLines();
     // The row being recorded.
     std::vector<float> row_;
     // The injections of XOld's solution, kept so that a solution moved
@@ -441,6 +501,13 @@ private:
     void CheckRecordLimit(float v, std::size_t col, const TSolverComp& element, double t) const;
 };
 
+// The most frequencies a scan visits: more would take a long run and a
+// plot file of hundreds of megabytes for a curve no plot can show.
+inline constexpr int kMostScanFrequencies = 1000000;
+// Why the scan settings give no scan (an output code, a frequency that is
+// none, a step or range that gives no frequency or too many), naming the
+// setting; empty when they give one.
+std::string ScanSettingsProblem(const TRunSettings& settings);
 // The frequencies a scan visits; settings that give none raise ESolverError.
 std::vector<double> ScanFrequencies(const TRunSettings& settings);
 // Values each recorded output gives a scan row by the Output setting.

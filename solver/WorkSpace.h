@@ -42,7 +42,17 @@ public:
     TSparseMatrix* Y = nullptr;
     TSparseMatrix* ControlMatrix = nullptr;
     TCSparseMatrix* PhasorY = nullptr;
+    // The steady-state frequency of each subnetwork: its power frequency.
     TVector Frequencies;
+    // A phasor solution at another frequency than the subnetworks' own (a
+    // frequency scan, a source of another frequency superposed on the
+    // steady state): every element is evaluated at this one. Negative:
+    // each at its subnetwork's.
+    double SolveFrequency = -1;
+    // The sources a steady-state solution is driven by. Negative: those of
+    // their subnetwork's power frequency; 0 or more: the sources of that
+    // frequency (0: direct current) whose subnetwork has another one.
+    double SourceGroup = -1;
     std::vector<std::string> SignalNames;
     double SysFreq = 0;
     double Dt = 0;

@@ -1,6 +1,5 @@
 #include "model/components/Source.h"
 
-#include "model/Variables.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 
@@ -56,17 +55,18 @@ bool TRorazodSource::FitSurgeParameters(bool messages, const std::function<bool(
     LastFitCode = fit.Code;
     LastFitObjective = fit.Objective;
 
-    bool stored = false;
-    if (fit.Code != -1 && fit.Finite) {
-        try {
-            if (fit.HasItem8)
-                SetDataValue(8, fit.Item8);
-            SetDataValue(9, fit.Item9);
-            SetDataValue(10, fit.Item10);
-            stored = true;
-        } catch (const ERangeError&) {
-            stored = false;
-        }
+    // The fitted parameters are what the waveform needs, whatever range the
+    // items show in the dialog: a Standler exponent below 1 is a steep front.
+    const auto store = [this](int n, double x) {
+        if (TData* item = n <= DataCount() ? GetData(n) : nullptr; item && item->Inherited <= 0)
+            item->Value.SetFloat(x);
+    };
+    const bool stored = fit.Code != -1 && fit.Finite;
+    if (stored) {
+        if (fit.HasItem8)
+            store(8, fit.Item8);
+        store(9, fit.Item9);
+        store(10, fit.Item10);
     }
     const bool failed = fit.Code < 0 || fit.Code == 5 || !(fit.Objective <= kSurgeGoodFit) || !stored;
     if (!failed || !messages)
@@ -78,15 +78,10 @@ bool TRorazodSource::FitSurgeParameters(bool messages, const std::function<bool(
     return false;
 }
 
-bool TRorazodSource::PrepareRun(const QString&, int, bool force, bool messages)
+bool TRorazodSource::PrepareRun(const QString&, int, bool, bool messages)
 {
     if (Waveform() == swNone || DataCount() < 7 || std::lround(GetDataValue(DataCount())) != 1)
         return false;
-    if (!force) {
-        TVariables* vars = Vars();
-        if (!vars || !vars->UseParser() || !UsesVariables(false))
-            return false;
-    }
     return FitSurgeParameters(messages);
 }
 

@@ -22,8 +22,10 @@ public:
         return RunCompDialog(*this, Kind == 34 ? CompDialog::HFSSourceData : CompDialog::SourceData);
     }
 
-    // Fits before a run: a surge source whose last data value rounds to 1,
-    // when forced or when its data use Variables evaluated by the parser.
+    // Fits before every run a surge source whose last data value rounds to
+    // 1: what the file holds may be the fit of other times (a project saved
+    // before the times were changed, a file edited by hand). The run gate
+    // refuses the times no fit meets, for either Fitting setting.
     bool PrepareRun(const QString& folder, int runNumber, bool force, bool messages) override;
 
     // The waveform of the support name.

@@ -230,7 +230,10 @@ void TSolverBranch::Prepare() {
         pqEmpty_ = NearZero(p) && NearZero(q);
         if (pqEmpty_)
             break;
-        const double w = 2 * std::numbers::pi * NodeFrequency(-1);
+        // P and Q are what the load takes at the power frequency of its
+        // network: its L and C are fixed there, and a solution at another
+        // frequency (a scan, a harmonic) takes their reactances at its own.
+        const double w = 2 * std::numbers::pi * PowerFrequency(-1);
         pqK_ = u * u / (p * p + q * q);
         const double r = p * pqK_;
         const double l = q > 0 ? q * pqK_ / w : 0.0;
@@ -371,6 +374,13 @@ void TSolverBranch::InitFromPhasors(const TCVector& v, double, double dt) {
             break;
         }
     }
+}
+
+bool TSolverBranch::SteadyStateValues(std::vector<std::span<double>>& values) {
+    if (Kind == cnIND_I0 || Kind == cnCAP_U0)
+        return false;
+    values.emplace_back(State.data(), State.size());
+    return true;
 }
 
 double TSolverBranch::Conductance(int k) const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 
 namespace rz::solver {
@@ -45,13 +46,25 @@ bool TSolverLoadFlow::SourcePair(int k, const TSolverComp*& holder, int& node, i
     return holder->NodeIndex(node) >= 0 && holder->NodeIndex(row) >= 0;
 }
 
-bool TSolverLoadFlow::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool) {
+bool TSolverLoadFlow::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool scan) {
     const double d1 = GetData(1), d2 = GetData(2), d5 = GetData(5), d6 = GetData(6);
     for (int k = 0; k < NumPhases; ++k) {
         if (BusType() == 0) {
             const double u0 = (d5 + d6) / 2;
             ShuntImpedance = TComplex{NumPhases * (-u0 * u0 / 2), 0} / TComplex{d1, -d2};
-            StampAdmittance(y, Node(k), -1, TComplex{1.0} / ShuntImpedance);
+            if (!scan) {
+                StampAdmittance(y, Node(k), -1, TComplex{1.0} / ShuntImpedance);
+                continue;
+            }
+            // In a frequency scan a load is its R with its L or C, sized at
+            // the power frequency, at the scan's; generation is a current
+            // source, open at every frequency.
+            if (d1 >= 0)
+                continue;
+            const double ratio = NodeFrequency(k) / PowerFrequency(k);
+            const TComplex z = ShuntImpedance;
+            const double x = z.Im > 0 ? z.Im * ratio : (ratio > 0 ? z.Im / ratio : -1e24);
+            StampAdmittance(y, Node(k), -1, TComplex{1.0} / TComplex{z.Re, x});
             continue;
         }
         const double magnitude = BusType() == 1 ? 1000 * d1 : 500 * (d5 + d6);
@@ -71,57 +84,171 @@ bool TSolverLoadFlow::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool) 
     return NumPhases > 0;
 }
 
-double TSolverLoadFlow::CorrectSources(TCVector& v, TCVector& i, double freq, double relaxation, bool) {
-    double sum = 0;
-    const double d1 = GetData(1), d2 = GetData(2);
-    const int n = std::max(NumPhases, 1);
-    for (int k = 0; k < NumPhases; ++k) {
-        const auto kk = static_cast<std::size_t>(k);
-        if (BusType() != 0) {
-            const TSolverComp* holder = nullptr;
-            int node = 0, row = 0;
-            if (!SourcePair(k, holder, node, row))
-                break;
-            const int32_t r = holder->NodeIndex(row);
-            const TComplex j = TComplex{} - At(v, r);
-            const TComplex s = At(v, holder->NodeIndex(node)) * CConj(j);
-            const double p = s.Re / 2, q = s.Im / 2;
-            double dTheta = 0, dA = 0;
-            if (BusType() == 1) {
-                const double ps = d2 * 1e6 / n;
-                dTheta = relaxation * 0.25 * (p - ps) / (std::fabs(ps) + std::fabs(p));
-            } else {
-                const double qs = d2 * 1e6 / n;
-                dA = relaxation * 200 * (q - qs) / (std::fabs(qs) + std::fabs(q));
-            }
-            if (!std::isfinite(dTheta))
-                dTheta = 0;
-            if (!std::isfinite(dA))
-                dA = 0;
-            const TComplex e = At(i, r);
-            Amplitude[kk] = CAbs(e) - dA;
-            Angle[kk] = CArg(e) - dTheta;
-            i[static_cast<std::size_t>(r)] = Polar(Amplitude[kk], Angle[kk]);
-            if (Linked && holder == Linked && kk < Linked->Phasors().size())
-                Linked->Phasors()[kk] = j;
-            sum += std::fabs(dTheta) + std::fabs(dA);
-        } else {
-            const int32_t node = Node(k);
-            if (node < 0 || static_cast<std::size_t>(node) >= i.size())
-                continue;
-            const TComplex vn = At(v, node);
-            const TComplex ig = TComplex{2e6 * d1 / n, -2e6 * d2 / n} / CConj(vn);
-            const TComplex it = ig + vn / ShuntImpedance;
-            sum += CAbs(TComplex{1.0} - i[static_cast<std::size_t>(node)] / it);
-            i[static_cast<std::size_t>(node)] = it;
+int TSolverLoadFlow::FlowPhases() const {
+    int k = 0;
+    if (BusType() == 0) {
+        for (int p = 0; p < NumPhases; ++p)
+            k += Node(p) >= 0 ? 1 : 0;
+        return k;
+    }
+    const TSolverComp* holder = nullptr;
+    int node = 0, row = 0;
+    while (k < NumPhases && SourcePair(k, holder, node, row))
+        ++k;
+    return k;
+}
+
+int32_t TSolverLoadFlow::FlowRow(int k) const {
+    const TSolverComp* holder = nullptr;
+    int node = 0, row = 0;
+    return SourcePair(k, holder, node, row) ? holder->NodeIndex(row) : -1;
+}
+
+int32_t TSolverLoadFlow::FlowNode(int k) const {
+    const TSolverComp* holder = nullptr;
+    int node = 0, row = 0;
+    return SourcePair(k, holder, node, row) ? holder->NodeIndex(node) : -1;
+}
+
+double TSolverLoadFlow::PhasePower() const {
+    return (BusType() == 0 ? GetData(1) : GetData(2)) * 1e6 / std::max(NumPhases, 1);
+}
+
+double TSolverLoadFlow::PhaseReactive() const { return GetData(2) * 1e6 / std::max(NumPhases, 1); }
+
+int TSolverLoadFlow::FlowUnknowns() const { return (BusType() == 0 ? 2 : 1) * FlowPhases(); }
+
+namespace {
+
+// The phases of a load bus on a node, in order.
+template <class F>
+void EachLoadPhase(int phases, const std::function<int32_t(int)>& node, F f) {
+    int at = 0;
+    for (int k = 0; k < phases; ++k)
+        if (node(k) >= 0)
+            f(k, at++);
+}
+
+} // namespace
+
+void TSolverLoadFlow::FlowStart(const TCVector& v, const TCVector& i, double* x) const {
+    if (BusType() != 0) {
+        for (int k = 0; k < FlowPhases(); ++k) {
+            const TComplex e = At(i, FlowRow(k));
+            x[k] = BusType() == 1 ? CArg(e) : CAbs(e);
+        }
+        return;
+    }
+    // The current that gives the specified power at the first solution's
+    // voltage, and the shunt's current at it.
+    EachLoadPhase(NumPhases, [this](int k) { return Node(k); }, [&](int k, int at) {
+        const TComplex vn = At(v, Node(k));
+        const TComplex ig = CAbs(vn) > 0 ? TComplex{2 * PhasePower(), -2 * PhaseReactive()} / CConj(vn) : TComplex{};
+        const TComplex it = ig + vn / ShuntImpedance;
+        x[2 * at] = it.Re;
+        x[2 * at + 1] = it.Im;
+    });
+}
+
+void TSolverLoadFlow::FlowSteps(const double* x, double* h) const {
+    if (BusType() == 1) {
+        for (int k = 0; k < FlowPhases(); ++k)
+            h[k] = 1e-7;
+        return;
+    }
+    if (BusType() == 2) {
+        for (int k = 0; k < FlowPhases(); ++k)
+            h[k] = 1e-7 * std::max(std::fabs(x[k]), 1.0);
+        return;
+    }
+    for (int a = 0; a < FlowUnknowns(); a += 2) {
+        const double size = std::max(std::hypot(x[a], x[a + 1]), 1e-6);
+        h[a] = h[a + 1] = 1e-7 * size;
+    }
+}
+
+void TSolverLoadFlow::FlowApply(const double* x, TCVector& i) const {
+    const auto put = [&](int32_t row, TComplex z) {
+        if (row >= 0 && static_cast<std::size_t>(row) < i.size())
+            i[static_cast<std::size_t>(row)] = z;
+    };
+    if (BusType() == 1) {
+        for (int k = 0; k < FlowPhases(); ++k)
+            put(FlowRow(k), Polar(1000 * GetData(1), x[k]));
+        return;
+    }
+    if (BusType() == 2) {
+        for (int k = 0; k < FlowPhases(); ++k)
+            put(FlowRow(k), Polar(x[k], (GetData(1) - 120.0 * k) * kPi / 180));
+        return;
+    }
+    EachLoadPhase(NumPhases, [this](int k) { return Node(k); },
+                  [&](int k, int at) { put(Node(k), TComplex{x[2 * at], x[2 * at + 1]}); });
+}
+
+void TSolverLoadFlow::FlowMismatch(const TCVector& v, const TCVector& i, double* r) const {
+    if (BusType() != 0) {
+        for (int k = 0; k < FlowPhases(); ++k) {
+            // The current the source delivers into the node, and the power.
+            const TComplex j = TComplex{} - At(v, FlowRow(k));
+            const TComplex s = At(v, FlowNode(k)) * CConj(j);
+            r[k] = BusType() == 1 ? s.Re / 2 - PhasePower() : s.Im / 2 - PhaseReactive();
+        }
+        return;
+    }
+    EachLoadPhase(NumPhases, [this](int k) { return Node(k); }, [&](int k, int at) {
+        // What the bus delivers is its injection less the shunt's current.
+        const TComplex vn = At(v, Node(k));
+        const TComplex ig = At(i, Node(k)) - vn / ShuntImpedance;
+        const TComplex s = vn * CConj(ig);
+        r[2 * at] = s.Re / 2 - PhasePower();
+        r[2 * at + 1] = s.Im / 2 - PhaseReactive();
+    });
+}
+
+double TSolverLoadFlow::FlowPower() const {
+    const double q = BusType() == 1 ? 0.0 : std::fabs(PhaseReactive());
+    const double p = BusType() == 2 ? 0.0 : std::fabs(PhasePower());
+    return std::max(p, q);
+}
+
+std::string TSolverLoadFlow::FlowReport(const double* r) const {
+    double p = 0, q = 0;
+    if (BusType() == 0) {
+        for (int a = 0; a < FlowUnknowns(); a += 2)
+            p += r[a], q += r[a + 1];
+    } else {
+        for (int k = 0; k < FlowPhases(); ++k)
+            (BusType() == 1 ? p : q) += r[k];
+    }
+    const auto mw = [](double w) { return ShortNumber(w / 1e6); };
+    const std::string what = BusType() == 0 ? "P " + mw(p) + " MW, Q " + mw(q) + " MVAr"
+                                            : (BusType() == 1 ? "P " + mw(p) + " MW" : "Q " + mw(q) + " MVAr");
+    return Named() + " at node " + GetNodeName(1) + " " + what;
+}
+
+void TSolverLoadFlow::FlowFinish(const TCVector& v, const TCVector& i) {
+    if (BusType() != 0) {
+        for (int k = 0; k < FlowPhases() && k < 3; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            const TComplex e = At(i, FlowRow(k));
+            Amplitude[kk] = CAbs(e);
+            Angle[kk] = CArg(e);
+            if (Linked && !(OwnSource && BusType() != 0) && kk < Linked->Phasors().size())
+                Linked->Phasors()[kk] = TComplex{} - At(v, FlowRow(k));
+        }
+    } else {
+        EachLoadPhase(NumPhases, [this](int k) { return Node(k); }, [&](int k, int) {
+            const auto kk = static_cast<std::size_t>(k);
+            const TComplex vn = At(v, Node(k));
+            const TComplex it = At(i, Node(k));
             Amplitude[kk] = CAbs(it);
             Angle[kk] = CArg(it);
             if (Linked && kk < Linked->Phasors().size())
-                Linked->Phasors()[kk] = ig;
-        }
+                Linked->Phasors()[kk] = it - vn / ShuntImpedance;
+        });
     }
-    Omega = 2 * kPi * freq;
-    return sum;
+    Omega = 2 * kPi * PowerFrequency(-1);
 }
 
 void TSolverLoadFlow::InitFromPhasors(const TCVector& v, double omega, double dt) {

@@ -296,6 +296,9 @@ void TSolverNLinBranch::Prepare() {
         PrepareHysteresis();
         break;
     case cnMOVN: {
+        // A falling stretch has no exponential segment of its own: the fit
+        // would bend it into another arrester.
+        CheckRisingPoints("voltage", false);
         const int np = PointCount();
         transformers::tOpenArray v, i;
         for (int k = 1; k <= np; ++k) {
@@ -303,11 +306,17 @@ void TSolverNLinBranch::Prepare() {
             v.push_back(PointY(k));
         }
         int count = 0;
+        // What the fit cannot make of the points stops the deck; the run
+        // would go on with segments of no current.
+        std::string unfit;
         transformers::FitMovSegments(np, 0, v, GetData(1), i, MovP, MovQ, MovV, count, GetData(6), GetData(7),
-                                     [this](std::string_view text) {
-                                         if (Thread && Thread->Sink)
-                                             Thread->Sink->Message(text);
-                                     });
+                                     [&unfit](std::string_view text) { unfit = text; });
+        if (!unfit.empty())
+            Refuse("its characteristic gives no segments: " + unfit);
+        for (int s = 0; s < count; ++s)
+            if (!std::isfinite(MovP[static_cast<std::size_t>(s)]) || !std::isfinite(MovQ[static_cast<std::size_t>(s)]) ||
+                !std::isfinite(MovV[static_cast<std::size_t>(s)]))
+                Refuse("segment " + std::to_string(s + 1) + " of its characteristic is no power law of numbers");
         MovP.resize(static_cast<std::size_t>(count));
         MovQ.resize(static_cast<std::size_t>(count));
         MovV.resize(static_cast<std::size_t>(count));
@@ -814,7 +823,7 @@ int TSolverNLinBranch::RowsChanged(int k) const {
 }
 
 void TSolverNLinBranch::LogChange(int k, const std::string& text, double t) {
-    if (Thread && Thread->PrintNonlinTimes)
+    if (Thread && Thread->PrintNonlinTimes && EventListed())
         LogLine("Nonlinear branch " + GetNodeName(k + 1) + "-" + GetNodeName(Second(k) + 1) + " " + text +
                 " @ time=" + Short(t));
 }

@@ -15,6 +15,9 @@ public:
 
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;
+    // Its steady-state phasors are those of the power frequency, which the
+    // run's last start gives; it keeps no history.
+    bool SteadyStateValues(std::vector<std::span<double>>&) override { return true; }
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
     void StoreResults(int runNo) override;

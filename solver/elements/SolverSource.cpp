@@ -324,7 +324,32 @@ bool TSolverSource::PhaseStartsBeforeZero(int phase) const {
 }
 
 double TSolverSource::SteadyStateFrequency() const {
-    return !StartTime.empty() && StartTime.back() < 0 ? Frequency : 0.0;
+    double f = 0;
+    TComplex phasor;
+    return !StartTime.empty() && IsSinusoidal() && SteadyPart(NumPhases - 1, f, phasor) ? f : 0.0;
+}
+
+bool TSolverSource::SteadyPart(int k, double& frequency, TComplex& phasor) const {
+    const auto kk = static_cast<std::size_t>(k);
+    // A source that stopped before t = 0 is no part of the network's state
+    // at t = 0 any more than one that starts after it. (A stop of 0 in the
+    // data is twice the end time: 0 for a run of the steady state alone.)
+    if (k < 0 || kk >= StartTime.size() || !(StartTime[kk] < 0) || !(StopTime[kk] >= 0))
+        return false;
+    if (IsSinusoidal()) {
+        const std::size_t u = std::min<std::size_t>(kk, 2);
+        frequency = std::fabs(Frequency);
+        // cos(-wt + a) = cos(wt - a).
+        phasor = Polar(Amplitude[u], Frequency < 0 ? -Angle[u] : Angle[u]);
+        return true;
+    }
+    const bool risen = Kind == cnRAMP && StartTime[kk] + std::fabs(GetData(3)) <= 0;
+    if (Kind == cnDC1PH || Kind == cnDC1PHUG || risen) {
+        frequency = 0;
+        phasor = TComplex{Value(k, 0), 0};
+        return true;
+    }
+    return false;
 }
 
 bool TSolverSource::OwnsRow(int k) const {
@@ -466,19 +491,34 @@ double TSolverSource::Value(int k, double t) const {
     }
 }
 
-bool TSolverSource::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool) {
+bool TSolverSource::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool scan) {
     bool result = false;
     const bool sinus = IsSinusoidal();
+    const double group = WorkSpace ? WorkSpace->SourceGroup : -1;
     for (int k = 0; k < NumPhases; ++k) {
         const auto kk = static_cast<std::size_t>(k);
-        const bool on = sinus && StartTime[kk] < 0;
-        const std::size_t u = std::min<std::size_t>(kk, 2);
-        const TComplex phasor =
-            on ? TComplex{Amplitude[u] * std::cos(Angle[u]), Amplitude[u] * std::sin(Angle[u])} : TComplex{};
-        if (on) {
-            PhaseOn[kk] = true;
-            result = true;
+        // On before t = 0: connected in the steady state. Of those, the
+        // phases of the frequency being solved drive it; the others stand
+        // in it as they are at that frequency: a voltage source a short, a
+        // current source open.
+        double f = 0;
+        TComplex phasor;
+        bool on = false;
+        if (scan) {
+            on = sinus && StartTime[kk] < 0;
+            const std::size_t u = std::min<std::size_t>(kk, 2);
+            phasor = Polar(Amplitude[u], Angle[u]);
+        } else {
+            on = SteadyPart(k, f, phasor);
         }
+        bool drives = on;
+        if (on && !scan) {
+            const double own = PowerFrequency(k);
+            drives = group < 0 ? f == own : (f == group && f != own);
+        }
+        if (on)
+            PhaseOn[kk] = true;
+        result = result || drives;
         const int32_t a = Terminal(k);
         const int32_t b = SecondTerminal(k);
         if (IsVoltageSource()) {
@@ -494,14 +534,15 @@ bool TSolverSource::StampPhasor(TCSparseMatrix& y, TCVector& i, double, bool) {
                 y.SetValue(c, a, TComplex{1.0});
                 y.SetValue(c, b, TComplex{-1.0});
                 y.SetValue(c, c, TComplex{});
-                i[static_cast<std::size_t>(c)] = i[static_cast<std::size_t>(c)] + phasor;
+                if (drives)
+                    i[static_cast<std::size_t>(c)] = i[static_cast<std::size_t>(c)] + phasor;
             } else if (OwnsRow(k) && !(a >= 0 && y.GetValue(c, a).Re != 0) && !(b >= 0 && y.GetValue(c, b).Re != 0)) {
                 // No source on this row is on: its current is 0.
                 y.SetValue(c, a, TComplex{});
                 y.SetValue(c, b, TComplex{});
                 y.SetValue(c, c, TComplex{1.0});
             }
-        } else if (on) {
+        } else if (drives) {
             if (a >= 0)
                 i[static_cast<std::size_t>(a)] = i[static_cast<std::size_t>(a)] + phasor;
             if (b >= 0)

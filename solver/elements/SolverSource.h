@@ -22,9 +22,25 @@ public:
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     bool IsSinusoidal() const override;
     bool PhaseStartsBeforeZero(int phase) const override;
+    // A source keeps nothing from the steady state.
+    bool SteadyStateValues(std::vector<std::span<double>>&) override { return true; }
 
     bool IsVoltageSource() const;
+    // The rows of phase k's two terminals (the second -1, ground, unless
+    // the source floats) and of its source current (-1 for a current
+    // source); sources between the same nodes share one row.
+    int32_t TerminalRow(int k) const { return Terminal(k); }
+    int32_t SecondTerminalRow(int k) const { return SecondTerminal(k); }
+    int32_t SourceRow(int k) const { return rowBase_ >= 0 ? Row(k) : -1; }
+    // The node position (from 1) of phase k's second terminal, 0 for ground.
+    int SecondTerminalPosition(int k) const { return Floating ? NumPhases + k + 1 : 0; }
     double SteadyStateFrequency() const;
+    // Phase k (0-based) is on before t = 0 and after it, and so is part of
+    // the steady state: with its frequency (0 for a direct value) and the
+    // phasor it drives the network with (x(t) = Re(phasor e^(jwt))). A
+    // sinusoidal phase, a direct current or voltage, a ramp that has risen
+    // before t = 0. Other waveforms on before t = 0 have no steady state.
+    bool SteadyPart(int k, double& frequency, TComplex& phasor) const;
     // The value of phase k (0-based) at time t; 0 outside its window.
     double Value(int k, double t) const;
 

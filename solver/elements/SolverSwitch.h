@@ -28,6 +28,8 @@ public:
     void Prepare() override;
 
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
+    // A switch keeps nothing from the steady state.
+    bool SteadyStateValues(std::vector<std::span<double>>&) override { return true; }
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void AddEventElements(TSolverCompList& list) override { list.Add(this); }
     bool FindStateChange(TVector& times, double stepEnd, double stepStart, double dt) override;
@@ -89,6 +91,8 @@ private:
 
     // A statistic switch that opens at its time (else it closes).
     bool StudyOpens() const;
+    // How a study of this switch is made in the built-in solver, its time t.
+    std::string StudyAdvice(double t) const;
 
     TStateValues openTime_;
     TStateValues closeTime_;

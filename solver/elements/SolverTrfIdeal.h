@@ -12,6 +12,7 @@ public:
     const char* ClassName() const override { return "TSolverTrfIdeal"; }
 
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
+    bool SteadyStateValues(std::vector<std::span<double>>&) override { return true; }
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
 
 private:

@@ -485,7 +485,10 @@ const std::vector<TripRow>& tripRows()
          {"branch n1=N1k n2=N2k R=d1 L=d2 C=#0 out=o", "tacs_control_l control=N3k tolerance=d3"}},
         {"TACSCAP", 0, 3, 3, 'P',
          {"branch n1=N1k n2=N2k R=d1 L=#0 C=d2 out=o", "tacs_control_c control=N3k tolerance=d3"}},
-        {"REFOBJ1", 0, 4, 0, 'P', {"branch n1=N1k n2=N2k ref1=N3k ref2=N4k R=#0 out=o"}},
+        // The branch it copies follows (a resistor the test adds): a deck
+        // whose reference names no branch is refused.
+        {"REFOBJ1", 0, 4, 0, '1', {"branch n1=N1k n2=N2k ref1=N3k ref2=N4k R=#0 out=o"},
+         {"branch n1=N31 n2=N41 R=#1 out=#0"}},
         {"DIODE_N", 47, 3, 14, '1', {"branch n1=N11 n2=N21 R=d11 L=#0 C=d12 out=#0", "branch n1=N21 n2=N31 R=d4/2 out=#0"},
          {}, {{1, 0}, {14, 1}}},
         {"T94THEVT", 46, 2, 3, '1',
@@ -616,6 +619,8 @@ TEST(DeckCardsBranches, SeededRoundTripOfEveryRow)
             }
             c->Output = uint8_t(std::uniform_int_distribution<int>(0, 4)(rng));
             c->HighRes = high;
+            if (std::string(r.support) == "REFOBJ1")
+                b->Add(0, "RESISTOR", {nodes[2], nodes[3]}, {1.0}, phases)->HighRes = high;
             const auto path = dir / (std::string(r.support) + (high ? "_high.zod" : ".zod"));
             EXPECT_TRUE(b->zod.WriteZodFile(QString::fromStdString(path.string()), false, false, 0))
                 << r.support << (b->ui.questions().isEmpty() ? "" : b->ui.questions()[0].text.toStdString());

@@ -5,6 +5,7 @@
 
 #include "model/components/LoadFlow.h"
 #include "model/components/Source.h"
+#include "numerics/SurgeFit.h"
 #include "tests/deck/GoldenDeckFixture.h"
 
 #include <gtest/gtest.h>
@@ -71,14 +72,14 @@ std::vector<Row> goldenRows()
         {5, "ACSOURCE", {{"GEN", 3}, {"GENN", 3}, {"GENI", 3}}, kGeneralSource},
         {5, "ACSRCMOD", {{"MOD", 3}, {"MODN", 3}, {"MODI", 3}, {"MODC", 3}}, kGeneralSource},
         {5, "SURGE", {{"SURGE"}}, {"-1", "1E4", "-2E4", "-3E6", "0", "1E-3"}},
-        {5, "TWOEXPF", {{"TWOI"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0.93", "0", "1E-3", "-2E4", "-3E6", "1.04", "0"}},
-        {5, "TWOEXPF", {{"TWOF"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0.93", "0", "1E-3", "-2E4", "-3E6", "1.04", "1"}},
+        {5, "TWOEXPF", {{"TWOI"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0", "0", "1E-3", "-2E4", "-3E6", "1.04", "0"}},
+        {5, "TWOEXPF", {{"TWOF"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0", "0", "1E-3", "-2E4", "-3E6", "1.04", "1"}},
         {5, "HEIDLER", {{"HEID"}}, {"-1", "1E4", "1.2E-6", "50E-6", "2", "0", "1E-3"}},
-        {5, "HEIDLERF", {{"HEII"}}, {"-1", "1E4", "1.2E-6", "50E-6", "10", "0.93", "0", "1E-3", "2E-6", "4E-5", "0"}},
-        {5, "HEIDLERF", {{"HEIF"}}, {"-1", "1E4", "1.2E-6", "50E-6", "10", "0.93", "0", "1E-3", "2E-6", "4E-5", "1"}},
+        {5, "HEIDLERF", {{"HEII"}}, {"-1", "1E4", "1.2E-6", "50E-6", "10", "10", "0", "1E-3", "2E-6", "4E-5", "0"}},
+        {5, "HEIDLERF", {{"HEIF"}}, {"-1", "1E4", "1.2E-6", "50E-6", "10", "10", "0", "1E-3", "2E-6", "4E-5", "1"}},
         {5, "STANDLER", {{"STAN"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0", "1E-3"}},
-        {5, "STANDLERF", {{"STAI"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0.9", "0", "1E-3", "3E-6", "5E5", "1.1", "0"}},
-        {5, "STANDLERF", {{"STAF"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0.9", "0", "1E-3", "3E-6", "5E5", "1.1", "1"}},
+        {5, "STANDLERF", {{"STAI"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0", "0", "1E-3", "3E-6", "5E5", "1.1", "0"}},
+        {5, "STANDLERF", {{"STAF"}}, {"-1", "1E4", "1.2E-6", "50E-6", "0", "0", "1E-3", "3E-6", "5E5", "1.1", "1"}},
         {5, "CIGRE", {{"CIGRE"}}, {"-1", "1E4", "1.2E-6", "50E-6", "2E10", "0", "1E-3"}},
         {6, "TRAFO_I3", {{"TP", 3}, {"TQ"}, {"TS", 3}, {"TR"}}, {"2.5", "0"}},
         {6, "TRAFO_I", {{"T1P"}, {"T1Q"}, {"T1S"}, {"T1R"}}, {"2.5", "0"}},
@@ -246,6 +247,8 @@ TEST(DeckCardsSources, SurgeFormsInLineAndFitted)
     EXPECT_EQ(col(cards[0], 41, 60), "");
 }
 
+// (The divisor of a surge the program fits is the fit's, made before every
+// deck, whatever the component held.)
 TEST(DeckCardsSources, ZeroDivisorsStopTheDeckNamingTheComponent)
 {
     struct Case {
@@ -256,8 +259,6 @@ TEST(DeckCardsSources, ZeroDivisorsStopTheDeckNamingTheComponent)
     } cases[] = {
         {"AC3PH", {}, {"0", "100", "0", "0.001", "1", "-1", "1"}, "ZA"},
         {"ACSOURCE", {{5, "0"}, {17, "1"}}, kGeneralSource, "ZA"},
-        {"TWOEXPF", {}, {"-1", "1E4", "1E-6", "5E-5", "1", "0", "1", "2", "3", "0", "1"}, "ZA"},
-        {"STANDLERF", {}, {"-1", "1E4", "1E-6", "5E-5", "1", "0", "1", "2", "3", "0", "1"}, "ZA"},
     };
     for (const Case& k : cases) {
         CardBench d;
@@ -448,6 +449,21 @@ std::vector<TripRow> tripRows(RandomItems& r)
 {
     const auto n = [&r](int count) { return r.Numbers(count); };
     const std::string K = r.Pick({"0", "-1"});
+    // A surge of times its waveform makes, by a front-time definition it
+    // knows (item `definition`): the deck is refused otherwise. What the
+    // program fits to them stands in the card of a surge it fits.
+    const auto surgeItems = [&](int definition, std::initializer_list<std::pair<int, std::string>> set) {
+        static const char* const kTimes[][2] = {{"1.2E-6", "5.E-5"}, {"2.5E-4", "2.5E-3"}, {"1.E-5", "3.5E-4"}};
+        const int t = std::stoi(r.Pick({"0", "1", "2"}));
+        std::vector<std::string> items = WithItems(n(11), set);
+        items[2] = kTimes[t][0];
+        items[3] = kTimes[t][1];
+        items[size_t(definition - 1)] = r.Pick({"0", "10"});
+        return items;
+    };
+    const auto fit = [](int waveform, const std::vector<double>& d, int definition) {
+        return FitSurge(waveform, int(d[size_t(definition)]), d[3], d[4], waveform == swHeidler ? d[5] : 0);
+    };
     const double k = ItemValue(K);
     const auto surge = [](std::string node, double K, double a, double b, double c, double d, double e, double start,
                           double stop) {
@@ -534,36 +550,40 @@ std::vector<TripRow> tripRows(RandomItems& r)
         {5, "SURGE", {{"SURGE"}}, WithItems(n(6), {{1, K}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("SURGE", k, d[2], d[3], d[4], 0, 0, d[5], d[6])};
          }},
-        {5, "TWOEXPF", {{"TWOI"}}, WithItems(n(11), {{1, K}, {11, "0"}}), [k](const auto& d) {
+        {5, "TWOEXPF", {{"TWOI"}}, surgeItems(5, {{1, K}, {11, "0"}}), [k](const auto& d) {
              return std::vector<WantCard>{{"two_exp_in_line", {{"node", "TWOI"}, {"K", k}, {"tau1", d[3]},
                                                                {"tau2", d[4]}, {"third", d[5]}, {"amplitude", d[2]},
                                                                {"start", d[6]}, {"stop", d[7]}}}};
          }},
-        {5, "TWOEXPF", {{"TWOF"}}, WithItems(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
-             return std::vector<WantCard>{surge("TWOF", k, d[2] / d[10], d[8], d[9], 0, 0, d[6], d[7])};
+        {5, "TWOEXPF", {{"TWOF"}}, surgeItems(5, {{1, K}, {11, "1"}}), [k, surge, fit](const auto& d) {
+             const TSurgeFit f = fit(swTwoExp, d, 5);
+             return std::vector<WantCard>{surge("TWOF", k, d[2] / f.Item10, f.Item8, f.Item9, 0, 0, d[6], d[7])};
          }},
         {5, "HEIDLER", {{"HEID"}}, WithItems(n(7), {{1, K}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("HEID", k, d[2], d[3], d[4], d[5], 0, d[6], d[7])};
          }},
-        {5, "HEIDLERF", {{"HEII"}}, WithItems(n(11), {{1, K}, {5, r.Pick({"2", "5", "9"})}, {11, "0"}}),
+        {5, "HEIDLERF", {{"HEII"}}, surgeItems(6, {{1, K}, {5, r.Pick({"2", "5", "9"})}, {11, "0"}}),
          [k](const auto& d) {
              return std::vector<WantCard>{{"heidler_in_line", {{"node", "HEII"}, {"K", k}, {"tau1", d[3]},
                                                                {"tau2", d[4]}, {"third", d[6]}, {"amplitude", d[2]},
                                                                {"n", d[5]}, {"start", d[7]}, {"stop", d[8]}}}};
          }},
-        {5, "HEIDLERF", {{"HEIF"}}, WithItems(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
-             return std::vector<WantCard>{surge("HEIF", k, d[2], d[9], d[10], d[5], 0, d[7], d[8])};
+        {5, "HEIDLERF", {{"HEIF"}}, surgeItems(6, {{1, K}, {5, r.Pick({"2", "5", "9"})}, {11, "1"}}),
+         [k, surge, fit](const auto& d) {
+             const TSurgeFit f = fit(swHeidler, d, 6);
+             return std::vector<WantCard>{surge("HEIF", k, d[2], f.Item9, f.Item10, d[5], 0, d[7], d[8])};
          }},
         {5, "STANDLER", {{"STAN"}}, WithItems(n(6), {{1, K}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("STAN", k, d[2], d[3], d[4], -7777, 0, d[5], d[6])};
          }},
-        {5, "STANDLERF", {{"STAI"}}, WithItems(n(11), {{1, K}, {11, "0"}}), [k](const auto& d) {
+        {5, "STANDLERF", {{"STAI"}}, surgeItems(5, {{1, K}, {11, "0"}}), [k](const auto& d) {
              return std::vector<WantCard>{{"standler_in_line", {{"node", "STAI"}, {"K", k}, {"tau1", d[3]},
                                                                 {"tau2", d[4]}, {"third", d[5]}, {"amplitude", d[2]},
                                                                 {"start", d[6]}, {"stop", d[7]}}}};
          }},
-        {5, "STANDLERF", {{"STAF"}}, WithItems(n(11), {{1, K}, {11, "1"}}), [k, surge](const auto& d) {
-             return std::vector<WantCard>{surge("STAF", k, d[2] / d[10], d[9], d[8], -7777, 0, d[6], d[7])};
+        {5, "STANDLERF", {{"STAF"}}, surgeItems(5, {{1, K}, {11, "1"}}), [k, surge, fit](const auto& d) {
+             const TSurgeFit f = fit(swStandler, d, 5);
+             return std::vector<WantCard>{surge("STAF", k, d[2] / f.Item10, f.Item9, f.Item8, -7777, 0, d[6], d[7])};
          }},
         {5, "CIGRE", {{"CIGRE"}}, WithItems(n(7), {{1, K}}), [k, surge](const auto& d) {
              return std::vector<WantCard>{surge("CIGRE", k, d[2], d[3], d[4], -8888, d[5], d[6], d[7])};

@@ -28,6 +28,7 @@
 #include <cctype>
 #include <cmath>
 #include <complex>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -181,7 +182,10 @@ const std::vector<Family>& Families()
         // Members that name what the network cannot give them.
         {"refused on both roads",
          {
-             {"REFOBJ1", "ERII", {}, 1e-6, "a copy of a branch it names, which the circuit does not hold"},
+             // Both roads refuse it: the branch it would copy, between
+             // its RefFrom and RefTo nodes, is none the circuit holds.
+             {"REFOBJ1", "ERII", {}, 1e-6, "a copy of the branch between its RefFrom and RefTo nodes, which the "
+              "circuit does not hold: both roads refuse it by that reason"},
              {"CIGRE_1", "E", {}, 1e-6, "a load model of the engine's own: no card reading, no solver model"},
              {"CIGRE_3", "EEE", {}, 1e-6, "a load model of the engine's own: no card reading, no solver model"},
              {"TRAYYH_3", "ERGG", {}, 1e-6, "a three-phase transformer of coupling codes (THREE PHASE cards)"},
@@ -304,8 +308,11 @@ struct Case {
 // for the deck's road into `jobs`. Turned, every source lags a quarter
 // period more: what the run records at t = 0 is then the imaginary part
 // of the phasor it records the real part of unturned.
+// With `scan`, the run is a frequency scan of those frequencies (real and
+// imaginary parts recorded), and the deck's road has one job a frequency,
+// "ID@k", the deck's network at that frequency with its sources driving it.
 Case Build(const Family& family, const Check& check, bool typed, bool turned, int serial, const fs::path& folder,
-           std::ostringstream& jobs)
+           std::ostringstream& jobs, const solver::TRunSettings* scan = nullptr)
 {
     Case k;
     k.family = &family;
@@ -372,12 +379,22 @@ Case Build(const Family& family, const Check& check, bool typed, bool turned, in
         if (!zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0))
             fs::remove(deck);
     }
-    jobs << "case " << k.id << "\ndeck " << deck.string() << "\nfreq 50\nxopt " << Fmt(c.doc->Header.Xopt)
-         << "\ncopt " << Fmt(c.doc->Header.Copt) << "\nprobe";
-    for (const std::string& p : k.probes)
-        jobs << ' ' << p;
-    jobs << "\nend\n";
-    k.result = c.Run(kDt, kSteps);
+    const auto job = [&](const std::string& id, const std::string& extra) {
+        jobs << "case " << id << "\ndeck " << deck.string() << "\nfreq 50\n" << extra << "xopt "
+             << Fmt(c.doc->Header.Xopt) << "\ncopt " << Fmt(c.doc->Header.Copt) << "\nprobe";
+        for (const std::string& p : k.probes)
+            jobs << ' ' << p;
+        jobs << "\nend\n";
+    };
+    if (!scan) {
+        job(k.id, "");
+        k.result = c.Run(kDt, kSteps);
+        return k;
+    }
+    const std::vector<double> freqs = solver::ScanFrequencies(*scan);
+    for (std::size_t i = 0; i < freqs.size(); ++i)
+        job(k.id + "@" + std::to_string(i), "scan " + Fmt(freqs[i]) + "\n");
+    k.result = c.Run(kDt, kSteps, *scan);
     return k;
 }
 
@@ -541,6 +558,101 @@ TEST_F(DeckSteadyState, EveryMemberHasOneSteadyStateOnBothRoads)
     std::cout << "[ steady   ] " << agreeing.size() << " of " << all.size()
               << " compared members and data sets agree, " << refusedBoth
               << " refused on both roads by ruling\n";
+}
+
+// The same members in a frequency scan from 1.3 Hz to 130 kHz, two points a
+// decade: at every frequency the recorded phasors of the run are those of
+// the deck's network at that frequency, read by deck_steady.py from the
+// cards alone (loads given by their powers included: their L and C are the
+// cards' values, fixed at the power frequency, taken at the scan's).
+TEST_F(DeckSteadyState, EveryMemberScansAsItsDeckReadsAtEveryFrequency)
+{
+    testsupport::TempDir tmp;
+    solver::TRunSettings scan;
+    scan.SimType = 1;
+    // Off the whole wave lengths of the default lines (their travel time
+    // is 31.6 us), where the deck's two-port is singular; the scan's own
+    // handling of them is tested in tests/solver.
+    scan.Fmin = 1.3;
+    scan.Fmax = 1.3e5;
+    scan.Fnpd = 2;
+    scan.Output = 2;
+    const std::vector<double> freqs = solver::ScanFrequencies(scan);
+    // The resistance items of the distributed lines, typed 0: with
+    // resistance the solver's line is the one its time loop runs, lumped in
+    // quarters at its ends and a half in its middle (the steady state's
+    // ruling), which the deck's exact line leaves further behind the more
+    // wave lengths it is long; lossless both are the exact line.
+    const std::map<std::string, std::vector<int>> resistances = {
+        {"LINEZT_1", {1}},    {"LINEZT_2", {1, 2}}, {"LINEZT_3", {1, 2}},    {"LINEZT6N", {1, 2}},
+        {"LINEZT_9", {1, 2}}, {"LINEZU_2", {1, 2}}, {"LINEZT_6", {1, 2, 3}}, {"LINEZU_3", {1, 2, 3}}};
+    std::deque<Check> lossless;
+    std::vector<Case> cases;
+    std::ostringstream jobs;
+    int serial = 0;
+    for (const Family& f : Families())
+        for (const Check& c : f.checks) {
+            if (c.ruling && c.roads != Check::Differ)
+                continue;
+            const Check* check = &c;
+            if (const auto r = resistances.find(c.member); r != resistances.end()) {
+                lossless.push_back(c);
+                for (const int item : r->second)
+                    lossless.back().data[item] = 0;
+                check = &lossless.back();
+            } else if (std::string(f.name) == "distributed lines") {
+                ADD_FAILURE() << c.member << ": a distributed line whose resistance items the scan does not know";
+            }
+            for (const bool typed : {false, true})
+                if (!typed || !check->data.empty())
+                    cases.push_back(Build(f, *check, typed, false, ++serial, tmp.path(), jobs, &scan));
+        }
+    const auto answers = ReadDecks(jobs.str());
+    int compared = 0;
+    double worstAll = 0;
+    std::string worstAt;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        const RunResult& r = k.result;
+        ASSERT_TRUE(r.Refused.empty() && !r.Failed)
+            << k.member << ": " << r.Refused << (r.Messages.empty() ? "" : r.Messages[0]);
+        // Each recorded output gives its real and imaginary part.
+        const std::size_t width = 2 * r.Names.size();
+        ASSERT_EQ(r.Rows, static_cast<int>(freqs.size()));
+        double worst = 0;
+        for (std::size_t i = 0; i < freqs.size(); ++i) {
+            const auto at = answers.find(k.id + "@" + std::to_string(i));
+            ASSERT_NE(at, answers.end());
+            const DeckAnswer& deck = at->second;
+            ASSERT_TRUE(deck.refused.empty()) << k.member << " at " << freqs[i] << " Hz: " << deck.refused;
+            double scale = 0;
+            for (const auto& [node, v] : deck.phasors)
+                scale = std::max(scale, std::abs(v));
+            for (const std::string& p : k.probes) {
+                const int col = r.Column("v: " + p);
+                ASSERT_GE(col, 0) << p;
+                const std::size_t base = i * width + 2 * static_cast<std::size_t>(col);
+                const std::complex<double> got{r.Values[base], r.Values[base + 1]};
+                const auto want = deck.phasors.find(Upper(p));
+                ASSERT_NE(want, deck.phasors.end()) << p;
+                const double rel = std::abs(got - want->second) / std::max(scale, 1e-12);
+                // The cards hold six digits: near a resonance of the
+                // member a rounded value weighs up to ten times more than
+                // at the power frequency.
+                EXPECT_LT(rel, std::max(10 * k.check->tolerance, 1e-5))
+                    << k.member << " v(" << p << ") at " << freqs[i] << " Hz: run " << got << ", deck "
+                    << want->second;
+                worst = std::max(worst, rel);
+                if (rel > worstAll) {
+                    worstAll = rel;
+                    worstAt = k.member + " at " + Fmt(freqs[i]) + " Hz";
+                }
+            }
+        }
+        ++compared;
+    }
+    std::cout << "[ scan     ] " << compared << " members and data sets, " << freqs.size()
+              << " frequencies each: largest relative difference " << worstAll << " (" << worstAt << ")\n";
 }
 
 TEST_F(DeckSteadyState, EveryMemberIsComparedOrNamedWithItsReason)

@@ -119,8 +119,9 @@ const std::vector<Family>& Families() {
              // Sequence values: the zero-sequence resistance below the
              // positive one gives negative mutual resistances.
              {"LINERL012", "SR", TypedData("LINERL012")},
-             {"LINERL3F", "SR", {{1, 2}, {2, 9}, {3, 9}, {4, 0.5}, {5, 3}, {6, 9}, {7, 0.2}, {8, 0.4}, {9, 1},
-                                 {10, 5}, {11, 9}, {12, 9}, {13, 1}, {14, 6}, {15, 9}, {16, 0.5}, {17, 2},
+             // Full matrices are symmetric (the run gate refuses others).
+             {"LINERL3F", "SR", {{1, 2}, {2, 0.5}, {3, 0.2}, {4, 0.5}, {5, 3}, {6, 0.4}, {7, 0.2}, {8, 0.4}, {9, 1},
+                                 {10, 5}, {11, 1}, {12, 0.5}, {13, 1}, {14, 6}, {15, 2}, {16, 0.5}, {17, 2},
                                  {18, 7}, {19, 1.5}}},
          }},
         {"PI sections",

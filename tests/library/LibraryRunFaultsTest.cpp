@@ -358,21 +358,7 @@ namespace {
 
 // The circuit's deck, as the window writes it; empty, with what the writer
 // said in `said`, when it writes none.
-std::string Deck(Circuit& c, std::string& said)
-{
-    testsupport::TempDir dir;
-    c.doc->Settings.ResultDir = QString::fromStdString(dir.path().string()) + "/";
-    c.doc->FileName = QString::fromStdString((dir / "case.qcp").string());
-    TZodFile zod(*c.doc);
-    InstallLineCableWriters(zod.Writers);
-    InstallMachineCircuitWriter(zod.Writers);
-    zod.Today = [] { return QDate(2026, 12, 17); };
-    c.ui.clear();
-    const std::filesystem::path deck = dir / "case.zod";
-    const bool written = zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0);
-    said = c.ui.messages().join(QStringLiteral("|")).toStdString();
-    return written ? testsupport::readFile(deck) : std::string();
-}
+std::string Deck(Circuit& c, std::string& said) { return c.Deck(said); }
 
 // What the solver said when it refused or failed; empty when it ran.
 std::string SolverRefusal(const RunResult& r)
@@ -482,13 +468,13 @@ struct BothRoads {
 // table; data both hold run.
 TEST_F(LibraryRun, BothRoadsRefuseWhatEitherCannotHold) {
     const std::vector<BothRoads> cases = {
-        // Ruling: the deck hands the sequence values to the engine as
-        // typed, its own card reads them; the built-in solver holds no
-        // R-L matrix for Z2 != Z1 and refuses them.
-        {"negative-sequence R apart from the positive", "LINERL012", {"S", "R"}, {{5, 1.2}}, "",
-         "R2, L2 differ from R1, L1"},
-        {"negative-sequence L apart from the positive", "LINERL012", {"S", "R"}, {{6, 1.5}}, "",
-         "R2, L2 differ from R1, L1"},
+        // A static branch has one impedance for both rotations: no R-L
+        // matrix holds Z2 != Z1, and both roads refuse it by one text.
+        {"negative-sequence R apart from the positive", "LINERL012", {"S", "R"}, {{5, 1.2}},
+         "data item 3 R1 = 1 and data item 5 R2 = 1.2 differ", "data item 3 R1 = 1 and data item 5 R2 = 1.2 differ"},
+        {"negative-sequence L apart from the positive", "LINERL012", {"S", "R"}, {{6, 1.5}},
+         "data item 4 L1_XOPT = 1 and data item 6 L2_XOPT = 1.5 differ",
+         "data item 4 L1_XOPT = 1 and data item 6 L2_XOPT = 1.5 differ"},
         {"sequence values alike", "LINERL012", {"S", "R"}, {{1, 0.5}, {3, 2}, {5, 2}}, "", ""},
         {"columns times a current multiplier not whole", "MOV", {"S", ""}, {{1, 136e3}, {3, 2}, {4, 1.4}},
          "Columns (data 3) times I_mult (data 4) is 2.8", "Columns times I_mult is 2.8"},

@@ -1,17 +1,21 @@
 #include "LibraryRunFixture.h"
 
+#include "deck/ZodFile.h"
 #include "model/ComponentLibrary.h"
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
 #include "model/components/Probe.h"
 #include "runs/window/LineCableLinks.h"
+#include "runs/window/MachineCircuitLink.h"
 #include "solver/CircuitRun.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
 
 #include <algorithm>
 
@@ -107,6 +111,23 @@ std::vector<std::string> Circuit::Phases(const TRorazodComp& comp, int node) {
     return out;
 }
 
+std::string Circuit::Deck(std::string& said, const std::filesystem::path& keep) {
+    testsupport::TempDir dir;
+    doc->Settings.ResultDir = QString::fromStdString(dir.path().string()) + "/";
+    doc->FileName = QString::fromStdString((dir / "case.qcp").string());
+    TZodFile zod(*doc);
+    InstallLineCableWriters(zod.Writers);
+    InstallMachineCircuitWriter(zod.Writers);
+    zod.Today = [] { return QDate(2026, 12, 17); };
+    ui.clear();
+    const std::filesystem::path deck = dir / "case.zod";
+    const bool written = zod.WriteZodFile(QString::fromStdString(deck.string()), false, false, 0);
+    said = ui.messages().join(QStringLiteral("|")).toStdString();
+    if (written && !keep.empty())
+        std::filesystem::copy_file(deck, keep, std::filesystem::copy_options::overwrite_existing);
+    return written ? testsupport::readFile(deck) : std::string();
+}
+
 RunResult Circuit::Run(double dt, int steps, solver::TRunSettings s) {
     RunResult r;
     s.Timestep = dt;
@@ -125,6 +146,7 @@ RunResult Circuit::Run(double dt, int steps, solver::TRunSettings s) {
     r.Failed = run->Failed;
     r.Log = run->Log();
     r.Messages = run->Messages;
+    r.Warnings = run->Warnings;
     r.Names = run->OutputNames;
     r.Rows = run->ResultRows;
     r.Values = run->Results;

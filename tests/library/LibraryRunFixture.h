@@ -34,6 +34,8 @@ struct RunResult {
     bool Failed = false;
     std::string Log;
     std::vector<std::string> Messages;
+    // What the run says it does not take as drawn (empty items, ...).
+    std::vector<std::string> Warnings;
     std::vector<std::string> Names;
     int Rows = 0;
     std::vector<float> Values;
@@ -62,6 +64,10 @@ public:
 
     // Built and run by the solver of a circuit window, on this thread.
     RunResult Run(double dt, int steps, rz::solver::TRunSettings settings = {});
+    // The deck the program writes of the circuit, empty when it writes
+    // none; `said` takes what it told the user. `keep` names a file to
+    // keep it in as well.
+    std::string Deck(std::string& said, const std::filesystem::path& keep = {});
 
     ScriptedUiServices ui;
     std::unique_ptr<CircuitDocument> doc;

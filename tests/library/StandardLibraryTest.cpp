@@ -307,7 +307,7 @@ const std::map<std::string, Expected> kExpected = {
     {"WRITEMAXMIN", {48, 1, 4}},
     {"WRITESCREEN", {48, 1, 5}},
     {"WritePhasor", {48, 1, 3}},
-    {"WriteMonteCarlo", {48, 1, 4}},
+    {"WriteMonteCarlo", {48, 1, 5}},
     // signal models: inputs, then outputs
     {"WMETER", {22, 4, 2}},
     {"ABC2RMS", {22, 2, 4}},
@@ -349,14 +349,18 @@ const std::map<std::string, std::string> kNeedModel = {
 const std::map<std::string, std::pair<std::string, std::map<int, double>>> kFillIn = {
     {"LF_PQ.sup", {"give the bus no start voltage", {{5, 8}, {6, 8.4}}}},
     {"LF_UP.sup", {"is no bus voltage", {{1, 8.2}}}},
-    {"LF_TQ.sup", {"give the bus no start voltage", {{5, 8}, {6, 8.4}}}}};
+    {"LF_TQ.sup", {"give the bus no start voltage", {{5, 8}, {6, 8.4}}}},
+    // Its windings have no impedance at the library's defaults.
+    {"SATTRAFO.sup", {"winding 1 has no impedance", {{6, 0.5}, {7, 10}, {10, 0.5}, {11, 10}}}}};
 
 // Members that are no circuit alone: a transposition needs lines on both
-// sides.
-const std::map<std::string, std::string> kNotAlone = {{"TRANSP1.sup", "Serial transpositions or dead end!"},
-                                                      {"TRANSP2.sup", "Serial transpositions or dead end!"},
-                                                      {"TRANSP3.sup", "Serial transpositions or dead end!"},
-                                                      {"TRANSP4.sup", "Serial transpositions or dead end!"}};
+// sides, a reference branch a branch to copy.
+const std::map<std::string, std::string> kNotAlone = {
+    {"REFOBJ1.sup", "branch to copy, from RefFrom N3 to RefTo N4, is none the circuit holds"},
+    {"TRANSP1.sup", "Serial transpositions or dead end!"},
+    {"TRANSP2.sup", "Serial transpositions or dead end!"},
+    {"TRANSP3.sup", "Serial transpositions or dead end!"},
+    {"TRANSP4.sup", "Serial transpositions or dead end!"}};
 
 // The support files the build made, by member name in archive order.
 std::vector<std::string> archiveMembers()
@@ -698,6 +702,10 @@ TEST_F(StandardLibrary, AComponentFromEverySupportFileWritesItsCards)
         }
         if (const auto need = kNeedModel.find(member); need != kNeedModel.end()) {
             EXPECT_NE(ui.messages().join(" | ").toStdString().find(need->second), std::string::npos) << member;
+            continue;
+        }
+        if (const auto alone = kNotAlone.find(member); alone != kNotAlone.end()) {
+            EXPECT_NE(ui.messages().join(" | ").toStdString().find(alone->second), std::string::npos) << member;
             continue;
         }
         ADD_FAILURE() << member << ": " << ui.messages().join(" | ").toStdString();

@@ -15,18 +15,27 @@
 #include "model/Template.h"
 #include "model/Variables.h"
 #include "services/ScriptedUiServices.h"
+#include "tests/support/TestFiles.h"
+#include "model/Traversal.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -329,6 +338,276 @@ TEST(TypedValuesWalk, EveryItemOfEveryMemberTakesEachTypedTextOneWayOnEveryRoad)
     for (const auto& [text, n] : refusedBy)
         by += " \"" + text + "\" " + std::to_string(n) + ";";
     std::cout << "[ walk     ] refusals by text:" << by << "\n";
+    librun::CloseLibrary();
+}
+
+namespace {
+
+// A member placed as the library places it, each of its terminals on a
+// node of its own with 1 kOhm to ground and its voltage recorded.
+TRorazodComp* PlaceAlone(librun::Circuit& c, const std::string& member)
+{
+    std::vector<std::string> nodes;
+    {
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        TRorazodComp* probe = Place(ui, member, doc.RootList);
+        if (!probe)
+            return nullptr;
+        for (int n = 1; n <= probe->NodeCount(); ++n)
+            nodes.push_back("N" + std::to_string(n));
+    }
+    TRorazodComp* m = c.Add(member, nodes);
+    if (!m)
+        return nullptr;
+    for (int n = 1; n <= m->NodeCount(); ++n) {
+        const TNode* node = m->GetNode(n);
+        if (!node || !node->Enabled || node->Kind != 1)
+            continue;
+        for (const std::string& phase : librun::Circuit::Phases(*m, n)) {
+            c.Add("RESISTOR", {phase, ""}, {{1, 1000}});
+            c.Probe(phase);
+        }
+    }
+    return m;
+}
+
+// Names for a member's items that no two of its card fields cut alike: a
+// letter for each of the narrowest fields, two letters for the others.
+std::vector<std::string> ItemNames(const TRorazodComp& c)
+{
+    std::vector<std::string> names(std::size_t(c.DataCount()) + 1);
+    char single = 'A';
+    int pair = 0;
+    for (int n = 1; n <= c.DataCount(); ++n) {
+        const TData* item = c.GetData(n);
+        const int w = item ? std::min<int>(item->Digits, item->DigitsHigh > 0 ? item->DigitsHigh : 255) : 255;
+        if (w == 1 && single <= 'Z') {
+            names[std::size_t(n)] = std::string(1, single++);
+            continue;
+        }
+        std::string name;
+        do {
+            name = {char('A' + pair / 26), char('A' + pair % 26)};
+            ++pair;
+        } while (name == "PI");
+        names[std::size_t(n)] = name;
+    }
+    return names;
+}
+
+// The values the solver's listing shows it ran: each element's data line.
+std::vector<std::string> ListedData(const std::string& log)
+{
+    std::vector<std::string> out;
+    for (std::size_t at = log.find("  DATA:"); at != std::string::npos; at = log.find("  DATA:", at + 1))
+        out.push_back(log.substr(at, log.find_first_of("\r\n", at) - at));
+    return out;
+}
+
+// What one road made of a circuit.
+struct RoadResult {
+    std::string deck, deckSaid;
+    std::filesystem::path deckFile;
+    librun::RunResult run;
+};
+
+} // namespace
+
+// Every data item of every member reaches the deck and the run by each
+// road a value takes to them: typed as a number (the deck the others are
+// held against), as a Variable of the "$PARAMETER" block, as an expression
+// over Variables the program evaluates, as a word the program adds as a
+// Variable of the item's default, and left empty where the default is 0.
+// The written deck is read back by its columns (deck_values_check.py, the
+// block's names evaluated there), the run by the values its listing shows;
+// both must hold the typed numbers. Item 1 taking a Variable that gives no
+// number (an overflow, itself, a word nothing defines, the negative of one)
+// or an expression over such a word is refused on both roads, naming the
+// component and the item.
+TEST(TypedValuesWalk, EveryItemReachesTheDeckAndTheRunAsTypedByEveryRoadOfAValue)
+{
+    librun::OpenLibrary();
+    testsupport::TempDir dir;
+    enum Source { Literal, Variables, Expressions, Words, Empty, kSources };
+    const char* const kSourceNames[] = {"typed as a number", "a Variable", "an expression", "a word", "left empty"};
+    struct Pair {
+        std::string member;
+        int source;
+        std::filesystem::path literal, other;
+    };
+    std::vector<Pair> pairs;
+    long compared = 0, refusedAlike = 0, emptied = 0;
+    std::map<std::string, long> refusedBy;
+    long keptAsNumbers = 0;
+    for (const std::string& member : librun::ArchiveMembers()) {
+        SCOPED_TRACE(member);
+        RoadResult results[kSources];
+        bool made[kSources] = {};
+        std::vector<std::string> emptyItems;
+        // Items whose names a narrow card field cannot tell from another's
+        // (the deck refuses such a pair by name, a limit of the card
+        // format): typed as numbers instead.
+        std::set<int> asNumber;
+        for (int source = Literal; source < kSources; ++source) {
+            emptyItems.clear();
+            librun::Circuit c;
+            TRorazodComp* m = PlaceAlone(c, member);
+            ASSERT_NE(m, nullptr);
+            const std::vector<std::string> names = ItemNames(*m);
+            QString vars;
+            bool any = source == Literal;
+            for (int n = 1; n <= m->DataCount(); ++n) {
+                TData* item = m->GetData(n);
+                if (!item || item->Inherited > 0 || asNumber.count(n))
+                    continue;
+                // A word is added as a Variable of the item's stored
+                // default: here the number the item holds.
+                item->Value.Float = float(item->Value.GetFloat(nullptr));
+                if (double(item->Value.Float) != item->Value.GetFloat(nullptr))
+                    continue;
+                const QString name = QString::fromStdString(names[std::size_t(n)]);
+                const QString typed = item->Value.Text;
+                switch (source) {
+                case Variables:
+                    vars += name + "=" + typed + "\r\n";
+                    m->SetDataTextQuiet(n, name);
+                    any = true;
+                    break;
+                case Expressions:
+                    vars += name + "=(" + typed + ")/2\r\n";
+                    m->SetDataTextQuiet(n, "2*" + name);
+                    any = true;
+                    break;
+                case Words:
+                    m->SetDataTextQuiet(n, name);
+                    any = true;
+                    break;
+                case Empty:
+                    if (double(item->Value.Float) == 0 && item->Value.GetFloat(nullptr) == 0) {
+                        item->Value.Text.clear();
+                        emptyItems.push_back(item->Name.get().trimmed().toStdString());
+                        any = true;
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (!any)
+                continue;
+            made[source] = true;
+            c.doc->Vars.SetUseParser(source == Expressions);
+            c.doc->Vars.SetText(vars);
+            c.doc->Vars.Evaluate(1, false, -1, -1);
+            TCompScan scan(c.doc->RootList);
+            while (TRorazodComp* k = scan.Next())
+                k->UpdateVarRefs(0);
+            RoadResult& r = results[source];
+            r.deckFile = dir / (member + "-" + std::to_string(source) + ".zod");
+            r.deck = c.Deck(r.deckSaid, r.deckFile);
+            static const QRegularExpression kAlike(QStringLiteral("Variables (\\w+) and (\\w+) both give the field text"));
+            if (const QRegularExpressionMatch alike = kAlike.match(QString::fromStdString(r.deckSaid));
+                r.deck.empty() && alike.hasMatch()) {
+                const auto at = std::find(names.begin(), names.end(), alike.captured(2).toStdString());
+                ASSERT_NE(at, names.end()) << r.deckSaid;
+                asNumber.insert(int(at - names.begin()));
+                ++keptAsNumbers;
+                --source;
+                continue;
+            }
+            r.run = c.Run(1e-5, 2);
+        }
+        const RoadResult& literal = results[Literal];
+        for (int source = Variables; source < kSources; ++source) {
+            if (!made[source])
+                continue;
+            SCOPED_TRACE(kSourceNames[source]);
+            const RoadResult& r = results[source];
+            ++compared;
+            // One outcome on each road: what typing the numbers gives.
+            EXPECT_EQ(r.deck.empty(), literal.deck.empty()) << r.deckSaid << " | typed: " << literal.deckSaid;
+            EXPECT_EQ(r.run.Refused.empty(), literal.run.Refused.empty())
+                << r.run.Refused << " | typed: " << literal.run.Refused;
+            if (!r.deck.empty() && !literal.deck.empty())
+                pairs.push_back({member, source, literal.deckFile, r.deckFile});
+            if (r.run.Refused.empty() && literal.run.Refused.empty()) {
+                EXPECT_EQ(ListedData(r.run.Log), ListedData(literal.run.Log));
+            }
+            if (source == Empty) {
+                emptied += long(emptyItems.size());
+                // Each empty item named once by each road that takes it.
+                for (const std::string& name : emptyItems) {
+                    const std::string note = name + " of C1 is empty: taken as 0";
+                    if (!r.deck.empty()) {
+                        EXPECT_NE(r.deckSaid.find(note), std::string::npos) << r.deckSaid;
+                    }
+                    if (r.run.Refused.empty()) {
+                        EXPECT_NE(std::find(r.run.Warnings.begin(), r.run.Warnings.end(), note), r.run.Warnings.end())
+                            << note;
+                    }
+                }
+            }
+        }
+        // Item 1 from a Variable or an expression that gives no number.
+        librun::Circuit probe;
+        TRorazodComp* first = PlaceAlone(probe, member);
+        if (!first || first->DataCount() < 1)
+            continue;
+        const std::string firstName = first->GetData(1)->Name.get().trimmed().toStdString();
+        const struct {
+            const char* variables;
+            const char* item;
+        } faults[] = {{"RX=1e400", "RX"}, {"RX=RX", "RX"}, {"RX=2*abc", "RX"}, {"RX=-abc", "RX"},
+                      {"", "2*abc"},      {"", "-abc"}};
+        for (const auto& f : faults) {
+            SCOPED_TRACE(std::string(f.variables) + " / item 1 = " + f.item);
+            librun::Circuit c;
+            TRorazodComp* m = PlaceAlone(c, member);
+            c.doc->Vars.SetText(QString::fromLatin1(f.variables));
+            c.doc->Vars.Evaluate(1, false, -1, -1);
+            m->SetDataTextQuiet(1, QString::fromLatin1(f.item));
+            m->UpdateVarRefs(0);
+            std::string said;
+            const std::string deck = c.Deck(said);
+            const librun::RunResult r = c.Run(1e-5, 2);
+            const std::string names = "C1 (" + member + "): its data item 1 " + firstName + " = ";
+            EXPECT_TRUE(deck.empty());
+            EXPECT_NE(said.find(names), std::string::npos) << said;
+            EXPECT_FALSE(r.Refused.empty());
+            // A member the solver has no model for is refused by that.
+            if (r.Refused.find("has no model") == std::string::npos) {
+                EXPECT_NE(r.Refused.find(names), std::string::npos) << r.Refused;
+            }
+            ++refusedAlike;
+            ++refusedBy[std::string(f.variables) + (*f.variables ? ", " : "") + "item " + f.item];
+        }
+    }
+    // The decks, read back by their columns against the decks of numbers.
+    const std::filesystem::path list = dir / "pairs.json";
+    {
+        QJsonArray a;
+        for (const Pair& p : pairs)
+            a.append(QJsonObject{{"label", QString::fromStdString(p.member + " " + kSourceNames[p.source])},
+                                 {"literal", QString::fromStdString(p.literal.string())},
+                                 {"other", QString::fromStdString(p.other.string())}});
+        testsupport::writeFile(list, QJsonDocument(a).toJson().toStdString());
+    }
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/deck_values_check.py").string(),
+                                       list.string()},
+                                      &out),
+              0)
+        << out;
+    const QJsonArray problems = QJsonDocument::fromJson(QByteArray::fromStdString(out)).array();
+    for (const QJsonValue p : problems)
+        ADD_FAILURE() << p.toObject()["label"].toString().toStdString() << ": "
+                      << p.toObject()["problem"].toString().toStdString();
+    std::cout << "[ roads    ] " << compared << " member circuits by another road of their values, " << pairs.size()
+              << " decks read back against the typed numbers, " << emptied << " empty items named; "
+              << refusedAlike << " values that give no number refused on both roads (" << keptAsNumbers
+              << " items kept as numbers: their names cut to a narrow field were another's)\n";
     librun::CloseLibrary();
 }
 

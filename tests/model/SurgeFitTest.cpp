@@ -148,10 +148,11 @@ TEST(SurgeFit, PrepareRunNeedsTheFittingSwitch)
     s->SetDataValue(12, 0);
     EXPECT_FALSE(s->PrepareRun("/tmp/", 1, true, true));
     EXPECT_EQ(s->GetDataValue(9), -8);
-    // Not forced and no Variables used: no fit either.
+    // Not forced and no Variables used: fitted all the same, since what the
+    // component holds may be the fit of other times.
     s->SetDataValue(12, 1);
-    EXPECT_FALSE(s->PrepareRun("/tmp/", 1, false, true));
-    EXPECT_EQ(s->GetDataValue(9), -8);
+    EXPECT_TRUE(s->PrepareRun("/tmp/", 1, false, true));
+    EXPECT_NEAR(s->GetDataValue(9), 1.2e-6, 1e-9);
 }
 
 TEST(SurgeFit, TwoExpDefinition10SlowRateIsSmaller)

@@ -204,8 +204,8 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
 
 TEST(SolverFactory, RefusalNamesTheComponent) {
     DrawnCircuit c;
-    // A library member without a model, and a machine of the class whose
-    // form has no element.
+    // A reference branch made without the circuit whose branch it copies,
+    // and a machine of the class whose form has no element.
     TRorazodComp* ref = c.Load("lib/refobj1.sup", kBranch, {{}, {{"From", 1}, {"To", 1}}, true});
     TRorazodComp* sm59 = c.Load("SM59_NC.sup", kMachine, {{}, {{"SM", 3}}, true});
     const auto refusal = [&](const TRorazodComp* comp) {

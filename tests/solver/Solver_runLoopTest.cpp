@@ -273,9 +273,11 @@ TEST(RunLoop, IslandsKeepTheirFrequencies) {
     EXPECT_EQ(f.GetValue(subnet("A")), 50.0);
     EXPECT_EQ(f.GetValue(subnet("B2")), 60.0);
     EXPECT_EQ(f.GetValue(subnet("C")), 55.0);
-    EXPECT_NE(r.run->Log().find("ERROR/ERROR/ERROR Different subcircuit frequencies 60 and 50 related to node A2\r\n"),
-              std::string::npos)
+    // The 60 Hz source in the 50 Hz island is superposed on its steady
+    // state, not solved at 50 Hz.
+    EXPECT_NE(r.run->Log().find("Steady-state solution at 60 Hz superposed (AC1PH (no Id)).\r\n"), std::string::npos)
         << r.run->Log();
+    EXPECT_EQ(r.run->Log().find("Different subcircuit frequencies"), std::string::npos) << r.run->Log();
     // The 60 Hz island's inductor is solved at 60 Hz.
     const TComplex zl{0, 2 * std::numbers::pi * 60 * 0.1};
     const TComplex want = TComplex{100} * zl / (TComplex{1} + zl);
@@ -310,52 +312,73 @@ TEST(RunLoop, WorkerThreadStopsAfterAnAcceptedStep) {
 
 namespace {
 
-// A bus whose mismatch falls by a factor each iteration.
+// A bus of one unknown x whose mismatch is x^2 - c (W): c > 0 has the
+// solution sqrt(c), c < 0 none.
 class TFakeBus : public TSolverLoadFlowBus {
 public:
-    TFakeBus(TRunContext& run, double first, double factor) : TSolverLoadFlowBus(run), next_(first), factor_(factor) {
+    TFakeBus(TRunContext& run, double c) : TSolverLoadFlowBus(run), c_(c) {
         Kind = TCompName::cnLF;
         Dynamic = true;
+        Id = "FAKE";
     }
-    double CorrectSources(TCVector&, TCVector&, double, double relaxation, bool) override {
-        Relaxations.push_back(relaxation);
-        const double m = next_;
-        next_ *= factor_;
-        return m;
+    int FlowUnknowns() const override { return 1; }
+    void FlowStart(const TCVector&, const TCVector&, double* x) const override { x[0] = 1; }
+    void FlowSteps(const double*, double* h) const override { h[0] = 1e-7; }
+    void FlowApply(const double* x, TCVector&) const override { x_ = x[0]; }
+    void FlowMismatch(const TCVector&, const TCVector&, double* r) const override {
+        r[0] = x_ * x_ - c_;
+        ++Evaluations;
     }
-    std::vector<double> Relaxations;
+    double FlowPower() const override { return std::fabs(c_); }
+    std::string FlowReport(const double* r) const override { return "bus FAKE " + GeneralFloat(r[0]) + " W"; }
+    void FlowFinish(const TCVector&, const TCVector&) override { Solution = x_; }
+    double Solution = 0;
+    mutable int Evaluations = 0;
 
 private:
-    double next_, factor_;
+    double c_;
+    mutable double x_ = 0;
 };
 
-double g_first, g_factor;
+double g_c;
 
 } // namespace
 
-TEST(RunLoop, LoadFlowIteratesUntilTheMismatchIsSmall) {
+TEST(RunLoop, LoadFlowTakesNewtonStepsUntilTheMismatchIsSmallOrFailsNamingTheBus) {
     struct Row {
-        double first, factor;
-        int iterations;
+        double c;
+        int iterations; // -1: no solution
     };
-    for (const Row& row : {Row{1e-6, 1, 1}, Row{1.0, 0.01, 4}, Row{1.0, 1.0, 101}}) {
-        g_first = row.first;
-        g_factor = row.factor;
+    for (const Row& row : {Row{1, 1}, Row{4e6, 12}, Row{-1, -1}}) {
+        g_c = row.c;
         NetRun r = MakeNetRun(kDivider, {}, [](TRunContext& run) {
             std::vector<std::unique_ptr<TSolverComp>> v;
-            v.push_back(std::make_unique<TFakeBus>(run, g_first, g_factor));
+            v.push_back(std::make_unique<TFakeBus>(run, g_c));
             return v;
         });
         r.run->Execute();
         const std::string& log = r.run->Log();
         EXPECT_NE(log.find("Load flow started. 1 constraints involved.\r\nIteration 0.\r\n"), std::string::npos) << log;
-        EXPECT_EQ(Count(log, "Iteration "), row.iterations) << log;
         auto* bus = static_cast<TFakeBus*>(r.run->LoadFlowElements.Get(0));
-        ASSERT_EQ(static_cast<int>(bus->Relaxations.size()), row.iterations);
-        EXPECT_EQ(bus->Relaxations[0], 1.0);
-        if (row.iterations > 1) {
-            EXPECT_DOUBLE_EQ(bus->Relaxations[1], 0.999 * 0.999);
+        if (row.iterations < 0) {
+            // No solution: the run ends at the load flow, naming the bus and
+            // what is left of its specification.
+            EXPECT_TRUE(r.run->Failed);
+            ASSERT_EQ(r.run->Messages.size(), 1u);
+            EXPECT_NE(r.run->Messages[0].find("The load flow did not converge in 50 iterations: the mismatches "
+                                              "left are bus FAKE "),
+                      std::string::npos)
+                << r.run->Messages[0];
+            EXPECT_EQ(log.find("Steady-state solution."), std::string::npos);
+            EXPECT_EQ(r.run->ResultRows, 0);
+            continue;
         }
+        ASSERT_FALSE(r.run->Failed) << log;
+        // Newton's step: the error squares from one iteration to the next.
+        EXPECT_LE(Count(log, "Iteration "), row.iterations) << log;
+        // Within a millionth of the specified power.
+        EXPECT_LE(std::fabs(bus->Solution * bus->Solution - row.c), std::max(1e-6 * row.c, 1e-3));
+        EXPECT_GT(bus->Solution, 0);
         EXPECT_LT(log.find("Load flow started."), log.find("Steady-state solution."));
     }
 }

@@ -9,6 +9,9 @@ JOBS holds one block per case:
     case ID
     deck PATH
     freq F          the system frequency (Hz)
+    scan F          optional: the network at F Hz as a frequency scan has
+                    it, every source on before zero driving it with its
+                    amplitude and angle whatever its own frequency
     xopt X          the deck's XOPT and COPT: inductances in mH (0) or ohm
     copt C          at X Hz, capacitances in uF (0) or umho at C Hz
     probe NODE...
@@ -141,12 +144,13 @@ class Network:
 
 
 class Reader:
-    def __init__(self, cards, freq, xopt, copt):
+    def __init__(self, cards, freq, xopt, copt, scan=None):
         self.cards = [c for c in cards if c["group"] not in ("comment", "blank")]
         self.wide = False
         self.at = 0
         self.freq = freq
-        self.w = 2 * math.pi * freq
+        self.scan = scan
+        self.w = 2 * math.pi * (freq if scan is None else scan)
         self.henry = 1e-3 if xopt == 0 else 1 / (2 * math.pi * xopt)
         self.farad = 1e-6 if copt == 0 else 1e-6 / (2 * math.pi * copt)
         self.net = Network(self.w)
@@ -546,7 +550,7 @@ class Reader:
                     self.take()
                 return
             freq = val(f, "frequency")
-            if abs(freq - self.freq) > 1e-9 * self.freq:
+            if self.scan is None and abs(freq - self.freq) > 1e-9 * self.freq:
                 raise Refused("a source of %g Hz" % freq)
             amp = val(f, "amplitude")
             phase = val(f, "phase")
@@ -635,7 +639,7 @@ class Reader:
 
 def run_case(job):
     cards = card_read.read_deck(job["deck"])
-    r = Reader(cards, job["freq"], job["xopt"], job["copt"])
+    r = Reader(cards, job["freq"], job["xopt"], job["copt"], job.get("scan"))
     return r.read()
 
 
@@ -652,7 +656,7 @@ def main(argv):
             job = {"id": f[1], "probe": []}
         elif f[0] == "deck":
             job["deck"] = line.strip()[5:]
-        elif f[0] in ("freq", "xopt", "copt"):
+        elif f[0] in ("freq", "xopt", "copt", "scan"):
             job[f[0]] = float(f[1])
         elif f[0] == "probe":
             job["probe"] = f[1:]

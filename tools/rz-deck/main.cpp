@@ -207,14 +207,11 @@ int run(int argc, char** argv)
     temp.close();
     ui.TempName = temp.fileName();
     ui.ShownName = QFile::decodeName(QByteArray::fromStdString(outPath.native()));
+    // The window leaves a deck of typed values its fields do not carry to
+    // the user it warns; a console deck holding other values is not made.
+    zod.RefuseTypedFieldWarnings = true;
     if (!zod.WriteZodFile(temp.fileName(), false, false, 0) || ui.Asked)
         return 1;
-    // The window leaves such a deck to the user who saw the warning; a
-    // console deck holding values other than the typed ones is not made.
-    if (!zod.TypedFieldWarnings.isEmpty()) {
-        std::cerr << "rz-deck: typed data values above do not reach the deck as typed; no deck is written\n";
-        return 1;
-    }
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(), outPath, ec);
     if (ec) {

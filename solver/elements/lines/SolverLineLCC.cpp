@@ -149,6 +149,10 @@ void TSolverLineLCC::InitFromPhasors(const TCVector& v, double omega, double dt)
     InnerLine->InitFromPhasors(v, omega, dt);
 }
 
+bool TSolverLineLCC::SteadyStateValues(std::vector<std::span<double>>& values) {
+    return InnerLine->SteadyStateValues(values);
+}
+
 int TSolverLineLCC::TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) {
     return InnerLine->TimeStep(first, pass, a, b, c, needIteration);
 }

@@ -28,6 +28,7 @@ public:
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;
+    bool SteadyStateValues(std::vector<std::span<double>>& values) override;
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     // The inner model's end quantities under the component's node names.
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;

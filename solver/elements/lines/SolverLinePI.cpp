@@ -166,6 +166,13 @@ void TSolverLinePI::InitFromPhasors(const TCVector& v, double omega, double dt) 
     }
 }
 
+bool TSolverLinePI::SteadyStateValues(std::vector<std::span<double>>& values) {
+    TSolverLineRL::SteadyStateValues(values);
+    values.emplace_back(ShuntHistFrom.data(), ShuntHistFrom.size());
+    values.emplace_back(ShuntHistTo.data(), ShuntHistTo.size());
+    return true;
+}
+
 int TSolverLinePI::TimeStep(bool first, int pass, double, double, double, bool&) {
     if (pass > 0)
         return kNoRowChanged;

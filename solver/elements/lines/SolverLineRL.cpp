@@ -101,14 +101,8 @@ void TSolverLineRL::FillFromData() {
         break;
     case cnLINERL012: {
         // Zero-, positive- and negative-sequence values. A static branch
-        // has the same impedance for both rotations; with two, the phase
-        // matrix is no real R-L matrix any time-domain run could hold.
-        const auto same = [](double a, double b) {
-            return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
-        };
-        if (!same(GetData(3), GetData(5)) || !same(GetData(4), GetData(6)))
-            Fail("R2, L2 differ from R1, L1: a static three-phase branch has one impedance for the positive and the "
-                 "negative sequence (make R2 = R1 and L2 = L1)");
+        // has the same impedance for both rotations (the run gate refuses
+        // two, as the deck does): the phase matrix of the first two.
         sequence(RMatrix, 0, n, GetData(1) * l, GetData(3) * l);
         sequence(LMatrix, 0, n, GetData(2) * l, GetData(4) * l);
         break;
@@ -183,6 +177,12 @@ void TSolverLineRL::InitFromPhasors(const TCVector& v, double, double) {
         }
         State[static_cast<std::size_t>(i)] = current.Re - g;
     }
+}
+
+bool TSolverLineRL::SteadyStateValues(std::vector<std::span<double>>& values) {
+    values.emplace_back(State.data(), State.size());
+    values.emplace_back(BranchVoltage.data(), BranchVoltage.size());
+    return true;
 }
 
 void TSolverLineRL::SeriesStep(bool first) {

@@ -18,6 +18,7 @@ public:
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;
+    bool SteadyStateValues(std::vector<std::span<double>>& values) override;
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void ReportPhasors(const TCVector& v, double freq) override;
 

@@ -221,7 +221,15 @@ void TSolverLineZ::Equivalent(double w) {
         const double zc = ModeZ[kk] - r / 4;
         const double theta = w * ModeTau[kk];
         const double c = std::cos(theta);
-        const double s = std::sin(theta);
+        double s = std::sin(theta);
+        // A lossless mode a whole number of half wave lengths long (at 0 Hz
+        // too) ties its ends together, or to each other's opposite: its
+        // two-port has no admittance form there. It is taken as the limit
+        // of that form, a hundred millionth of a radian off, which gives
+        // the exact two-port's solution to as many digits.
+        constexpr double kNearestForm = 1e-8;
+        if (r == 0 && std::fabs(s) < kNearestForm)
+            s = std::copysign(kNearestForm, s == 0 ? 1.0 : s);
         const TComplex zs{r * (0.75 * c + 0.25) + r * (r / (8 * zc)) * (r / (8 * zc)) * (c - 1),
                           zc * s * (1 + 0.1875 * (r / zc) * (r / zc))};
         if (std::hypot(zs.Re, zs.Im) <= 1e-12 * zc)
@@ -245,6 +253,8 @@ void TSolverLineZ::Prepare() {
         ReadModes();
     else
         std::copy(lineCableZc_.begin(), lineCableZc_.end(), ModeZ.begin());
+    for (int k = 0; k < n; ++k)
+        RefuseTravelBelowStep(ModeTau[static_cast<std::size_t>(k)], k + 1, n, dt);
     for (int k = 0; k < n; ++k)
         ModeZ[static_cast<std::size_t>(k)] += ModeR[static_cast<std::size_t>(k)] / 4;
     std::vector<TComplex> g(static_cast<std::size_t>(n));
@@ -313,6 +323,20 @@ void TSolverLineZ::InitFromPhasors(const TCVector& v, double, double dt) {
         HistSend[kk] = CAbs(xs) * std::cos(CArg(xs) - w * ModeTau[kk]);
         HistRecv[kk] = CAbs(xr) * std::cos(CArg(xr) - w * ModeTau[kk]);
     }
+}
+
+bool TSolverLineZ::SteadyStateValues(std::vector<std::span<double>>& values) {
+    values.emplace_back(HistSend.data(), HistSend.size());
+    values.emplace_back(HistRecv.data(), HistRecv.size());
+    // A start fills each buffer once round, so that every start leaves its
+    // samples at the same places.
+    for (const TRingBuffers* list : {&SendBuffers, &RecvBuffers})
+        for (int k = 0; k < list->Count(); ++k) {
+            TRingBuffer& b = *list->Items(k);
+            values.emplace_back(b.Items.data(), b.Items.size());
+            values.emplace_back(&b.Pending, 1);
+        }
+    return true;
 }
 
 int TSolverLineZ::TimeStep(bool first, int pass, double a, double b, double, bool&) {

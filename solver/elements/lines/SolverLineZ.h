@@ -27,6 +27,8 @@ public:
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;
+    // The waves its buffers hold and the ends read at t = 0.
+    bool SteadyStateValues(std::vector<std::span<double>>& values) override;
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
     void ReportPhasors(const TCVector& v, double freq) override;

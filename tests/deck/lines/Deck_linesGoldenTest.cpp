@@ -42,6 +42,7 @@ std::vector<std::string> goldenItems(const std::string& key)
     } else if (key != "PI_CAB3S") {
         items.back() = "2";
     }
+    MakeRunnable(key, items);
     return items;
 }
 

@@ -69,6 +69,7 @@ TEST(DeckLinesRoundTrip, SeededRandomDataOfEveryKey)
                 c->SinglePhaseIcon = true;
             } else {
                 items = random.Numbers(LineItemCount(k));
+                MakeRunnable(k, items);
                 if (kindOf(k) == 33) {
                     const int length = k == "LINEZT_1" ? 4 : k == "LINEZT_6" || k == "LINEZU_3" ? 10 : 7;
                     items[size_t(length)] = random.Pick({"0", "1", "2"});

@@ -94,6 +94,19 @@ std::vector<std::string> LineCards(CardBench& b, TRorazodComp& c, bool wide, boo
     return cards;
 }
 
+void MakeRunnable(const std::string& key, std::vector<std::string>& items)
+{
+    if (key == "LINERL012" && items.size() >= 6) {
+        items[4] = items[2];
+        items[5] = items[3];
+    } else if (key == "LINERL3F" && items.size() >= 18) {
+        for (int m = 0; m < 2; ++m)
+            for (int i = 1; i <= 3; ++i)
+                for (int j = i + 1; j <= 3; ++j)
+                    items[size_t(9 * m + 3 * (i - 1) + j - 1)] = items[size_t(9 * m + 3 * (j - 1) + i - 1)];
+    }
+}
+
 int LineItemCount(const std::string& key)
 {
     static const std::map<std::string, int> counts = {

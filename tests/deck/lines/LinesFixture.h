@@ -32,6 +32,10 @@ TRorazodComp* AddLine3(CardBench& b, const std::map<int, std::string>& items, ui
 std::vector<std::string> LineCards(CardBench& b, TRorazodComp& c, bool wide, bool* wideAfter = nullptr);
 
 // The data item count of each key.
+// Items made a line both roads take: a static branch's impedances of the
+// two rotations alike (LINERL012: items 5, 6 as 3, 4), a full matrix
+// symmetric (LINERL3F: the upper triangles as the lower ones).
+void MakeRunnable(const std::string& key, std::vector<std::string>& items);
 int LineItemCount(const std::string& key);
 
 } // namespace rz::test

@@ -313,7 +313,9 @@ TEST(DeckXfmrTransformers, DeltaShiftOtherThanThirtyStopsTheDeck)
     TRorazodComp* c = b.Add(3, "TRAYD_3", {{"BA", 3}, {"BB", 3}, {"BN"}, {"BM"}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 45, 0});
     SetPoints(*c, kCurve);
     ASSERT_FALSE(b.WriteDeck());
-    EXPECT_NE(LastError(b).find("must be 30 or -30, not 45"), std::string::npos) << LastError(b);
+    EXPECT_NE(LastError(b).find("data item 10  = 45: the bank's delta winding makes the shifts 30 and -30 degrees"),
+              std::string::npos)
+        << LastError(b);
 }
 
 TEST(DeckXfmrTransformers, GeneralFormRepeatsPairsForPhasesBAndC)
@@ -370,13 +372,16 @@ TEST(DeckXfmrTransformers, ZigzagAtSixtyDegreesStopsTheDeck)
     d[7] = 1000, d[11] = 4060, d[16] = 0, d[2] = 0;
     SetPoints(*b.Add(26, "SATTRAFO", nodes, d), kCurve);
     ASSERT_FALSE(b.WriteDeck());
-    EXPECT_NE(LastError(b).find("component SATTRAFO at node GPA"), std::string::npos) << LastError(b);
+    EXPECT_NE(LastError(b).find("(SATTRAFO): its data item 12  = 4060 of winding 2: a zigzag winding makes the shifts "
+                                "between -60 and 60 degrees"),
+              std::string::npos)
+        << LastError(b);
 }
 
 // A Y secondary takes every multiple of 60 degrees: a third of a turn by
 // the phase its line end takes, a half turn by lying reversed (the neutral
-// first); shifts pair as 0 and 30 ... 300 and 330, a negative code turns
-// the other way. What no Y winding can take stops the deck.
+// first); a negative code turns the other way. What no Y winding can take
+// (an odd multiple of 30 degrees is a delta winding's) stops the deck.
 TEST(DeckXfmrTransformers, YWindingsTakeEveryShiftOfSixtyDegrees)
 {
     struct Case {
@@ -384,9 +389,8 @@ TEST(DeckXfmrTransformers, YWindingsTakeEveryShiftOfSixtyDegrees)
         const char* phaseA;  // winding 2's card of phase A: start and end
     };
     const Case cases[] = {
-        {1000, " 2GSA   GSN   "}, {1030, " 2GSA   GSN   "}, {1060, " 2GSN   GSB   "}, {1090, " 2GSN   GSB   "},
-        {1120, " 2GSC   GSN   "}, {1180, " 2GSN   GSA   "}, {1210, " 2GSN   GSA   "}, {1240, " 2GSB   GSN   "},
-        {1300, " 2GSN   GSC   "}, {1330, " 2GSN   GSC   "}, {-1060, " 2GSN   GSC   "}, {-1180, " 2GSN   GSA   "},
+        {1000, " 2GSA   GSN   "}, {1060, " 2GSN   GSB   "}, {1120, " 2GSC   GSN   "}, {1180, " 2GSN   GSA   "},
+        {1240, " 2GSB   GSN   "}, {1300, " 2GSN   GSC   "}, {-1060, " 2GSN   GSC   "}, {-1180, " 2GSN   GSA   "},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
@@ -401,14 +405,16 @@ TEST(DeckXfmrTransformers, YWindingsTakeEveryShiftOfSixtyDegrees)
         ASSERT_GE(first, 0) << lines.join(u'\n').toStdString();
         EXPECT_EQ(lines[first + 1].left(14), QString::fromLatin1(k.phaseA)) << lines.join(u'\n').toStdString();
     }
-    for (const double code : {1045.0, 1100.0}) {
+    for (const double code : {1030.0, 1045.0, 1090.0, 1100.0, 1330.0}) {
         CardBench b;
         const std::vector<CardNode> nodes = {{"GP", 3}, {"GS", 3}, {"GT", 3}, {"GPN"}, {"GSN"}, {"GR", 3}, {"GRN"}};
         std::vector<double> d(18, 1.0);
         d[7] = 1000, d[11] = code, d[16] = 0, d[2] = 0;
         SetPoints(*b.Add(26, "SATTRAFO", nodes, d), kCurve);
         ASSERT_FALSE(b.WriteDeck()) << code;
-        EXPECT_NE(LastError(b).find("winding 2 is Y with the phase shift"), std::string::npos) << LastError(b);
+        EXPECT_NE(LastError(b).find("of winding 2: a wye winding makes the shifts 0, 60, 120, 180, 240 and 300 degrees"),
+                  std::string::npos)
+            << LastError(b);
     }
 }
 
@@ -672,7 +678,8 @@ TEST(DeckXfmrNonlinear, BadCharacteristicsStopTheDeck)
         std::vector<double> points;
         const char* message;
     } cases[] = {
-        {"MOV", 2, {1000, 0, 1, 1, 1, 0.01}, {1, 1000}, "Less than two points in MOV. Incorrect Zod file format."},
+        // The run gate refuses it first, by the same words on both roads.
+        {"MOV", 2, {1000, 0, 1, 1, 1, 0.01}, {1, 1000}, "(MOV): its characteristic has 1 point(s): an arrester needs at least two"},
         // The card holds a whole current multiplier, Columns times I_mult:
         // 1.4 would reach the engine as 1 while the built-in solver runs
         // 1.4.
@@ -691,7 +698,9 @@ TEST(DeckXfmrNonlinear, BadCharacteristicsStopTheDeck)
             SetPoints(*c, k.points);
         ASSERT_FALSE(b.WriteDeck()) << k.name;
         EXPECT_NE(LastError(b).find(k.message), std::string::npos) << LastError(b);
-        EXPECT_NE(LastError(b).find(std::string("component ") + k.name + " at node XA"), std::string::npos);
+        if (k.message[0] != '(') {
+            EXPECT_NE(LastError(b).find(std::string("component ") + k.name + " at node XA"), std::string::npos);
+        }
         EXPECT_FALSE(std::filesystem::exists(b.DeckPath()));
         // The writer alone closes the protected block before it stops.
         CardStreams s;

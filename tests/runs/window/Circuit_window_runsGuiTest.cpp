@@ -74,10 +74,15 @@ protected:
         branch->SupportName = "RLC.sup";
         branch->SetDataCount(3);
         branch->SetDataValue(1, 10);
+        // No item left empty: the deck would say so.
+        branch->SetDataValue(2, 0);
+        branch->SetDataValue(3, 0);
         auto* load = comp(0, {{mid}, {gnd, 1, nullptr, true}});
         load->SupportName = "RLC.sup";
         load->SetDataCount(3);
         load->SetDataValue(1, 5);
+        load->SetDataValue(2, 0);
+        load->SetDataValue(3, 0);
         doc.Header.DeltaT = 1e-5;
         doc.Header.Tmax = 1e-4;
         doc.Header.IntegerDT = false;

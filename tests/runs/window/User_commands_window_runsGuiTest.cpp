@@ -49,6 +49,9 @@ protected:
         r->SupportName = "RLC.sup";
         r->SetDataCount(3);
         r->SetDataValue(1, 1);
+        // No item left empty: the deck would say so.
+        r->SetDataValue(2, 0);
+        r->SetDataValue(3, 0);
         resistor = r;
     }
     void job(int i, const QString& file, int kind)

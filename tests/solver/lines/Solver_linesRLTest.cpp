@@ -55,8 +55,9 @@ std::vector<RLCase> Cases() {
         {"LINERL3F",
          "LINERL3F",
          {{"IN", 3, "S"}, {"OUT", 3, "R"}},
-         // Upper triangles that differ from the lower ones.
-         {1, 5, 7, 0, 1.5, 9, 0, 0, 2, 0.01, 0.5, 0.6, 0.003, 0.012, 0.7, 0.002, 0.004, 0.011, 2},
+         // Full matrices, the upper triangles the lower ones (the run
+         // gate refuses others).
+         {1, 0, 0, 0, 1.5, 0, 0, 0, 2, 0.01, 0.003, 0.002, 0.003, 0.012, 0.004, 0.002, 0.004, 0.011, 2},
          {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}},
          kL3,
          true},

@@ -23,7 +23,7 @@ const Refusal kRefusals[] = {
     // Sequence values whose negative sequence is not the positive one: no
     // static three-phase branch has them.
     {"NegativeApartFromPositive", "LINERL012", drawn::kLineRL, {0, 0.01, 10, 0.02, 0, 0.01, 1},
-     "differ from R1, L1"},
+     "differ: a static three-phase branch has one impedance for the positive and the negative sequence"},
     {"SingularCompanion", "LINERL_3", drawn::kLineRL, std::vector<double>(13, 0.0), "Singular matrix"},
     // [R] + (2/dt)[L] has an inverse, [R] + jw[L] at 50 Hz none.
     {"SingularSteadyState", "LINERL_2", drawn::kLineRL, {1, 0, -1, 0, 1 / (2 * 3.141592653589793 * 50), 0, 1},
@@ -47,8 +47,9 @@ TEST_P(Refused, SetUpStopsWithAMessageNamingTheComponent) {
     r.Start(head, s);
     const int phases = c.support == std::string("LINEZT_1") ? 1 : 3;
     TRorazodComp* comp = DrawLine(r.c, c.support, c.kind, c.data, {{"IN", phases, "S"}, {"OUT", phases, "R"}});
-    r.AddDrawn(comp);
     try {
+        // Data the run gate refuses stop the element being made.
+        r.AddDrawn(comp);
         r.Build();
         FAIL() << "no refusal";
     } catch (const ESolverError& e) {
@@ -56,7 +57,7 @@ TEST_P(Refused, SetUpStopsWithAMessageNamingTheComponent) {
         EXPECT_NE(what.find(c.message), std::string::npos) << what;
         EXPECT_NE(what.find(comp->Id.toStdString()), std::string::npos) << what;
     }
-    EXPECT_TRUE(r.run->Results.empty());
+    EXPECT_TRUE(!r.run || r.run->Results.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Refused, ::testing::ValuesIn(kRefusals),

@@ -169,9 +169,11 @@ TEST(BankShift, NeitherPlusNorMinus30StopsTheSetUp) {
             c.Make(comp);
             ADD_FAILURE() << shift;
         } catch (const ESolverError& e) {
-            EXPECT_EQ(std::string(e.what()), "The delta winding's shift (data 10) is neither 30 nor -30 degrees in "
-                                             "element cnSATTRAFO " +
-                                                 comp->Id.toStdString());
+            // The run gate refuses it by the deck's words.
+            EXPECT_NE(std::string(e.what()).find("(TRAYD_3): its data item 10 D10 = " + std::to_string(int(shift)) +
+                                                 ": the bank's delta winding makes the shifts 30 and -30 degrees"),
+                      std::string::npos)
+                << e.what();
         }
     }
 }

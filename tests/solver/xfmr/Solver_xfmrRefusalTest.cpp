@@ -131,7 +131,7 @@ std::vector<Refusal> Refusals() {
                                  {1, 10, 0, 1000, 100, 0.5, 0.01, 1000, 50, 0.2, 0.005, 5000, 0, 0, 0, 0, 0, 0},
                                  {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}}, {1, 10, 2, 20});
          },
-         "coupling code"},
+         "its connection is 1000 wye, 2000 delta, 3000 autotransformer or 4000 zigzag"},
         {"ZeroReferenceVoltage",
          [](drawn::DrawnCircuit& c) { return DrawSatTrafo(c, "TRAFO_S", Single(0, 0.2, 0.005), kSingleNodes, {1, 10, 2, 20}); },
          "reference voltage is zero"},
@@ -150,7 +150,7 @@ std::vector<Refusal> Refusals() {
                                  {1, 10, 0, 1000, 100, 0, 0, 1000, 50, 0.2, 0.005, 2030, 0, 0, 0, 0, 0, 0},
                                  {{3, "H"}, {3, "L"}, {3, "X"}, {1, ""}, {1, ""}, {3, "T"}, {1, ""}}, {1, 10, 2, 20});
          },
-         "neither resistance nor inductance"},
+         "winding 1 has no impedance; its branch needs a resistance or a leakage inductance"},
         {"ZeroShortCircuitImpedance",
          [](drawn::DrawnCircuit& c) {
              TestBctran* b = DrawBctran(c, kBctranNodes);

@@ -222,7 +222,7 @@ TEST(ThreePhase, YyTakesEveryShiftOfSixtyDegrees) {
     const auto deg = [](TComplex z) { return std::atan2(z.Im, z.Re) * 180 / std::numbers::pi; };
     const auto diff = [](double a, double b) { return std::remainder(a - b, 360.0); };
     // -60 is 300.
-    for (const int shift : {0, 60, 90, 120, 180, 210, 240, 300, 330, -60}) {
+    for (const int shift : {0, 60, 120, 180, 240, 300, -60, -180}) {
         SCOPED_TRACE(shift);
         LineRun r;
         r.Start("dt 1e-5\ntmax 1e-4\nfreq 50\nV HA 0 100 0 50 -1\nV HB 0 100 -120 50 -1\nV HC 0 100 120 50 -1\n"
@@ -238,14 +238,14 @@ TEST(ThreePhase, YyTakesEveryShiftOfSixtyDegrees) {
         r.run->Execute();
         ASSERT_FALSE(r.run->Failed) << r.run->Log();
         const auto phasor = [&](const char* n) { return r.run->PhasorV.at(static_cast<std::size_t>(r.Row(n))); };
-        // Shifts pair as 0 and 30, 60 and 90 ...: the lower of the pair.
-        const int turn = (shift + 360) % 360 - (shift + 360) % 60;
+        const int turn = (shift + 360) % 360;
         for (const auto& [x, l] : {std::pair{"XA", "LA"}, {"XB", "LB"}, {"XC", "LC"}}) {
             EXPECT_NEAR(diff(deg(phasor(l)), deg(phasor(x)) - turn), 0, 1e-3) << l;
             EXPECT_NEAR(CAbs(phasor(l)) / CAbs(phasor(x)), 0.5, 1e-4) << l;
         }
     }
-    for (const double code : {1045.0, 1100.0}) {
+    // An odd multiple of 30 degrees is a delta winding's shift.
+    for (const double code : {1030.0, 1045.0, 1090.0, 1100.0, 1330.0}) {
         const std::vector<double> data = {1, 10, 0, 2000, 100, 0.5, 0.01, 1000, 50, 0.2, 0.005, code, 0, 0, 0, 0, 0, 0};
         LineRun r;
         r.Start("dt 1e-5\ntmax 1e-4\nfreq 50\n");
@@ -255,7 +255,9 @@ TEST(ThreePhase, YyTakesEveryShiftOfSixtyDegrees) {
             r.Build();
             ADD_FAILURE() << code << " was taken";
         } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find("of winding 2 is wye with a phase shift"), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("of winding 2: a wye winding makes the shifts 0, 60, 120, 180, 240 "
+                                                 "and 300 degrees"),
+                      std::string::npos)
                 << e.what();
         }
     }
