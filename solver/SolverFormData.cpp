@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
+#include "solver/SolverController.h"
 
 #include <QLocale>
 
@@ -44,7 +45,7 @@ TResultCurves ResultCurves(const TSolverThread& run) {
         TResultCurve& curve = out.Curves[static_cast<std::size_t>(j)];
         const std::size_t name = static_cast<std::size_t>(j / perOutput);
         if (name < run.OutputNames.size())
-            curve.Title = QString::fromStdString(run.OutputNames[name]);
+            curve.Title = MessageText(run.OutputNames[name]);
         curve.Points.reserve(static_cast<qsizetype>(rows));
         for (std::size_t i = 0; i < rows; ++i)
             curve.Points.append(QPointF(x[i], run.Results[i * static_cast<std::size_t>(cols) + static_cast<std::size_t>(j)]));
