@@ -14,7 +14,11 @@ namespace {
 
 using C = std::complex<double>;
 
-constexpr double kSlack = 0.01;
+// What the step may add to H's gain. With delay groups that do not cancel
+// the rule's own error stays within a few parts in a hundred even at a step
+// of a whole travel time (an overhead line's ground mode in a group of its
+// own: 2.7 %); groups that cancel one another amplify many times over.
+constexpr double kSlack = 0.05;
 constexpr double kPi = std::numbers::pi;
 
 // The model's H laid out for evaluation: residues row by row (i·n + k) per

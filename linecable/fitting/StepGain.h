@@ -22,7 +22,7 @@ double SpectralRadius(const Matrix& h);
 
 // Where the step makes H amplify beyond the model: its gain (the largest
 // modulus of its eigenvalues) above the larger of 1 and the model's own at
-// the frequency the step maps onto, by more than a part in a hundred. The
+// the frequency the step maps onto, by more than five parts in a hundred. The
 // frequency where it does so most, or nothing.
 struct TStepGain {
     bool Amplifies = false;
