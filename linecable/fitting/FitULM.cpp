@@ -732,7 +732,7 @@ std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary) {
            "\nAccuracy Y: " + numtext::General15(summary.AccuracyY) +
            (summary.MergedGroups ? "\nH was fitted again (modes of nearly equal delays grouped wider than epsDeg "
                                    "[deg] asks, or its starting poles held within the band) so that it stays a "
-                                   "line's between its fitting frequencies."
+                                   "line's between its fitting frequencies and at the time steps a run may take."
                                  : "");
 }
 
@@ -780,7 +780,8 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         // Modes of nearly equal delays in groups of their own make the
         // phase-domain H fit ill-conditioned: its residues may grow to cancel
         // at the fitting frequencies only, and H then amplifies a wave
-        // between them; a short line's starting poles at 10000/τ leave the
+        // between them, or they cancel in the model but not as a run at a
+        // coarse step realises it; a short line's starting poles at 10000/τ leave the
         // fit free far above its data. Such a fit is made again with the
         // groups merged wider, then with its starting poles within the band,
         // until one passes the gate between the samples.
