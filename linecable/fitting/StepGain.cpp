@@ -187,7 +187,7 @@ double ULMStepThatAmplifies(const TULMData& u, TStepGain& g) {
     const double tau = ShortestTravel(u);
     if (!(tau > 0.0) || !std::isfinite(tau))
         return 0.0;
-    for (int k = 0; k <= 20; ++k) {
+    for (int k = 4; k <= 20; ++k) {
         const double dt = tau * std::pow(0.5, k / 2.0);
         g = ULMStepGain(u, dt);
         if (StepAmplifies(g))

@@ -40,10 +40,11 @@ TStepGain ULMStepGain(const TULMData& model, double dt);
 
 bool StepAmplifies(const TStepGain& g);
 
-// The steps a run may take with the model: from the shortest travel time
-// (a step above it the solver refuses) down by factors of √2 to a
-// thousandth of it. The first that amplifies, with its gain in `g`; 0 when
-// none does.
+// The steps a run of the model commonly takes: from a quarter of the
+// shortest travel time down by factors of √2 to a thousandth of it. Up to
+// a whole travel time the solver takes a step only where it holds: groups
+// fitted apart for modes of nearly equal delay may need the finer steps. The
+// first that amplifies, with its gain in `g`; 0 when none does.
 double ULMStepThatAmplifies(const TULMData& model, TStepGain& g);
 
 // A step of at most `dt`, dt divided by √2 up to 40 times, at which H_dt
