@@ -4,6 +4,7 @@
 // closed forms; the refusal of a step above the smallest delay.
 #include "tests/solver/lcc/LccFixture.h"
 
+#include "linecable/fitting/StepGain.h"
 #include "solver/elements/lines/SolverLineULM.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,9 @@ TEST(UlmTimeStep, DelayGroupsThatCancelOnlyAtFinerStepsAreRefusedNamingAStepThat
         EXPECT_LE(early, 2.5);
         EXPECT_LE(late, early);
     }
+    // One group only attenuates at any step the solver takes.
+    for (int k = 0; k <= 16; ++k)
+        EXPECT_FALSE(StepAmplifies(ULMStepGain(GhostLine(false), kTau * std::pow(0.5, k / 2.0)))) << k;
     lcc.ulm = GhostLine(false);
     LccRun run;
     run.Start(net(kTau / 4), lcc, UlmCurrents);
