@@ -570,6 +570,40 @@ TEST(lcc_dialog_form, NodesPageConductorsAndNames)
     EXPECT_FALSE(l->GetNode(2)->UserNamed);
 }
 
+// Raising the phases from 3 to 6 shows the receiving end's name on the
+// receiving end and the new circuit's nodes unnamed, to be named; OK keeps
+// them there.
+TEST(lcc_dialog_form, RaisingThePhasesKeepsEachNameOnItsEnd)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc();
+    // The second circuit's conductors, beside the first's.
+    for (uint8_t ph = 4; ph <= 6; ++ph)
+        l->LCCData.Lines.emplace_back(ph).Horiz.SetFloat(2.0 * (ph - 1));
+    const bool ok = Open(c, *l, fmt, [&](TLCC_DataForm& f) {
+        auto* nodes = child<QTableWidget>(f, "NodeGrid");
+        child<QLineEdit>(f, "eNumPhases")->setText(QStringLiteral("6"));
+        QApplication::processEvents();
+        EXPECT_EQ(nodes->rowCount(), 4);
+        QStringList shown;
+        for (int r = 0; r < nodes->rowCount(); ++r)
+            shown << nodes->item(r, 0)->text() + u'=' + (nodes->item(r, 2) ? nodes->item(r, 2)->text() : QString());
+        EXPECT_EQ(shown.join(u' '), QStringLiteral("IN1-3=N1 IN4-6= OUT1-3=N2 OUT4-6="));
+        setCell(nodes, 3, 2, QStringLiteral("N4"));
+        // The model is made again later.
+        c.ui.queueResult(ModalResult::No);
+        return f.OkBtnClick();
+    });
+    ASSERT_TRUE(ok) << c.ui.messages().join(u'|').toStdString();
+    ASSERT_EQ(l->NodeCount(), 4);
+    EXPECT_EQ(l->GetNode(1)->DeckName, QStringLiteral("N1"));
+    EXPECT_EQ(l->GetNode(2)->DeckName, QString());
+    EXPECT_EQ(l->GetNode(3)->DeckName, QStringLiteral("N2"));
+    EXPECT_EQ(l->GetNode(4)->DeckName, QStringLiteral("N4"));
+    EXPECT_TRUE(l->GetNode(4)->UserNamed);
+}
+
 TEST(lcc_dialog_form, VerificationSettingsResetAndResultFolder)
 {
     Circuit c;
