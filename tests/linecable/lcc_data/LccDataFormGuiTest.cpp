@@ -429,6 +429,33 @@ TEST(lcc_dialog_form, ModelPageChoicesMoveNoOtherControl)
     });
 }
 
+// With internal calculation, choosing "Matrix Import" shows its panel where
+// its room was kept: the dialog does not widen and no group moves.
+TEST(lcc_dialog_form, ChoosingMatrixImportMovesNothing)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc();
+    l->InternalLCC = true;
+    Open(c, *l, fmt, [&](TLCC_DataForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.Pages()->setCurrentIndex(TLCC_DataForm::ModelPage);
+        QApplication::processEvents();
+        auto* sys = child<QComboBox>(f, "SysTypeBox");
+        EXPECT_EQ(sys->count(), 4);
+        const QSize size = f.size();
+        const auto before = testsupport::ShownPlaces(f);
+        sys->setCurrentIndex(3);
+        emit sys->activated(3);
+        QApplication::processEvents();
+        EXPECT_TRUE(shown(f, "ImportPanel"));
+        EXPECT_EQ(f.size(), size);
+        EXPECT_EQ(testsupport::Moved(before, testsupport::ShownPlaces(f)).join('\n').toStdString(), "");
+        return false;
+    });
+}
+
 TEST(lcc_dialog_form, FittingValuesOutOfRangeAndDefaults)
 {
     const struct {
@@ -688,6 +715,13 @@ TEST(lcc_dialog_form, MatrixImportPageAndBrowsing)
         EXPECT_EQ(ud->value(), 1);
         child<QComboBox>(f, "cbMatrixSelect")->setCurrentIndex(1);
         EXPECT_EQ(grid->item(0, 0)->text().toStdString(), TComplex(0, 1).ToString(fmt.Format()));
+        // The frequency box and its arrows go with the matrix shown: the
+        // first frequency's, 50 Hz.
+        EXPECT_EQ(child<QLineEdit>(f, "eMatrixFreq")->text(), QStringLiteral("50"));
+        EXPECT_EQ(ud->value(), 0);
+        ud->setValue(1);
+        EXPECT_EQ(grid->item(0, 0)->text().toStdString(), TComplex(0, 2).ToString(fmt.Format()));
+        EXPECT_EQ(child<QLineEdit>(f, "eMatrixFreq")->text(), QStringLiteral("1000"));
         return false;
     });
 
