@@ -8,6 +8,7 @@
 #include "app/gui/QtUiServices.h"
 #include "app/gui/RorazodApplication.h"
 #include "app/shell/Startup.h"
+#include "model/Parser.h"
 #include "runs/window/LineCableLinks.h"
 #include "settings/Settings.h"
 #include "transformers/bctran/BctranComp.h"
@@ -42,6 +43,8 @@ private:
 int main(int argc, char** argv)
 {
     rz::TRorazodApplication app(argc, argv);
+    // The Variables' random laws draw new samples at every start.
+    rz::TbcParser::Randomize();
     rz::RegisterXfmrClass();
     rz::RegisterBctranClass();
     QApplication::setApplicationName(QStringLiteral("Rorazod"));

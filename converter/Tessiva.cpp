@@ -5,6 +5,7 @@
 #include "converter/Dispos.h"
 #include "converter/Options.h"
 #include "converter/RecordFile.h"
+#include "postproc/exports/ComtradeExport.h"
 #include "postproc/commands/session.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/readers/PlotReaders.h"
@@ -127,6 +128,10 @@ int runTessiva(pp::Console& con)
         case pp::ReadOutcome::NoReader:
             con.print("\nFiles of the kind " + kindName(opt.KFORM) +
                       " are not supported yet by the converter: no file written.\n");
+            return 1;
+        }
+        if (data.hdr.IHSPL4 != 0) {
+            con.print("\n" + pp::comtradeScanRefusal() + "\n");
             return 1;
         }
         COMTRADE(data, opt, 50.0, con.out(), GETZONE(), records.used() ? &records : nullptr);

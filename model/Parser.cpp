@@ -2,6 +2,8 @@
 #include "common/ErrorFunction.h"
 #include "common/MathConstants.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -21,10 +23,25 @@ const QString kIntZeroDivide = QStringLiteral("Division by zero");
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 using rz::math::kSqrt2;
 
+// A seed from the clock, mixed with the process id: two programs started at
+// once still draw apart.
+uint64_t clockSeed()
+{
+    uint64_t z = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                 (static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) << 7) ^
+                 (static_cast<uint64_t>(QCoreApplication::applicationPid()) << 40);
+    // splitmix64's finaliser: nearby clock readings give unrelated seeds.
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
 std::mt19937_64& generator()
 {
-    // The one program-wide generator every random function of every parser draws from.
-    static std::mt19937_64 gen(0x5eed5eedULL);
+    // The one program-wide generator every random function of every parser
+    // draws from, seeded from the clock when the program first draws: a
+    // statistical study draws new samples at every start.
+    static std::mt19937_64 gen(clockSeed());
     return gen;
 }
 
@@ -1027,10 +1044,7 @@ void TbcParser::FreeParseTree()
     dirty_ = true;
 }
 
-void TbcParser::Randomize()
-{
-    generator().seed(static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-}
+void TbcParser::Randomize() { generator().seed(clockSeed()); }
 
 void TbcParser::SetRandSeed(uint64_t seed) { generator().seed(seed); }
 

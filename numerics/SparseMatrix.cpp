@@ -36,7 +36,6 @@ namespace rz {
 namespace {
 
 constexpr double kDropTolerance = 1e-12;
-constexpr double kRepairConductance = 1e-8;
 
 double magnitude(double v) { return std::fabs(v); }
 double magnitude(TComplex v) { return TComplex::Abs(v); }
@@ -397,17 +396,18 @@ void SparseCore<T>::CollectConnected(TUniqueIdxList& list, int32_t row) const {
 
 template <typename T>
 void SparseCore<T>::warnZeroPivot(int32_t k) {
+    latestRepairs_.push_back(rowOrder_[k]);
     if (!log_)
         return;
-    if constexpr (std::is_same_v<T, double>) {
-        std::string name = namer_ ? namer_->NodeName(rowOrder_[k]) : std::string();
-        if (name.size() > 6)
-            name.resize(6);
+    std::string name = namer_ ? namer_->NodeName(rowOrder_[k]) : std::string();
+    if (name.size() > 6)
+        name.resize(6);
+    // A complex matrix without names keeps to the column.
+    if (std::is_same_v<T, double> || !name.empty())
         log_->WriteString("###WARNING. Pivot element is zero at node " + name + ". Add conductance 1e-8 S to ground\r\n");
-    } else {
+    else
         log_->WriteString("###WARNING. Pivot element is zero in column " + std::to_string(k)
                           + ". Add conductance 1e-8 S to ground\r\n");
-    }
 }
 
 // The element of factor row `pos` in column `col`, advancing the row's
@@ -1126,6 +1126,7 @@ void TSparseMatrix::Multiply(const TVector& x, TVector& y) const {
 }
 
 bool TSparseMatrix::Solve(const TVector& b, TVector& x, int32_t fromRow) {
+    latestRepairs_.clear();
     growable_ = false;
     fromRow = std::max(fromRow, 0);
     // Factors are needed whatever the caller asks when none exist yet for
@@ -1142,8 +1143,9 @@ bool TSparseMatrix::Solve(const TVector& b, TVector& x, int32_t fromRow) {
 
 // ----------------------------------------------------------- TCSparseMatrix
 
-TCSparseMatrix::TCSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log)
-    : SparseCore<TComplex>(dim, activeDim, capacity, log, nullptr) {}
+TCSparseMatrix::TCSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log,
+                               const SparseOwner* namer)
+    : SparseCore<TComplex>(dim, activeDim, capacity, log, namer) {}
 
 void TCSparseMatrix::Reset() {
     count_ = 0;
@@ -1155,6 +1157,7 @@ void TCSparseMatrix::Reset() {
 }
 
 bool TCSparseMatrix::Solve(const TCVector& b, TCVector& x, int32_t fromRow) {
+    latestRepairs_.clear();
     growable_ = false;
     fromRow = std::max(fromRow, 0);
     if (fromRow < dim_ || fullFactor_ || factoredDim_ < dim_)

@@ -89,6 +89,9 @@ public:
         int64_t fallbacks = 0;
     };
     const FactorCounts& Counts() const { return counts_; }
+    // The matrix rows whose zero pivots the latest Solve repaired (none when
+    // it reused the factors).
+    const std::vector<int32_t>& LatestRepairs() const { return latestRepairs_; }
     // Entries held by the factors (L and U, diagonal included).
     int64_t FactorEntries() const { return static_cast<int64_t>(facCol_.size()); }
 
@@ -146,6 +149,7 @@ protected:
 
     SparseLog* log_ = nullptr;
     const SparseOwner* namer_ = nullptr;
+    std::vector<int32_t> latestRepairs_;
     int32_t dim_ = 0;
     int32_t activeDim_ = 0;
     bool growable_ = true;
@@ -223,6 +227,8 @@ using TCFills = std::vector<TCSparseValue>;
 // symmetric, so a symmetric fill-reducing numbering of the nodes survives the
 // factorisation, and conductances spread over many decades stay accurate.
 inline constexpr double kPivotThreshold = 0.1;
+// What a zero pivot's repair puts on the diagonal: a conductance to ground.
+inline constexpr double kRepairConductance = 1e-8;
 
 class TSparseMatrix : public SparseCore<double> {
 public:
@@ -249,7 +255,10 @@ public:
 // matrix row; factoring starts at the factor row that holds it.
 class TCSparseMatrix : public SparseCore<TComplex> {
 public:
-    TCSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log);
+    // `log` (may be null) receives the warnings; `namer` (may be null)
+    // names the node of a row in them.
+    TCSparseMatrix(int32_t dim, int32_t activeDim, int32_t capacity, SparseLog* log,
+                   const SparseOwner* namer = nullptr);
 
     // Empties the matrix for a new set of equations; the pools keep their size.
     void Reset();

@@ -701,6 +701,23 @@ void ClearWriterTexts(TRorazodObjectList& objects)
             static_cast<TRorazodModel*>(c)->WriteText.clear();
 }
 
+std::vector<TRorazodModel*> RunLineWriters(TRorazodObjectList& objects)
+{
+    std::vector<TRorazodModel*> out;
+    TCompScan scan(objects);
+    while (TRorazodComp* c = scan.Next()) {
+        if (c->IsHidden() || c->Kind != 48 || !isWriter(*c))
+            continue;
+        const std::string name = TRorazodComp::BareSupportName(c->SupportName).toUpper().toStdString();
+        for (int i = 0; i < kEveryRunNames; ++i)
+            if (i != wComtrade && name == kWriterNames[size_t(i)]) {
+                out.push_back(static_cast<TRorazodModel*>(c));
+                break;
+            }
+    }
+    return out;
+}
+
 QString ListingFilePath(const QString& resultDir, const QString& listingName, int runIndex)
 {
     const QString folder = runIndex < 1 ? resultDir : resultDir + QString::number(runIndex) + u'/';

@@ -12,10 +12,12 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace rz {
 
 class TRorazodCOMTRADE;
+class TRorazodModel;
 class TRorazodObjectList;
 
 // A listing that cannot be read: the text for the user ("Unexpected end of
@@ -78,6 +80,11 @@ void ClearResultTexts(TRorazodObjectList& objects);
 // Before a case: the model-write text of every visible writer component,
 // which the runs' blocks are appended to.
 void ClearWriterTexts(TRorazodObjectList& objects);
+// The visible writer components that take one line from every run of a
+// multiple run (maximum, Monte Carlo, screen and extract writers): line k of
+// their text is run k's, and a run that gave none holds its place with an
+// empty line.
+std::vector<TRorazodModel*> RunLineWriters(TRorazodObjectList& objects);
 
 // The listing of run runIndex: the result folder (and for runIndex >= 1 its
 // sub-folder runIndex) + the listing name's base name + ".lis", with the

@@ -527,6 +527,29 @@ void TSolverComp::LogLine(const std::string& text) {
     }
 }
 
+bool TSolverComp::EventListed() {
+    if (!Thread)
+        return false;
+    // An element that changes state every step writes gigabytes of lines
+    // in a long run; its first ones tell what it does.
+    const uint64_t n = ++Extras().EventLines;
+    if (n <= Thread->EventLinesListed)
+        return true;
+    if (n == Thread->EventLinesListed + 1) {
+        LogLine("... further event lines of " + Named() + " are counted, not listed: their number follows at the end "
+                "of the run");
+        Thread->FoldedEvents.push_back(this);
+    }
+    return false;
+}
+
+std::string TSolverComp::FoldedEventsLine() const {
+    const uint64_t n = extras_ ? extras_->EventLines : 0;
+    if (!Thread || n <= Thread->EventLinesListed)
+        return {};
+    return "... " + std::to_string(n - Thread->EventLinesListed) + " more event lines of " + Named();
+}
+
 std::string TSolverComp::LibraryName() const {
     return extras_ && !extras_->LibraryName.empty() ? extras_->LibraryName : KindLibraryName(Kind);
 }
@@ -583,53 +606,62 @@ void TSolverComp::WriteDescription() {
     log += "\r\n";
 }
 
+// The branch's six lines keep the fixed fields of the report's readers (the
+// steady-state table takes each number from its own columns, K side and M
+// side alike), and a sixth, empty line ends the group as in the engine's
+// listing.
 void TSolverComp::WriteBranchPhasors(const TCVector& v, TComplex currentK, TComplex currentM, int k, int m) {
     if (!Thread)
         return;
     std::string& log = Thread->Log;
     const auto num = [&](double x) -> const std::string& { return Thread->ReportTexts.Text(12, x); };
     const auto deg = [](TComplex z) { return CArg(z) * 180.0 / std::numbers::pi; };
-    const auto busName = [&](int t) {
+    const auto busName = [&](int t) -> std::string {
         const TNodeName* name = t >= 0 && t < NodeCount() ? &NodeRefs[static_cast<std::size_t>(t)]->Name : nullptr;
         if (!name || name->view().find_first_not_of(' ') == std::string_view::npos)
-            log += "TERRA ";
-        else
-            log += name->view();
+            return "TERRA ";
+        std::string n(name->view());
+        if (n.size() < 6)
+            n.append(6 - n.size(), ' ');
+        return n;
     };
-    const char* gap = "    ";
-    const auto join = [&](std::initializer_list<std::string> fields) {
-        bool first = true;
-        for (const std::string& f : fields) {
-            if (!first)
-                log += gap;
-            log += f;
-            first = false;
-        }
+    // Each number ends at the last column of its field; a text that runs
+    // past a field start is kept apart from the next by one blank.
+    std::size_t lineStart = log.size();
+    const auto place = [&](int lastColumn, const std::string& text) {
+        const std::size_t used = log.size() - lineStart;
+        const std::size_t want = static_cast<std::size_t>(lastColumn) >= text.size() ? lastColumn - text.size() : 0;
+        log.append(used < want ? want - used : (used > 0 ? 1 : 0), ' ');
+        log += text;
     };
+    const auto endLine = [&] {
+        log += "\r\n";
+        lineStart = log.size();
+    };
+    static constexpr int kSide[6] = {37, 54, 75, 93, 114, 131}; // K side: V re/mag, I re/mag, P or Q, loss
+    static constexpr int mSide[6] = {37, 54, 75, 92, 113, 130}; // M side
     const TComplex vk = NodeComplex(v, k);
     const TComplex vm = NodeComplex(v, m);
     const TComplex sk = vk * TComplex{currentK.Re, -currentK.Im};
     const TComplex sm = vm * TComplex{currentM.Re, -currentM.Im};
     const std::string lossP = num(sk.Re + sm.Re);
     const std::string lossQ = num(sk.Im + sm.Im);
+    const auto fields = [&](const int (&at)[6], std::initializer_list<std::string> texts) {
+        int q = 0;
+        for (const std::string& t : texts)
+            place(at[q++], t);
+        endLine();
+    };
     log += ' ';
-    busName(k);
-    log.append(15, ' ');
-    join({num(vk.Re), num(CAbs(vk)), num(currentK.Re), num(CAbs(currentK)), num(sk.Re), lossP});
-    log += "\r\n";
-    log.append(22, ' ');
-    join({num(vk.Im), num(deg(vk)), num(currentK.Im), num(deg(currentK))});
-    log += "  ";
-    join({num(sk.Im), lossQ});
-    log += "\r\n\r\n";
+    log += busName(k);
+    fields(kSide, {num(vk.Re), num(CAbs(vk)), num(currentK.Re), num(CAbs(currentK)), num(sk.Re), lossP});
+    fields(kSide, {num(vk.Im), num(deg(vk)), num(currentK.Im), num(deg(currentK)), num(sk.Im), lossQ});
+    endLine();
     log.append(12, ' ');
-    busName(m);
-    log += gap;
-    join({num(vm.Re), num(CAbs(vm)), num(currentM.Re), num(CAbs(currentM)), num(sm.Re), lossP});
-    log += "\r\n";
-    log.append(22, ' ');
-    join({num(vm.Im), num(deg(vm)), num(currentM.Im), num(deg(currentM)), num(sm.Im), lossQ});
-    log += "\r\n";
+    log += busName(m);
+    fields(mSide, {num(vm.Re), num(CAbs(vm)), num(currentM.Re), num(CAbs(currentM)), num(sm.Re), lossP});
+    fields(mSide, {num(vm.Im), num(deg(vm)), num(currentM.Im), num(deg(currentM)), num(sm.Im), lossQ});
+    endLine();
 }
 
 } // namespace rz::solver

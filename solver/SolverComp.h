@@ -182,6 +182,12 @@ struct TRunContext {
     // The numbers of the phasor report as card texts, found again.
     TCardTextCache ReportTexts;
     TRunRandom Random;
+    // Each element writes this many of its event lines into the log (a
+    // switch's changes of state, a nonlinear branch's segments); the rest
+    // are counted, and the elements that had more are listed here for the
+    // count the run writes at its end.
+    uint64_t EventLinesListed = 1000;
+    std::vector<TSolverComp*> FoldedEvents;
 };
 
 inline constexpr int kNoRowChanged = INT_MAX;
@@ -319,6 +325,8 @@ struct TElementExtras {
     std::vector<float> RecordBuffer;
     // The drawn component's library name where its kind's own name is not it.
     std::string LibraryName;
+    // The element's event lines of the log so far (see LogEvent).
+    uint64_t EventLines = 0;
 };
 
 // The head of what a descendant's time step reads, kept in its class's
@@ -413,6 +421,9 @@ public:
     std::string LibraryName() const;
     // The component as messages name it: its library name and its Id.
     std::string Named() const;
+    // The line that counts the event lines the element did not write, as
+    // the run writes it at its end; empty when it wrote them all.
+    std::string FoldedEventsLine() const;
 
     // Asked by the node merge of voltage-source rows.
     virtual bool IsSinusoidal() const { return false; }
@@ -516,6 +527,9 @@ protected:
 
     // Appends a line to the run log, ended by CR LF.
     void LogLine(const std::string& text);
+    // Counts a line of the element's events; true while the element has
+    // written fewer than the run lists, when the caller writes it.
+    bool EventListed();
     // A warning of the element's model: the text between two lines of
     // "ERROR/" marks; the run goes on. Such a text says that the element is
     // not simulated as drawn: it also goes to the run's notes, which a

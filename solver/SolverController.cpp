@@ -126,51 +126,70 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     }
     FileName = fileName;
     Warnings.clear();
-    NumSim = vars ? vars->NumSim() : 1;
+    Series = NumSim = vars ? vars->NumSim() : 1;
     Running = 0;
     Finished = 0;
     NotRun = 0;
+    Refused.clear();
     Header = header;
     nextOrder_ = 0;
     settings.RunCount = NumSim;
     TLCC_List lccList;
-    for (int k = 1; k <= NumSim; ++k) {
+    // Runs that end while the series is built wait for its end: until then
+    // it is not known how many there are.
+    finishing_ = true;
+    int built = 0;
+    bool shown = false;
+    for (int k = 1; k <= Series; ++k) {
+        // A simulation refused for its own data leaves the others to run.
         try {
-            Build(k, circuit, vars, header, settings, lccList);
+            Build(k, built, circuit, vars, header, settings, lccList);
+            ++built;
         } catch (const ELineModelNotMade& e) {
-            // Its reason is already shown: the first run says nothing more.
-            if (!BuildFailed(k, e.what(), k == 1))
-                return false;
-            break;
+            // Its reason is already shown.
+            Refused.emplace_back(k, e.what());
+            shown = true;
         } catch (const std::exception& e) {
-            if (!BuildFailed(k, e.what()))
-                return false;
-            break;
+            Refused.emplace_back(k, e.what());
         } catch (...) {
-            if (!BuildFailed(k, "an error of no known kind"))
-                return false;
-            break;
+            Refused.emplace_back(k, "an error of no known kind");
         }
     }
+    finishing_ = false;
+    NotRun = static_cast<int>(Refused.size());
+    NumSim = built;
+    ReportRefused(shown);
+    if (built == 0)
+        return Series == 0;
+    FinishEnded();
     return true;
 }
 
-bool TSolverController::BuildFailed(int k, const std::string& why, bool shown) {
-    if (k == 1) {
-        // Nothing started: the run is refused as a whole.
-        NumSim = 0;
+void TSolverController::ReportRefused(bool shown) {
+    if (Refused.empty())
+        return;
+    if (Series == 1) {
         if (!shown)
-            ShowError(ui_, QString::fromStdString(why));
-        return false;
+            ShowError(ui_, QString::fromStdString(Refused.front().second));
+        return;
     }
-    NotRun = NumSim - (k - 1);
-    NumSim = k - 1;
-    ShowError(ui_, QStringLiteral("Simulation %1 was not run, nor any after it: ").arg(k) + QString::fromStdString(why));
-    return true;
+    constexpr std::size_t kListed = 12;
+    QStringList text;
+    if (NumSim == 0)
+        text << QStringLiteral("None of the %1 simulations was run:").arg(Series);
+    else if (NotRun == 1)
+        text << QStringLiteral("One of the %1 simulations was not run; the others are:").arg(Series);
+    else
+        text << QStringLiteral("%1 of the %2 simulations were not run; the others are:").arg(NotRun).arg(Series);
+    for (std::size_t i = 0; i < Refused.size() && i < kListed; ++i)
+        text << QStringLiteral("Simulation %1: ").arg(Refused[i].first) + QString::fromStdString(Refused[i].second);
+    if (Refused.size() > kListed)
+        text << QStringLiteral("... and %1 more.").arg(Refused.size() - kListed);
+    ShowError(ui_, text.join(QLatin1Char('\n')));
 }
 
-void TSolverController::Build(int k, const TRorazodCustomList& circuit, TVariables* vars, const TSolverHeader& header,
-                              const TRunSettings& settings, TLCC_List& lccList) {
+void TSolverController::Build(int k, int order, const TRorazodCustomList& circuit, TVariables* vars,
+                              const TSolverHeader& header, const TRunSettings& settings, TLCC_List& lccList) {
     const std::filesystem::path folder = FileName.parent_path();
     lccList.clear();
     // A series again in the same window: the Variables still hold the last
@@ -204,8 +223,8 @@ void TSolverController::Build(int k, const TRorazodCustomList& circuit, TVariabl
         run->LogSink = std::move(listing);
     if (OnBuilt)
         OnBuilt(k);
-    entry->order = k - 1;
-    run->Context().RunCount = NumSim;
+    entry->order = order;
+    run->Context().RunCount = Series;
     run->OnProgress = onProgress_;
     run->StopRequest = StopRequest;
     threads_.push_back(std::move(entry));
@@ -315,6 +334,10 @@ void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
     // finishing is done.
     if (finishing_)
         return;
+    FinishEnded();
+}
+
+void TSolverController::FinishEnded() {
     finishing_ = true;
     struct TClear {
         bool& flag;

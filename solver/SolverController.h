@@ -40,10 +40,11 @@ public:
 
     // Starts one run per simulation of `vars` (one without Variables).
     // False, with a message and nothing changed, while an earlier run's
-    // threads live, when the header cannot give a run, or when the first
-    // simulation cannot be built (whatever its elements raise). A later
-    // simulation that cannot be built is not run: the message says so, the
-    // ones started go on, NumSim counts them and NotRun the others.
+    // threads live, when the header cannot give a run, or when no
+    // simulation can be built (whatever its elements raise). A simulation
+    // that cannot be built is not run, and the others are: one message
+    // names each refused one and why; Series counts the simulations asked
+    // for, NumSim those started and NotRun (Refused) the others.
     bool Run(const std::filesystem::path& fileName, const TRorazodCustomList& circuit, TVariables* vars,
              const TSolverHeader& header);
     void StopAll();
@@ -81,11 +82,16 @@ public:
 
     TSolverHeader Header;
     std::filesystem::path FileName;
+    // The simulations of the last Run: asked for, and started (while they
+    // are built, every one asked for).
+    int Series = 0;
     int NumSim = 0;
     int Running = 0;
     int Finished = 0;
-    // Simulations of the last Run that could not be built.
+    // Simulations of the last Run that could not be built: how many, and
+    // each with why, in series order.
     int NotRun = 0;
+    std::vector<std::pair<int, std::string>> Refused;
     // Plot-file and log dates; 0 takes the clock.
     std::time_t Now = 0;
     // The one folder models load FOREIGN libraries from.
@@ -112,16 +118,19 @@ private:
     // ends before a lower one waits for it, so that the drawing takes the
     // runs' results in order however the threads end.
     void ThreadDone(TSolverThread* run, bool quiet);
-    // Builds the run of simulation k; it starts when a thread is free.
-    void Build(int k, const TRorazodCustomList& circuit, TVariables* vars, const TSolverHeader& header,
+    // Builds the run of simulation k, the order-th built; it starts when a
+    // thread is free.
+    void Build(int k, int order, const TRorazodCustomList& circuit, TVariables* vars, const TSolverHeader& header,
                const TRunSettings& settings, TLCC_List& lccList);
+    // Finishes, in series order, the runs whose threads have ended.
+    void FinishEnded();
     // Starts the threads of the runs waiting, in series order, while fewer
     // than MaxThreads run (all of them with `all`).
     void StartWaiting(bool all = false);
     static int MaxThreads();
-    // Simulation k could not be built, for `why`: false when that refuses
-    // the whole run (k = 1), true when the ones started go on alone.
-    bool BuildFailed(int k, const std::string& why, bool shown = false);
+    // The one message of the simulations that could not be built; `shown`:
+    // the reason of a lone refused simulation has been told already.
+    void ReportRefused(bool shown);
     void Finish(std::unique_ptr<Entry> entry, bool quiet);
     void WriteFiles(TSolverThread& run, bool quiet);
 

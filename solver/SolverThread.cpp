@@ -12,6 +12,7 @@
 #include "solver/elements/machines/SolverUM.h"
 #include "solver/ElementMath.h"
 #include "solver/Stamps.h"
+#include "solver/TopologyCheck.h"
 
 #include <unistd.h>
 
@@ -107,6 +108,17 @@ uint16_t TSolverThread::ClassBits(const TSolverComp& e) {
     classBits_.emplace_back(type, bits);
     return bits;
 }
+
+namespace {
+
+// Four significant digits, for a value the run only estimates.
+std::string FormatShort(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.4G", x);
+    return buf;
+}
+
+} // namespace
 
 std::string GeneralFloat(double x) {
     char buf[40];
@@ -439,7 +451,7 @@ void TSolverThread::Build() {
     const auto entries = [&](int32_t n) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} + 2 * couplings_, 20, int64_t{20} * std::max(n, 1)));
     };
-    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, entries(PhasorDim), this);
+    PhasorY = std::make_unique<TCSparseMatrix>(PhasorDim, PhasorDim, entries(PhasorDim), this, this);
     PhasorI.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
     PhasorV.assign(static_cast<std::size_t>(PhasorDim), TComplex{});
     Y = std::make_unique<TSparseMatrix>(NetDim, NetDim, entries(NetDim), this);
@@ -488,6 +500,8 @@ void TSolverThread::Build() {
         Elements.Get(i)->Prepare();
         FlushLog();
     }
+    topology_ = std::make_unique<TTopologyCheck>(NetworkElements, EventElements, BranchNodeCount);
+    topology_->CheckStart();
     CheckResultMemory();
 }
 
@@ -858,6 +872,7 @@ void TSolverThread::Terminate() { terminate_.store(true); }
 void TSolverThread::HandleException(const std::string& what) {
     Failed = true;
     Messages.push_back(what);
+    WriteFoldedLines();
     LogLine(what);
     if (EndedEarly)
         return;
@@ -1550,7 +1565,7 @@ void TSolverThread::WritePhasorReport(TCSparseMatrix&, const TCVector& v, double
         NetworkElements.Get(e)->ReportPhasors(v, freq);
         FlushLog();
     }
-    LogLine("Total network loss  P-loss  by summing injections");
+    LogLine("     Total network loss  P-loss  by summing injections");
 }
 
 void TSolverThread::CheckFinite(const TVector& v, double t) const {
@@ -1597,6 +1612,7 @@ void TSolverThread::Restart(bool start, double t) {
         if (CompensatedElements.Count() > 0)
             before.Assign(X);
         Y->Solve(B, X, NetworkRow);
+        CheckRepairs(t, false, NetworkRow < kNoRowChanged);
         CheckFinite(X, t);
         if (CompensatedElements.Count() > 0)
             RestartCompensation(t, before);
@@ -1646,6 +1662,52 @@ void TSolverThread::Restart(bool start, double t) {
     CheckFinite(X, t);
     for (const auto& [c, at] : parts)
         c->RestartEnd(X, restartSlots_.data() + at, B, start);
+}
+
+void TSolverThread::NoteInitialCurrents() {
+    // A capacitor's current at t = 0 is the network's around its initial
+    // voltage: the first step's network holding the capacitor at that
+    // voltage tells it, to the first order of the step. A typed current far
+    // from it starts the run with an error of the first order of the step;
+    // the user hears of it.
+    TVector unit, z;
+    for (int e = 0; e < InitialValueElements.Count(); ++e) {
+        const auto* c = dynamic_cast<const TSolverBranch*>(InitialValueElements.Get(e));
+        if (!c || c->Kind != TCompName::cnCAP_U0)
+            continue;
+        for (int k = 0; k < c->NumPhases; ++k) {
+            const int32_t a = c->NodeIndex(k), b = c->NodeIndex(c->SecondTerminal(k));
+            unit.SetSize(NetDim, false);
+            InjectCurrent(unit, b, a, 1.0);
+            Y->Solve(unit, z, kNoRowChanged);
+            const double zab = (a >= 0 ? z.GetValue(a) : 0.0) - (b >= 0 ? z.GetValue(b) : 0.0);
+            const double v0 = c->GetData(2) - c->GetData(3);
+            const double v1 = (a >= 0 ? X.GetValue(a) : 0.0) - (b >= 0 ? X.GetValue(b) : 0.0);
+            if (!(std::fabs(zab) > 0) || !std::isfinite(zab))
+                continue;
+            // The current that holds the capacitor at its voltage, fed from
+            // between its terminals, and what the network gives it then.
+            const double j = (v0 - v1) / zab;
+            const double network = c->PhaseCurrent(k) + c->Conductance(k) * (v0 - v1) - j;
+            const double typed = c->GetData(4);
+            if (!(std::fabs(network - typed) > 0.01 * std::max(std::fabs(network), std::fabs(typed)) + 1e-9))
+                continue;
+            const std::string line = c->Named() + ": its initial current, " + GeneralFloat(typed) +
+                                     " A, is not the current the network takes at t = 0 with its initial voltages, "
+                                     "about " + FormatShort(network) +
+                                     " A: the run starts with the typed current, and its results carry an error "
+                                     "of the first order of the step; the network's current starts it in the "
+                                     "second order.";
+            LogLine(line);
+            NoteWarning(line);
+        }
+    }
+}
+
+void TSolverThread::CheckRepairs(double t, bool firstStep, bool refactored) {
+    topology_->NoteRepairs(Y->LatestRepairs());
+    if (refactored)
+        topology_->CheckCurrentSources(*Y, t, firstStep);
 }
 
 bool TSolverThread::RestartCompensation(double t, const TVector& before) {
@@ -1895,6 +1957,9 @@ void TSolverThread::TimeLoop() {
             XOld.Assign(X);
             SignalsOld.Assign(Signals);
             Y->Solve(B, X, firstStep ? 0 : NetworkRow);
+            CheckRepairs(t, firstStep, firstStep || NetworkRow < kNoRowChanged);
+            if (firstStep && iteration == 1)
+                NoteInitialCurrents();
             injectionsKnown_ = true;
             CheckFinite(X, t);
             ControlStep(firstStep, Settings.IterateTACS, t, Dt);
@@ -1910,13 +1975,15 @@ void TSolverThread::TimeLoop() {
             }
         }
         if (iteration > 1)
-            LogLine("Number of iterations: " + std::to_string(iteration - 1) + " at time" + GeneralFloat(t));
+            if (StepLineListed(kIterationsLine))
+                LogLine("Number of iterations: " + std::to_string(iteration - 1) + " at time" + GeneralFloat(t));
         if (CompensatedElements.Count() > 0) {
             SolveCompensation(*Y, XOld, X, B, t, refactor || firstStep);
             CheckFinite(X, t);
         }
         if (ScatterState != kScatterHalfStep) {
             refactor = FindEvents(fraction, stepPos, rest);
+            topology_->AfterEvents(Events.Count() > 0);
             if (refactor)
                 ScatterState = 0;
             restartPending = restartPending || (NetworkRow < kNoRowChanged && eventsRestart_);
@@ -1931,7 +1998,7 @@ void TSolverThread::TimeLoop() {
                     interpolationPending = false;
                     ScatterState = 1;
                 } else {
-                    if (Settings.PrintInterpolTimes)
+                    if (Settings.PrintInterpolTimes && StepLineListed(kInterpolateLine))
                         LogLine("Interpolate at time: " + GeneralFloat((stepPos - 1 + fraction) * Dt));
                     BlendBack(fraction);
                     interpolationPending = true;
@@ -1944,7 +2011,7 @@ void TSolverThread::TimeLoop() {
                 refactor = false;
                 ScatterState = 1;
                 stepPos = RoundHalfEven(stepPos - 1 + rest);
-                if (Settings.PrintInterpolTimes)
+                if (Settings.PrintInterpolTimes && StepLineListed(kInterpolateBackLine))
                     LogLine("Interpolate back at time: " + GeneralFloat(stepPos * Dt));
                 rest = 1;
             }
@@ -1959,7 +2026,7 @@ void TSolverThread::TimeLoop() {
         // into the points after it.
         if (Settings.ScatterRemoval && ScatterState != 0) {
             if (ScatterState >= 3) {
-                if (Settings.PrintInterpolTimes)
+                if (Settings.PrintInterpolTimes && StepLineListed(kScatterLine))
                     LogLine("Scatter removal at time: " + GeneralFloat(t - Dt / 2));
                 fraction = 0.5;
                 BlendBack(0.5);
@@ -2017,11 +2084,41 @@ void TSolverThread::TimeLoop() {
         EndEarly(recordedRows, loopAccepted_, ScriptEndNote(loopAccepted_));
         LogLine(EndNote + ".");
     }
+    WriteFoldedLines();
     RecordTiming();
     const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()
                              ? Timings[static_cast<std::size_t>(TimingCount - 1)]
                              : ElapsedTicks();
     run_.Log += "Number of seconds used: " + GeneralFloat(static_cast<double>(last) / 1e7);
+}
+
+namespace {
+
+const char* const kStepLineTexts[] = {"Number of iterations", "Interpolate at time", "Interpolate back at time",
+                                      "Scatter removal at time"};
+
+} // namespace
+
+bool TSolverThread::StepLineListed(TStepLine kind) {
+    const uint64_t n = ++stepLines_[kind];
+    if (n <= run_.EventLinesListed)
+        return true;
+    if (n == run_.EventLinesListed + 1)
+        LogLine("... further lines \"" + std::string(kStepLineTexts[kind]) +
+                "\" are counted, not listed: their number follows at the end of the run");
+    return false;
+}
+
+void TSolverThread::WriteFoldedLines() {
+    if (foldsWritten_)
+        return;
+    foldsWritten_ = true;
+    for (const TSolverComp* e : run_.FoldedEvents)
+        LogLine(e->FoldedEventsLine());
+    for (int kind = 0; kind < kStepLineKinds; ++kind)
+        if (stepLines_[static_cast<std::size_t>(kind)] > run_.EventLinesListed)
+            LogLine("... " + std::to_string(stepLines_[static_cast<std::size_t>(kind)] - run_.EventLinesListed) +
+                    " more lines \"" + kStepLineTexts[kind] + "\"");
 }
 
 void TSolverThread::FormStepRuns() {
@@ -2170,6 +2267,9 @@ bool TSolverThread::FindEvents(double& fraction, double stepPos, double rest) {
                 ControlRow = std::min(ControlRow, row);
             else
                 NetworkRow = std::min(NetworkRow, row);
+            if (ClassBits(*ev.Element) & kSwitch)
+                if (const auto* sw = static_cast<const TSolverSwitch*>(ev.Element); sw->Closed(ev.Index))
+                    topology_->CheckClosing(*sw, ev.Index, (stepPos - 1 + ev.Time) * Dt);
         }
     }
     return NetworkRow < kNoRowChanged || ControlRow < kNoRowChanged;

@@ -12,6 +12,7 @@
 #include "solver/tacs/SolverTACS.h"
 #include "solver/elements/scripts/SolverCustomScript.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -74,6 +75,7 @@ struct TRunSettings {
 };
 
 class TSolverThread;
+class TTopologyCheck;
 
 // Where a run's recorded rows go as they are recorded, from the run's
 // thread. Begin comes once the outputs are known (OutputNames,
@@ -249,7 +251,7 @@ public:
     // that logs without end (a state that changes at every solution) would
     // fill the disk. Past it the log says so once and takes no more lines
     // until the run's closing ones.
-    uint64_t ListingLimit = uint64_t{1} << 30;
+    uint64_t ListingLimit = 100'000'000;
     // Hands the log to the sink once it holds LogChunk bytes.
     void FlushLog() {
         if (run_.Log.size() >= LogChunk) {
@@ -374,6 +376,13 @@ private:
     // not give) with the new connections: X becomes it, B its injections,
     // and the elements that keep a state go on from it.
     void Restart(bool start, double t);
+    // After a solution of the network: the zero pivots the matrix had to
+    // repair, once it is refactored, are looked into for current sources
+    // that drive them.
+    void CheckRepairs(double t, bool firstStep, bool refactored);
+    // After the first step's solution: says where a capacitor's typed
+    // initial current is not the network's.
+    void NoteInitialCurrents();
     // The change of the compensated elements' currents at the restart: X
     // holds the solution with the currents of before, B its injections;
     // false when an element keeps more than its current.
@@ -442,6 +451,17 @@ private:
     std::size_t dynamicRun_ = 0;
     std::vector<TStepRecord*> branchBlocks_;
     std::vector<std::unique_ptr<TSolverComp>> owned_;
+    // Refuses the circuits that contradict themselves, before the run and
+    // at the events that make them.
+    std::unique_ptr<TTopologyCheck> topology_;
+    // The run's own lines of every step, listed as the elements' event
+    // lines are (TRunContext::EventLinesListed) and counted beyond.
+    enum TStepLine { kIterationsLine, kInterpolateLine, kInterpolateBackLine, kScatterLine, kStepLineKinds };
+    std::array<uint64_t, kStepLineKinds> stepLines_{};
+    bool foldsWritten_ = false;
+    bool StepLineListed(TStepLine kind);
+    // The counts of the lines left out, once, at the end of the run.
+    void WriteFoldedLines();
     // The row being recorded.
     std::vector<float> row_;
     // The injections of XOld's solution, kept so that a solution moved

@@ -1,11 +1,15 @@
 #include "transformers/TransformerChecks.h"
 
+#include "numerics/SymmetricSpread.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace rz::transformers {
 
@@ -24,13 +28,29 @@ TTransformerFault Fault(const char* control, int col, int row, double value, std
     return TTransformerFault{control, col, row, value, std::move(text)};
 }
 
-// A short-circuit test row: impedance and power above 0, losses not
-// negative. `pairName` as the grid's row is labelled.
+// The bounds of a short-circuit test against the ratings of its pair: the
+// test's power lies within kTestPowerSpan of the pair's ratings (tests are
+// made at or near a winding's rating), and the leakage it gives, referred
+// to the smaller rating of the pair, lies between kLowestLeakage and
+// kHighestImpedance. Beyond them no transformer is described: a leakage of
+// nothing or one that passes nothing.
+constexpr double kTestPowerSpan = 1000;
+constexpr double kLowestLeakage = 1e-4;  // 0.01 %
+constexpr double kHighestImpedance = 10; // 1000 %
+
+// A short-circuit test row of the pair whose rated powers are sMin <= sMax
+// (0 and 0 when not known): impedance and power above 0, the power within
+// the bounds, the losses (withLosses) not negative and below what the
+// impedance holds, so that a leakage reactance is left, and the impedance
+// within its bounds. One rule for both sequences. `pairName` as the grid's
+// row is labelled; withImpedance false checks only power and losses (a
+// resistance from the test with the leakage from elsewhere).
 std::optional<TTransformerFault> CheckShortRow(const char* control, int row, const char* grid, const char* pairName,
-                                               double impedance, double power, double losses, bool withLosses)
+                                               double impedance, double power, double losses, bool withLosses,
+                                               double sMin = 0, double sMax = 0, bool withImpedance = true)
 {
     const std::string at = std::string(grid) + ", " + pairName + ": ";
-    if (!(impedance > 0))
+    if (withImpedance && !(impedance > 0))
         return Fault(control, 1, row, impedance,
                      at + "Imp. (%) " + Num(impedance) + ": a short-circuit impedance must lie above 0" +
                          (impedance < 0 ? " (a negative one is not the same as a positive)." : "."));
@@ -38,8 +58,46 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
         return Fault(control, 2, row, power,
                      at + "Pow. (MVA) " + Num(power) + ": the test's power must lie above 0; the impedance is a "
                                                        "per-unit value on it.");
+    const bool rated = sMin > 0 && sMax >= sMin && std::isfinite(sMax);
+    if (rated && !(power <= kTestPowerSpan * sMax && power >= sMin / kTestPowerSpan))
+        return Fault(control, 2, row, power,
+                     at + "Pow. (MVA) " + Num(power) + " lies beyond " + Num(kTestPowerSpan) +
+                         " times the pair's ratings of " + Num(sMin) + " and " + Num(sMax) +
+                         " MVA: a short-circuit test is made at a winding's rating, and its impedance is a "
+                         "per-unit value on that power.");
     if (withLosses && !(losses >= 0))
         return Fault(control, 3, row, losses, at + "Loss (kW) " + Num(losses) + ": losses cannot be negative.");
+    if (!withImpedance)
+        return std::nullopt;
+    // The load losses are the test's resistance: in per unit of the test's
+    // power they must stay below its impedance, or no leakage reactance is
+    // left for the model.
+    const double rpc = withLosses ? losses / (10 * power) : 0.0;
+    if (withLosses && !(rpc < impedance))
+        return Fault(control, 3, row, losses,
+                     at + "Loss (kW) " + Num(losses) + " is a resistance of " + Num(rpc) + " % on " + Num(power) +
+                         " MVA, " + (rpc == impedance ? "equal to" : "above") + " the impedance Imp. (%) " +
+                         Num(impedance) + ": the losses cannot exceed what the impedance holds" +
+                         (rpc == impedance ? ", and no leakage reactance would be left." : "."));
+    if (rated) {
+        const double refer = sMin / power;
+        const double z = impedance / 100 * refer;
+        const double q = rpc / impedance;
+        const double x = impedance * std::sqrt(std::max(1 - q * q, 0.0)) / 100 * refer;
+        if (!(z <= kHighestImpedance))
+            return Fault(control, 1, row, impedance,
+                         at + "Imp. (%) " + Num(impedance) + " on " + Num(power) + " MVA is " + Num(100 * z) +
+                             " % on the pair's smaller rating of " + Num(sMin) + " MVA, above " +
+                             Num(100 * kHighestImpedance) + " %: a transformer of that leakage passes next to "
+                                                            "nothing.");
+        if (!(x >= kLowestLeakage))
+            return Fault(control, withLosses && rpc > 0 && impedance * refer / 100 >= kLowestLeakage ? 3 : 1, row,
+                         withLosses && rpc > 0 && impedance * refer / 100 >= kLowestLeakage ? losses : impedance,
+                         at + "Imp. (%) " + Num(impedance) + " with Loss (kW) " + Num(losses) + " on " + Num(power) +
+                             " MVA leaves a leakage reactance of " + Num(100 * x) +
+                             " % on the pair's smaller rating of " + Num(sMin) + " MVA, below " +
+                             Num(100 * kLowestLeakage) + " %: no transformer's windings are coupled that closely.");
+    }
     return std::nullopt;
 }
 
@@ -139,30 +197,28 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
                          xfchecks::Num((d.Windings[0].kV - d.Windings[1].kV) / std::sqrt(3.0)) +
                          " kV; the primary (A) is the winding of the higher voltage.");
     const int pairs = n * (n - 1) / 2;
-    for (int j = 0; j < pairs; ++j) {
-        const TBctranShortCircuit& r = d.Short1[size_t(j)];
-        if (auto f = xfchecks::CheckShortRow("sgShortPos", j + 1, "Short circuit, positive sequence", xfchecks::kBctranPairs[j], r.Zpc,
-                                   r.MVA, r.kW, true))
-            return f;
-        // The load losses are the test's resistance: in per unit of the
-        // test's power they cannot exceed its impedance, or no reactance
-        // is left for the model.
-        const double rpc = r.kW / (10 * r.MVA);
-        if (rpc > r.Zpc)
-            return xfchecks::Fault("sgShortPos", 3, j + 1, r.kW,
-                                   std::string("Short circuit, positive sequence, ") + xfchecks::kBctranPairs[j] +
-                                       ": Loss (kW) " + xfchecks::Num(r.kW) + " is a resistance of " +
-                                       xfchecks::Num(rpc) + " % on " + xfchecks::Num(r.MVA) +
-                                       " MVA, above the impedance Imp. (%) " + xfchecks::Num(r.Zpc) +
-                                       ": the losses cannot exceed what the impedance holds.");
-    }
-    if (d.HasZeroShort)
+    // The winding pairs 1-2, 1-3, 2-3 and their ratings.
+    static const int kPairWindings[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    const auto pairRatings = [&](int j, double& sMin, double& sMax) {
+        const double a = d.Windings[size_t(kPairWindings[j][0])].MVA, b = d.Windings[size_t(kPairWindings[j][1])].MVA;
+        sMin = std::min(a, b);
+        sMax = std::max(a, b);
+    };
+    for (const bool positive : {true, false}) {
+        if (!positive && !d.HasZeroShort)
+            continue;
+        const auto& rows = positive ? d.Short1 : d.Short0;
         for (int j = 0; j < pairs; ++j) {
-            const TBctranShortCircuit& r = d.Short0[size_t(j)];
-            if (auto f = xfchecks::CheckShortRow("sgShortZero", j + 1, "Short circuit, zero sequence", xfchecks::kBctranPairs[j], r.Zpc,
-                                       r.MVA, r.kW, false))
+            const TBctranShortCircuit& r = rows[size_t(j)];
+            double sMin = 0, sMax = 0;
+            pairRatings(j, sMin, sMax);
+            if (auto f = xfchecks::CheckShortRow(positive ? "sgShortPos" : "sgShortZero", j + 1,
+                                                 positive ? "Short circuit, positive sequence"
+                                                          : "Short circuit, zero sequence",
+                                                 xfchecks::kBctranPairs[j], r.Zpc, r.MVA, r.kW, true, sMin, sMax))
                 return f;
         }
+    }
     if (d.ResistancesGiven) {
         const char* const resCtl[3] = {"eRP", "eRS", "eRT"};
         for (int w = 0; w < n; ++w)
@@ -260,15 +316,35 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
     const int pairs = n * (n - 1) / 2;
     const bool leakage = rec.LBasedOn == tBasedOn::tbTestReport;
     const bool resistance = rec.RBasedOn == tBasedOn::tbTestReport;
+    // The windings of each pair, in pair order.
+    static const int kPairWindings[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
     if (leakage || resistance)
         for (int k = 0; k < pairs; ++k) {
             const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
+            const double a = rec.Sr[size_t(kPairWindings[k][0])], b = rec.Sr[size_t(kPairWindings[k][1])];
             // The resistance takes the losses and the power alone.
-            const double impedance = leakage ? t.Impedance : 1.0;
-            if (auto f = xfchecks::CheckShortRow(leakage ? "sgShortPos" : "sgRShortPos", k + 1, "Short circuit, positive sequence",
-                                       pairNames[k], impedance, t.BasePower, t.Losses, true))
+            const char* control = leakage ? "sgShortPos" : "sgRShortPos";
+            if (auto f = xfchecks::CheckShortRow(control, k + 1, "Short circuit, positive sequence", pairNames[k],
+                                                 t.Impedance, t.BasePower, t.Losses, true, std::min(a, b),
+                                                 std::max(a, b), leakage))
                 return f;
+            // The windings' resistances are the test's losses: none leaves
+            // a winding without the branch its resistance stands on.
+            if (resistance && !(t.Losses > 0))
+                return xfchecks::Fault(control, 3, k + 1, t.Losses,
+                                       std::string("Short circuit, positive sequence, ") + pairNames[k] +
+                                           ": Loss (kW) " + xfchecks::Num(t.Losses) +
+                                           ": the windings' resistances come from the load losses, which must lie "
+                                           "above 0.");
         }
+    // Two windings share the pair's resistance by the primary's portion.
+    const bool pairResistances = resistance || (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP);
+    if (pairResistances && n == 2 && !(rec.PResPortion > 0 && rec.PResPortion < 1))
+        return xfchecks::Fault("lePResPortion", 0, 0, rec.PResPortion,
+                               "Portion on primary " +
+                                   xfchecks::Num(rec.PResPortion) +
+                                   ": it must lie between 0 and 1 (both excluded), or a winding is left without "
+                                   "resistance.");
     // The windings' leakage seen from the primary with the others shorted:
     // M(i, j) = (x1i + x1j − xij)/2 on one base, i, j = 2..n. A negative
     // principal minor is a leakage of negative energy.
@@ -353,6 +429,51 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                                        at + "h or w [m] " + xfchecks::Num(h) + ": a winding's height must lie above 0.");
         }
     }
+    // The windings' turns scale every design value to the winding next to
+    // the core; a pancake winding's flux paths are counted per pancake.
+    const bool turnsUsed = rec.LBasedOn == tBasedOn::tbDesign || rec.RBasedOn == tBasedOn::tbDesign ||
+                           rec.CoreBasedOn == tBasedOn::tbDesign;
+    if (turnsUsed && !(dd.nIturns > 0)) {
+        const char* edit = rec.LBasedOn == tBasedOn::tbDesign   ? "leLIturns"
+                           : rec.RBasedOn == tBasedOn::tbDesign ? "leRIturns"
+                                                                : "leCoreIturns";
+        return xfchecks::Fault(edit, 0, 0, dd.nIturns,
+                               "#Wind. 1 turns " + std::to_string(dd.nIturns) +
+                                   ": the winding next to the core has turns above 0; the design's inductances, "
+                                   "resistances and core flux all follow from them.");
+    }
+    if (rec.LBasedOn == tBasedOn::tbDesign && dd.TypeOfWinding == tWinding::Pancake && !(dd.sHV > 0))
+        return xfchecks::Fault("leLPancakes", 0, 0, dd.sHV,
+                               "#Wind. 1 pancakes " + std::to_string(dd.sHV) +
+                                   ": a pancake winding has pancakes above 0; its leakage is counted per pancake.");
+    if (rec.CoreBasedOn == tBasedOn::tbDesign) {
+        // The leg's flux crosses its area along its length: a core of no
+        // size, or a negative one, has a negative reluctance and a loss
+        // resistance that gives power.
+        const std::pair<const char*, double> leg[] = {{"Area [m^2]", dd.LegDim.Area}, {"Length [m]", dd.LegDim.Length}};
+        for (int c = 0; c < 2; ++c)
+            if (!(leg[c].second > 0) || !std::isfinite(leg[c].second))
+                return xfchecks::Fault("sgCoreDim", c + 1, 1, leg[c].second,
+                                       std::string("Core dim., Leg: ") + leg[c].first + " " +
+                                           xfchecks::Num(leg[c].second) +
+                                           ": the leg's size must lie above 0; its magnetising curve and losses "
+                                           "follow from it.");
+        // H = a·B/(1 - b·|B|) rises with B for a > 0 and b >= 0; the loss
+        // (f/50)^1.5·(d·B² + e·B^10) is no gain for d, e >= 0.
+        const std::tuple<const char*, const char*, double, bool> steel[] = {
+            {"leCoreA", "a= ", rec.Core.a, true},
+            {"leCoreB", "b= ", rec.Core.b, false},
+            {"leCoreD", "d= ", rec.Core.d, false},
+            {"leCoreE", "e= ", rec.Core.e, false}};
+        for (const auto& [edit, label, v, positive] : steel)
+            if (!std::isfinite(v) || (positive ? !(v > 0) : !(v >= 0)))
+                return xfchecks::Fault(edit, 0, 0, v,
+                                       std::string(label) + xfchecks::Num(v) +
+                                           (positive ? ": it must lie above 0, or the core draws no magnetising "
+                                                       "current."
+                                                     : ": it cannot be negative, or the core's curve falls or its "
+                                                       "losses turn into a source."));
+    }
     if (rec.CoreBasedOn == tBasedOn::tbDesign && (!(rec.Core.Density > 0) || !std::isfinite(rec.Core.Density)))
         return xfchecks::Fault("leCoreS", 0, 0, rec.Core.Density,
                                "Dens= " + xfchecks::Num(rec.Core.Density) +
@@ -372,18 +493,237 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
         }
     if (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP)
         for (int k = 0; k < pairs; ++k)
-            if (!(rec.Typical.R[size_t(k)] >= 0) || !std::isfinite(rec.Typical.R[size_t(k)]))
+            if (!(rec.Typical.R[size_t(k)] > 0) || !std::isfinite(rec.Typical.R[size_t(k)]))
                 return xfchecks::Fault("sgRTypical", 1, k + 1, rec.Typical.R[size_t(k)],
                                        std::string("Typical resistances, ") + pairNames[k] + ": R[%] " +
                                            xfchecks::Num(rec.Typical.R[size_t(k)]) +
-                                           ": a resistance cannot be negative (the winding would make energy).");
+                                           (rec.Typical.R[size_t(k)] < 0
+                                                ? ": a resistance cannot be negative (the winding would make energy)."
+                                                : ": it must lie above 0, or a winding is left without resistance."));
     if (rec.LBasedOn == tBasedOn::tbTypical)
-        for (int k = 0; k < pairs; ++k)
-            if (!(rec.Typical.X[size_t(k)] > 0))
-                return xfchecks::Fault("sgLTypical", 1, k + 1, rec.Typical.X[size_t(k)],
+        for (int k = 0; k < pairs; ++k) {
+            const double x = rec.Typical.X[size_t(k)];
+            if (!(x > 0))
+                return xfchecks::Fault("sgLTypical", 1, k + 1, x,
                              std::string("Typical reactances, ") + pairNames[k] + ": X[%] " +
-                                 xfchecks::Num(rec.Typical.X[size_t(k)]) + ": a leakage reactance must lie above 0.");
+                                 xfchecks::Num(x) + ": a leakage reactance must lie above 0.");
+            // On the primary's power; referred to the pair's smaller rating
+            // it lies within the bounds of a test's.
+            const double a = rec.Sr[size_t(kPairWindings[k][0])], b = rec.Sr[size_t(kPairWindings[k][1])];
+            const double referred = x / 100 * std::min(a, b) / rec.Sr[0];
+            if (!(referred >= xfchecks::kLowestLeakage && referred <= xfchecks::kHighestImpedance))
+                return xfchecks::Fault("sgLTypical", 1, k + 1, x,
+                             std::string("Typical reactances, ") + pairNames[k] + ": X[%] " + xfchecks::Num(x) +
+                                 " on the Prim.'s " + xfchecks::Num(rec.Sr[0]) + " MVA is " +
+                                 xfchecks::Num(100 * referred) + " % on the pair's smaller rating: a leakage lies "
+                                 "between " + xfchecks::Num(100 * xfchecks::kLowestLeakage) + " % and " +
+                                 xfchecks::Num(100 * xfchecks::kHighestImpedance) + " % of it.");
+        }
+    // The leakage model is the transformer: without a basis it has none.
+    if (rec.LBasedOn == tBasedOn::tbOmit)
+        return xfchecks::Fault("cbLBasedOn", 0, 0, 0,
+                               "Ind. (the inductance source): none is chosen; the leakage model is the transformer's "
+                               "coupling and must be built from design data, a test report or typical values.");
     return std::nullopt;
 }
+
+std::optional<std::string> XfmrResistanceFault(const tXFMR& rec, int order)
+{
+    if (rec.RBasedOn == tBasedOn::tbOmit)
+        return std::nullopt;
+    static const char* const what[6] = {"series resistance r1 [ohm]", "ladder resistance r2 [ohm]",
+                                        "ladder resistance r3 [ohm]", "ladder inductance r4 [mH]",
+                                        "ladder inductance r5 [mH]",  "ladder inductance r6 [mH]"};
+    const int windings = std::min<int>(rec.NumWindings, 6);
+    const bool ladder = rec.RFReqDep != 0;
+    auto item = [&](int w, int k) {
+        return "R[" + std::to_string(w + 1) + "] of winding " + std::to_string(w + 1) + ", its " + what[k] + " " +
+               xfchecks::Num(rec.R[size_t(w)][size_t(k)]);
+    };
+    for (int w = 0; w < windings; ++w)
+        for (int k = 0; k < (ladder ? 6 : 1); ++k) {
+            const double v = rec.R[size_t(w)][size_t(k)];
+            if (!std::isfinite(v))
+                return item(w, k) + ": it is not a number";
+            if (k < 5 && !(v > 0))
+                return item(w, k) + ": it must lie above 0" +
+                       (k == 0 ? std::string(", a winding without resistance has no branch to stand on")
+                               : std::string(", a cell of the fitted ladder has no model otherwise"));
+        }
+    if (!ladder)
+        return std::nullopt;
+    const int phases = rec.NumPhases;
+    if (phases < 1 || order < phases || order % phases != 0 || order > kXfmrMatrixOrder)
+        return std::nullopt; // the matrix gate speaks for the order
+    const int block = order / phases;
+    // The conductor of each winding's terminal within a phase block: a
+    // zigzag winding takes two, its first half at the terminal.
+    std::vector<int> conductor(size_t(windings), 0);
+    for (int w = 0, k = 0; w < windings; ++w) {
+        conductor[size_t(w)] = k;
+        k += rec.Coupl[size_t(w)] == 3 ? 2 : 1;
+    }
+    const size_t n = size_t(order);
+    std::vector<double> a(n * n), e(n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            a[i * n + j] = rec.A[i][j];
+    std::vector<double> d(n, 0.0);
+    for (int p = 0; p < phases; ++p)
+        for (int w = 0; w < windings; ++w) {
+            const int k = p * block + conductor[size_t(w)];
+            if (k < order)
+                d[size_t(k)] = rec.R[size_t(w)][5] / 1000;
+        }
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            double v = a[i * n + j];
+            for (size_t k = 0; k < n; ++k)
+                v += a[i * n + k] * d[k] * a[k * n + j];
+            e[i * n + j] = v;
+        }
+    const TSymmetricSpread leakage = SymmetricSpread(a, order);
+    const TSymmetricSpread whole = SymmetricSpread(e, order);
+    constexpr double kLadderEnergySlack = 1e-9;
+    const double floor = std::min(leakage.Smallest, 0.0) - kLadderEnergySlack * std::max(leakage.Largest, whole.Largest);
+    if (std::isfinite(whole.Smallest) && whole.Smallest >= floor)
+        return std::nullopt;
+    // The winding whose compensation is the largest part of its own
+    // short-circuit inductance is the one to name.
+    int worst = 0;
+    double share = -1;
+    for (int w = 0; w < windings; ++w) {
+        const size_t k = size_t(conductor[size_t(w)]);
+        const double s = k < n ? -rec.R[size_t(w)][5] / 1000 * rec.A[k][k] : 0.0;
+        if (s > share) {
+            share = s;
+            worst = w;
+        }
+    }
+    return item(worst, 5) + " with r4 " + xfchecks::Num(rec.R[size_t(worst)][3]) + " and r5 " +
+           xfchecks::Num(rec.R[size_t(worst)][4]) +
+           ": the ladder's compensating inductance is larger than the leakage it lies in series with, and the "
+           "winding would store negative energy (eigenvalue " + xfchecks::Num(whole.Smallest) +
+           " 1/H); the fitted cells must be smaller";
+}
+
+
+bool XfmrHasModel(const tXFMR& rec)
+{
+    const int order = std::min(rec.NumPhases * (rec.WindingPositions() + 1), kXfmrMatrixOrder);
+    for (int i = 0; i < order; ++i)
+        for (int j = 0; j < order; ++j)
+            if (rec.A[size_t(i)][size_t(j)] != 0)
+                return true;
+    return false;
+}
+
+std::optional<std::string> XfmrModelFault(const tXFMR& x, int n)
+{
+    static const char* const role[4] = {"fl-leg", "fl-yoke", "fl-out", "fl-limb"};
+    if (n < 1 || n > kXfmrMatrixOrder)
+        return "the model's order " + std::to_string(n) + " lies outside 1.." + std::to_string(kXfmrMatrixOrder);
+    if (!XfmrHasModel(x))
+        return std::string("the inverse inductance matrix A is empty: the transformer holds no model");
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (!std::isfinite(x.A[size_t(i)][size_t(j)]))
+                return "A[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
+                       "] of the inverse inductance matrix is not a number: the leakage model must be built again";
+    const int windings = std::min<int>(x.NumWindings, 6);
+    const int cOrder = std::min(std::max<int>(x.NumPhases, 1) * windings, kXfmrMatrixOrder);
+    if (x.CBasedOn != tBasedOn::tbOmit)
+        for (int i = 0; i < cOrder; ++i)
+            for (int j = 0; j < cOrder; ++j)
+                if (!std::isfinite(x.C[size_t(i)][size_t(j)]))
+                    return "C[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
+                           "] of the capacitance matrix is not a number: the capacitances must be built again";
+    if (auto fault = XfmrResistanceFault(x, n))
+        return fault;
+    if (x.CoreBasedOn == tBasedOn::tbOmit)
+        return std::nullopt;
+    if (!(std::isfinite(x.Freq) && x.Freq > 0))
+        return "Freq, the test frequency [Hz] " + xfchecks::Num(x.Freq) + ": the core's damping and losses need one above 0";
+    const auto& c = x.Core;
+    const bool hysteresis = c.TypeInductance > 1;
+    for (int k = 0; k < std::min<int>(x.TypeOfCore, 3) + 1; ++k) {
+        const auto kk = size_t(k);
+        const std::string sat = "Core.Saturation[" + std::to_string(k + 1) + "] (" + role[k] + ")";
+        const std::string loss = "Core.Losses[" + std::to_string(k + 1) + "] (" + role[k] + ")";
+        const auto point = [](const tCurve& t, int i, const char* xn, const char* yn) {
+            return ", point " + std::to_string(i + 1) + " (" + xn + " " + xfchecks::Num(t.X[size_t(i)]) +
+                   ", " + yn + " " + xfchecks::Num(t.Y[size_t(i)]) + ")";
+        };
+        // A curve of several points is mirrored through the origin: it
+        // starts above 0 and rises from point to point, the loss current
+        // of a resistance curve may stand still (no current for a rise of
+        // the voltage), a magnetising current may not.
+        const auto rising = [&](const tCurve& t, const std::string& name, const char* xn,
+                                const char* yn, bool currentMayRepeat) -> std::string {
+            const int m = std::min<int>(t.Count, 10);
+            for (int i = 0; i < m; ++i) {
+                const auto ii = size_t(i);
+                if (!std::isfinite(t.X[ii]) || !std::isfinite(t.Y[ii]))
+                    return name + point(t, i, xn, yn) + " is not a number";
+                const double below = i == 0 ? 0.0 : t.Y[ii - 1];
+                const bool up = t.X[ii] > (i == 0 ? 0.0 : t.X[ii - 1]) &&
+                                (t.Y[ii] > below || (currentMayRepeat && t.Y[ii] == below));
+                if (!up)
+                    return name + point(t, i, xn, yn) +
+                           (i == 0 ? std::string(": the first point must lie above 0")
+                                   : ": both values must rise from point " + std::to_string(i) + " to point " +
+                                         std::to_string(i + 1));
+            }
+            return {};
+        };
+        const auto& s = c.Saturation[kk];
+        const auto& l = c.Losses[kk];
+        if (s.Count >= 2) {
+            if (std::string why = rising(s, sat, "flux", "current", false); !why.empty())
+                return why;
+        } else if (s.Y[0] != 0 && !(std::isfinite(s.X[0] / s.Y[0]) && s.X[0] / s.Y[0] > 0)) {
+            return sat + point(s, 0, "flux", "current") + ": its inductance must lie above 0";
+        }
+        if (l.Count >= 2) {
+            if (std::string why = rising(l, loss, "voltage", "current", true); !why.empty())
+                return why;
+        } else if (l.Y[0] != 0 && !(std::isfinite(l.X[0] / l.Y[0]) && l.X[0] / l.Y[0] > 0)) {
+            return loss + point(l, 0, "voltage", "current") + ": its resistance must lie above 0";
+        }
+        if (s.Count >= 2 && c.FinalSeg && !(std::isfinite(c.FinalSlopeInductance) && c.FinalSlopeInductance >= 0))
+            return "Core.FinalSlopeInductance " + xfchecks::Num(c.FinalSlopeInductance) +
+                   " mH: the final segment of " + sat + " must not fall";
+        if (s.Count >= 2 && hysteresis) {
+            const int m = std::min<int>(s.Count, 10);
+            if (!(std::isfinite(l.X[0]) && std::isfinite(l.Y[0]) && l.X[0] >= 0 && l.Y[0] >= 0))
+                return loss + point(l, 0, "voltage", "current") +
+                       ": the hysteresis loop takes its width from this loss, which must be a number of 0 or more";
+            if (!(std::isfinite(c.HystLoss) && c.HystLoss >= 0))
+                return "Core.HystLoss " + xfchecks::Num(c.HystLoss) + " %: the hysteresis loss must be a number of 0 or more";
+            if (m > 2) {
+                // The loop's inner points move right by the loss current;
+                // they must stay left of the knee they lead to.
+                const double h = c.HystLoss > 0 ? c.HystLoss / 100 : 0.5;
+                const double e = s.X[size_t(m - 2)] / s.X[size_t((m + 1) / 2 - 1)];
+                const double di = l.X[0] * l.Y[0] * h * e * e / (2 * x.Freq) /
+                                  (s.X[size_t(m - 2)] + s.X[size_t(m - 3)]);
+                if (!(s.Y[size_t(m - 3)] + di < s.Y[size_t(m - 2)]))
+                    return "Core.HystLoss " + xfchecks::Num(c.HystLoss) + " % with " + loss + point(l, 0, "voltage", "current") +
+                           ": the loop's width " + xfchecks::Num(di) + " A moves point " + std::to_string(m - 2) + " of " + sat +
+                           " beyond point " + std::to_string(m - 1) + ", and the loop would fall";
+            }
+        }
+    }
+    if (x.TypeOfCore >= 1) {
+        if (!(std::isfinite(c.ZeroInductance) && c.ZeroInductance >= 0))
+            return "Core.ZeroInductance " + xfchecks::Num(c.ZeroInductance) +
+                   " mH: the zero-sequence inductance must be a number of 0 or more";
+        if (!(std::isfinite(c.DampingResistance) && c.DampingResistance >= 0))
+            return "Core.DampingResistance " + xfchecks::Num(c.DampingResistance) +
+                   " ohm: the zero-sequence damping must be a number of 0 or more";
+    }
+    return std::nullopt;
+}
+
 
 } // namespace rz::transformers

@@ -33,4 +33,30 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d);
 // takes them, the short-circuit tests and typical reactances.
 std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec);
 
+// The winding resistances a built hybrid model hands to the engine and the
+// built-in solver, one rule for both: every value a number, each winding's
+// series resistance r1 above 0 (a winding without resistance has no branch
+// to stand on), and with frequency-dependent resistance the cells' r2..r5
+// above 0. The compensating inductance r6 may take either sign: the fit
+// makes it -(r4 + r5) so that the cells add no inductance at the power
+// frequency, and what counts is the whole network's energy. With the
+// inverse inductances A (order `order`, NumPhases blocks) the windings' flux
+// linkages λ store ½ λᵀ(A + A·D·A)λ, D holding each winding's r6; that must
+// not fall below what A alone stores. What fails, or nothing.
+std::optional<std::string> XfmrResistanceFault(const tXFMR& rec, int order);
+
+// Whether the record holds a model at all: a built leakage model is never
+// all zero. A build that fails leaves none.
+bool XfmrHasModel(const tXFMR& rec);
+
+// What the engine's deck and the built-in solver read of a built model of
+// matrix order `order`, checked item by item, named by its field: a model
+// at all, every matrix entry a number, the winding resistances
+// (XfmrResistanceFault), and the core's curves: one point of positive
+// inductance or resistance, or several rising from the origin in both
+// values (a loss current may stand still), a final slope and a hysteresis
+// loop that do not fall, a zero-sequence path of no negative value. The
+// model maker's gate asks the same before it keeps a model. Empty when sound.
+std::optional<std::string> XfmrModelFault(const tXFMR& rec, int order);
+
 } // namespace rz::transformers

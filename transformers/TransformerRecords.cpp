@@ -183,6 +183,13 @@ std::string TBctranComponent::GetWindingNodeName(int phase, int winding, bool at
     return name;
 }
 
+int tCore::SaturationPointSetting() const {
+    // A word of an earlier version's reserve may hold anything.
+    if (CurvePoints >= 1 && CurvePoints <= kMaxSaturationPoints)
+        return CurvePoints;
+    return Saturation[0].Count >= 2 ? Saturation[0].Count : 7;
+}
+
 int tXFMR::WindingPositions() const {
     int w = NumWindings;
     for (int k = 0; k < NumWindings && k < 6; ++k)

@@ -114,6 +114,8 @@ public:
     virtual std::string DeckNodeName(int node, int phase) const = 0;
     // Set by a run that finds the leakage matrix to be kept in its [A] form.
     virtual void SetOutputAR(bool value) = 0;
+    // Why the engine's last model of the transformer was refused, or empty.
+    virtual std::string ModelFault() const { return {}; }
 
     // The deck name (six characters) of the node at which the start or the
     // end of winding 1..3 of phase 1..3 lies.
@@ -185,6 +187,9 @@ struct tShortCirRec {
 };
 
 inline constexpr int kXfmrOpenPoints = 9;
+// The most points a fitted saturation curve gets: the rated flux's and one
+// at each of the eight multiples of its current.
+inline constexpr int kMaxSaturationPoints = 9;
 inline constexpr int kXfmrPairs = 21;
 
 struct tTestReport {
@@ -234,8 +239,18 @@ struct tCore {
     float HystLoss = 0; // %
     uint8_t CurrentOutput = 0; // 0 none, 1 main leg, 2 all legs
     uint8_t FluxOutput = 0;
-    uint16_t Reserved2 = 0;
+    // The core settings' point count of the saturation curves a fit makes
+    // (the record's Reserved2 word): kept apart from the built curve's own
+    // count, which a linear core makes 1. 0 in records of earlier
+    // versions, which kept the setting in Saturation[0].Count.
+    uint16_t CurvePoints = 0;
     std::array<uint8_t, 8> Reserved{};
+
+    // The point count the next fit gives its saturation curves: the
+    // setting when it is one of 1..kMaxSaturationPoints, else (an earlier
+    // record) the first curve's own count when it has several points, else
+    // 7.
+    int SaturationPointSetting() const;
 };
 
 inline constexpr int kXfmrMatrixOrder = 21;
@@ -287,6 +302,10 @@ class TXfmrComponent {
 public:
     virtual ~TXfmrComponent() = default;
     virtual const tXFMR& XfmrRecord() const = 0;
+    // Why the record holds no model the deck or the solver may take (its
+    // data make none, naming the items; it was never filled), or empty. A
+    // record whose build failed holds no model at all, never an earlier one.
+    virtual std::string XfmrModelRefusal() const { return {}; }
 };
 
 } // namespace rz::transformers

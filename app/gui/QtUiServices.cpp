@@ -171,9 +171,22 @@ int ChoiceDialog::chosenIndex() const
 
 // ---- QtUiServices ----
 
+QWidget* QtUiServices::dialogParent() const
+{
+    const auto onTop = [](const QWidget* w) {
+        return w && w->isVisible() && w->isWindow() && (w->windowFlags() & Qt::WindowStaysOnTopHint);
+    };
+    if (QWidget* active = QApplication::activeWindow(); onTop(active))
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (onTop(w) && !qobject_cast<QDialog*>(w))
+            return w;
+    return parent_;
+}
+
 ModalResult QtUiServices::messageBox(const QString& msg, DlgType type, Buttons buttons)
 {
-    QMessageBox box(dialogIcon(type), dialogCaption(type), msg, QMessageBox::NoButton, parent_);
+    QMessageBox box(dialogIcon(type), dialogCaption(type), msg, QMessageBox::NoButton, dialogParent());
     QAbstractButton* allButton = nullptr;
     for (const ButtonMap& m : buttonMap)
         if (buttons & m.button)
@@ -196,7 +209,7 @@ ModalResult QtUiServices::messageBox(const QString& msg, DlgType type, Buttons b
 int QtUiServices::chooseFromList(const QString& caption, const QString& prompt, const QStringList& items,
                                  ModalResult& result)
 {
-    ChoiceDialog dlg(caption, prompt, items, parent_);
+    ChoiceDialog dlg(caption, prompt, items, dialogParent());
     dlg.exec();
     result = dlg.modalResult();
     return dlg.chosenIndex();
@@ -205,7 +218,7 @@ int QtUiServices::chooseFromList(const QString& caption, const QString& prompt, 
 bool QtUiServices::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, value, &ok);
+    const QString text = QInputDialog::getText(dialogParent(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
     return ok;
@@ -300,7 +313,7 @@ QString QtUiServices::runFileDialog(QFileDialog& dlg)
 
 QString QtUiServices::openFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    QFileDialog dlg(parent_, caption, folder, toQtFilter(filter));
+    QFileDialog dlg(dialogParent(), caption, folder, toQtFilter(filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     return runFileDialog(dlg);
@@ -308,7 +321,7 @@ QString QtUiServices::openFileName(const QString& caption, const QString& folder
 
 QString QtUiServices::saveFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    QFileDialog dlg(parent_, caption, folder, toQtFilter(filter));
+    QFileDialog dlg(dialogParent(), caption, folder, toQtFilter(filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     return runFileDialog(dlg);
@@ -316,7 +329,7 @@ QString QtUiServices::saveFileName(const QString& caption, const QString& folder
 
 QString QtUiServices::chooseFolder(const QString& caption, const QString& folder)
 {
-    QFileDialog dlg(parent_, caption, folder);
+    QFileDialog dlg(dialogParent(), caption, folder);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
     return runFileDialog(dlg);

@@ -89,6 +89,11 @@ private:
     // with; the chosen path, or empty when cancelled.
     QString runFileDialog(QFileDialog& dlg);
 
+    // The window a dialog is shown for: a window that stays on top of the
+    // others (the optimisation window while it runs) when one is shown, the
+    // active one first, so that no message hides beneath it; else parent_.
+    QWidget* dialogParent() const;
+
     QWidget* parent_;
     QSize fileDialogSize_;
     QString stateFile_;

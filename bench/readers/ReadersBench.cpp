@@ -4,6 +4,7 @@
 // writes it, read by a fresh process beside an fread of it into the same
 // kind of memory.
 #include "bench/support/BigPlotFile.h"
+#include "postproc/commands/bad_samples.h"
 #include "postproc/commands/sample_memory.h"
 #include "postproc/readers/Leec.h"
 #include "postproc/readers/Leep.h"
@@ -187,9 +188,10 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The 1 GB solver plot file read into the curve store beside an fread of the
-// whole file into sample memory of its size, the kind the store's values
-// take. Each read is the first of a process of its own, as when a program
+// The 1 GB solver plot file read into the curve store as Murvain reads it
+// (the reader and its check for samples that are not finite numbers) beside
+// an fread of the whole file into sample memory of its size, the kind the
+// store's values take. Each read is the first of a process of its own, as when a program
 // opens the file: its memory is new (the kernel clears it on first use),
 // and the file is in the page cache. Both on one core, or both with the
 // cores this benchmark may use (state.range(0): 1 for one core). The two
@@ -203,14 +205,19 @@ void BM_SolverPlotReadVsFread(benchmark::State& state)
     const auto bytes = static_cast<std::size_t>(file.size());
     // Each side ends with its bytes in memory: the child exits without
     // giving anything back.
+    // As Murvain reads a file: the reader, then the notice of samples that
+    // are not finite numbers (none here, so every sample is looked at).
     auto reader = [&] {
-        auto* data = new pp::SharedData;
+        auto* s = new pp::Session;
         std::ostringstream console, log;
-        data->FILENAME = path;
-        data->KFORM = 5;
-        data->hdr.NOLOG = 1;
-        return pp::LEEP(*data, pp::ReaderIo{console, &log, false, {}}) == pp::ReadOutcome::Read &&
-               data->hdr.NPOINT > 0;
+        s->shared.FILENAME = path;
+        s->shared.KFORM = 5;
+        s->shared.hdr.NOLOG = 1;
+        const bool read = pp::LEEP(s->shared, pp::ReaderIo{console, &log, false, {}}) == pp::ReadOutcome::Read &&
+                          s->shared.hdr.NPOINT > 0;
+        const std::string notice = pp::badSampleNotice(*s);
+        benchmark::DoNotOptimize(notice.data());
+        return read && notice.empty();
     };
     auto plain = [&] {
         void* memory = pp::takeSampleMemory(bytes);

@@ -280,14 +280,18 @@ private:
             UiServices* ui = z_.Ui();
             // Test data no transformer has make no model: the field is named.
             const auto fault = transformers::CheckBctranData(b->BctranData());
-            const QString why =
-                "(" + c_.Id + ")" + (fault ? QLatin1Char('\n') + QString::fromStdString(fault->Message) : QString());
+            const std::string punchFault = b->ModelFault();
+            const QString why = "(" + c_.Id + ")" +
+                                (fault ? QLatin1Char('\n') + QString::fromStdString(fault->Message)
+                                       : !punchFault.empty() ? QLatin1Char('\n') + QString::fromStdString(punchFault)
+                                                             : QString());
             const ModalResult r =
                 ui ? ShowMessageBox2(*ui, QStringLiteral("Failed to generate PCH file for BCTRAN model."), why,
                                      DlgType::Warning, mbAbort | mbIgnore)
                    : ModalResult::Abort;
             if (r != ModalResult::Ignore)
-                fail(QStringLiteral("Failed to generate PCH file for BCTRAN model. The deck was abandoned."));
+                fail(QStringLiteral("Failed to generate PCH file for BCTRAN model ") + QString(why).replace(u'\n', u' ') +
+                     QStringLiteral(". The deck was abandoned."));
         }
         if (!c_.Comment.isEmpty())
             line("C " + c_.Comment);

@@ -587,6 +587,12 @@ void WriteXfmrCards(TZodFile& z, TCardStream& branch, TCardStream& sw, TCardStre
     // The record comes with the hybrid transformer's component class.
     if (!xfmr)
         ThrowMissingWriter("TRorazodXFMR", z.Cmp);
+    // A record whose data made no model has none to write: the deck never
+    // takes an earlier record's (the model build's gate has passed every
+    // model it keeps).
+    const std::string why = xfmr->XfmrModelRefusal();
+    if (!why.empty())
+        TComponentFields(z, *z.Cmp).Fail(QString::fromStdString(why));
     XfmrWriter(z, branch, sw, control, trafoNo, xfmr->XfmrRecord()).Write();
 }
 

@@ -138,6 +138,19 @@ private:
         return n >= 1 && n <= int(in_.Data.size()) ? in_.Data[size_t(n - 1)] : 0.0;
     }
     int q() const { return lines_.count(); }
+    // A line of a writer that takes one line a simulation is empty where the
+    // simulation gave none (it failed, or was not run): it has no point.
+    bool empty(int i) const { return lines_.size(i) == 0; }
+    // The number of data item `name` (its place when the names are not known).
+    int item(const QString& name, int place) const
+    {
+        if (in_.DataNames.isEmpty())
+            return place;
+        for (int n = 1; n <= int(in_.DataNames.size()); ++n)
+            if (in_.DataNames[n - 1].trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return n;
+        return 0;
+    }
 
     void relay(const QString& tag)
     {
@@ -283,6 +296,8 @@ private:
         for (int s = 0; s < n; ++s) {
             ViewerShape sh = shape(ViewerShape::Kind::Polyline, in_.Node1Name + phaseLetter(s), SeriesColour(s));
             for (int i = 0; i < q(); ++i) {
+                if (empty(i))
+                    continue;
                 lines_.need(i, s + 1);
                 const double x = in_.Data1IsVariable && lines_.size(i) > xItem ? lines_.value(i, xItem) : i + 1;
                 addPoint(sh, x, lines_.value(i, s));
@@ -306,11 +321,16 @@ private:
 
     void pointTags(const QString& tag)
     {
+        // The x of a line without its own is its simulation number.
         std::vector<ViewerPoint> pts;
+        std::vector<int> at;
         for (int i = 0; i < q(); ++i) {
+            if (empty(i) && tag != QStringLiteral("WRITEPHASOR"))
+                continue;
             lines_.need(i, 1);
             const double y = lines_.value(i, 0);
             pts.push_back({lines_.size(i) == 1 ? double(i + 1) : lines_.value(i, 1), y});
+            at.push_back(i);
         }
         if (tag == QStringLiteral("WRITEPHASOR")) {
             for (int i = 0; i < q(); ++i) {
@@ -323,8 +343,8 @@ private:
         } else if (tag == QStringLiteral("WRITEMAXMIN")) {
             const QString legend = in_.Data1IsVariable ? in_.Data1Text : QStringLiteral("KNT");
             ViewerShape s = shape(ViewerShape::Kind::Polyline, legend, kBlack);
-            for (int i = 0; i < q(); ++i)
-                addPoint(s, in_.Data1IsVariable ? pts[size_t(i)].X : double(i + 1), pts[size_t(i)].Y);
+            for (size_t k = 0; k < pts.size(); ++k)
+                addPoint(s, in_.Data1IsVariable ? pts[k].X : double(at[k] + 1), pts[k].Y);
             plot_.Shapes.push_back(std::move(s));
             titles(plot_, legend, in_.Node1Name);
         } else if (tag == QStringLiteral("WRITESCREEN")) {
@@ -338,15 +358,23 @@ private:
         }
     }
 
-    // A histogram of |y|: the largest value split into Round(d1) bins; with
-    // no spread or no bins every line counts in one bin at 0.
+    // A histogram of |y| over the simulations that gave a value: the
+    // largest value split into Round(bins) bins, each the share of those
+    // simulations in it; with no spread or no bins every line counts in one
+    // bin at 0. The bins and the withstand voltage [kV] are the items so
+    // named; a component without a withstand item compares none (its last
+    // item is the listing block's number, no voltage).
     void monteCarlo(const std::vector<ViewerPoint>& pts)
     {
+        const int binsItem = item(QStringLiteral("Bins"), 1);
+        const int withstandItem = item(QStringLiteral("Withstand"), 4);
+        const double b = d(binsItem > 0 ? binsItem : 1);
+        const int n = int(pts.size());
         double m = 0;
         for (const ViewerPoint& p : pts)
             m = std::max(m, std::fabs(p.Y));
-        int bins = roundEven(d(1));
-        const double w = m / d(1);
+        int bins = roundEven(b);
+        const double w = m / b;
         const bool oneBin = m == 0 || bins < 1 || !std::isfinite(w) || w <= 0;
         if (oneBin)
             bins = 1;
@@ -360,16 +388,18 @@ private:
                 const double t = std::trunc(y / w);
                 j = t >= bins - 1 ? bins - 1 : int(t);
             }
-            count[size_t(j)] += 1.0 / q();
-            if (y > 1000 * d(4))
+            count[size_t(j)] += 1.0 / n;
+            if (withstandItem > 0 && y > 1000 * d(withstandItem))
                 ++violations;
         }
         ViewerShape s = shape(ViewerShape::Kind::Polyline, QStringLiteral("N"), kBlack);
         for (int j = 0; j < bins; ++j)
             addPoint(s, oneBin ? 0.0 : j * w, count[size_t(j)]);
         plot_.Shapes.push_back(std::move(s));
-        plot_.Info = QStringLiteral("Withstand voltage violation ratio is ") +
-                     generalText(q() > 0 ? double(violations) / q() : 0.0);
+        plot_.Info = withstandItem > 0 ? QStringLiteral("Withstand voltage violation ratio is ") +
+                                             generalText(n > 0 ? double(violations) / n : 0.0)
+                                       : QStringLiteral("No withstand voltage is given: the component has no item "
+                                                        "Withstand [kV].");
         titles(plot_, QStringLiteral("N"), in_.Node1Name);
     }
 
@@ -453,8 +483,11 @@ ModelViewInput ModelViewInputOf(const TRorazodModel& comp)
     ModelViewInput in;
     in.ModelText = QString::fromLatin1(comp.DataString);
     in.KindKey = TRorazodComp::BareSupportName(comp.SupportName);
-    for (int n = 1; n <= comp.DataCount(); ++n)
+    for (int n = 1; n <= comp.DataCount(); ++n) {
         in.Data.push_back(comp.GetDataValue(n));
+        const TData* item = comp.GetData(n);
+        in.DataNames << (item ? item->Name.get() : QString());
+    }
     if (comp.DataCount() >= 1) {
         in.Data1IsVariable = comp.IsDataVariable(1);
         in.Data1Text = comp.GetDataText(1);

@@ -71,6 +71,7 @@ struct ModelViewInput {
     QString ModelText;
     QString KindKey;             // upper-case support name without folder and extension
     std::vector<double> Data;    // the numeric data values, Data[0] is data 1
+    QStringList DataNames;       // their names as the dialog shows them (none: items by their places)
     bool Data1IsVariable = false;  // data 1 holds a variable or an expression
     QString Data1Text;
     QString Node1Name, Node2Name;  // deck names of nodes 1 and 2

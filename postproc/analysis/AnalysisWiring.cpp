@@ -152,6 +152,7 @@ ScanOutcome scanSession(Session& s, Console& con, int rows, int noderate, const 
     r.IFOUR = s.set.IFOUR;
     r.FREQFR = s.set.FREQFR;
     r.ylabel = n.YLABEL;
+    r.current = validVar(s, n.KPLOT[0]) && s.shared.curves.VTYPE[static_cast<std::size_t>(n.KPLOT[0] - 1)] == 9;
     r.FILENAME = s.shared.FILENAME;
     r.PLOTDATE = s.hdr().TIME19;
     r.NDERAT = n.NDERAT;

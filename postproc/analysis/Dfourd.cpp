@@ -203,7 +203,9 @@ FourierSeries fourierSeries(std::span<const double> y, int NH, double f1)
         row.M = std::sqrt(P);
         row.phase = std::atan2(row.B, row.A) * 180 / kPi;
         row.fraction = row.M * u;
-        row.stored = row.A != 0 ? -row.phase - 90 : (row.B >= 0 ? 90.0 : -90.0);
+        // A sin(kwt) + B cos(kwt) = M sin(kwt + phase) = M cos(kwt + phase - 90):
+        // the phase of the engine's cosine source that rebuilds the harmonic.
+        row.stored = row.phase - 90 <= -180 ? row.phase + 270 : row.phase - 90;
         const double rr = row.fraction * row.fraction;
         const bool residual = k % 3 == 0;
 
@@ -259,7 +261,9 @@ FourierSeries fourierSeries(std::span<const double> y, int NH, double f1)
     ix.crest = ratioOrZero(std::max(std::fabs(vmax), std::fabs(vmin)), total);
     ix.vmean = n > 0 ? sa / n : 0.0;
     ix.form = ratioOrZero(ix.total, ix.vmean);
-    ix.capacitor = std::sqrt(CAP);
+    // A capacitor's current grows with each harmonic's order: its r.m.s.
+    // over that of the fundamental alone counts the fundamental as well.
+    ix.capacitor = u != 0 ? std::sqrt(1.0 + CAP) : 0.0;
     ix.zeroFreq = n > 0 ? sy / n : 0.0;
     if (std::fabs(ix.zeroFreq) * u < 1e-7 && u != 0)
         ix.zeroFreq = 0;

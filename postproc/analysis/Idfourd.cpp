@@ -93,6 +93,17 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
     auto f = [&](int j) { return plot.y(r.first + j - 1, 1); };
     auto A = [&](int j) { return plot.y(r.first + j - 1, 2); };
     auto phi = [&](int j) { return plot.y(r.first + j - 1, 3); };
+    // A row that is no number has no place in any sum: it is named, as the
+    // other analyses name theirs.
+    for (int j = 1; j <= R; ++j) {
+        const double v[3] = {f(j), A(j), phi(j)};
+        const char* what[3] = {"frequency", "amplitude", "angle"};
+        for (int q = 0; q < 3; ++q)
+            if (!std::isfinite(v[q]))
+                return refuse("The " + std::string(what[q]) + " of row " + std::to_string(j) +
+                              (q > 0 && std::isfinite(f(j)) ? " (" + fmtE(f(j), 12, 5, 1) + " Hz)" : std::string()) +
+                              " of the scan is " + (std::isnan(v[q]) ? "not a number" : "infinite") + ".");
+    }
     if (!(f(1) > 0))
         return refuse("The first row of the scan is not above 0 Hz, so no waveform can be synthesised.");
 
@@ -206,7 +217,8 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
     x.crest = ratioOrZero(std::max(std::fabs(vmax), std::fabs(vmin)), x.total);
     x.vmean = SA / kScanRows;
     x.form = ratioOrZero(x.total, x.vmean);
-    x.capacitor = std::sqrt(CAP);
+    // The fundamental's own term belongs to the capacitor's current too.
+    x.capacitor = A1 != 0 ? std::sqrt(1.0 + CAP) : 0.0;
     if (A1 == 0)
         con.message("The fundamental amplitude is 0: the THD values and the capacitor factor are given as 0.\n", nolog);
 
@@ -229,7 +241,9 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
     }
     AnalysisPlot& a = o.plot;
     a.xtitle = F == 1 ? "Cycles at fundamental frequency" : "Cycles at lowest frequency";
-    a.ytitle = blankIs(r.ylabel.substr(0, 20), "Voltage (V)");
+    // The waveform is of the quantity scanned.
+    const char* quantity = r.current ? "Current (A)" : "Voltage (V)";
+    a.ytitle = blankIs(r.ylabel.substr(0, 20), quantity);
     a.FACT = {1.0};
     a.OFFS = {0.0};
     o.status = ScanStatus::Done;
@@ -241,7 +255,7 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
         return o;
     }
     if (rtrim(a.ytitle) == "Percent")
-        a.ytitle = "Voltage (V)";
+        a.ytitle = quantity;
     a.IFIRST = 1;
     a.ILAST = kScanRows;
     a.NCURV = 1;

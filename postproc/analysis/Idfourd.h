@@ -29,6 +29,7 @@ struct ScanRequest {
     int IFOUR = 0;                      // 0 cosine, 1 sine synthesis; any other gives no waveform
     double FREQFR = 50;
     std::string ylabel;                 // 50: the plot's y-axis label
+    bool current = false;               // the scan is of a branch current
     std::string FILENAME, PLOTDATE;
     int NDERAT = 0, NGDERAT = 0;        // in/out: the derating plot's and script's counters
 };

@@ -114,7 +114,11 @@ bool WPLOT(Console& con, const PlotSwitches& set, const AnalysisResults& res, co
 bool GWPLOT(Console& con, AnalysisResults& res, const PlotArrays& plot, int kind, const SurfacePlot& p)
 {
     const bool harmonics = kind == 1;
-    std::string problem = sizeProblem(res, plot, p.NROW, p.NCOL, harmonics ? p.NCOL : p.NROW);
+    std::string problem = sizeProblem(res, plot, p.NROW, p.NCOL, harmonics ? p.NCOL : 0);
+    // A series' points stand at the abscissae the series read; the plot
+    // arrays may hold another request's, or none when no plot came first.
+    if (problem.empty() && !harmonics && res.SURFAXIS.size() < static_cast<std::size_t>(p.NROW))
+        problem = "The abscissae of the series' points are not there: the script is not written.\n";
     if (problem.empty() && harmonics &&
         res.SLIDETAB.size() < static_cast<std::size_t>(res.surfRows) * static_cast<std::size_t>(res.surfCols))
         problem = "The harmonics-over-time table is not there: the script is not written.\n";
@@ -144,15 +148,9 @@ bool GWPLOT(Console& con, AnalysisResults& res, const PlotArrays& plot, int kind
             g.line(" ");
         }
     } else {
-        if (kind == 0) {
-            if (res.SURFAXIS.size() < static_cast<std::size_t>(p.NCOL))
-                res.SURFAXIS.resize(static_cast<std::size_t>(p.NCOL));
-            for (int j = 1; j <= p.NCOL; ++j)
-                res.SURFAXIS[static_cast<std::size_t>(j - 1)] = j - 1;
-        }
         for (int j = 1; j <= p.NCOL; ++j) {
             for (int i = 1; i <= p.NROW; ++i)
-                g.line(gnuE20(X(i)) + gnuE20(j - 1) + gnuE20(surf(res, i, j)));
+                g.line(gnuE20(res.SURFAXIS[static_cast<std::size_t>(i - 1)]) + gnuE20(j - 1) + gnuE20(surf(res, i, j)));
             g.line(" ");
         }
     }

@@ -31,8 +31,8 @@ bool WPLOT(Console& con, const PlotSwitches& set, const AnalysisResults& res, co
            const SurfacePlot& p, const PlotOutput& out = {});
 
 // murvaiNN.gnu. Kind 0 (a time-domain series): SURFTAB(point, run) over
-// XPLOT (time) and the run numbers, which SURFAXIS is given for good; kinds 2
-// and 3 (a frequency-scan series) alike over frequency. Kind 1 (harmonics over
+// SURFAXIS (the points' times as the series read them) and the run numbers;
+// kinds 2 and 3 (a frequency-scan series) alike over frequency. Kind 1 (harmonics over
 // time): SLIDETAB, the transpose of SURFTAB (window rows, harmonic columns),
 // as one block per window over the harmonic orders at the window's time
 // XPLOT(window). Every value of the table is written once. A size beyond the

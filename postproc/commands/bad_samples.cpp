@@ -4,7 +4,10 @@
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 namespace pp {
 
@@ -31,11 +34,34 @@ std::string unpadded(const std::string& t)
 
 } // namespace
 
+// True when a value of v is not a finite number: its exponent bits are all
+// set. A branchless pass the compiler turns into vector code, for a store of
+// a billion values that holds none.
+template <class T>
+bool anyNotFinite(std::span<const T> v)
+{
+    using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+    constexpr Bits e = sizeof(T) == 8 ? Bits(0x7ff0000000000000ull) : Bits(0x7f800000u);
+    Bits bad = 0;
+    for (const T& x : v)
+        bad |= static_cast<Bits>((std::bit_cast<Bits>(x) & e) == e);
+    return bad != 0;
+}
+
 std::optional<BadSample> firstBadSample(const Session& s, std::span<const int> vars)
 {
     const CurveStore& c = s.shared.curves;
     const int np = std::min<int>(s.shared.hdr.NPOINT, static_cast<int>(c.TPOINT.size()));
     const int nv = s.shared.hdr.NUMVAR;
+    // The reader saw every sample kept; else one quick look finds whether
+    // there is any at all before the search for the first.
+    if (np <= 0 || c.finiteRows >= static_cast<std::size_t>(np))
+        return std::nullopt;
+    const std::size_t filled = std::min(c.YDATA.size(), c.npoint * static_cast<std::size_t>(std::max(nv, 0)));
+    const bool any = anyNotFinite(std::span<const double>(c.TPOINT.data(), static_cast<std::size_t>(np))) ||
+                     c.YDATA.visit([filled](auto y) { return anyNotFinite(y.first(std::min(filled, y.size()))); });
+    if (!any)
+        return std::nullopt;
     std::optional<BadSample> best;
     for (int i = 1; i <= np; ++i)
         if (!std::isfinite(c.TPOINT[static_cast<std::size_t>(i - 1)])) {

@@ -261,7 +261,7 @@ void plotFrames(Session& s, Console& con, const PlotRoutines& r)
     } else {
         n.PTMIN = arr.XPLOT[static_cast<std::size_t>(n.IFIRST - 1)];
         n.PTMAX = arr.XPLOT[static_cast<std::size_t>(n.ILAST - 1)];
-        n.XAXTIT = rtrim(n.XLABEL).empty() ? unitLabel(ntime) : n.XLABEL;
+        n.XAXTIT = timeAxisTitle(n, ntime);
     }
     n.NCURVE = total;
     n.IFREQ = ntime == 6 ? 1 : 0;

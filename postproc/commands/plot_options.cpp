@@ -18,6 +18,7 @@ namespace pp {
 namespace {
 
 constexpr const char* kIllegal = "   ---  ???    Illegal data. Resend line \n";
+constexpr const char* kFileAnswerEnds = "   ---  The command file's answer is no answer: the question ends, nothing changes.\n";
 
 // The question on the screen with the cursor behind it, as a line in the log.
 void ask(Session& s, Console& con, const std::string& text)
@@ -44,6 +45,12 @@ bool readAnswer(Session& s, Console& con, const std::string& question, std::span
                     break;
         } catch (const ListInputError&) {
             con.message(kIllegal, s.shared.hdr.NOLOG);
+            // A command file's next line is its next command, not a second
+            // try: the question ends and nothing changes.
+            if (s.run.KFILE == 1) {
+                con.message(kFileAnswerEnds, s.shared.hdr.NOLOG);
+                return false;
+            }
             continue;
         }
         std::copy(got.begin(), got.end(), values.begin());
@@ -160,6 +167,14 @@ void timeUnits(Session& s, Console& con)
     std::array<double, 1> v{};
     IW33(con, after(s.run.LINE, "time units"), v);
     const int typed = static_cast<int>(std::trunc(std::clamp(v[0], -1.0e6, 1.0e6)));
+    // A word after the command that is no code is answered here: asking would
+    // take the next line, from a command file its next command.
+    if (const std::string arg = rtrim(ltrim(after(s.run.LINE, "time units")));
+        typed == 0 && arg.find_first_of("0123456789") == std::string::npos && !arg.empty()) {
+        con.message("   ---  \"" + arg + "\" is no time-units code (-1 to 7): the units stay as they were.\n",
+                    h.NOLOG);
+        return;
+    }
     if (typed != 0) {
         code = typed;
     } else {

@@ -55,6 +55,8 @@ void buildLegends(Session& s)
     NextPlotState& n = s.next;
     for (int k = 0; k < 40; ++k)
         n.SEQNAM1[k] = n.SEQNAM2[k] = pad("", 6);
+    for (int k = 0; k < NextPlotState::MAXCURVE; ++k)
+        n.CURNAM1[k] = n.CURNAM2[k] = std::string();
     for (int i = 1; i <= n.NCURVE; ++i) {
         const int k = n.KPLOT[i - 1];
         n.LEGEND[i - 1] = n.KFUNC[i - 1] == 7 ? pad("SUM", 15) : branchLegend(s, k, n.SIGNC[i - 1]);
@@ -314,10 +316,17 @@ void fillXY(Session& s, Console& con, bool ask)
     if (a && !rtrim(*a).empty()) {
         std::array<double, 4> v{};
         IW33(con, *a, v);
-        n.XMIN = v[0];
-        n.XMAX = v[1];
-        n.YMIN = v[2];
-        n.YMAX = v[3];
+        // Each axis runs from its first limit up to its second: a pair that
+        // does not rise would draw the axis backwards or on nothing.
+        if (v[0] < v[1] && v[2] < v[3]) {
+            n.XMIN = v[0];
+            n.XMAX = v[1];
+            n.YMIN = v[2];
+            n.YMAX = v[3];
+        } else {
+            con.message("  The limits must rise, XMIN below XMAX and YMIN below YMAX: the extrema shown are used.\n",
+                        s.shared.hdr.NOLOG);
+        }
     }
     xyTable(s, con);
 }
@@ -601,7 +610,7 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
         if (n.IXY == 1)
             n.XAXTIT = !rtrim(n.XYLABEL).empty() ? n.XYLABEL : rtrim(branchLegend(s, n.KPLOT[0], 1.0));
         else
-            n.XAXTIT = rtrim(n.XLABEL).empty() ? unitLabel(ntime) : n.XLABEL;
+            n.XAXTIT = timeAxisTitle(n, ntime);
         n.ILOGF = 0;
         n.IFREQ = 0;
         PlotArrays& p = s.shared.plot;
@@ -617,6 +626,19 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
             if (h.MODHFS != 0 && n.KPLOT[0] % 2 == 0) {
                 con.print("\nYour first choice must be odd\n\n");
                 return;
+            }
+            // One requested curve stands for its pair: the second column is
+            // the variable after it (the angle or the imaginary part).
+            if (n.NCURVE == 1) {
+                const int partner = n.KPLOT[0] + 1;
+                if (h.MODHFS == 0 || p.cols < 2 || !validVar(s, partner)) {
+                    con.print("\nA Bode or polar plot draws a pair of curves: request both, or the first of a pair "
+                              "of a scan of pairs.\n\n");
+                    return;
+                }
+                const CurveStore& c = s.shared.curves;
+                for (int i = 1; i <= p.rows && i <= h.NPOINT; ++i)
+                    p.y(i, 2) = c.y(i, partner);
             }
             if ((h.MODHFS == 2 || (h.MODHFS == 3 && n.KPLOT[0] % 4 == 3)) && p.cols >= 2) {
                 for (int i = 1; i <= p.rows; ++i) {
@@ -699,6 +721,21 @@ void pass(Session& s, Console& con, const PlotRoutines& r, Entry entry)
                 n.VARLAB[0] = "Resistance";
             if (rtrim(n.VARLAB[1]).empty())
                 n.VARLAB[1] = "Reactance ";
+            // The two curves are the resistance and reactance of the first
+            // curve over the second, not those curves: their legends say so.
+            const auto bare = [](std::string l) {
+                l = rtrim(l);
+                while (!l.empty() && (l.back() == '-' || l.back() == ' '))
+                    l.pop_back();
+                std::string out;
+                for (char c : l)
+                    if (c != ' ')
+                        out += c;
+                return out;
+            };
+            const std::string pair = bare(n.LEGEND[0]) + "/" + bare(n.LEGEND[1]);
+            n.LEGEND[0] = pad(("R " + pair).substr(0, 15), 15);
+            n.LEGEND[1] = pad(("X " + pair).substr(0, 15), 15);
             const DrawSettings d = drawSettings(s, 1, h.NPOINT, 2, n.NPLOT);
             callSlot(r.MCCPLOT, s, con, d);
             if (s.set.NOGNU == 0)
@@ -736,6 +773,12 @@ std::string unitLabel(int ntime)
     static const char* labels[7] = {"ALFA (DEGREES)", "CYCLES",         "Time (s)",      "Time (ms)",
                                     "Time (us)",      "Frequency (Hz)", "Frequency (Hz)"};
     return ntime >= 1 && ntime <= 7 ? pad(labels[ntime - 1], 14) : pad("", 14);
+}
+
+std::string timeAxisTitle(const NextPlotState& n, int ntime)
+{
+    const std::string l = rtrim(n.XLABEL);
+    return l.empty() || (l == "Time(s)" && ntime != 3) ? unitLabel(ntime) : n.XLABEL;
 }
 
 std::string functionName(int code)

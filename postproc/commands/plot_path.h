@@ -31,6 +31,10 @@ std::string curveLegend(const Session& s, int k, double sign);
 
 // Label of a display unit (NTIME 1 to 7), 14 characters.
 std::string unitLabel(int ntime);
+// The horizontal axis's title of a plot against time or frequency: the
+// user's label, or the label of the unit the numbers are drawn in while the
+// label is blank or still the initial "Time(s)".
+std::string timeAxisTitle(const NextPlotState& n, int ntime);
 // Name of a function code of a function request, 10 characters.
 std::string functionName(int code);
 

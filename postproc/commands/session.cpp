@@ -38,6 +38,7 @@ void CurveStore::clear()
     std::vector<std::string>().swap(BUS1);
     std::vector<std::string>().swap(BUS2);
     npoint = 0;
+    finiteRows = 0;
 }
 
 void PlotArrays::allocate(int nrows, int ncols)

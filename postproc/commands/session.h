@@ -69,6 +69,9 @@ struct CurveStore {
     std::vector<std::string> BUS1; // first node name per variable (6 characters)
     std::vector<std::string> BUS2; // second node name; blank for node voltages
     std::size_t npoint = 0;        // row count YDATA was sized with
+    // Rows 1 .. finiteRows, time and values, were seen to be finite numbers
+    // by the reader that filled them (0 when no reader looked).
+    std::size_t finiteRows = 0;
 
     // Drops the previous file's curves and sizes every array for the new one.
     void allocate(int npoint, int numvar);
@@ -283,6 +286,10 @@ struct NextPlotState {
     std::string SUPTIT, TITLE2, TITLE3, TITLE4; // 60 each
     std::string YLABEL;                         // 50
     std::string SEQNAM1[40], SEQNAM2[40];       // 6 each
+    // The two names of a plotted curve that is no stored variable (a
+    // sequence component), for the exports of the drawing; blank while curve
+    // k is the variable KPLOT(k).
+    std::string CURNAM1[MAXCURVE], CURNAM2[MAXCURVE];
 
     NextPlotState() { reset(); }
     void reset();

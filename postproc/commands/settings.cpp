@@ -6,6 +6,7 @@
 
 #include "common/BoundedRead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -365,6 +366,17 @@ void SETTER(Session& s, Console& con)
         if (!known)
             return false;
         IW33(con, std::string_view(answer).substr(eq + 1), v);
+        // The two frequencies divide the periods of every analysis: a value
+        // that is no frequency is refused, and the setting stays.
+        for (const char* f : {"FPOWER", "FREQFR"})
+            if (upper(word).find(f) != std::string::npos && !(std::isfinite(v[0]) && v[0] > 0)) {
+                const double old = realRef(s, *std::find_if(std::begin(kSetOrder), std::end(kSetOrder),
+                                                            [f](const Desc& d) { return std::string(d.name) == f; }));
+                con.message(std::string(" *** ") + f + " must be a frequency above 0 Hz; it stays " +
+                                rtrim(ltrim(fmtF(old, 12, 4))) + " Hz.\n",
+                            nolog);
+                return true;
+            }
         return assignSetting(s, word, v[0]);
     };
 

@@ -17,7 +17,6 @@ namespace {
 using Phasor = std::complex<double>;
 
 constexpr const char* kQuantities[4] = {"Real  ", "Imag  ", "Amplit", "Phase "};
-constexpr const char* kPrefix[3] = {"0 ", "1 ", "2 "};
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
@@ -91,12 +90,35 @@ void fileValues(const Phasor (&S)[3], double* out)
     }
 }
 
-void prefixLegends(NextPlotState& n)
+// A component belongs to the three curves together, not to one phase: it
+// is named V0, V1, V2 (I0, I1, I2 for branch currents) after the set, which
+// its first phase names in the files and all three in the legend when they
+// fit. The sequence file's columns take these names too.
+void nameComponents(Session& s)
 {
+    NextPlotState& n = s.next;
+    const int first = n.KPLOT[0];
+    const bool current = validVar(s, first) && s.shared.curves.VTYPE[static_cast<std::size_t>(first - 1)] == 9;
+    const std::string set = validVar(s, first) ? pad(s.shared.curves.BUS1[static_cast<std::size_t>(first - 1)], 6)
+                                               : pad("", 6);
+    std::string phases;
     for (int m = 0; m < 3; ++m) {
-        std::string& l = n.LEGEND[m];
-        if (l.compare(0, 2, kPrefix[m]) != 0)
-            l = (kPrefix[m] + l).substr(0, 15);
+        const int k = n.KPLOT[m];
+        const std::string name = validVar(s, k) ? rtrim(s.shared.curves.BUS1[static_cast<std::size_t>(k - 1)]) : "";
+        phases += (m > 0 ? "/" : "") + name;
+    }
+    for (int m = 0; m < 3; ++m) {
+        const std::string component = std::string(current ? "I" : "V") + char('0' + m);
+        std::string legend = component + " " + phases;
+        if (legend.size() > 15)
+            legend = component + " " + rtrim(set) + "/..";
+        n.LEGEND[m] = pad(legend, 15);
+        n.CURNAM1[m] = pad(component, 6);
+        n.CURNAM2[m] = set;
+        for (int q = 4 * m; q < 4 * m + 4; ++q) {
+            n.SEQNAM1[q] = n.CURNAM1[m];
+            n.SEQNAM2[q] = set;
+        }
     }
 }
 
@@ -132,7 +154,7 @@ bool sequenceComponents(Session& s, Console& con)
         return false;
     }
     con.print("\nWait a moment, please. I am working...\n");
-    prefixLegends(n);
+    nameComponents(s);
 
     std::optional<SequenceFile> file;
     const Settings& st = s.set;
@@ -181,7 +203,6 @@ bool sequenceComponents(Session& s, Console& con)
             con.message(std::string("The sequence file cannot be written: ") + e.what() + "\n", nolog);
         }
     }
-    prefixLegends(n);
     n.IFIRST = 1;
     n.ILAST = s.shared.hdr.NPOINT;
     for (int m = 1; m <= 3; ++m) {

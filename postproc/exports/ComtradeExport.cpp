@@ -524,6 +524,12 @@ private:
 
 } // namespace
 
+std::string comtradeScanRefusal()
+{
+    return "The file holds a frequency scan: its points are frequencies in Hz, not instants, and a COMTRADE "
+           "record holds samples in time. It is not exported; no file written.";
+}
+
 void comtradeNotice(Session& s, Console& con)
 {
     con.message("   ---  Instead, the next plot will be sent to IEEE PES-compatible disk files.\n", s.shared.hdr.NOLOG);
@@ -533,6 +539,10 @@ bool COMTRADE(Session& s, Console& con, ComtradeExportMemory& mem, const std::ve
 {
     if (vars.empty() || s.shared.hdr.NPOINT < 1)
         return false;
+    if (s.shared.hdr.IHSPL4 != 0) {
+        con.message("\n " + comtradeScanRefusal() + "\n", s.shared.hdr.NOLOG);
+        return false;
+    }
     // A code stands for a number: a sample that is not one has no code.
     if (!exportableSamples(s, con, vars, "COMTRADE"))
         return false;

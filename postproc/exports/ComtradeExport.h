@@ -17,6 +17,8 @@ struct ComtradeExportMemory {
 
 // The notice of the COMTRADE command.
 void comtradeNotice(Session& s, Console& con);
+// Why a frequency scan becomes no COMTRADE record (Murvain and Tessiva).
+std::string comtradeScanRefusal();
 
 // Writes the variables `vars` (1-based, in channel order). Returns true when
 // both files were written; a refusal or the end of input writes nothing.

@@ -174,11 +174,43 @@ const char* scanLabel(int modhfs, int v)
     return labels[static_cast<int>(exports::scanPart(modhfs, v))];
 }
 
+// The three header words over the abscissa column: what it is, and its unit
+// read as "in" the third word.
+struct AbscissaWords {
+    std::string kind, in, unit;
+};
+
+// The abscissa as the file holds it: time in seconds, frequency in hertz,
+// or the logarithm of the frequency of a logarithmic scan.
+AbscissaWords storedAbscissa(int ihspl4)
+{
+    if (ihspl4 == 3)
+        return {"Freq", "log10", "Hertz"};
+    if (ihspl4 != 0)
+        return {"Freq", "in", "Hertz"};
+    return {"Time", "in", "second"};
+}
+
+// The abscissa as a plot draws it, in the display unit of NTIME.
+AbscissaWords drawnAbscissa(int ntime)
+{
+    switch (ntime) {
+    case 1: return {"Angle", "in", "degree"};
+    case 2: return {"Time", "in", "cycles"};
+    case 4: return {"Time", "in", "ms"};
+    case 5: return {"Time", "in", "us"};
+    case 6:
+    case 7: return {"Freq", "in", "Hertz"};
+    default: return {"Time", "in", "second"};
+    }
+}
+
 // Source of the values of a CSV file: abscissa and value of column k at row i.
 struct CsvSource {
     std::function<double(int)> x;
     std::function<double(int, std::size_t)> y;
     int first = 1, last = 0;
+    AbscissaWords words{"Time", "in", "second"};
 };
 
 bool writeCsv(Session& s, Console& con, const fs::path& path, const std::vector<Var>& vars, int w,
@@ -191,11 +223,15 @@ bool writeCsv(Session& s, Console& con, const fs::path& path, const std::vector<
     const PowerList power = powerList(vars, order);
     Output out(path);
     if (notit == 0) {
-        const bool freq = h.IHSPL4 == 2;
-        std::string l1 = std::string(static_cast<std::size_t>(w - 3), ' ') + (freq ? "Freq," : "Time,");
-        std::string l2 = std::string(static_cast<std::size_t>(w - 1), ' ') + "in,";
-        std::string l3 = freq ? std::string(static_cast<std::size_t>(w - 4), ' ') + "Hertz,"
-                              : std::string(static_cast<std::size_t>(w - 5), ' ') + "second,";
+        // Each word ends one column before the first comma.
+        const auto lead = [w](const std::string& word) {
+            const std::size_t n = word.size();
+            return std::string(static_cast<std::size_t>(w) + 1 > n ? static_cast<std::size_t>(w) + 1 - n : 0, ' ') +
+                   word + ",";
+        };
+        std::string l1 = lead(src.words.kind);
+        std::string l2 = lead(src.words.in);
+        std::string l3 = lead(src.words.unit);
         std::string l4 = std::string(static_cast<std::size_t>(w + 1), ' ') + ",";
         for (std::size_t j = 0; j < order.size(); ++j) {
             const Var& x = vars[order[j]];
@@ -255,10 +291,14 @@ bool writeRelay(Session& s, Console& con, const fs::path& path, std::vector<Var>
     const auto pad = [w](int less) { return std::string(static_cast<std::size_t>(std::max(w - less, 0)), ' '); };
     Output out(path);
     if (s.set.NOTIT == 0) {
-        const bool freq = h.IHSPL4 == 2;
-        std::string l1 = pad(4) + (freq ? "Freq" : "Time");
-        std::string l2 = pad(2) + "in";
-        std::string l3 = pad(6) + (freq ? " Hertz" : "second");
+        const AbscissaWords a = storedAbscissa(h.IHSPL4);
+        const auto lead = [w](const std::string& word) {
+            const std::size_t n = word.size();
+            return std::string(static_cast<std::size_t>(w) > n ? static_cast<std::size_t>(w) - n : 0, ' ') + word;
+        };
+        std::string l1 = lead(a.kind);
+        std::string l2 = lead(a.in);
+        std::string l3 = lead(a.unit);
         for (std::size_t k : order) {
             l1 += pad(6) + typeLabel(vars[k].type);
             l2 += pad(6) + vars[k].bus1;
@@ -427,6 +467,7 @@ void CSV(Session& s, Console& con, const std::vector<int>& request)
     src.x = [&c](int i) { return c.TPOINT[static_cast<std::size_t>(i - 1)]; };
     src.y = [&c, &vars](int i, std::size_t k) { return c.y(i, vars[k].v); };
     src.last = s.shared.hdr.NPOINT;
+    src.words = storedAbscissa(s.shared.hdr.IHSPL4);
     if (writeCsv(s, con, *path, vars, std::clamp(s.next.KCSV, 7, 21), src))
         closing(s, con, *path, src.last, "CSV", false);
 }
@@ -547,14 +588,36 @@ void WRITECSV(Session& s, Console& con, const DrawSettings& d)
     if (exports::isLoadedFile(s, con, path, name))
         return;
     const PlotArrays& p = s.shared.plot;
-    std::vector<int> request;
-    for (int k = 0; k < d.NCURVE && k < NextPlotState::MAXCURVE; ++k)
-        request.push_back(std::abs(s.next.KPLOT[k]));
-    std::vector<Var> vars = describeAll(s, request);
+    const NextPlotState& n = s.next;
+    // Each column names what the drawing drew: in an X-Y plot the first
+    // request is the abscissa and the curves are the requests after it; a
+    // curve drawn reversed carries its names exchanged, as its legend does;
+    // a drawn curve that is no stored variable carries its own names.
+    const int shift = n.IXY == 1 ? 1 : 0;
+    const auto drawnVar = [&s, &n, shift](int k) {
+        Var x = exports::describe(s, std::abs(n.KPLOT[k]));
+        // The X-Y abscissa is drawn as stored, whatever its sign.
+        if (n.SIGNC[k] < 0 && !(shift == 1 && k == 0))
+            std::swap(x.bus1, x.bus2);
+        if (!n.CURNAM1[k].empty()) {
+            x.bus1 = pad(n.CURNAM1[k], 6);
+            x.bus2 = pad(n.CURNAM2[k], 6);
+        }
+        return x;
+    };
+    std::vector<Var> vars;
+    for (int k = shift; k < d.NCURVE + shift && k < NextPlotState::MAXCURVE; ++k)
+        vars.push_back(drawnVar(k));
     CsvSource src;
     src.x = [&p](int i) { return p.XPLOT[static_cast<std::size_t>(i - 1)]; };
     src.y = [&p](int i, std::size_t k) { return p.y(i, static_cast<int>(k) + 1); };
     src.first = std::max(1, d.IFIRST);
+    if (shift == 1) {
+        const Var a = drawnVar(0);
+        src.words = {typeLabel(a.type), a.bus1, a.bus2};
+    } else {
+        src.words = drawnAbscissa(s.set.NTIME);
+    }
     src.last = std::min(d.ILAST, std::min(p.rows, static_cast<int>(p.XPLOT.size())));
     if (p.cols < static_cast<int>(vars.size()))
         vars.resize(static_cast<std::size_t>(std::max(p.cols, 0)));
@@ -597,6 +660,25 @@ void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& req
                         nolog);
             return;
         }
+    // Rows pair the points of the two files by their number: that is only
+    // the same instant while the two files share their times.
+    {
+        const std::size_t n = std::min(first->time.size(), static_cast<std::size_t>(std::max(np, 0)));
+        const double step = first->time.size() > 1 ? std::fabs(first->time[1] - first->time[0]) : 0.0;
+        const double t2End = np > 0 ? c.TPOINT[static_cast<std::size_t>(np - 1)] : 0.0;
+        const double tEnd = std::min(first->tEnd, t2End);
+        for (std::size_t i = 0; i < n && first->time[i] <= tEnd; ++i) {
+            const double t1 = first->time[i], t2 = c.TPOINT[i];
+            if (std::fabs(t1 - t2) > 1e-3 * step + 1e-6 * std::fabs(t1)) {
+                con.message("\n The two files' points are not at the same times: point " + std::to_string(i + 1) +
+                                " is at" + fmtE(t1, 14, 6) + " s in the first and at" + fmtE(t2, 14, 6) +
+                                " s in the second. JOIN puts side by side the values of equal times only: nothing"
+                                " written.\n",
+                            nolog);
+                return;
+            }
+        }
+    }
     std::vector<Var> all = first->vars;
     const std::vector<Var> second = describeAll(s, request);
     all.insert(all.end(), second.begin(), second.end());

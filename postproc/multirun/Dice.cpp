@@ -335,8 +335,10 @@ private:
                                        "          Standard deviation = ", "              2% overvoltage = "};
         const std::array<double, 2>* values[4] = {&st.mean, &st.variance, &st.deviation, &st.twoPercent};
         std::string b = "\n                                      Grouped data     Ungrouped data\n";
+        // The variance is in the square of the values' unit.
         for (int k = 0; k < 4; ++k)
-            b += labels[k] + fmtE((*values[k])[0], 19, 8, 1) + fmtE((*values[k])[1], 19, 8, 1) + unit + "\n";
+            b += labels[k] + fmtE((*values[k])[0], 19, 8, 1) + fmtE((*values[k])[1], 19, 8, 1) + unit +
+                 (k == 1 ? "^2" : "") + "\n";
         return b + "\n";
     }
 

@@ -174,4 +174,35 @@ bool logDecades(std::vector<double>& x, int first, int last, double& lo, double&
     return true;
 }
 
+double timeAxisFactor(double top, double f)
+{
+    if (f >= 1000)
+        while (top * f < 1 && f < 1e9)
+            f *= 1000;
+    return f;
+}
+
+std::string scaledTimeTitle(std::string_view title, double factor)
+{
+    while (!title.empty() && title.back() == ' ')
+        title.remove_suffix(1);
+    // The units by their power of ten of a second.
+    struct Unit {
+        const char* title;
+        int power;
+    };
+    static const Unit units[] = {{"Time(s)", 0}, {"Time (s)", 0}, {"Time (ms)", -3}, {"Time (us)", -6}, {"Time (ns)", -9}};
+    int power = 1;
+    for (const Unit& u : units)
+        if (title == u.title)
+            power = u.power;
+    if (power == 1 || factor < 1)
+        return {};
+    const int scaled = power - static_cast<int>(std::lround(std::log10(factor)));
+    for (const Unit& u : units)
+        if (u.power == scaled && u.power != 0)
+            return u.title;
+    return {};
+}
+
 } // namespace pp

@@ -2,6 +2,7 @@
 // small helpers every drawing routine calls while it sets up an axis system.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,16 @@ ValueAxis curveValueAxis(double dmin, double dmax, double lim1, double lim2, int
 // every device and a script see the same points; points that are not positive
 // are passed over for the ends. False when no point is positive.
 bool logDecades(std::vector<double>& x, int first, int last, double& lo, double& hi);
+
+// A short time axis is drawn in larger numbers: the factor `f` a drawing
+// chose for the axis ending at `top` (1000 or more) grows by thousands until
+// the numbers reach 1, so that 20 us read 0 .. 20 rather than 0 .. 0.02.
+double timeAxisFactor(double top, double f);
+// The title of a time axis whose numbers are `factor` times those of its
+// title's unit: a title that is a time unit ("Time(s)", "Time (ms)", ...)
+// names the unit of the numbers drawn; blank for any other title, which
+// keeps the multiplier beside the axis.
+std::string scaledTimeTitle(std::string_view title, double factor);
 
 // The kit's automatic label digits (-2), whatever the axis holds.
 void DIGIX(double start, double step, int& digits);

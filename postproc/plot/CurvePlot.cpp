@@ -119,6 +119,7 @@ Abscissa abscissa(PlotArrays& p, const CurvePlotArgs& a)
             x.factor = 1e6;
         if (top < 1e-8)
             x.factor = 1e9;
+        x.factor = timeAxisFactor(top, x.factor);
         if (x.factor != 1) {
             x.xmin *= x.factor;
             x.xmax *= x.factor;
@@ -205,7 +206,7 @@ public:
             kit.height(h50);
             if (set_.NOBOX == 0 && set_.NOZERO == 0)
                 kit.namdis(ph_ / 2, "X");
-            kit.name(rtrim(a_.xlabel), "X");
+            kit.name(rtrim(xTitle()), "X");
         }
         kit.hname(40);
         kit.name(rtrim(textAt(a_.labels, k)), "Y");
@@ -378,7 +379,7 @@ public:
             kit.height(30);
             kit.messag(rtrim(a_.FILENAME), 5, 2050);
         }
-        if (x_.factor != 1 && a_.LOGX == -1 && a_.LOGHZ >= 0) {
+        if (x_.factor != 1 && a_.LOGX == -1 && a_.LOGHZ >= 0 && scaledTitle().empty()) {
             const int h50 = static_cast<int>(std::trunc(50 * s_));
             kit.height(h50);
             kit.numfmt("LOG");
@@ -389,6 +390,15 @@ public:
     }
 
 private:
+    // A time-unit title names the unit of scaled numbers; another title
+    // keeps the multiplier.
+    std::string scaledTitle() const { return x_.factor != 1 ? scaledTimeTitle(a_.xlabel, x_.factor) : std::string(); }
+    std::string xTitle() const
+    {
+        const std::string t = scaledTitle();
+        return t.empty() ? a_.xlabel : t;
+    }
+
     static void narrow(plotkit::PlotKit& kit, int nch)
     {
         if (nch == 1)

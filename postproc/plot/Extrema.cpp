@@ -74,8 +74,16 @@ void EXTREMA(Session& s, Console& con)
             const std::string name = k >= 1 && at < names.size() ? fixedText(names[at], 20) : fixedText("", 20);
             line = fformat("(I6,2X,A32,4(1P,E14.5))", {k, name, n.CMIN[i - 1], n.CMAX[i - 1], n.TCMIN[i - 1], n.TCMAX[i - 1]});
         } else {
-            const std::string b1 = k >= 1 && at < c.BUS1.size() ? fixedText(c.BUS1[at], 6) : fixedText("", 6);
-            const std::string b2 = k >= 1 && at < c.BUS2.size() ? fixedText(c.BUS2[at], 6) : fixedText("", 6);
+            std::string b1 = k >= 1 && at < c.BUS1.size() ? fixedText(c.BUS1[at], 6) : fixedText("", 6);
+            std::string b2 = k >= 1 && at < c.BUS2.size() ? fixedText(c.BUS2[at], 6) : fixedText("", 6);
+            // The row names the curve drawn, as its legend does: reversed, or
+            // a curve that is no stored variable.
+            if (n.SIGNC[i - 1] < 0)
+                std::swap(b1, b2);
+            if (!n.CURNAM1[i - 1].empty()) {
+                b1 = fixedText(n.CURNAM1[i - 1], 6);
+                b2 = fixedText(n.CURNAM2[i - 1], 6);
+            }
             line = fformat("(I6,2X,A6,2X,A6,4(1P,E14.5))",
                            {k, b1, b2, n.CMIN[i - 1], n.CMAX[i - 1], n.TCMIN[i - 1], n.TCMAX[i - 1]});
         }

@@ -216,7 +216,11 @@ public:
 
         kit.setgrf("NAME", "NONE", "LINE", "LINE");
         kit.hname(g_.xNameH);
-        kit.name(rtrim(a_.XTITLE), "X");
+        {
+            // A time-unit title names the unit of scaled numbers.
+            const std::string scaled = m_ != 1 ? scaledTimeTitle(a_.XTITLE, m_) : std::string();
+            kit.name(rtrim(scaled.empty() ? a_.XTITLE : scaled), "X");
+        }
         kit.graf(gx_.lo, gx_.hi, gx_.lo, gx_.step, gy_.lo, gy_.hi, gy_.lo, gy_.step);
         kit.endgrf();
         kit.setgrf("NONE", "NAME", "LINE", "LINE");
@@ -292,7 +296,7 @@ public:
             kit.height(30);
             kit.messag(rtrim(a_.FILENAME), 5, g_.ypos + 150);
         }
-        if (m_ != 1 && a_.LOGX == -1 && a_.LOGHZ >= 0) {
+        if (m_ != 1 && a_.LOGX == -1 && a_.LOGHZ >= 0 && scaledTimeTitle(a_.XTITLE, m_).empty()) {
             kit.height(g_.h50);
             kit.numfmt("LOG");
             kit.messag("*", 2450, itrunc(g_.ypos + g_.h50 / g_.s));
@@ -471,6 +475,7 @@ std::string COMPLOT(Console& con, const PlotSwitches& given, SinglePlotArgs& a, 
             m = 1e6;
         if (x.hi <= 1e-8)
             m = 1e9;
+        m = timeAxisFactor(x.hi, m);
         if (m != 1) {
             x.lo *= m;
             x.hi *= m;

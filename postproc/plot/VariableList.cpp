@@ -292,17 +292,24 @@ private:
             if (!a)
                 return std::nullopt;
             int v = 0;
+            bool read = false;
             try {
                 ListInput in(*a);
-                if (in.read(v) != ListInput::Got::Value)
-                    continue;
+                read = in.read(v) == ListInput::Got::Value;
             } catch (const ListInputError&) {
                 con_.message("   ---  ???    Illegal data. Resend line \n", nolog_);
-                continue;
             }
             for (int m : matches)
-                if (std::abs(m) == std::abs(v))
+                if (read && std::abs(m) == std::abs(v))
                     return m;
+            // A command file's next line is its next command, not a second
+            // try: the question ends without a choice.
+            if (kfile_ == 1) {
+                con_.message("   ---  The command file's answer is no entry of these: the question ends, nothing is "
+                             "chosen.\n",
+                             nolog_);
+                return std::nullopt;
+            }
         }
     }
 };

@@ -3,6 +3,9 @@
 #include "common/Cores.h"
 #include "postproc/readers/ConsoleLines.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -617,10 +620,44 @@ struct RecordTargets {
     std::size_t rows;
 };
 
-// Records first .. first + n - 1 into the store, in reads of a block each.
-void fillRecords(PlotFile& file, std::int64_t offset, std::size_t first, std::size_t n, std::size_t numvar, bool full,
+// True when a real of the block (all of `width` bytes, little-endian) is not
+// a finite number: its exponent bits are all set. One pass over the block
+// while it is in the cache, without a branch per value.
+bool anyNotFinite(const unsigned char* p, std::size_t bytes, bool full)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (full) {
+            constexpr std::uint64_t e = 0x7ff0000000000000ull;
+            std::uint64_t bad = 0;
+            for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                bad |= static_cast<std::uint64_t>((w & e) == e);
+            }
+            return bad != 0;
+        }
+        constexpr std::uint32_t e = 0x7f800000u;
+        std::uint32_t bad = 0;
+        for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
+            std::uint32_t w;
+            std::memcpy(&w, p + i, 4);
+            bad |= static_cast<std::uint32_t>((w & e) == e);
+        }
+        return bad != 0;
+    } else {
+        for (std::size_t i = 0; i + (full ? 8 : 4) <= bytes; i += full ? 8 : 4)
+            if (!std::isfinite(full ? lef64(p + i) : static_cast<double>(lef32(p + i))))
+                return true;
+        return false;
+    }
+}
+
+// Records first .. first + n - 1 into the store, in reads of a block each;
+// true when every real of them is a finite number.
+bool fillRecords(PlotFile& file, std::int64_t offset, std::size_t first, std::size_t n, std::size_t numvar, bool full,
                  const RecordTargets& to, std::vector<unsigned char>& buf)
 {
+    bool finite = true;
     const std::size_t rs = (full ? 8 : 4) * (numvar + 1);
     const std::size_t perChunk = recordsPerRead(rs);
     SingleColumns columns(to.singles, to.rows, to.singles ? numvar : 0, first);
@@ -630,6 +667,8 @@ void fillRecords(PlotFile& file, std::int64_t offset, std::size_t first, std::si
             buf.resize(m * rs);
         file.readShared(offset + static_cast<std::int64_t>(q * rs), buf.data(), m * rs, "data records");
         const unsigned char* p = buf.data();
+        if (finite && anyNotFinite(p, m * rs, full))
+            finite = false;
         for (std::size_t r = 0; r < m; ++r)
             to.times[q + r] = full ? lef64(p + r * rs) : lef32(p + r * rs);
         if (to.singles)
@@ -639,6 +678,7 @@ void fillRecords(PlotFile& file, std::int64_t offset, std::size_t first, std::si
         q += m;
     }
     columns.finish();
+    return finite;
 }
 
 } // namespace
@@ -657,13 +697,14 @@ void fillRecordsTogether(PlotFile& file, std::int64_t offset, std::int64_t first
     // Shares of whole groups of sixteen records, the last one taking the rest.
     const std::size_t share = (n / parts + 15) / 16 * 16;
     std::vector<std::exception_ptr> failed(parts);
+    std::vector<char> finite(parts, 1);
     auto part = [&](std::size_t i) {
         const std::size_t lo = std::min(n, i * share);
         const std::size_t hi = i + 1 == parts ? n : std::min(n, lo + share);
         try {
             if (hi > lo)
-                fillRecords(file, offset, static_cast<std::size_t>(first) + lo, hi - lo, numvar, full, to,
-                            buffers[i]);
+                finite[i] = fillRecords(file, offset, static_cast<std::size_t>(first) + lo, hi - lo, numvar, full, to,
+                                        buffers[i]);
         } catch (...) {
             failed[i] = std::current_exception();
         }
@@ -683,6 +724,10 @@ void fillRecordsTogether(PlotFile& file, std::int64_t offset, std::int64_t first
     for (const std::exception_ptr& e : failed)
         if (e)
             std::rethrow_exception(e);
+    // The rows seen finite grow while the blocks follow one another clean.
+    if (store.finiteRows == static_cast<std::size_t>(first) &&
+        std::all_of(finite.begin(), finite.end(), [](char f) { return f != 0; }))
+        store.finiteRows += n;
 }
 
 std::int64_t countRecords(PlotFile& file, std::int64_t offset, std::int64_t recordSize, bool full, std::int64_t limit)
@@ -736,6 +781,7 @@ void allocatePoints(CurveStore& store, std::int64_t rows, int numvar, bool singl
     const std::size_t r = static_cast<std::size_t>(std::max<std::int64_t>(rows, 0));
     const std::size_t v = static_cast<std::size_t>(std::max(numvar, 0));
     store.npoint = r;
+    store.finiteRows = 0;
     sizeFresh(store.TPOINT, r);
     if (!values)
         store.YDATA.release();

@@ -133,7 +133,8 @@ void diagram(FramePass& pass, const FittingArrays& agf, const FittedPage& page, 
     kit.labdig(x.log ? -1 : -2, "X");
     kit.labdig(y.log ? -1 : -2, "Y");
     kit.labels(y.log ? "LOG" : "FLOAT", "Y");
-    kit.labels("LOG", "X");
+    // A linear abscissa (the model orders) is labelled by its own numbers.
+    kit.labels(x.log ? "LOG" : "FLOAT", "X");
     if (upper)
         kit.setgrf("NAME", "NAME", "LINE", "LINE");
     kit.graf(x.a, x.e, x.a, x.step, y.a, y.e, y.a, y.step);

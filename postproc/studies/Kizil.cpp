@@ -7,6 +7,7 @@
 #include "postproc/plot/DevicePass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace pp {
@@ -108,6 +109,24 @@ std::string KIZIL(Session& s, Console& con)
         con.message(" KIZILCAY needs two curves, the amplitude first and the phase angle second: no file is written.\n",
                     nolog);
         return {};
+    }
+    // The fitter reads numbers: a point that is none is named and nothing is
+    // written.
+    for (int i = 1; i <= npoint; ++i) {
+        const double x = p.XPLOT[static_cast<std::size_t>(i - 1)];
+        const double v[3] = {x, p.y(i, 1), p.y(i, 2)};
+        for (int q = 0; q < 3; ++q) {
+            if (std::isfinite(v[q]))
+                continue;
+            const std::string what = q == 0 ? std::string("the frequency")
+                                            : "curve " + std::to_string(q) + " (" + rtrim(s.next.LEGEND[q - 1]) + ")";
+            con.message(" KIZILCAY: " + what + " is " + (std::isnan(v[q]) ? "not a number" : "infinite") +
+                            " at point " + std::to_string(i) +
+                            (std::isfinite(x) ? " (" + rtrim(ltrim(fmtE(x, 12, 5, 1))) + " Hz)" : std::string()) +
+                            ": the fitter's data would not be numbers, no file is written.\n",
+                        nolog);
+            return {};
+        }
     }
     const std::string name = kizilFileName(s.next.NKIZ);
     std::string out;

@@ -81,7 +81,10 @@ PhasorCounts LEELIS(ListingSource& lis, PhasorStore& store, Console& con, int no
     store.nodes.clear();
     store.branches.clear();
     store.switches.clear();
+    bool branchByBranch = false;
     while (const std::string* line = lis.next()) {
+        if (startsWith(*line, "Sinusoidal steady-state phasor solution,"))
+            branchByBranch = true;
         if (startsWith(*line, "Output for steady-state phasor")) {
             if (!skip(lis, 1) || !readBlock(lis, [&store](const std::string& l) { return switchLine(l, store); }))
                 break;
@@ -98,9 +101,28 @@ PhasorCounts LEELIS(ListingSource& lis, PhasorStore& store, Console& con, int no
     const PhasorCounts n = phasorCounts(store);
     if (n.total() == 0) {
         con.message("No variables to plot as phasors in this file\n", nolog);
+        // Say what the listing does hold, so that the user knows where to go.
+        con.message(branchByBranch
+                        ? "It holds the branch-by-branch steady-state solution, which PHASOR does not draw; the "
+                          "SSO command turns it into a table.\n"
+                        : "It holds no steady-state printout of node voltages, switch currents or selective branch "
+                          "outputs.\n",
+                    nolog);
         WAIT(con, 3.0);
     }
     return n;
+}
+
+std::string PhasorEntry::label() const
+{
+    const auto trimmed = [](std::string n) {
+        while (!n.empty() && n.back() == ' ')
+            n.pop_back();
+        return n;
+    };
+    if (kind == Node)
+        return trimmed(name1);
+    return std::string(kind == BranchVoltage ? "V " : "I ") + trimmed(name1) + "-" + trimmed(name2);
 }
 
 std::optional<PhasorEntry> phasorAt(const PhasorStore& store, int number)

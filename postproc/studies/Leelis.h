@@ -29,8 +29,10 @@ struct PhasorEntry {
     enum Kind { Node, BranchVoltage, BranchCurrent, Switch } kind = Node;
     std::string name1, name2; // 6 characters each; name2 blank for a node
     double mag = 0, ang = 0;
-    // The diagram's label: the node name, or the two names joined by "-".
-    std::string label() const { return kind == Node ? name1 : name1 + "-" + name2; }
+    // The diagram's label: the node name, or the two names joined by "-";
+    // a branch's voltage and current share their names, so "V " and "I "
+    // tell the arrows apart.
+    std::string label() const;
 };
 std::optional<PhasorEntry> phasorAt(const PhasorStore& store, int number);
 

@@ -160,6 +160,9 @@ void PARAM(const std::string& commandLine, int kfile, int nognu, Console& con, M
             reader(*lis, rtrimmed(*name), nognu, con, plotter);
         return;
     }
+    con.print("FILE " + rtrimmed(*name) +
+              " HOLDS NO LINE OR CABLE CONSTANTS RESULTS (MODAL PARAMETERS BY FREQUENCY, JMARTI OR SEMLYEN SETUP):"
+              " NOTHING TO READ\n");
 }
 
 void wireStudyListings(CommandHandlers& handlers)

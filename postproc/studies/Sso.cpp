@@ -99,13 +99,21 @@ std::optional<SolutionTable> solutionTable(ListingSource& lis)
             break;
     if (!line)
         return std::nullopt;
-    SolutionTable t{header(), 0};
+    SolutionTable t{header(), 0, {}};
     for (int k = 0; k < 4; ++k)
         if (!lis.next())
             return t;
     std::string row;
     bool last = false;
-    while (!last && group(lis, row, last)) {
+    for (;;) {
+        if (const std::string* first = lis.next()) {
+            t.stop = rtrim(*first);
+            lis.unread();
+        } else {
+            t.stop.clear();
+        }
+        if (last || !group(lis, row, last))
+            break;
         t.text += row;
         ++t.rows;
     }
@@ -121,6 +129,18 @@ void SSO(const std::string& line, int nolog, int kfile, Console& con)
     const std::optional<SolutionTable> table = lis ? solutionTable(*lis) : std::nullopt;
     if (!table) {
         con.message("THE FILE " + rtrim(*name) + " HOLDS NO STEADY-STATE SOLUTION; NO TABLE IS WRITTEN\n", nolog);
+        return;
+    }
+    if (table->rows == 0) {
+        // A heading without a branch in the columns the table reads is no
+        // solution to convert; an empty table would only hide that.
+        std::string what = table->stop.empty() ? std::string("the listing ends") : "\"" + table->stop + "\"";
+        if (what.size() > 80)
+            what = what.substr(0, 76) + "...\"";
+        con.message("THE FILE " + rtrim(*name) +
+                        " HAS THE STEADY-STATE SOLUTION HEADING BUT NO BRANCH IN ITS FIELDS: AFTER THE HEADING, " +
+                        what + "; NO TABLE IS WRITTEN\n",
+                    nolog);
         return;
     }
     const std::string out = ssoOutputName(*name);

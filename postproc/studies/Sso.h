@@ -18,6 +18,7 @@ std::string ssoOutputName(const std::string& listing);
 struct SolutionTable {
     std::string text;
     int rows = 0;
+    std::string stop; // the line where the rows ended, trimmed
 };
 std::optional<SolutionTable> solutionTable(ListingSource& lis);
 

@@ -62,6 +62,10 @@ void WECTOR(Console& con, const PhasorStore& store, int chosen, const PlotSwitch
             int digits = 0;
             DIGIX(-R, step, digits);
             kit.labdig(digits, "XY");
+            // A square axis system in the square page: one scale on both
+            // axes, so that every angle is drawn as it is.
+            kit.axspos(500, 2600);
+            kit.axslen(2200, 2200);
             kit.setgrf("NAME", "NAME", "LINE", "LINE");
             kit.graf(-R, R, -R, step, -R, R, -R, step);
             if (set.NOGRID == 0) {

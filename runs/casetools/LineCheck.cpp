@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <vector>
 
 namespace rz {
 
@@ -72,6 +73,21 @@ TComplex numbersAfter(const QString& line, const QString& name, int first, int l
     const QString re = items.size() > first ? items[first] : QString();
     const QString im = items.size() > first + 1 ? items[first + 1] : QString();
     return {toNumber(re, lines), toNumber(im, lines)};
+}
+
+// The circuit an admittance test drives: the tested one of a self test, the
+// second of a mutual test (its mutual value is then the current of the first
+// per volt on the second, as a mutual impedance is the voltage of the first
+// per ampere of the second). Every other circuit is held at ground at both
+// ends, so that what is measured is the line's admittance matrix itself, not
+// one reduced by a floating circuit.
+int drivenCircuit(int i, int j) { return j; }
+
+// Whether conductor e has a switch from its output to ground in test (i, j).
+bool outputSwitch(const TLineCheck& d, int e, int i, int j, bool impedance)
+{
+    const int c = d.oNode[size_t(e)].c;
+    return impedance ? c == i || c == j : c != drivenCircuit(i, j);
 }
 
 } // namespace linecheck
@@ -201,7 +217,7 @@ QByteArray LineCheckCases(const TLineCheck& ld, const QByteArray& selectionCards
                     const QString source = QStringLiteral("SOUR_") + QChar(QLatin1Char('A').unicode() + e);
                     out << blanks(2) + source + d.iNode[size_t(e)].n + blanks(40) + QStringLiteral("MEASURING") +
                                blanks(16) + QLatin1Char('1');
-                    if (impedance && tested(d.oNode[size_t(e)].c))
+                    if (outputSwitch(d, e, i, j, impedance))
                         out << blanks(2) + d.oNode[size_t(e)].n + blanks(46) + QStringLiteral("MEASURING") + blanks(16) +
                                    QLatin1Char('1');
                 }
@@ -209,10 +225,13 @@ QByteArray LineCheckCases(const TLineCheck& ld, const QByteArray& selectionCards
                 int written = 0;
                 for (int e = 0; e < d.nph; ++e) {
                     const int c = d.iNode[size_t(e)].c;
-                    if (!tested(c))
+                    // In an admittance test every input has a source: the
+                    // driven circuit's of 1 V, the others' of nothing, which
+                    // holds them at ground.
+                    if (impedance && !tested(c))
                         continue;
                     const QString source = QStringLiteral("SOUR_") + QChar(QLatin1Char('A').unicode() + e);
-                    const double amp = c == i ? 1 : impedance ? 1 : 1E-20;
+                    const double amp = impedance || c == drivenCircuit(i, j) ? 1 : 1E-20;
                     const double phase = positive ? -120.0 * (written % 3) : 0;
                     ++written;
                     out << QStringLiteral("14") + source + (impedance ? QStringLiteral("-1") : blanks(2)) +
@@ -283,7 +302,7 @@ void ReadLineCheckListing(QIODevice& listing, TLineCheck& ld, int assumption)
             for (int e = 0; e < nph; ++e) {
                 need(iNode[size_t(e)].n);
                 iin[size_t(e)] = numbersAfter(line, iNode[size_t(e)].n, 0, in.Count());
-                if (impedance && tested(oNode[size_t(e)].c)) {
+                if (outputSwitch(ld, e, i, j, impedance)) {
                     nextLine();
                     need(oNode[size_t(e)].n);
                     iout[size_t(e)] = numbersAfter(line, oNode[size_t(e)].n, 0, in.Count());
@@ -309,65 +328,75 @@ void ReadLineCheckListing(QIODevice& listing, TLineCheck& ld, int assumption)
             continue;
         // The test's values.
         const int s = t <= 2 ? 1 : 0;
-        std::array<TComplex, kLineCheckEntries> W{}, I{}, V{};
+        // The entries of circuits i and j, in order: the k-th conductors of
+        // the two are a pair.
+        std::vector<size_t> ofI, ofJ;
         for (int e = 0; e < nph; ++e) {
-            if (!tested(oNode[size_t(e)].c))
-                continue;
-            const size_t k = size_t(e);
-            if (impedance) {
+            if (iNode[size_t(e)].c == i)
+                ofI.push_back(size_t(e));
+            if (iNode[size_t(e)].c == j)
+                ofJ.push_back(size_t(e));
+        }
+        if (ofI.empty() || ofJ.empty())
+            continue;
+        const size_t pairs = std::min(ofI.size(), ofJ.size());
+        auto mean = [](TComplex sum, size_t n) { return CScale(sum, 1.0 / double(n)); };
+        if (impedance) {
+            std::array<TComplex, kLineCheckEntries> W{}, I{};
+            for (int e = 0; e < nph; ++e) {
+                if (!tested(oNode[size_t(e)].c))
+                    continue;
+                const size_t k = size_t(e);
                 I[k] = assumption == laDistributed ? CScale(CAdd(CScale(iout[k], 2), iin[k]), 1.0 / 3)
                        : assumption == laPIEquivalent ? iout[k]
                                                       : iin[k];
                 W[k] = CDiv(vin[k], I[k]);
-            } else {
-                V[k] = assumption == laDistributed ? CScale(CAdd(CScale(vout[k], 2), vin[k]), 1.0 / 3)
-                       : assumption == laPIEquivalent ? CScale(CAdd(vout[k], vin[k]), 0.5)
-                                                      : vin[k];
-                W[k] = CDiv(iin[k], V[k]);
             }
-        }
-        if (i == j) {
-            int k = 0;
-            for (int e = 0; e < nph && k < 3; ++e)
-                if (iNode[size_t(e)].c == i) {
-                    ++k;
-                    if (impedance)
-                        ld.z[size_t(ZYIndex(s, i, k))] = W[size_t(e)];
-                    else
-                        ld.y[size_t(ZYIndex(s, i, k))] = CScale(W[size_t(e)], 1e6 / w);
-                }
-        }
-        TComplex sumW, sumI, sumIj, sumV, sumVj;
-        int q = 0, r = 0;
-        for (int e = 0; e < nph; ++e) {
-            const size_t k = size_t(e);
-            if (iNode[k].c == i) {
-                ++q;
-                sumW = CAdd(sumW, W[k]);
-                sumI = CAdd(sumI, I[k]);
-                sumV = CAdd(sumV, V[k]);
+            TComplex sumW;
+            for (size_t n = 0; n < ofI.size(); ++n) {
+                sumW = CAdd(sumW, W[ofI[n]]);
+                if (i == j && n < 3)
+                    ld.z[size_t(ZYIndex(s, i, int(n) + 1))] = W[ofI[n]];
             }
-            if (iNode[k].c == j) {
-                ++r;
-                sumIj = CAdd(sumIj, I[k]);
-                sumVj = CAdd(sumVj, V[k]);
+            TComplex& target = ld.zm[size_t(ZYIndex(s, i, j))];
+            target = mean(sumW, ofI.size());
+            if (i != j) {
+                // Circuit i's voltage holds Z_ii I_i + Z_ij I_j: the ratio of
+                // the currents is taken conductor by conductor, as their means
+                // vanish in the positive sequence.
+                TComplex p;
+                for (size_t n = 0; n < pairs; ++n)
+                    p = CAdd(p, CDiv(I[ofI[n]], I[ofJ[n]]));
+                target = CMul(CSub(target, ld.zm[size_t(ZYIndex(s, i, i))]), mean(p, pairs));
             }
-        }
-        if (q == 0 || r == 0)
             continue;
-        TLineCheckZY& m = impedance ? ld.zm : ld.ym;
-        TComplex& target = m[size_t(ZYIndex(s, i, j))];
-        TComplex p;
-        if (impedance) {
-            target = CScale(sumW, 1.0 / q);
-            p = CDiv(CScale(sumI, 1.0 / q), CScale(sumIj, 1.0 / r));
-        } else {
-            target = CScale(sumW, 1e6 / (w * q));
-            const TComplex vi = CScale(sumV, 1.0 / q), vj = CScale(sumVj, 1.0 / r);
-            p = CDiv(vi, CSub(vi, vj));
         }
-        if (i != j)
-            target = CMul(CSub(target, m[size_t(ZYIndex(s, i, i))]), p);
+        // The driven circuit's voltage by the assumption, and the current a
+        // circuit takes in at both ends.
+        auto voltage = [&](size_t k) {
+            return assumption == laDistributed ? CScale(CAdd(CScale(vout[k], 2), vin[k]), 1.0 / 3)
+                   : assumption == laPIEquivalent ? CScale(CAdd(vout[k], vin[k]), 0.5)
+                                                  : vin[k];
+        };
+        auto taken = [&](size_t k) {
+            return outputSwitch(ld, int(k), i, j, false) ? CSub(iin[k], iout[k]) : iin[k];
+        };
+        const double scale = 1e6 / w;
+        TComplex sumW;
+        if (i == j) {
+            for (size_t n = 0; n < ofI.size(); ++n) {
+                const TComplex W = CDiv(iin[ofI[n]], voltage(ofI[n]));
+                sumW = CAdd(sumW, W);
+                if (n < 3)
+                    ld.y[size_t(ZYIndex(s, i, int(n) + 1))] = CScale(W, scale);
+            }
+            ld.ym[size_t(ZYIndex(s, i, i))] = CScale(mean(sumW, ofI.size()), scale);
+            continue;
+        }
+        // The current grounded circuit i takes in per volt on circuit j.
+        for (size_t n = 0; n < pairs; ++n)
+            sumW = CAdd(sumW, CDiv(taken(ofI[n]), voltage(ofJ[n])));
+        ld.ym[size_t(ZYIndex(s, i, j))] = CScale(mean(sumW, pairs), scale);
     }
 }
 

@@ -16,7 +16,10 @@ namespace linephasors {
 const char* const kTableMark = "Sinusoidal steady-state phasor solution, branch by branch";
 const char* const kLossMark = "Total network loss  P-loss  by summing injections";
 
-QString phasorCell(double x) { return FormatCardReal(8, true, false, x); }
+// A value as the table shows it; a zero (an angle of 0, a section that
+// carries no power) is written as 0, never left blank: a blank cell reads as
+// a value that is missing.
+QString phasorCell(double x) { return FormatCardReal(8, false, false, x); }
 
 double item(const QStringList& items, int k)
 {

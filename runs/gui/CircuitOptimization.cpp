@@ -43,7 +43,36 @@ QString TCircuitOptimization::ResultDir() const
     return dir;
 }
 
-void TCircuitOptimization::Run() { runs_.RunZod(); }
+void TCircuitOptimization::Run()
+{
+    runs_.RunZod();
+    // The engine's runs end on this thread's event loop: one that started
+    // is still running here.
+    started_ = runs_.Running();
+}
+
+void TCircuitOptimization::ClearObjective()
+{
+    if (chosen_)
+        chosen_->WriteText.clear();
+}
+
+QString TCircuitOptimization::RunFault(int knt) const
+{
+    // With the engine's parser one deck runs every simulation.
+    const int run = doc_.Vars.UseParser() ? knt - 1 : 0;
+    const QString fault = runs_.RunFault(run);
+    if (fault.isEmpty())
+        return {};
+    return doc_.Vars.UseParser() && doc_.Vars.NumSim() > 1 ? QStringLiteral("run %1: %2").arg(run + 1).arg(fault)
+                                                          : fault;
+}
+
+void TCircuitOptimization::VariablesOptimised()
+{
+    // The project holds new values: Save offers itself, and closing asks.
+    doc_.SetModified(true);
+}
 
 bool TCircuitOptimization::Running() const { return runs_.Running(); }
 

@@ -24,11 +24,15 @@ public:
     QString ResultDir() const override;
     void Run() override;
     bool Running() const override;
+    bool Started() const override { return started_; }
     bool ProcessMessagesEscape() override;
     bool HasObjective() const override { return chosen_ != nullptr; }
     QByteArray ObjectiveText() const override;
     QStringList ObjectiveNames() const override;
     void SelectObjective(int index) override;
+    void ClearObjective() override;
+    QString RunFault(int knt) const override;
+    void VariablesOptimised() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -39,6 +43,7 @@ private:
     std::vector<TRorazodModel*> objectives_;
     TRorazodModel* chosen_ = nullptr;
     bool escape_ = false;
+    bool started_ = false;
 };
 
 } // namespace rz

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace rz {
@@ -29,6 +31,79 @@ int integerOr(const QString& text, int fallback)
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : fallback;
 }
+
+// The checks of the settings' texts. An empty text takes the field's
+// default; any other text must read as what the field holds.
+class FieldCheck {
+public:
+    // Stops at the first refusal.
+    bool Ok() const { return Why.isEmpty(); }
+
+    void Whole(const QString& field, const QString& text, int lo, int hi, const QString& lead = {})
+    {
+        if (!Ok() || text.trimmed().isEmpty())
+            return;
+        bool ok = false;
+        const int v = text.trimmed().toInt(&ok);
+        if (!ok || v < lo || v > hi)
+            Why = lead + QStringLiteral("%1 \"%2\" is not a whole number from %3 to %4.")
+                             .arg(field, text.trimmed())
+                             .arg(lo)
+                             .arg(hi);
+    }
+    // A number in [lo, hi]; above lo alone with openLow.
+    void Real(const QString& field, const QString& text, double lo, double hi, bool openLow = false)
+    {
+        if (!Ok() || text.trimmed().isEmpty())
+            return;
+        bool ok = false;
+        const double v = text.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(v) && (openLow ? v > lo : v >= lo) && v <= hi)
+            return;
+        const QString low = floatRange(lo), high = floatRange(hi);
+        const QString what = std::isinf(hi) ? (openLow ? QStringLiteral("above %1").arg(low)
+                                                       : QStringLiteral("of at least %1").arg(low))
+                             : openLow ? QStringLiteral("above %1 and at most %2").arg(low, high)
+                                       : QStringLiteral("from %1 to %2").arg(low, high);
+        Why = QStringLiteral("%1 \"%2\" is not a number %3.").arg(field, text.trimmed(), what);
+    }
+    // A bound of a row: any finite number, never empty.
+    bool Bound(const QString& field, const QString& text, double& v)
+    {
+        if (!Ok())
+            return false;
+        bool ok = false;
+        v = text.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(v))
+            return true;
+        Why = QStringLiteral("%1 \"%2\" is not a number.").arg(field, text.trimmed());
+        return false;
+    }
+
+    QString Why;
+
+private:
+    static QString floatRange(double v) { return QString::number(v, 'g', 15); }
+};
+
+// The text after "KNT" and one more character, as a simulation number; 0
+// when the line carries none.
+int simulationTag(const QString& line)
+{
+    const qsizetype at = line.indexOf(QLatin1String("KNT"));
+    if (at < 0)
+        return 0;
+    const QString rest = line.mid(at + 4).trimmed();
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits].isDigit())
+        ++digits;
+    bool ok = false;
+    const int v = rest.left(digits).toInt(&ok);
+    return ok && v > 0 ? v : 0;
+}
+
+// Lines of a multiple run's report, at most this many.
+constexpr int kReportLines = 12;
 
 // The default float text of a number (as a grid cell shows it).
 QString floatText(double v) { return QString::number(v, 'g', 15); }
@@ -63,9 +138,9 @@ TOptimizationRun::TOptimizationRun(UiServices& ui, TRandomGenerator& rng) : ui_(
     // As the window sets it up.
     ga_.UseElita = true;
     ga_.OnGetSutability = [this](TChromosome&) {
-        const double v = objFuncIndex_ >= 1 && objFuncIndex_ <= ga_.ChromosomeCount() &&
-                                 size_t(objFuncIndex_) <= objFuncArr_.size()
-                             ? objFuncArr_[size_t(objFuncIndex_ - 1)]
+        const size_t i = size_t(objFuncIndex_ - 1);
+        const double v = objFuncIndex_ >= 1 && objFuncIndex_ <= ga_.ChromosomeCount() && i < objFuncArr_.size()
+                             ? objFuncArr_[i]
                              : worst();
         ++objFuncIndex_;
         return v;
@@ -81,6 +156,60 @@ int TOptimizationRun::BatchLimit(TOptimizationCase& circuit) { return circuit.Va
 QString TOptimizationRun::FileNumber(double v)
 {
     return QString::number(v, 'E', 16).rightJustified(20, QLatin1Char(' ')) + QLatin1Char(' ');
+}
+
+QString TOptimizationRun::CheckSettings(const std::vector<TOptRow>& rows, const TOptSettings& s)
+{
+    FieldCheck c;
+    c.Whole(QStringLiteral("Max iter"), s.MaxIter, 1, 1000000);
+    for (const TOptRow& row : rows) {
+        const QString name = row.Name.trimmed();
+        if (name.isEmpty() || name == QLatin1String("None"))
+            continue;
+        double lo = 0, hi = 0;
+        if (!c.Bound(QStringLiteral("Minimum of ") + name, row.Minimum, lo) ||
+            !c.Bound(QStringLiteral("Maximum of ") + name, row.Maximum, hi))
+            break;
+        if (lo > hi) {
+            c.Why = QStringLiteral("Minimum of %1 (%2) is above its Maximum (%3).")
+                        .arg(name, row.Minimum.trimmed(), row.Maximum.trimmed());
+            break;
+        }
+        // The minimisers start from the best fit; an empty one from the middle.
+        if (s.Method != TSolutionMethod::Genetic && !row.BestFit.trimmed().isEmpty()) {
+            double v = 0;
+            if (!c.Bound(QStringLiteral("Best fit of ") + name, row.BestFit, v))
+                break;
+        }
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    switch (s.Method) {
+    case TSolutionMethod::Genetic:
+        c.Whole(QStringLiteral("Population"), s.Population, 1, 1000,
+                QStringLiteral("Number of chromosome out of bounds: "));
+        c.Real(QStringLiteral("Crossover_P"), s.Crossover_P, 0, 1);
+        c.Real(QStringLiteral("Inversion_P"), s.Inversion_P, 0, 1);
+        c.Real(QStringLiteral("Mutation_P"), s.Mutation_P, 0, 1);
+        if (s.Selection == int(TSelectionMethod::smElitism))
+            c.Real(QStringLiteral("Elite %"), s.RivalElite, 0, 100, true);
+        else if (s.Selection == int(TSelectionMethod::smTournament) ||
+                 s.Selection == int(TSelectionMethod::smStochasticTournament))
+            c.Whole(QStringLiteral("Rival count"), s.RivalElite, 1, 1000);
+        break;
+    case TSolutionMethod::Gradient:
+        c.Real(QStringLiteral("eps_X"), s.EpsX, 0, inf);
+        c.Real(QStringLiteral("delta X"), s.DeltaX, 0, 1, true);
+        break;
+    case TSolutionMethod::SimplexAnnealing:
+        c.Whole(QStringLiteral("Population"), s.SAM, 1, 10000);
+        c.Real(QStringLiteral("Ftol"), s.SAFtol, 0, inf);
+        c.Real(QStringLiteral("ratio"), s.SAratio, 0, 1);
+        c.Real(QStringLiteral("beta"), s.SAbeta, 0, inf);
+        c.Real(QStringLiteral("Mutation_P"), s.SAPmut, 0, 1);
+        c.Whole(QStringLiteral("Max climbs"), s.SAMaxClimbs, 0, 1000);
+        break;
+    }
+    return c.Why;
 }
 
 bool TOptimizationRun::prepare(std::vector<TOptRow>& rows, const QStringList& names, const TOptSettings& s)
@@ -130,11 +259,23 @@ bool TOptimizationRun::Run(TOptimizationCase& circuit, std::vector<TOptRow>& row
 {
     case_ = &circuit;
     rows_ = &rows;
+    names_.clear();
     maximize_ = s.Maximize;
-    escaped_ = false;
+    escaped_ = stopped_ = false;
+    stopReason_.clear();
+    evaluations_ = evaluated_ = 0;
+    failed_.clear();
+    best_.clear();
+    cellsEvaluated_ = false;
+    if (const QString why = CheckSettings(rows, s); !why.isEmpty()) {
+        ShowError(ui_, why);
+        return false;
+    }
     RestoreVariables restore(case_->Vars());
     if (!prepare(rows, variableNames, s))
         return false;
+    for (const XOpt& x : xOpt_)
+        names_ << rows[size_t(x.Row)].Name.trimmed();
     const int maxIter = integerOr(s.MaxIter, 100);
     if (StartProgress)
         StartProgress(maxIter);
@@ -155,11 +296,16 @@ bool TOptimizationRun::Run(TOptimizationCase& circuit, std::vector<TOptRow>& row
         ShowError(ui_, QString::fromStdString(e.what()));
         finished = false;
     }
+    // What no simulation evaluated never becomes a Variable's value.
+    finished = finished && evaluated_ > 0;
     if (finished) {
         finish();
         restore.Release();
     }
     done();
+    report(finished);
+    if (finished)
+        case_->VariablesOptimised();
     return finished;
 }
 
@@ -170,7 +316,7 @@ bool TOptimizationRun::runGenetic(const TOptSettings& s, int maxIter)
         ga_.SetGeneCount(n);
         if (s.GeneDegree >= 0 && s.GeneDegree <= 2)
             ga_.SetGeneDegree(TGeneDegree(s.GeneDegree));
-        ga_.SetChromosomeCount(std::clamp(integerOr(s.Population, 100), 1, 1000));
+        ga_.SetChromosomeCount(integerOr(s.Population, 100));
         ga_.OptimizeMethod = maximize_ ? TOptimizeMethod::omMaximize : TOptimizeMethod::omMinimize;
         ga_.Init();
     }
@@ -187,34 +333,50 @@ bool TOptimizationRun::runGenetic(const TOptSettings& s, int maxIter)
         SetBusy(true);
 
     const int per = BatchLimit(*case_) / n;
+    auto pointOf = [&](const TChromosome& ch) {
+        std::vector<double> p;
+        for (int j = 0; j < n; ++j)
+            p.push_back(xOpt_[size_t(j)].Min + ch.GetGeneAsFloat(j) * (xOpt_[size_t(j)].Max - xOpt_[size_t(j)].Min));
+        return p;
+    };
     for (int iter = 1; iter <= maxIter; ++iter) {
         const int count = ga_.ChromosomeCount();
         objFuncArr_.assign(size_t(count), worst());
+        gaEvaluated_.assign(size_t(count), false);
+        // The chromosomes of this generation, for the one the epoch finds best.
+        std::vector<const TChromosome*> members;
         for (int first = 1; first <= count; first += per) {
             const int last = std::min(first + per - 1, count);
             std::vector<std::vector<double>> points;
+            QStringList where;
             for (int c = first; c <= last; ++c) {
                 const TChromosome& ch = ga_.Chromosome(c - 1);
-                std::vector<double> p;
-                for (int j = 0; j < n; ++j)
-                    p.push_back(xOpt_[size_t(j)].Min + ch.GetGeneAsFloat(j) * (xOpt_[size_t(j)].Max - xOpt_[size_t(j)].Min));
-                points.push_back(std::move(p));
+                members.push_back(&ch);
+                points.push_back(pointOf(ch));
+                where << QStringLiteral("generation %1, chromosome %2").arg(iter).arg(c);
             }
-            if (!writeGaFile(points) || !runAndWait(int(points.size()))) {
+            std::vector<Objective> values;
+            if (!writeGaFile(points) || !evaluate(points, where, values) || stopped_) {
                 if (ShowContinue)
                     ShowContinue();
                 return false;
             }
-            readCosts(objFuncArr_, size_t(first - 1), points.size());
+            for (size_t k = 0; k < values.size(); ++k) {
+                objFuncArr_[size_t(first - 1) + k] = values[k].Value;
+                gaEvaluated_[size_t(first - 1) + k] = values[k].Ok;
+            }
         }
         objFuncIndex_ = 1;
         ga_.OneEpoch();
         const TChromosome& best = *ga_.BestChromosome();
-        if (ShowExtrema)
-            ShowExtrema(floatText(best.Suitability));
-        for (int j = 0; j < n; ++j) {
-            const XOpt& x = xOpt_[size_t(j)];
-            setBestFit(x, x.Min + best.GetGeneAsFloat(j) * (x.Max - x.Min));
+        const auto at = std::find(members.begin(), members.end(), &best);
+        const bool evaluated = at != members.end() && gaEvaluated_[size_t(at - members.begin())];
+        // A best that no simulation evaluated is not shown: the best evaluated is.
+        const std::vector<double> shown = evaluated ? pointOf(best) : best_;
+        if (!shown.empty()) {
+            if (ShowExtrema)
+                ShowExtrema(floatText(evaluated ? best.Suitability : bestValue_));
+            setBestFits(shown, true);
         }
         if (SetProgress)
             SetProgress(iter);
@@ -238,38 +400,52 @@ void TOptimizationRun::runGradient(const TOptSettings& s, int maxIter)
     const double deltaX = numberOr(s.DeltaX, 0.001);
     const double sign = maximize_ ? -1 : 1;
     TLBFGSBFunction cost = [&](const TReal1DArray& p, double& f, TReal1DArray& g, int32_t iter) {
-        for (int i = 1; i <= n; ++i)
-            setBestFit(xOpt_[size_t(i - 1)], p[size_t(i)]);
+        const std::vector<double> centre(p.begin() + 1, p.end());
+        setBestFits(centre, false);
         std::vector<double> h(size_t(n) + 1, 0.0);
-        std::vector<std::vector<double>> points;
-        points.emplace_back(p.begin() + 1, p.end());
+        std::vector<std::vector<double>> points{centre};
+        // The minimiser counts its iterations from 0.
+        const QString step = QStringLiteral("gradient step %1").arg(iter + 1);
+        QStringList where{step};
         for (int j = 1; j <= n; ++j) {
             h[size_t(j)] = std::abs(p[size_t(j)]) < 1e-6 ? 1e-6 : std::abs(p[size_t(j)]);
             for (double side : {-1.0, 1.0}) {
-                std::vector<double> q(p.begin() + 1, p.end());
+                std::vector<double> q = centre;
                 q[size_t(j - 1)] += side * h[size_t(j)] * deltaX;
                 points.push_back(std::move(q));
+                where << QStringLiteral("%1, %2 %3 delta X").arg(step, names_.value(j - 1),
+                                                                                    side < 0 ? QStringLiteral("-") : QStringLiteral("+"));
             }
         }
-        objFuncArr_.assign(size_t(2 * n + 1), worst());
         f = sign * worst();
         std::fill(g.begin(), g.end(), 0.0);
-        if (!writeGaFile(points) || !runAndWait(2 * n + 1))
+        std::vector<Objective> v;
+        if (!writeGaFile(points) || !evaluate(points, where, v))
             return;
-        readCosts(objFuncArr_, 0, objFuncArr_.size());
-        f = sign * objFuncArr_[0];
-        if (ShowExtrema)
-            ShowExtrema(floatText(objFuncArr_[0]));
-        for (int j = 1; j <= n; ++j)
-            g[size_t(j)] = (objFuncArr_[size_t(2 * j)] - objFuncArr_[size_t(2 * j - 1)]) /
-                           (sign * 2 * h[size_t(j)] * deltaX);
+        if (v[0].Ok) {
+            f = sign * v[0].Value;
+            cellsEvaluated_ = true;
+            if (ShowExtrema)
+                ShowExtrema(floatText(v[0].Value));
+        }
+        // A neighbour that gave no value leaves the difference on the other side.
+        for (int j = 1; j <= n; ++j) {
+            const Objective &lo = v[size_t(2 * j - 1)], &hi = v[size_t(2 * j)];
+            const double step = h[size_t(j)] * deltaX;
+            if (lo.Ok && hi.Ok)
+                g[size_t(j)] = (hi.Value - lo.Value) / (sign * 2 * step);
+            else if (v[0].Ok && hi.Ok)
+                g[size_t(j)] = (hi.Value - v[0].Value) / (sign * step);
+            else if (v[0].Ok && lo.Ok)
+                g[size_t(j)] = (v[0].Value - lo.Value) / (sign * step);
+        }
         if (SetProgress)
             SetProgress(iter);
     };
     int32_t info = 0;
     double f = 0;
     MinimizeLBFGSB(n, std::min(n, 7), x, 1e-6, 1e-6, numberOr(s.EpsX, 0.001), maxIter, nbd, l, u, info, f, cost,
-                   [this] { return escaped_ || case_->ProcessMessagesEscape(); });
+                   [this] { return escaped_ || stopped_ || case_->ProcessMessagesEscape(); });
 }
 
 void TOptimizationRun::runSimplex(const TOptSettings& s, int maxIter)
@@ -292,36 +468,51 @@ void TOptimizationRun::runSimplex(const TOptSettings& s, int maxIter)
     a.UseStart = true;
     a.UseFtol = true;
     const double sign = maximize_ ? -1 : 1;
-    const bool abort = false;
+    int32_t lastStep = 0;
     TAnnealCostFunction cost = [&](std::span<const double> p, int32_t e) {
+        // The values as the Variables get them.
+        std::vector<double> written;
         for (int i = 0; i < n; ++i) {
             const XOpt& o = xOpt_[size_t(i)];
             setBestFit(o, p[size_t(i)]);
-            const double v = numberOr((*rows_)[size_t(o.Row)].BestFit, 0);
-            case_->Vars().SetExpression(o.VarNo, cardNumber(v));
+            const QString expression = cardNumber(numberOr((*rows_)[size_t(o.Row)].BestFit, 0));
+            written.push_back(numberOr(expression, 0));
+            case_->Vars().SetExpression(o.VarNo, expression);
         }
-        objFuncArr_.assign(1, worst());
-        // Escape ends the wait without a value: the worst cost, and the
-        // search ends at its next pass.
-        if (!runAndWait(1))
+        cellsEvaluated_ = false;
+        std::vector<Objective> v;
+        // No value, Escape or a stopped study: the worst cost; the search
+        // ends at its next test.
+        // The end step evaluates the best member once more, under the last number.
+        const QString where = e > lastStep ? QStringLiteral("simplex step %1").arg(e)
+                                           : QStringLiteral("the best point, once more");
+        lastStep = std::max(lastStep, e);
+        if (!evaluate({written}, {where}, v) || !v[0].Ok)
             return 9e99;
-        readCosts(objFuncArr_, 0, 1);
+        cellsEvaluated_ = true;
         if (ShowExtrema)
-            ShowExtrema(floatText(objFuncArr_[0]));
+            ShowExtrema(floatText(v[0].Value));
         if (SetProgress)
             SetProgress(e);
-        return sign * objFuncArr_[0];
+        return sign * v[0].Value;
     };
     double f = 0;
     int32_t nFunc = 0;
     if (SetBusy)
         SetBusy(true);
-    AnnealSimplexMinimize(n, lower, upper, x, cost, f, nFunc, a, abort, rng_,
+    // The genetic optimiser seeds the shared generator with a fixed number;
+    // the simplex's first members are drawn from the clock instead, so that
+    // no start-up leaves every search on the same points.
+    rng_.Seed(ClockSeed ? ClockSeed() : TRandomGenerator::FromClock().State());
+    AnnealSimplexMinimize(n, lower, upper, x, cost, f, nFunc, a, stopped_, rng_,
                           [this] { return escaped_ || case_->ProcessMessagesEscape(); });
 }
 
 void TOptimizationRun::finish()
 {
+    // The method's last point was not evaluated: the best that was.
+    if (!cellsEvaluated_ && !best_.empty())
+        setBestFits(best_, true);
     for (const XOpt& x : xOpt_)
         case_->Vars().SetExpression(x.VarNo, cardNumber(numberOr((*rows_)[size_t(x.Row)].BestFit, 0)));
     case_->Vars().SetNumSim(1);
@@ -329,6 +520,8 @@ void TOptimizationRun::finish()
 
 bool TOptimizationRun::writeGaFile(const std::vector<std::vector<double>>& points)
 {
+    if (stopped_)
+        return false;
     QString text;
     for (const auto& p : points) {
         for (double v : p)
@@ -338,6 +531,8 @@ bool TOptimizationRun::writeGaFile(const std::vector<std::vector<double>>& point
     QFile f(case_->ResultDir() + QStringLiteral("GA.txt"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toLatin1()) < 0) {
         ShowError(ui_, QStringLiteral("Can not assign GA.txt in ") + case_->ResultDir());
+        stopped_ = true;
+        stopReason_ = QStringLiteral("GA.txt could not be written in ") + case_->ResultDir();
         return false;
     }
     return true;
@@ -345,7 +540,10 @@ bool TOptimizationRun::writeGaFile(const std::vector<std::vector<double>>& point
 
 bool TOptimizationRun::runAndWait(int simulations)
 {
+    if (stopped_)
+        return false;
     case_->Vars().SetNumSim(simulations);
+    case_->ClearObjective();
     case_->Run();
     while (case_->Running()) {
         if (case_->ProcessMessagesEscape()) {
@@ -356,20 +554,136 @@ bool TOptimizationRun::runAndWait(int simulations)
     return true;
 }
 
-void TOptimizationRun::readCosts(std::vector<double>& values, size_t first, size_t count) const
+bool TOptimizationRun::evaluate(const std::vector<std::vector<double>>& points, const QStringList& where,
+                                std::vector<Objective>& values)
 {
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    const QStringList lines = QString::fromLatin1(case_->ObjectiveText()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    size_t l = 0;
-    for (const QString& line : lines) {
-        if (l >= count || first + l >= values.size())
-            break;
-        if (line.trimmed().isEmpty() && &line == &lines.back())
-            break;
-        const QStringList fields = line.trimmed().split(separators, Qt::SkipEmptyParts);
-        values[first + l] = fields.isEmpty() ? worst() : numberOr(fields[0], worst());
-        ++l;
+    const int count = int(points.size());
+    values.assign(size_t(count), Objective{false, worst(), {}});
+    if (!runAndWait(count))
+        return false;
+    values = readObjectives(count);
+    const int before = evaluated_;
+    for (int k = 0; k < count; ++k) {
+        Objective& v = values[size_t(k)];
+        ++evaluations_;
+        if (v.Ok) {
+            ++evaluated_;
+            noteEvaluated(points[size_t(k)], v.Value);
+            continue;
+        }
+        v.Value = worst();
+        failed_.push_back({evaluations_, where.value(k), points[size_t(k)], v.Why});
     }
+    // A run that does not start will not start the next time either, and
+    // one that gave nothing before anything was evaluated shows the study
+    // cannot work as set up: no more runs.
+    if (!case_->Started()) {
+        stopped_ = true;
+        stopReason_ = QStringLiteral("its run did not start");
+    } else if (before == 0 && evaluated_ == 0) {
+        stopped_ = true;
+        stopReason_ = QStringLiteral("its first run gave no objective value");
+    }
+    return true;
+}
+
+std::vector<TOptimizationRun::Objective> TOptimizationRun::readObjectives(int count) const
+{
+    std::vector<Objective> out(size_t(count), Objective{false, worst(), {}});
+    if (!case_->Started()) {
+        for (int k = 0; k < count; ++k) {
+            const QString fault = case_->RunFault(k + 1);
+            out[size_t(k)].Why = fault.isEmpty() ? QStringLiteral("its run did not start.") : fault;
+        }
+        return out;
+    }
+    static const QRegularExpression lineEnds(QStringLiteral("\r\n|\n|\r"));
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    QStringList lines = QString::fromLatin1(case_->ObjectiveText()).split(lineEnds);
+    // The text ends with a line end.
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    std::vector<const QString*> lineOf(size_t(count), nullptr);
+    int place = 0;
+    for (const QString& line : lines) {
+        ++place;
+        const int tag = simulationTag(line);
+        const int knt = tag > 0 ? tag : place;
+        if (knt <= count && !lineOf[size_t(knt - 1)])
+            lineOf[size_t(knt - 1)] = &line;
+    }
+    for (int k = 0; k < count; ++k) {
+        Objective& o = out[size_t(k)];
+        const QString fault = case_->RunFault(k + 1);
+        const QString* line = lineOf[size_t(k)];
+        if (!fault.isEmpty()) {
+            o.Why = fault;
+            continue;
+        }
+        const QString text = line ? line->trimmed() : QString();
+        if (text.isEmpty()) {
+            o.Why = QStringLiteral("the objective component wrote no line for it.");
+            continue;
+        }
+        const QStringList fields = text.split(separators, Qt::SkipEmptyParts);
+        bool ok = false;
+        const double v = fields.value(0).toDouble(&ok);
+        if (ok && std::isfinite(v)) {
+            o.Ok = true;
+            o.Value = v;
+            continue;
+        }
+        o.Why = QStringLiteral("its objective line \"%1\" holds no number.").arg(text.left(40));
+    }
+    return out;
+}
+
+void TOptimizationRun::noteEvaluated(const std::vector<double>& point, double value)
+{
+    if (best_.empty() || better(value, bestValue_)) {
+        best_ = point;
+        bestValue_ = value;
+    }
+}
+
+QString TOptimizationRun::pointText(const std::vector<double>& point) const
+{
+    QStringList parts;
+    for (size_t i = 0; i < point.size() && i < 4; ++i)
+        parts << names_.value(int(i)) + QStringLiteral(" = ") + floatText(point[i]);
+    if (point.size() > 4)
+        parts << QStringLiteral("...");
+    return parts.join(QStringLiteral(", "));
+}
+
+void TOptimizationRun::report(bool finished)
+{
+    if (evaluations_ == 0 && failed_.empty())
+        return;
+    QStringList text;
+    const bool none = evaluated_ == 0;
+    if (none) {
+        text << QStringLiteral("No evaluation of the optimisation gave an objective value, so the Variables are "
+                               "left as they were.");
+    } else if (stopped_) {
+        text << QStringLiteral("The optimisation stopped: %1. %2")
+                    .arg(stopReason_, finished ? QStringLiteral("The best evaluated point is written into the Variables.")
+                                               : QStringLiteral("The Variables are left as they were."));
+    }
+    if (!failed_.empty() && !none)
+        text << QStringLiteral("%1 of %2 evaluations gave no objective value; the search took each as the worst "
+                               "value, and none of them is written into the Variables:")
+                    .arg(failed_.size())
+                    .arg(evaluations_);
+    if (text.isEmpty())
+        return;
+    for (size_t k = 0; k < failed_.size() && k < size_t(kReportLines); ++k) {
+        const TFailedEvaluation& f = failed_[k];
+        text << QStringLiteral("Evaluation %1 (%2; %3): %4").arg(f.Number).arg(f.Where, pointText(f.Point), f.Why);
+    }
+    if (failed_.size() > size_t(kReportLines))
+        text << QStringLiteral("... and %1 more.").arg(failed_.size() - size_t(kReportLines));
+    ShowMessageBox(ui_, text.join(QLatin1Char('\n')), none ? DlgType::Error : DlgType::Warning, mbOK);
 }
 
 double TOptimizationRun::bestFitOr(const XOpt& x, double fallback) const
@@ -382,6 +696,13 @@ void TOptimizationRun::setBestFit(const XOpt& x, double v)
     (*rows_)[size_t(x.Row)].BestFit = floatText(v);
     if (BestFitChanged)
         BestFitChanged(x.Row);
+}
+
+void TOptimizationRun::setBestFits(const std::vector<double>& point, bool evaluated)
+{
+    for (size_t i = 0; i < xOpt_.size() && i < point.size(); ++i)
+        setBestFit(xOpt_[i], point[i]);
+    cellsEvaluated_ = evaluated;
 }
 
 } // namespace rz

@@ -32,14 +32,28 @@ public:
     // The circuit's run command: compiles, writes the deck(s), starts the engine.
     virtual void Run() = 0;
     virtual bool Running() const = 0;
+    // Whether the last Run started a run at all (no engine set up, a deck
+    // that cannot be written: it did not, and said why).
+    virtual bool Started() const { return true; }
     // Lets the user interface run once; true while Escape is held down.
     virtual bool ProcessMessagesEscape() = 0;
     virtual bool HasObjective() const = 0;
     // The components that can hold the objective (their use-as names), and the choice among them.
     virtual QStringList ObjectiveNames() const { return {}; }
     virtual void SelectObjective(int index) {}
-    // One line per simulation, its first field the objective value.
+    // One line per simulation, its first field the objective value. A line
+    // that carries "KNT" and a number belongs to that simulation; any other
+    // line to the simulation of its place (an empty line holds the place of
+    // a simulation that gave none).
     virtual QByteArray ObjectiveText() const = 0;
+    // Empties the objective text before a run, so that a run that gives
+    // none never shows the last one's.
+    virtual void ClearObjective() {}
+    // Why simulation knt (from 1) of the last run has no result, in a few
+    // words; empty when the run knows nothing against it.
+    virtual QString RunFault(int knt) const { return {}; }
+    // The finish step has written new values into the Variables.
+    virtual void VariablesOptimised() {}
 };
 
 enum class TSolutionMethod { Genetic, Gradient, SimplexAnnealing };
@@ -70,6 +84,15 @@ struct TOptSettings {
             SAbeta = QStringLiteral("0.5"), SAPmut = QStringLiteral("0.01"), SAMaxClimbs = QStringLiteral("2");
 };
 
+// An evaluation that gave no objective value: the method took the worst
+// value for it, and nothing of it reaches the Variables.
+struct TFailedEvaluation {
+    int Number = 0;             // evaluation, from 1, over the whole run
+    QString Where;              // "generation 2, chromosome 5", "iteration 1, X1 - dX", "evaluation 7"
+    std::vector<double> Point;  // the values of the rows, in grid order
+    QString Why;
+};
+
 class TOptimizationRun {
 public:
     TOptimizationRun(UiServices& ui, TRandomGenerator& rng);
@@ -77,12 +100,20 @@ public:
     // Runs the optimisation over rows (their best fits are read as start
     // points and written as the search goes); variableNames are the
     // Variables' names in order. True when the finish step wrote the best
-    // values into the Variables; on every other exit their expressions are
-    // those from before the run.
+    // evaluated values into the Variables; on every other exit (a setting
+    // refused, Escape in the genetic algorithm, no evaluation that gave a
+    // value) their expressions are those from before the run.
     bool Run(TOptimizationCase& circuit, std::vector<TOptRow>& rows, const QStringList& variableNames,
              const TOptSettings& settings);
 
+    // Why the settings cannot run, naming the field; empty when they can.
+    // rows and variableNames as for Run.
+    static QString CheckSettings(const std::vector<TOptRow>& rows, const TOptSettings& settings);
+
     TGeneticAlgorithm& GA() { return ga_; }
+    // The evaluations of the last run that gave no value, and how many did.
+    const std::vector<TFailedEvaluation>& FailedEvaluations() const { return failed_; }
+    int Evaluated() const { return evaluated_; }
 
     // The window's parts: a best fit cell changed (row index), the
     // "Extrema" text, the progress bar (range, position, hidden), the
@@ -94,6 +125,8 @@ public:
     std::function<void()> EndProgress;
     std::function<void()> ShowContinue;
     std::function<void(bool busy)> SetBusy;
+    // The seed the annealing simplex's draws start from; the clock by default.
+    std::function<uint32_t()> ClockSeed;
 
     // The batch limit of a circuit: at most this many numbers in "GA.txt".
     static int BatchLimit(TOptimizationCase& circuit);
@@ -105,6 +138,12 @@ private:
         int VarNo = 0, Row = 0;
         double Min = 0, Max = 0;
     };
+    // The objective value of one simulation, or why there is none.
+    struct Objective {
+        bool Ok = false;
+        double Value = 0;
+        QString Why;
+    };
     bool prepare(std::vector<TOptRow>& rows, const QStringList& names, const TOptSettings& s);
     bool runGenetic(const TOptSettings& s, int maxIter);
     void runGradient(const TOptSettings& s, int maxIter);
@@ -112,25 +151,50 @@ private:
     void finish();
     // Writes "GA.txt"; false (after the message) when it cannot be written.
     bool writeGaFile(const std::vector<std::vector<double>>& points);
-    // Sets the simulation count, runs and waits; false when Escape ended the wait.
+    // Sets the simulation count, runs and waits; false when Escape ended the
+    // wait or the study has stopped (then nothing runs).
     bool runAndWait(int simulations);
-    // The objective values of the last run into values[first ..]; entries
-    // without a line get the worst value.
-    void readCosts(std::vector<double>& values, size_t first, size_t count) const;
+    // Runs the points as one multiple run and takes their objective values
+    // by simulation number; where[k] names point k for the report. Values
+    // that are not there are the worst for the direction. False when the
+    // wait was ended (Escape, the study stopped).
+    bool evaluate(const std::vector<std::vector<double>>& points, const QStringList& where,
+                  std::vector<Objective>& values);
+    std::vector<Objective> readObjectives(int count) const;
+    void noteEvaluated(const std::vector<double>& point, double value);
+    // The one message of the evaluations that gave nothing, and of a stop.
+    void report(bool finished);
     double worst() const { return maximize_ ? -9e99 : 9e99; }
+    bool better(double a, double b) const { return maximize_ ? a > b : a < b; }
     double bestFitOr(const XOpt& x, double fallback) const;
     void setBestFit(const XOpt& x, double v);
+    void setBestFits(const std::vector<double>& point, bool evaluated);
+    QString pointText(const std::vector<double>& point) const;
 
     TOptimizationCase* case_ = nullptr;
     UiServices& ui_;
     TRandomGenerator& rng_;
     TGeneticAlgorithm ga_;
     std::vector<TOptRow>* rows_ = nullptr;
+    QStringList names_;
     std::vector<XOpt> xOpt_;
     std::vector<double> objFuncArr_;
+    // Per chromosome of the generation being evaluated: its value came from a simulation.
+    std::vector<bool> gaEvaluated_;
     int objFuncIndex_ = 1;
     bool maximize_ = false;
     bool escaped_ = false;
+    // No further run is made: nothing was evaluated by a run, or a run did not start.
+    bool stopped_ = false;
+    QString stopReason_;
+    int evaluations_ = 0;
+    int evaluated_ = 0;
+    std::vector<TFailedEvaluation> failed_;
+    // The best evaluated point so far and its value.
+    std::vector<double> best_;
+    double bestValue_ = 0;
+    // The best fit cells hold a point that was evaluated.
+    bool cellsEvaluated_ = false;
 };
 
 } // namespace rz

@@ -63,8 +63,10 @@ QStringList filesIn(const QString& folder)
 
 // The lines of MODELS output put in run order: for n = 1, 2, ... the first
 // line whose text after "KNT" and one more character reads n gives its part
-// before "KNT". Lines that no n picks follow in their own order.
-QByteArray OrderByRun(const QByteArray& text)
+// before "KNT"; a simulation of the series without a line (refused, failed)
+// holds its place with an empty line, so that line n is always simulation
+// n's. Lines that no n picks follow in their own order.
+QByteArray OrderByRun(const QByteArray& text, int series)
 {
     QList<QByteArray> lines = text.split('\n');
     for (QByteArray& l : lines)
@@ -72,21 +74,32 @@ QByteArray OrderByRun(const QByteArray& text)
             l.chop(1);
     while (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
+    const qsizetype top = std::max<qsizetype>(series, lines.size());
+    // Each line's simulation (0: none) and where its text ends.
+    std::vector<qsizetype> tag(size_t(lines.size()), 0), cut(size_t(lines.size()), 0);
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype k = lines[i].indexOf("KNT");
+        bool ok = false;
+        const int v = k < 0 ? 0 : lines[i].mid(k + 4).trimmed().toInt(&ok);
+        if (ok && v >= 1 && v <= top) {
+            tag[size_t(i)] = v;
+            cut[size_t(i)] = k;
+            last = std::max<qsizetype>(last, v);
+        }
+    }
     std::vector<bool> used(size_t(lines.size()), false);
     QList<QByteArray> out;
-    for (qsizetype n = 1; n <= lines.size(); ++n) {
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const qsizetype k = lines[i].indexOf("KNT");
-            if (used[size_t(i)] || k < 0)
-                continue;
-            bool ok = false;
-            const int v = lines[i].mid(k + 4).trimmed().toInt(&ok);
-            if (ok && v == n) {
-                out.append(lines[i].left(k));
-                used[size_t(i)] = true;
-                break;
-            }
+    for (qsizetype n = 1; n <= last; ++n) {
+        qsizetype i = 0;
+        while (i < lines.size() && (used[size_t(i)] || tag[size_t(i)] != n))
+            ++i;
+        if (i == lines.size()) {
+            out.append(QByteArray());
+            continue;
         }
+        out.append(lines[i].left(cut[size_t(i)]));
+        used[size_t(i)] = true;
     }
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (!used[size_t(i)])
@@ -326,8 +339,21 @@ void TCircuitRuns::RunZod()
     startEngine(chosen, 0);
 }
 
+QString TCircuitRuns::RunFault(int index) const
+{
+    if (solverLast_) {
+        for (const auto& [k, why] : solver_->Refused)
+            if (k == index + 1)
+                return QStringLiteral("the built-in solver did not run it: ") + QString::fromStdString(why);
+        const auto it = solverFaults_.find(index + 1);
+        return it == solverFaults_.end() ? QString() : it->second;
+    }
+    return index >= 0 && size_t(index) < runFault_.size() ? runFault_[size_t(index)] : QString();
+}
+
 void TCircuitRuns::startEngine(const QString& chosen, int run)
 {
+    solverLast_ = false;
     PrepareOutputReading();
     const int n = doc_.GetRunCount();
     errorFlags_.assign(size_t(std::max(n, numSim())), false);
@@ -617,10 +643,23 @@ void TCircuitRuns::finishRuns()
     if (autoError || readProbes_ || readOutputs_) {
         if (readProbes_)
             ClearSteadyStateResults(doc_.RootList);
+        // Line k of a run-line writer is run k's, whether the run gave one or not.
+        const std::vector<TRorazodModel*> lineWriters =
+            doc_.GetUseParser() && count > 1 ? RunLineWriters(doc_.RootList) : std::vector<TRorazodModel*>();
+        std::vector<qsizetype> lengths(lineWriters.size());
+        const auto holdPlaces = [&] {
+            for (size_t w = 0; w < lineWriters.size(); ++w)
+                if (lineWriters[w]->WriteText.size() == lengths[w])
+                    lineWriters[w]->WriteText += "\r\n";
+        };
         for (int s = 0; s < count && !runStopped_ && !aborted; ++s) {
+            for (size_t w = 0; w < lineWriters.size(); ++w)
+                lengths[w] = lineWriters[w]->WriteText.size();
             // A run that never started, or failed, has no listing to read.
-            if (s > zod_->LastStarted() || errorFlags_[size_t(s)])
+            if (s > zod_->LastStarted() || errorFlags_[size_t(s)]) {
+                holdPlaces();
                 continue;
+            }
             try {
                 if (zod_->ReadLisFile(doc_.RootList, runMessages_, s, doc_.Header.AutoErrorCode,
                                       readProbes_ || autoError, readOutputs_)) {
@@ -647,6 +686,7 @@ void TCircuitRuns::finishRuns()
                     ShowError2(ui_, QStringLiteral("Error in LIS-file."), e.Message());
                 }
             }
+            holdPlaces();
         }
     }
     // What a run that gave no listing would have filled shows nothing, not
@@ -923,6 +963,8 @@ void TCircuitRuns::startSolver()
         return;
     solverAside_.Settle();
     solverFailed_.clear();
+    solverFaults_.clear();
+    solverLast_ = true;
     {
         const TRunOutputCase outputs{resultDir(), caseName, caseName, true, numSim()};
         QString why;
@@ -1005,9 +1047,10 @@ void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
     if ((thread.Failed || thread.EndedEarly) && !thread.Stopped) {
         const std::string& note = thread.EndNote.empty() && !thread.Messages.empty() ? thread.Messages.back()
                                                                                     : thread.EndNote;
-        runFailures_ << (solver_->NumSim > 1 ? QStringLiteral("Simulation %1: ").arg(thread.RunNo) : QString()) +
+        runFailures_ << (solver_->Series > 1 ? QStringLiteral("Simulation %1: ").arg(thread.RunNo) : QString()) +
                             QString::fromStdString(note);
         solverFailed_.insert(thread.RunNo);
+        solverFaults_[thread.RunNo] = QStringLiteral("the built-in solver's run failed: ") + QString::fromStdString(note);
     }
     try {
         solverDone(thread);
@@ -1018,7 +1061,9 @@ void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
 
 void TCircuitRuns::solverDone(solver::TSolverThread& thread)
 {
+    // Runs started, and the simulations asked for (some may have been refused).
     const int t = solver_->NumSim;
+    const int series = solver_->Series;
     const int f = solver_->Finished;
     if (f >= t) {
         host_.SetProgress(0);
@@ -1034,14 +1079,17 @@ void TCircuitRuns::solverDone(solver::TSolverThread& thread)
         host_.RecordWrittenFile(QFile::decodeName(QByteArray::fromStdString(p.string())));
     // The solver's files carry the suffix in their base name.
     const QString deckName = ExtractFileName(QFile::decodeName(QByteArray::fromStdString(solver_->FileName.string())));
-    TPlotCase c{resultDir(), deckName, true, t, doc_.Header.Tmax};
+    TPlotCase c{resultDir(), deckName, true, series, doc_.Header.Tmax};
     rememberResults(c.ResultDir, c.DeckName, c.UseParser, c.NumSim, c.Tmax);
-    // A simulation that failed and wrote no plot file has been told of; its
-    // curves are emptied without a second word.
-    std::vector<bool> flags(size_t(t), false);
-    for (int p = 0; p < t; ++p)
-        flags[size_t(p)] = solverFailed_.count(p + 1) != 0 &&
-                           !QFileInfo(PlotFileOf(c.ResultDir, c.DeckName, true, t, p)).isFile();
+    // A simulation that failed or was refused, and wrote no plot file, has
+    // been told of; its curves are emptied without a second word.
+    std::set<int> told = solverFailed_;
+    for (const auto& r : solver_->Refused)
+        told.insert(r.first);
+    std::vector<bool> flags(size_t(series), false);
+    for (int p = 0; p < series; ++p)
+        flags[size_t(p)] = told.count(p + 1) != 0 &&
+                           !QFileInfo(PlotFileOf(c.ResultDir, c.DeckName, true, series, p)).isFile();
     rz::LoadPlotResults(doc_.RootList, c, flags, ModalResult::Yes, ui_,
                         [this](const QString& s) { host_.ShowStatus(s); });
     solverAside_.Settle();
@@ -1053,7 +1101,7 @@ void TCircuitRuns::solverDone(solver::TSolverThread& thread)
     while (TRorazodComp* c = scan.Next())
         if (c->Class() == ObjClass::Model || c->Class() == ObjClass::COMTRADE)
             if (auto* m = dynamic_cast<TRorazodModel*>(c); m && m->WriteText.contains("KNT"))
-                m->WriteText = OrderByRun(m->WriteText);
+                m->WriteText = OrderByRun(m->WriteText, series);
 }
 
 } // namespace rz

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -123,6 +124,10 @@ public:
     bool Running() const { return engineRunning_; }
     // The error flags of the runs read last.
     const std::vector<bool>& ErrorFlags() const { return errorFlags_; }
+    // Why run `index` (from 0) of the last case, the engine's or the
+    // built-in solver's, has no results, in a few words; empty when it has
+    // them (or is still going).
+    QString RunFault(int index) const;
     // Why the last solver run did not reach its end, then what it went on
     // after, each once.
     const QStringList& RunWarnings() const { return runWarnings_; }
@@ -206,8 +211,11 @@ private:
     // The last run's files, moved out of the way of each road's runs.
     TRunOutputsAside engineAside_, solverAside_;
     TCaseLock engineLock_, solverLock_;
-    // The solver's simulations (1-based) that failed or ended early.
+    // The solver's simulations (1-based) that failed or ended early, and why.
     std::set<int> solverFailed_;
+    std::map<int, QString> solverFaults_;
+    // The last case ran in the built-in solver.
+    bool solverLast_ = false;
     std::set<int> cleaned_;
     std::set<QString> before_;
     int failedRuns_ = 0;

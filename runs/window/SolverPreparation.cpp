@@ -2,6 +2,7 @@
 
 #include "editor/CircuitDocument.h"
 #include "linecable/model/LCCComponent.h"
+#include "linecable/params/SectionChecks.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
 #include "model/Traversal.h"
@@ -120,7 +121,12 @@ bool PrepareSolverCircuit(CircuitDocument& doc, TSolverPreparation& preparation)
                 continue;
             // A model the engine could not make takes nothing away: the
             // section keeps the model it held, and the solver's own model
-            // making decides on it when the run is built.
+            // making decides on it when the run is built. A section that
+            // fails its checks is refused there, by the same message: the
+            // engine is not asked, so the user reads it once.
+            if (const auto* lcc = dynamic_cast<const TRorazodLCC*>(c);
+                lcc && CheckSection(lcc->LCCData.ToSectionRecord()))
+                continue;
             const QByteArray held = c->DataString;
             if (!c->PrepareRun(preparation.ResultDir, 1, true, false))
                 c->DataString = held;

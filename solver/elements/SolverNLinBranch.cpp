@@ -296,6 +296,9 @@ void TSolverNLinBranch::Prepare() {
         PrepareHysteresis();
         break;
     case cnMOVN: {
+        // A falling stretch has no exponential segment of its own: the fit
+        // would bend it into another arrester.
+        CheckRisingPoints("voltage", false);
         const int np = PointCount();
         transformers::tOpenArray v, i;
         for (int k = 1; k <= np; ++k) {
@@ -820,7 +823,7 @@ int TSolverNLinBranch::RowsChanged(int k) const {
 }
 
 void TSolverNLinBranch::LogChange(int k, const std::string& text, double t) {
-    if (Thread && Thread->PrintNonlinTimes)
+    if (Thread && Thread->PrintNonlinTimes && EventListed())
         LogLine("Nonlinear branch " + GetNodeName(k + 1) + "-" + GetNodeName(Second(k) + 1) + " " + text +
                 " @ time=" + Short(t));
 }

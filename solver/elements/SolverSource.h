@@ -26,6 +26,14 @@ public:
     bool SteadyStateValues(std::vector<std::span<double>>&) override { return true; }
 
     bool IsVoltageSource() const;
+    // The rows of phase k's two terminals (the second -1, ground, unless
+    // the source floats) and of its source current (-1 for a current
+    // source); sources between the same nodes share one row.
+    int32_t TerminalRow(int k) const { return Terminal(k); }
+    int32_t SecondTerminalRow(int k) const { return SecondTerminal(k); }
+    int32_t SourceRow(int k) const { return rowBase_ >= 0 ? Row(k) : -1; }
+    // The node position (from 1) of phase k's second terminal, 0 for ground.
+    int SecondTerminalPosition(int k) const { return Floating ? NumPhases + k + 1 : 0; }
     double SteadyStateFrequency() const;
     // Phase k (0-based) is on before t = 0 and after it, and so is part of
     // the steady state: with its frequency (0 for a direct value) and the

@@ -126,6 +126,21 @@ TSolverSwitch::TSolverSwitch(TRunContext& run, const TDrawnData& comp, const TBu
 
 bool TSolverSwitch::StudyOpens() const { return Kind == cnSW_STAT && RoundHalfEven(GetData(6)) == 0; }
 
+std::string TSolverSwitch::StudyAdvice(double t) const {
+    // A series of simulations whose Variables draw or step the switch's time
+    // is what gives the study in the built-in solver.
+    if (Kind == cnSW_STAT)
+        return "For a statistic study in the built-in solver, give the switch's time a random law in the Variables, "
+               "such as NORMAL(" +
+               DefaultFloat(t) + ", " + DefaultFloat(GetData(3)) +
+               ") for its mean time and deviation, and set #Simulations above 1.";
+    const double steps = std::max(1.0, std::round(GetData(4)));
+    return "For a systematic study in the built-in solver, give the switch's time a sweep in the Variables, such as "
+           "@LIN " +
+           DefaultFloat(t) + " " + DefaultFloat(t + (steps - 1) * GetData(3)) + " with #Simulations " +
+           DefaultFloat(steps) + ".";
+}
+
 void TSolverSwitch::Prepare() {
     if (!StudySwitch())
         return;
@@ -150,7 +165,7 @@ void TSolverSwitch::Prepare() {
                              (slave_ ? ", its master's time plus its own"
                                      : stat ? ", its mean time" : ", the first time of its series") +
                              ": the built-in solver runs the case once, not as a " +
-                             (stat ? "statistic" : "systematic") + " study.";
+                             (stat ? "statistic" : "systematic") + " study. " + StudyAdvice(t);
     LogLine(text);
     if (Thread && Thread->Sink)
         Thread->Sink->Message(text);
@@ -533,7 +548,7 @@ int TSolverSwitch::ChangeState(int index, double, double t) {
     const int result = l >= 0 ? y.FactorPlace(l) : kNoRowChanged;
     const bool closed = !Closed(index);
     closed_[kk] = closed ? 1.0 : 0.0;
-    if (Thread && Thread->PrintSwitchTimes)
+    if (Thread && Thread->PrintSwitchTimes && EventListed())
         LogLine(std::string(Kind == cnDIODE ? "Diode " : "Switch ") + GetNodeName(index + 1) + "-" +
                 GetNodeName(NumPhases + index + 1) + " change state to " + (closed ? "1" : "0") + " at " +
                 DefaultFloat(t) + " seconds.");

@@ -91,6 +91,8 @@ private:
 
     // A statistic switch that opens at its time (else it closes).
     bool StudyOpens() const;
+    // How a study of this switch is made in the built-in solver, its time t.
+    std::string StudyAdvice(double t) const;
 
     TStateValues openTime_;
     TStateValues closeTime_;

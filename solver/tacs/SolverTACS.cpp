@@ -748,8 +748,9 @@ bool TSolverTACS::FindStateChange(TVector& times, double stepEnd, double stepSta
 
 int TSolverTACS::ChangeState(int index, double, double t) {
     LimitState = NewLimitState;
-    LogLine("Limiter " + GetNodeName(index + 1) + GetNodeName(index + NumPhases + 1) + " change state to " +
-            std::to_string(LimitState) + " at " + General(t) + " seconds.");
+    if (EventListed())
+        LogLine("Limiter " + GetNodeName(index + 1) + GetNodeName(index + NumPhases + 1) + " change state to " +
+                std::to_string(LimitState) + " at " + General(t) + " seconds.");
     if (LimitState != 0) {
         // The test of the held block starts from the present inputs.
         double s = 0;

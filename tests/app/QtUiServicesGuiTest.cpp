@@ -138,6 +138,33 @@ TEST(QtMessageBox, ShowsTheLinesAndReturnsThePressedButton)
     EXPECT_EQ(ui.messageBox("q", DlgType::Custom, mbYes | mbAll), ModalResult::All);
 }
 
+// A message shown while a window that stays on top of the others is up (the
+// optimisation window while it runs) comes above that window, never beneath
+// it where no one could answer it.
+TEST(QtMessageBox, ComesAboveAWindowThatStaysOnTop)
+{
+    QWidget main;
+    main.show();
+    QWidget onTop(&main, Qt::Tool | Qt::WindowStaysOnTopHint);
+    onTop.show();
+    QtUiServices ui(&main);
+    QWidget* parent = nullptr;
+    whenShown<QMessageBox>([&](QMessageBox* b) {
+        parent = b->parentWidget();
+        b->button(QMessageBox::Ok)->click();
+    });
+    ShowError(ui, QStringLiteral("Select the Object Function"));
+    EXPECT_EQ(parent, &onTop);
+    // Without one, the main window's.
+    onTop.hide();
+    whenShown<QMessageBox>([&](QMessageBox* b) {
+        parent = b->parentWidget();
+        b->button(QMessageBox::Ok)->click();
+    });
+    ShowError(ui, QStringLiteral("Select the Object Function"));
+    EXPECT_EQ(parent, &main);
+}
+
 TEST(QtUiServices, FileFiltersInBarFormBecomeQtFilters)
 {
     EXPECT_EQ(QtUiServices::toQtFilter("Project files (*.qcp)|*.qcp|All files|*.*"),

@@ -552,7 +552,7 @@ std::filesystem::path WriterSeries(const std::filesystem::path& folder, int runs
         {"EXTRACT3", "X3", {7, 1, 1, 0, 1, 1, 4}, "SA"},
         {"WRITESCREEN", "SCR", {1, 1, 0, 1}, "SB"},
         {"WRITEMAXMIN", "WMM", {7, 1, 0}, "SA"},
-        {"WRITEMONTECARLO", "WMC", {0, 1, 0}, "SA"},
+        {"WRITEMONTECARLO", "WMC", {10, 1, 0}, "SA"},
     };
     // Each writer's terminal drawn onto its source's terminal.
     for (const auto& w : writers) {

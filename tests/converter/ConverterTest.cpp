@@ -204,9 +204,13 @@ TEST_P(RoundTrip, EveryRevisionTypeAndFormReadsBack)
                 if (cff)
                     args.push_back("cff");
                 const Conversion r = convert(dir.path(), args);
-                if (!readable || np < 2) {
+                // A frequency scan has no instants: it is refused as well.
+                if (!readable || np < 2 || data.hdr.IHSPL4 != 0) {
                     EXPECT_NE(r.rc, 0) << r.out;
                     EXPECT_FALSE(anyOutput(dir.path(), stem));
+                    if (readable && data.hdr.IHSPL4 != 0) {
+                        EXPECT_NE(r.out.find("The file holds a frequency scan"), std::string::npos) << r.out;
+                    }
                     continue;
                 }
                 ASSERT_EQ(r.rc, 0) << r.out;
@@ -1179,6 +1183,28 @@ TEST(Refusals, APlotFileOverTwoGigabytesIsRefusedForItsSize)
     EXPECT_NE(r.out.find("larger than a plot file can be"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("UNKNOWN FILE FORMAT"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "big.cfg"));
+}
+
+// A frequency scan has no instants to stamp: every form of the converter
+// refuses it and says why, and writes nothing.
+TEST(Refusals, AFrequencyScanIsNoRecordInTime)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                       (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(), "exports_scan",
+                                       dir.path().string()},
+                                      &out),
+              0)
+        << out;
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"exports_scan.pl4", "ASCII"},
+                                                  {"exports_scan.pl4", "BINARY", "2013", "CFF"}}) {
+        const Conversion r = convert(dir.path(), words);
+        EXPECT_NE(r.rc, 0) << r.out;
+        EXPECT_NE(r.out.find("The file holds a frequency scan"), std::string::npos) << r.out;
+        for (const char* ext : {".cfg", ".dat", ".cff"})
+            EXPECT_FALSE(fs::exists(dir / (std::string("exports_scan") + ext))) << ext;
+    }
 }
 
 } // namespace

@@ -307,7 +307,7 @@ const std::map<std::string, Expected> kExpected = {
     {"WRITEMAXMIN", {48, 1, 4}},
     {"WRITESCREEN", {48, 1, 5}},
     {"WritePhasor", {48, 1, 3}},
-    {"WriteMonteCarlo", {48, 1, 4}},
+    {"WriteMonteCarlo", {48, 1, 5}},
     // signal models: inputs, then outputs
     {"WMETER", {22, 4, 2}},
     {"ABC2RMS", {22, 2, 4}},

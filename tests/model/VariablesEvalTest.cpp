@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <numeric>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace variables_eval_test {
@@ -305,6 +310,55 @@ TEST(VariablesEval, CommandLineToolOnTheExample)
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     std::string err;
     EXPECT_EQ(testsupport::runCommand({tool, example, "--knt", "3..1"}, &err), 2);
+}
+
+
+// Two starts of a program draw different samples, and a study of one law is
+// independent of a study of another: the generator is seeded from the clock.
+// Each study is one start of the console door, 100 simulations of one law.
+TEST(VariablesEval, TwoStartsDrawDifferentSamples)
+{
+    const std::string tool = (testsupport::binaryDir() / "tools" / "rz-vars" / "rz-vars").string();
+    TempDir dir;
+    auto draws = [&](const char* law) {
+        const std::filesystem::path file = dir / "study.var";
+        writeFile(file, std::string("T=") + law + "\r\n");
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({tool, file.string(), "--knt", "1..100"}, &out, false), 0) << out;
+        std::vector<double> v;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("T=", 0) == 0)
+                v.push_back(std::stod(line.substr(2)));
+        return v;
+    };
+    const std::vector<double> first = draws("NORMAL(8,1)"), second = draws("NORMAL(8,1)"),
+                              uniform = draws("UNIFORM(0,1)");
+    ASSERT_EQ(first.size(), 100u);
+    ASSERT_EQ(second.size(), 100u);
+    ASSERT_EQ(uniform.size(), 100u);
+    int same = 0;
+    for (size_t i = 0; i < 100; ++i)
+        same += first[i] == second[i];
+    EXPECT_EQ(same, 0);
+    // The uniform numbers under the normal draws against the uniform study's:
+    // no correlation beyond chance (|r| < 0.4 holds for independent samples
+    // of 100 but about once in 10^5).
+    std::vector<double> under(100);
+    for (size_t i = 0; i < 100; ++i)
+        under[i] = 0.5 * (1 + std::erf((first[i] - 8) / std::sqrt(2.0)));
+    auto mean = [](const std::vector<double>& x) { return std::accumulate(x.begin(), x.end(), 0.0) / double(x.size()); };
+    const double mu = mean(under), mv = mean(uniform);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t i = 0; i < 100; ++i) {
+        sxy += (under[i] - mu) * (uniform[i] - mv);
+        sxx += (under[i] - mu) * (under[i] - mu);
+        syy += (uniform[i] - mv) * (uniform[i] - mv);
+    }
+    EXPECT_LT(std::abs(sxy / std::sqrt(sxx * syy)), 0.4);
+    // Each still draws its law.
+    EXPECT_NEAR(mean(first), 8, 0.5);
+    EXPECT_NEAR(mv, 0.5, 0.15);
 }
 
 }  // namespace variables_eval_test

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -489,6 +490,65 @@ TEST(Solver_controller, NoMoreRunsGoAtOnceThanTheMachineHasProcessors) {
     EXPECT_EQ(c.Written.size(), static_cast<std::size_t>(2 * n));
     EXPECT_TRUE(std::filesystem::exists(dir / (std::to_string(n - 1) + "/case.pl4")));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
+}
+
+
+// A simulation that cannot be built (its data refused) is not run, and
+// neither does it stop the others: each refused one is named with why, in
+// one message; the others write their files in their own folders.
+TEST(Solver_controller, ARefusedSimulationLeavesTheOthersToRun) {
+    struct Case {
+        int n;
+        std::vector<int> refused;
+        bool runs;
+        QString first;  // the message's first line
+    };
+    const Case cases[] = {
+        {5, {2, 4}, true, "2 of the 5 simulations were not run; the others are:"},
+        {3, {1}, true, "One of the 3 simulations was not run; the others are:"},
+        {3, {1, 2, 3}, false, "None of the 3 simulations was run:"},
+        {1, {1}, false, "R = 0 is not above 0 in simulation 1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.n);
+        Rlc rlc;
+        testsupport::TempDir dir;
+        App();
+        ScriptedUiServices ui;
+        std::vector<int> done;
+        TSolverController c(ui, nullptr, [&](TSolverThread& run) { done.push_back(run.RunNo); });
+        c.OnBuild = [&](const TRunSettings& s, const std::string& file, int runNo) -> std::unique_ptr<TSolverThread> {
+            if (std::find(k.refused.begin(), k.refused.end(), runNo) != k.refused.end())
+                throw ESolverError("R = 0 is not above 0 in simulation " + std::to_string(runNo));
+            return MakeSolverRun(rlc.c.circuit.list, s, file, runNo);
+        };
+        Simulations vars(k.n);
+        EXPECT_EQ(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)), k.runs);
+        const int ran = k.n - int(k.refused.size());
+        EXPECT_EQ(c.Series, k.n);
+        EXPECT_EQ(c.NumSim, ran);
+        EXPECT_EQ(c.NotRun, int(k.refused.size()));
+        ASSERT_EQ(ui.messages().size(), 1);
+        const QStringList lines = ui.messages().front().split(u'\n');
+        EXPECT_EQ(lines.front(), k.first);
+        if (k.n > 1) {
+            ASSERT_EQ(lines.size(), qsizetype(k.refused.size() + 1));
+            for (size_t i = 0; i < k.refused.size(); ++i)
+                EXPECT_EQ(lines[qsizetype(i + 1)],
+                          QStringLiteral("Simulation %1: R = 0 is not above 0 in simulation %1").arg(k.refused[i]));
+        }
+        ASSERT_TRUE(WaitFor([&] { return c.Finished == ran; }));
+        App().processEvents();
+        std::vector<int> want;
+        for (int r = 1; r <= k.n; ++r) {
+            const bool refused = std::find(k.refused.begin(), k.refused.end(), r) != k.refused.end();
+            if (!refused)
+                want.push_back(r);
+            const std::filesystem::path folder = r == 1 ? dir.path() : dir / std::to_string(r - 1);
+            EXPECT_EQ(std::filesystem::exists(folder / "case.pl4"), !refused) << r;
+        }
+        EXPECT_EQ(done, want);
+    }
 }
 
 } // namespace solver_controller_test

@@ -120,13 +120,42 @@ TEST(SolverNodes, DescriptionAndPhasorReport) {
     e.Prepare();
     const TCVector v = {TComplex{100, -50}};
     e.ReportPhasors(v, 50);
-    EXPECT_EQ(r.run.Log,
-              // I = V/(1.5 + j·2π·50·0.02) = -3.934 - j16.855; S = V·conj(I); the far bus is ground.
-              " BUS1                       100.    111.80339887    -3.933992104    17.307687633    449.33407679    449.33407679\r\n"
-              "                              -50.    -26.56505118    -16.85466574    -103.1380094  1882.1661795    1882.1661795\r\n"
-              "\r\n"
-              "            TERRA              0.0             0.0    3.9339921038    17.307687633             0.0    449.33407679\r\n"
-              "                               0.0             0.0    16.854665743    76.861990581             0.0    1882.1661795\r\n");
+    // I = V/(1.5 + j·2π·50·0.02) = -3.934 - j16.855; S = V·conj(I); the far bus
+    // is ground. Each number stands in the fixed field the steady-state
+    // table reads it from, and an empty sixth line ends the branch.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < r.run.Log.size();) {
+        const std::size_t end = r.run.Log.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(r.run.Log.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 6u) << r.run.Log;
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[0].substr(0, 22), " BUS1" + std::string(17, ' '));
+    EXPECT_EQ(lines[3].substr(0, 22), std::string(12, ' ') + "TERRA " + std::string(4, ' '));
+    const auto field = [&](std::size_t line, std::size_t a, std::size_t b) {
+        const std::string f = lines[line].substr(a - 1, b - a + 1);
+        EXPECT_EQ(f.front(), ' ') << "line " << line + 1 << " columns " << a << "-" << b;
+        return std::stod(f);
+    };
+    const double kSpans[6][2] = {{23, 37}, {38, 54}, {55, 75}, {76, 93}, {94, 114}, {115, 131}};
+    const double mSpans[5][2] = {{23, 37}, {38, 54}, {55, 75}, {76, 92}, {93, 113}};
+    const double k1[6] = {100, 111.80339887, -3.933992104, 17.307687633, 449.33407679, 449.33407679};
+    const double k2[6] = {-50, -26.56505118, -16.85466574, -103.1380094, 1882.1661795, 1882.1661795};
+    const double m4[5] = {0, 0, 3.9339921038, 17.307687633, 0};
+    const double m5[5] = {0, 0, 16.854665743, 76.861990581, 0};
+    for (int q = 0; q < 6; ++q) {
+        const auto a = std::size_t(kSpans[q][0]), b = std::size_t(kSpans[q][1]);
+        EXPECT_NEAR(field(0, a, b), k1[q], 1e-7 * std::max(1.0, std::fabs(k1[q]))) << q;
+        EXPECT_NEAR(field(1, a, b), k2[q], 1e-7 * std::max(1.0, std::fabs(k2[q]))) << q;
+    }
+    for (int q = 0; q < 5; ++q) {
+        const auto a = std::size_t(mSpans[q][0]), b = std::size_t(mSpans[q][1]);
+        EXPECT_NEAR(field(3, a, b), m4[q], 1e-7 * std::max(1.0, std::fabs(m4[q]))) << q;
+        EXPECT_NEAR(field(4, a, b), m5[q], 1e-7 * std::max(1.0, std::fabs(m5[q]))) << q;
+    }
 }
 
 TEST(SolverNodes, BranchOutputKinds) {

@@ -297,9 +297,9 @@ TEST(RunLimits, ZeroPivotsReachTheWarningsOnce) {
         // The listing's line, and beside it what is drawn on the node.
         const std::string line = w.substr(0, w.find(" (on the node: "));
         EXPECT_NE(r.run->Log().find(line + "\r\n"), std::string::npos);
-        if (line.find(" at node N") != std::string::npos) {
-            EXPECT_NE(w.find(" (on the node: RESISTOR "), std::string::npos) << w;
-        }
+        // The steady state's matrix as well as the time loop's names them.
+        EXPECT_NE(line.find(" at node N"), std::string::npos) << w;
+        EXPECT_NE(w.find(" (on the node: RESISTOR "), std::string::npos) << w;
     }
     std::vector<std::string> distinct = r.run->Warnings;
     std::sort(distinct.begin(), distinct.end());

@@ -24,8 +24,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,13 +82,13 @@ std::vector<std::string> FilesUnder(const fs::path& dir) {
     return files;
 }
 
-// Whether process `pid` has a handler for SIGINT in place.
-bool CatchesInterrupt(pid_t pid) {
+// Whether process `pid` has a handler for `signal` in place.
+bool CatchesInterrupt(pid_t pid, int signal = SIGINT) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("SigCgt:", 0) == 0) {
             const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (SIGINT - 1)) & 1u;
+            return (mask >> (signal - 1)) & 1u;
         }
     }
     return false;
@@ -179,58 +181,67 @@ TEST(RzSolveRefusals, ARefusedRunBesideASucceedingOneRemovesNothingOfIt) {
     }
 }
 
+// Ctrl-C, and SIGTERM (a timeout, a kill) and SIGHUP (a closed terminal)
+// alike, stop the run at its next step: its files are written whole and
+// nothing else of the run stays in the folder.
 TEST(RzSolveRefusals, InterruptedRunEndsItsFilesAtTheLastRecordedRow) {
-    testsupport::TempDir dir;
-    // 1e8 steps, every hundredth recorded: far longer than the test waits.
-    std::string xml = RlcXml(dir.path());
-    const auto tmax = xml.find("Tmax=\"0.002\"");
-    ASSERT_NE(tmax, std::string::npos);
-    xml.replace(tmax, 12, "Tmax=\"10000\"");
-    const auto iplot = xml.find("IPLOT=\"1\"");
-    ASSERT_NE(iplot, std::string::npos);
-    xml.replace(iplot, 9, "IPLOT=\"100\"");
-    testsupport::writeFile(dir / "long.xml", xml);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        testsupport::TempDir dir;
+        // 1e8 steps, every hundredth recorded: far longer than the test waits.
+        std::string xml = RlcXml(dir.path());
+        const auto tmax = xml.find("Tmax=\"0.002\"");
+        ASSERT_NE(tmax, std::string::npos);
+        xml.replace(tmax, 12, "Tmax=\"10000\"");
+        const auto iplot = xml.find("IPLOT=\"1\"");
+        ASSERT_NE(iplot, std::string::npos);
+        xml.replace(iplot, 9, "IPLOT=\"100\"");
+        testsupport::writeFile(dir / "long.xml", xml);
 
-    const std::vector<std::string> args{Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
-                                        (dir / "long.xml").string()};
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Ctrl-C once the tool listens for it: wherever it then is, the run
-    // stops after its next accepted step.
-    while (!CatchesInterrupt(pid))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(kill(pid, SIGINT), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string err = testsupport::readFile(dir / "stderr");
-    ASSERT_TRUE(WIFEXITED(status)) << err;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    EXPECT_NE(err.find("stopped at t = "), std::string::npos) << err;
+        const std::vector<std::string> args{Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                                            (dir / "long.xml").string()};
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // The signal once the tool listens for it: wherever it then is, the run
+        // stops after its next accepted step.
+        while (!CatchesInterrupt(pid, signal))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string err = testsupport::readFile(dir / "stderr");
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+        EXPECT_NE(err.find("stopped at t = "), std::string::npos) << err;
 
-    const std::string lis = testsupport::readFile(dir / "out/longI.lis");
-    const auto said = lis.find("Run stopped at t = ");
-    ASSERT_NE(said, std::string::npos) << lis;
-    const double stoppedAt = std::stod(lis.substr(said + 19));
-    const std::string pl4 = testsupport::readFile(dir / "out/longI.pl4");
-    const StoreDump d = DumpPlotFile((dir / "out/longI.pl4").string());
-    ASSERT_FALSE(d.t.empty()) << d.text;
-    EXPECT_LT(d.t.size(), 1'000'001u);
-    // One probe: rows of time and value; the file ends with the last of them.
-    EXPECT_EQ(pl4.size(), 80 + 16 + 8 * d.t.size());
-    EXPECT_NE(d.text.find("NPOINT=" + std::to_string(d.t.size())), std::string::npos) << d.text;
-    EXPECT_NEAR(d.t.back(), 0.01 * static_cast<double>(d.t.size() - 1), 1e-6 * static_cast<double>(d.t.size()));
-    // The abscissae are single floats: they carry a relative error of 1e-7.
-    EXPECT_LE(d.t.back(), stoppedAt * (1 + 1e-6));
-    EXPECT_GE(d.t.back() + 0.01, stoppedAt * (1 - 1e-6));
+        const std::string lis = testsupport::readFile(dir / "out/longI.lis");
+        const auto said = lis.find("Run stopped at t = ");
+        ASSERT_NE(said, std::string::npos) << lis;
+        const double stoppedAt = std::stod(lis.substr(said + 19));
+        const std::string pl4 = testsupport::readFile(dir / "out/longI.pl4");
+        const StoreDump d = DumpPlotFile((dir / "out/longI.pl4").string());
+        ASSERT_FALSE(d.t.empty()) << d.text;
+        EXPECT_LT(d.t.size(), 1'000'001u);
+        // One probe: rows of time and value; the file ends with the last of them.
+        EXPECT_EQ(pl4.size(), 80 + 16 + 8 * d.t.size());
+        EXPECT_NE(d.text.find("NPOINT=" + std::to_string(d.t.size())), std::string::npos) << d.text;
+        EXPECT_NEAR(d.t.back(), 0.01 * static_cast<double>(d.t.size() - 1), 1e-6 * static_cast<double>(d.t.size()));
+        // The abscissae are single floats: they carry a relative error of 1e-7.
+        EXPECT_LE(d.t.back(), stoppedAt * (1 + 1e-6));
+        EXPECT_GE(d.t.back() + 0.01, stoppedAt * (1 - 1e-6));
+        std::vector<std::string> files = FilesUnder(dir / "out");
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"longI.lis", "longI.pl4"}));
+    }
 }
 
 TEST(RzSolveRefusals, WhatANewUserMeets) {
@@ -274,6 +285,99 @@ TEST(RzSolveRefusals, WhatANewUserMeets) {
     ASSERT_EQ(d.y.size(), 21u) << d.text;
     for (const auto& row : d.y)
         EXPECT_EQ(row[0], 0.0);
+}
+
+// What the solver cannot run as drawn, through the console: a line shorter
+// than a time step, a voltage source shorted by a closed switch, a line/cable
+// section its checks refuse. Each ends with status 1 and its message,
+// once, and writes nothing; the line at a step of its own travel time runs
+// and reaches the peak of the exact travelling-wave solution.
+TEST(RzSolveRefusals, WhatTheSolverCannotRunAsDrawnIsRefusedByName) {
+    testsupport::TempDir dir;
+    const auto line = [&](double dt, const fs::path& file) {
+        libproject::TLibraryProject p;
+        p.doc.Header.DeltaT = dt;
+        p.doc.Header.Tmax = 2.5e-5;
+        // 100 kV switched on at 0 behind 1 ohm, a lossless line of 50 ohm and
+        // 0.1 us, 1 uF at its end (a source on before 0 would start the
+        // line charged).
+        TRorazodComp* src = p.Add("DC1PH", "SRC", {0, 1e5, 0, 1});
+        libproject::TLibraryProject::Name(src, 1, "S");
+        TRorazodComp* r = p.Add("RESISTOR", "R1", {1});
+        libproject::TLibraryProject::Put(r, 1, libproject::TLibraryProject::At(src, 1));
+        libproject::TLibraryProject::Name(r, 1, "S");
+        libproject::TLibraryProject::Name(r, 2, "A");
+        TRorazodComp* l = p.Add("LINEZT_1", "L1", {0, 50, 1e-7, 1, 2, 0});
+        libproject::TLibraryProject::Put(l, 1, libproject::TLibraryProject::At(r, 2));
+        libproject::TLibraryProject::Name(l, 1, "A");
+        libproject::TLibraryProject::Name(l, 2, "B");
+        TRorazodComp* c = p.Add("CAPACITO", "C1", {1});
+        libproject::TLibraryProject::Put(c, 1, libproject::TLibraryProject::At(l, 2));
+        libproject::TLibraryProject::Name(c, 1, "B");
+        libproject::TLibraryProject::Ground(c, 2);
+        TRorazodComp* probe = p.Add("PROBE_V", "P1");
+        libproject::TLibraryProject::Put(probe, 1, libproject::TLibraryProject::At(l, 2));
+        libproject::TLibraryProject::Name(probe, 1, "B");
+        p.Write(file);
+    };
+    line(1e-6, dir / "short.qcp");
+    line(1e-7, dir / "atstep.qcp");
+    {
+        libproject::TLibraryProject p;
+        TRorazodComp* src = p.Add("DC1PH", "V1", {0, 100, -1, 1});
+        libproject::TLibraryProject::Name(src, 1, "A");
+        TRorazodComp* sw = p.Add("TSWITCH", "S1", {-1, 1, 0, 0, 0});
+        libproject::TLibraryProject::Put(sw, 1, libproject::TLibraryProject::At(src, 1));
+        libproject::TLibraryProject::Name(sw, 1, "A");
+        libproject::TLibraryProject::Ground(sw, 2);
+        p.Write(dir / "shorted.qcp");
+    }
+    std::string log;
+    ASSERT_EQ(RunTool({Tool("rz-proj"), "convert", (testsupport::sourceDir() / "examples/line.qcp").string(),
+                       (dir / "line.xml").string()},
+                      log),
+              0)
+        << log;
+    testsupport::writeFile(dir / "section.xml", Edited(testsupport::readFile(dir / "line.xml"), "<line PhNo=\"2\"",
+                                                       "Rout=\"1.5\"", "Rout=\"-1.5\""));
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"short.qcp", "The travel time 1E-7 s of line A - B is below the time step 1E-6 s (the line would run as if a "
+                      "whole step long): take a time step of at most 1E-7 s, or model the line as a PI section"},
+        {"shorted.qcp", "Voltage source DC1PH V1 at A and the closed switch TSWITCH S1 (A-) form a loop without "
+                        "impedance"},
+        {"section.xml", "Section LCC3, conductor row 2: Rout -1.5 cm: a conductor needs a radius above 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(RunTool({Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                           (dir / c.file).string()},
+                          log),
+                  1)
+            << log;
+        const std::size_t at = log.find(c.message);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(c.message, at + 1), std::string::npos) << log;
+        EXPECT_EQ(FilesUnder(dir / "out"), std::vector<std::string>{});
+    }
+    ASSERT_EQ(RunTool({Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                       (dir / "atstep.qcp").string()},
+                      log),
+              0)
+        << log;
+    const StoreDump d = DumpPlotFile((dir / "out/atstepI.pl4").string());
+    ASSERT_EQ(d.y.size(), 251u) << d.text;
+    double peak = 0, when = 0;
+    for (std::size_t k = 0; k < d.y.size(); ++k)
+        if (d.y[k][0] > peak) {
+            peak = d.y[k][0];
+            when = d.t[k];
+        }
+    // tests/tools/line_tw_ref.py: 148,624 V at 7.2 us.
+    EXPECT_NEAR(peak, 148624, 0.002 * 148624);
+    EXPECT_NEAR(when, 7.2e-6, 0.2e-6);
 }
 
 // A BCTRAN transformer's model is made by the engine: without one, rz-deck
@@ -366,6 +470,10 @@ TEST(RzSolveRefusals, TheDeckOfABctranSaysHowTheEngineEnded) {
         {"status 3 with all files", "ZOD_STANDIN_STATUS=3", 1, "Zod ended with status 3."},
         {"killed", "ZOD_STANDIN_ENDING=killed", 1, "Zod was killed before it ended."},
         {"no punch file", "ZOD_STANDIN_ENDING=nopch", 1, "T1"},
+        // A punch the model gate refuses is a failed run too, named.
+        {"a punch cut short", "ZOD_STANDIN_ENDING=cutpch", 1, "Component T1: the punch file"},
+        {"a punch of comments only", "ZOD_STANDIN_PUNCH=COMMENTS", 1,
+         "Component T1: the punch file holds no branch card"},
     };
     for (const auto& e : endings) {
         SCOPED_TRACE(e.what);

@@ -77,13 +77,27 @@ std::vector<std::vector<double>> numberRows(const std::string& text) {
 
 std::string python() { return "/usr/bin/python3"; }
 
-int runCommand(const std::vector<std::string>& argv, std::string* out, bool mergeStderr)
+namespace {
+
+int runIn(const std::filesystem::path* folder, const std::vector<std::string>& argv, std::string* out,
+          bool mergeStderr, const std::string* input)
 {
     if (argv.empty())
         return -1;
     int fds[2];
     if (::pipe(fds) != 0)
         return -1;
+    // The input goes through a file: a pipe could fill before the command
+    // reads it while this side waits on the output.
+    FILE* in = nullptr;
+    if (input) {
+        in = std::tmpfile();
+        if (!in)
+            return -1;
+        std::fwrite(input->data(), 1, input->size(), in);
+        std::fflush(in);
+        std::rewind(in);
+    }
     pid_t pid = ::fork();
     if (pid < 0)
         return -1;
@@ -91,8 +105,12 @@ int runCommand(const std::vector<std::string>& argv, std::string* out, bool merg
         ::dup2(fds[1], 1);
         if (mergeStderr)
             ::dup2(fds[1], 2);
+        if (in)
+            ::dup2(::fileno(in), 0);
         ::close(fds[0]);
         ::close(fds[1]);
+        if (folder && ::chdir(folder->c_str()) != 0)
+            _exit(126);
         std::vector<char*> args;
         for (auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -109,9 +127,24 @@ int runCommand(const std::vector<std::string>& argv, std::string* out, bool merg
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (in)
+        std::fclose(in);
     if (out)
         *out = std::move(text);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int runCommand(const std::vector<std::string>& argv, std::string* out, bool mergeStderr)
+{
+    return runIn(nullptr, argv, out, mergeStderr, nullptr);
+}
+
+int runCommandIn(const std::filesystem::path& folder, const std::vector<std::string>& argv, std::string* out,
+                 const std::string& input)
+{
+    return runIn(&folder, argv, out, true, &input);
 }
 
 } // namespace testsupport

@@ -33,6 +33,10 @@ std::filesystem::path binaryDir();
 // Runs a command given as an argument vector (no shell); returns its exit
 // status and fills out with its standard output (and error, when mergeStderr).
 int runCommand(const std::vector<std::string>& argv, std::string* out = nullptr, bool mergeStderr = true);
+// The same with `folder` as the command's working folder and `input` on its
+// standard input, as a user runs a program in the folder of a case.
+int runCommandIn(const std::filesystem::path& folder, const std::vector<std::string>& argv, std::string* out,
+                 const std::string& input = {});
 
 // /usr/bin/python3 (the stdlib-only interpreter the fixture generators use).
 // The rows of numbers of an oracle's output, one row a line; lines without a

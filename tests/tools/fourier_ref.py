@@ -58,6 +58,10 @@ def indices(y, nh, A, B, m1):
     ac = P[1:].sum()
     K = (k[1:] ** 2 * P[1:]).sum() / ac if ac > 0 else 1.0
     x = thdt / 100
+    # A capacitor's current per harmonic is k times its voltage's share: the
+    # r.m.s. of the current over that of the fundamental alone, fundamental
+    # included.
+    cap = math.sqrt((k[1:] ** 2 * r[1:] ** 2).sum()) if m1 > 0 else 0.0
     vmean = np.abs(y).sum() / n
     peak = max(abs(max(y)), abs(min(y)))
     zero = sum(y) / n
@@ -65,7 +69,7 @@ def indices(y, nh, A, B, m1):
         zero = 0.0
     return [fund, dist, total, thdt, thd(k % 2 == 0), thd(k % 2 == 1), thd(k % 3 != 0), thd(k % 3 == 0), K,
             100 * x / math.sqrt(x * x + 1), vmean, max(y), min(y), peak / total if total else 0.0,
-            math.sqrt((k[hi] ** 2 * r[hi] ** 2).sum()), total / vmean, zero]
+            cap, total / vmean, zero]
 
 
 NAMES = "fund dist total thd even odd bal res K din vmean vpeak+ vpeak- crest cap form zero".split()
@@ -102,7 +106,9 @@ def main(path):
             # phases only where the harmonic is clearly there
             if want_m > 1e-6 * scale:
                 want_ph = math.degrees(math.atan2(B[k], A[k]))
-                want_st = -want_ph - 90 if A[k] != 0 else (90.0 if B[k] >= 0 else -90.0)
+                # B cos(kwt) + A sin(kwt) = M cos(kwt - atan2(A, B)): the phase
+                # of the cosine source that rebuilds the harmonic.
+                want_st = -math.degrees(math.atan2(A[k], B[k]))
                 for what, g, w in (("phase", ph, want_ph), ("stored", st, want_st)):
                     d = abs(g - w)
                     d = min(d, abs(d - 360))

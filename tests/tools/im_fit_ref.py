@@ -13,6 +13,15 @@ usage:
                                                 that circuit, pf and eff solved
   im_fit_ref.py fit PF EFF S IST TST IRAT TMAX M W1..W7
                                                 "xs xm rst s f" at scipy's optimum
+  im_fit_ref.py published HP                    a published single-cage machine
+                                                (50, 500 or 2250 hp, stator and
+                                                rotor leakage equal): its
+                                                figures at rated speed, exact
+                                                (the maximum torque by a
+                                                continuous search), the output
+                                                in hp, and its circuit in ohms
+                                                and henries: "pf eff s Ist Tst
+                                                Tmax hp kv f rpm Rs Ls Lm Lr Rr"
   im_fit_ref.py drawn KV F HP S RS LS LM LR R1 [R2 L2]
                                                 the machine in ohms and henries
                                                 at rated voltage KV (line to
@@ -129,10 +138,41 @@ def main(argv):
                 g[i] = (objective(up) - objective(down)) / 1e-7
             return g
 
-        bounds = [(1e-6, None), (1e-6, None), (rr + 1e-6, None), (1e-6, None)]
+        # A double cage needs its standstill resistance above the rated one;
+        # a single cage's rotor resistance is the standstill one itself.
+        bounds = [(1e-6, None), (1e-6, None), (rr + 1e-6 if m > 0 else 1e-6, None), (1e-6, None)]
         r = minimize(objective, [xs, xm, rst, s], jac=gradient, method="L-BFGS-B", bounds=bounds,
                      options={"maxiter": 1000, "ftol": 1e-18, "gtol": 1e-18})
         print("%.17g %.17g %.17g %.17g %.17g" % (*r.x, r.fun))
+    elif cmd == "published":
+        # line-to-line kV, rpm, and per-phase ohms at 60 Hz: rs, Xls, XM, X'lr, r'r
+        table = {50: (0.46, 1705, 0.087, 0.302, 13.08, 0.302, 0.228),
+                 500: (2.3, 1773, 0.262, 1.206, 54.02, 1.206, 0.187),
+                 2250: (2.3, 1786, 0.029, 0.226, 13.04, 0.226, 0.022)}
+        kv, rpm, rs, xls, xm, xlr, rr = table[int(a[0])]
+        f = 60.0
+        w = 2 * np.pi * f
+        s = 1 - rpm / 1800.0
+        v = kv * 1000 / np.sqrt(3)
+
+        def at(slip):
+            zs, zr, zm = complex(rs, xls), complex(rr / slip, xlr), complex(0, xm)
+            i = v / (zs + zm * zr / (zm + zr))
+            ir = i * zm / (zm + zr)
+            return i, 3 * abs(ir) ** 2 * rr / slip  # stator current, air-gap power
+
+        i, pag = at(s)
+        pin = 3 * (v * i.conjugate()).real
+        pf = pin / (3 * v * abs(i))
+        eff = (1 - s) * pag / pin
+        ist = abs(at(1.0)[0]) / abs(i)
+        from scipy.optimize import minimize_scalar
+        peak = minimize_scalar(lambda q: -at(q)[1], bounds=(s, 1.0), method="bounded",
+                               options={"xatol": 1e-12})
+        tst, tmax = at(1.0)[1] / pag, -peak.fun / pag
+        hp = (1 - s) * pag / 745.7
+        print("%.17g " * 14 % (pf, eff, s, ist, tst, tmax, hp, kv, f, rpm, rs, xls / w, xm / w, xlr / w) +
+              "%.17g" % rr)
     elif cmd == "drawn":
         kv, f, hp, s, rs, ls, lm, lr, r1 = a[:9]
         r2, l2 = a[9:11] if len(a) == 11 else (0.0, 0.0)

@@ -86,8 +86,11 @@ def report(freqfr, ifour, rows):
             s["SD"] += P
         if h == 0:
             s["SS"] += P
-        if j > F:
+        if j >= F:
+            # the capacitor's current over that of the fundamental alone: every
+            # row from the fundamental on, each k times its voltage share
             s["CAP"] += h * h * P / A1 ** 2
+        if j > F:
             s["SI"] += (1 - H) * P
             s["SH"] += H * P
             s["SE" if h % 2 == 0 else "SO"] += H * P

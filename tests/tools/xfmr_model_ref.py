@@ -336,7 +336,11 @@ def check_ladders(b, ck, residuals, n, uph, wno, freq):
         if r1 == 0 and ra == 0:
             ck.close("winding %d without resistance keeps no cells" % (w + 1), row, np.zeros(6))
             continue
-        ck.close("winding %d compensating inductance" % (w + 1), lc, -(la + lb))
+        # The compensating inductance takes back the cells' inductance at
+        # the rated frequency, where the tests were made.
+        wr = 2 * math.pi * freq
+        leff = lambda r, l: r * r * l / (r * r + (wr * l * 1e-3) ** 2) if r * r + l * l > 0 else 0.0
+        ck.close("winding %d compensating inductance" % (w + 1), lc, -(leff(ra, la) + leff(rb, lb)))
         fk = GRID[SAMPLES]
         om = 2 * math.pi * fk  # rad/s
         y = rr[SAMPLES] - 1
@@ -346,7 +350,13 @@ def check_ladders(b, ck, residuals, n, uph, wno, freq):
         scale = ladder(2 * math.pi * freq).real  # the winding's resistance at the rated frequency
         zz = ladder(om)
         e1 = (zz.real - scale) / scale - y
-        e2 = z - zz.imag / om * 1e3 / scale  # the change of the whole ladder's inductance
+        # The change of the cells' inductance from direct current, which the
+        # fit matched: the whole ladder's less its series inductances.
+        e2 = z - (zz.imag / om * 1e3 - lc - la - lb) / scale
+        ck.count += 1
+        if not abs(ladder(wr).imag) <= 1e-9 * wr * 1e-3 * (la + lb):
+            ck.failures.append("winding %d: the ladder adds %g ohm of reactance at the rated frequency" %
+                               (w + 1, ladder(wr).imag))
         res = float(np.sum(e1**2 + (om / 1000) ** 2 * e2**2))
         ck.close("winding %d residual from its ladder" % (w + 1), res, residuals[w], 1e-6)
         ck.count += 1

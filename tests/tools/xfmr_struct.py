@@ -83,7 +83,7 @@ def xfr_table():
           (c + 1508, "DampingResistance", "f", 1, 0), (c + 1512, "FinalSlopeInductance", "f", 1, 0),
           (c + 1516, "Core.LaUnits", "?", 1, 0), (c + 1517, "Core.FinalSeg", "?", 1, 0),
           (c + 1518, "HystLoss", "f", 1, 0), (c + 1522, "CurrentOutput", "B", 1, 0),
-          (c + 1523, "FluxOutput", "B", 1, 0), (c + 1524, "Core.Reserved2", "H", 1, 0),
+          (c + 1523, "FluxOutput", "B", 1, 0), (c + 1524, "Core.CurvePoints", "H", 1, 0),
           (c + 1526, "Core.Reserved", "raw", 8, 0)]
     t += [(5522, "A", "d", 441, 8), (9050, "C", "d", 441, 8), (12578, "RFReqDep", "B", 1, 0),
           (12579, "R", "d", 36, 8), (12867, "ExtNeutral", "?", 1, 0), (12868, "HideCoreNodes", "?", 1, 0),

@@ -21,16 +21,18 @@ int main(int argc, char** argv)
         std::cerr << "cannot open " << argv[2] << "\n";
         return 1;
     }
-    std::vector<uint8_t> b(kBctranBlockSize);
+    // One byte past the record tells a longer file, which is refused.
+    std::vector<uint8_t> b(kBctranBlockSize + 1);
     in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
-    if (std::size_t(in.gcount()) < b.size()) {
+    const std::size_t read = std::size_t(in.gcount());
+    if (read < kBctranBlockSize) {
         std::cerr << argv[2] << " holds " << in.gcount() << " bytes, fewer than " << kBctranBlockSize << "\n";
         return 1;
     }
     std::cout << DumpBctran(b.data());
     try {
         TBctranData d;
-        BctFromBytes(b.data(), b.size(), argv[2], d);
+        BctFromBytes(b.data(), read, argv[2], d);
     } catch (const EBctFileError& e) {
         std::cout << "refused: " << e.what() << "\n";
         return 1;

@@ -16,9 +16,10 @@
 // the component library, --library); a circuit the compile refuses (a
 // question the window would ask is answered Abort) or that cannot be run, a
 // model that does not compile; files that cannot be written; a run that
-// failed or ended early (stopped by Ctrl-C, an error in its time loop, a
-// model's false result), whose files end at its last recorded row and
-// whose line on stderr names what ended it and when. Status 2: bad usage.
+// failed or ended early (stopped by Ctrl-C, SIGTERM or SIGHUP, an error in
+// its time loop, a model's false result), whose files end at its last
+// recorded row and whose line on stderr names what ended it and when.
+// Status 2: bad usage.
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "settings/Settings.h"
@@ -70,7 +71,8 @@ constexpr const char* kUsage = "usage: rz-solve PROJECT [--out DIR] [--library F
                                "  the solver settings say otherwise) into DIR, else beside the project.\n"
                                "  --library FILE  the component library an XML project is read with\n"
                                "  -h, --help      this text\n"
-                               "  Ctrl-C stops the runs; their files end where they stopped.\n";
+                               "  Ctrl-C (or SIGTERM, SIGHUP) stops the runs; their files end where they\n"
+                               "  stopped.\n";
 
 int usage() {
     std::cerr << kUsage;
@@ -84,14 +86,17 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onInterrupt(int) { g_stopRequest.store(true); }
 
-// A second Ctrl-C ends the program the ordinary way, for a run that does
-// not come to its next step.
+// Ctrl-C, and the end a timeout, a kill or a closed terminal asks for, stop
+// the runs at their next step: their files are written and named, and no
+// temporary is left behind. A second signal ends the program the ordinary
+// way, for a run that does not come to its next step.
 void catchInterrupt() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 // The recorders write their files through their drawn components once the
@@ -231,7 +236,7 @@ static int run(int argc, char** argv) {
         std::vector<std::string> writerLines;
         bool drawingFreed = false;
         solver::TSolverController controller(ui, nullptr, [&](solver::TSolverThread& run) {
-            const std::string which = controller.NumSim > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
+            const std::string which = controller.Series > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
             for (int i = 0; i < run.Elements.Count(); ++i)
                 if (auto* w = dynamic_cast<solver::TSolverTracker*>(run.Elements.Get(i))) {
                     std::string line = w->ResultLine(run.RunNo);

@@ -2,7 +2,8 @@
 // "offset name value" lines, then whether the program takes the record
 // (status 0) or refuses it and why (status 1).
 // rz-xfmr build IN.xfr OUT.xfr: rebuilds the model matrices of the record
-// and writes it to OUT; the matrix order goes to stdout as "order N", then,
+// (the typical values not edited derived again from the ratings, as the
+// dialog derives them) and writes it to OUT; the matrix order goes to stdout as "order N", then,
 // for frequency-dependent resistances, "residual W E" with the objective the
 // cell fit of winding W reached; the model's messages go to stderr. Status 1 when the file is refused or the build
 // fails (OUT is then not written).
@@ -25,15 +26,17 @@ int Dump(const char* file)
         std::cerr << "cannot open " << file << "\n";
         return 1;
     }
-    std::vector<uint8_t> b(kXfmrRecordSize);
+    // One byte past the record tells a longer file, which is refused.
+    std::vector<uint8_t> b(kXfmrRecordSize + 1);
     in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
-    if (std::size_t(in.gcount()) < b.size()) {
+    const std::size_t read = std::size_t(in.gcount());
+    if (read < kXfmrRecordSize) {
         std::cerr << file << " holds " << in.gcount() << " bytes, fewer than " << kXfmrRecordSize << "\n";
         return 1;
     }
     std::cout << DumpXfmr(b.data());
     try {
-        XfrFromBytes(b.data(), b.size(), file);
+        XfrFromBytes(b.data(), read, file);
     } catch (const EXfrFileError& e) {
         std::cout << "refused: " << e.what() << "\n";
         return 1;
@@ -46,6 +49,9 @@ int Build(const char* inFile, const char* outFile)
 {
     try {
         tXFMR rec = ReadXfrFile(inFile);
+        // The typical values the user did not edit follow the ratings, as
+        // the dialog derives them before its build.
+        DeriveTypicalValues(rec);
         TModelBuild result;
         if (!BuildModel(rec, result, {[](std::string_view text) { std::cerr << text << "\n"; }, {}, {}}))
             return 1;

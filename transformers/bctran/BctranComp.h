@@ -20,6 +20,10 @@ public:
 
     // The data block and the curves.
     transformers::TBctranData Data;
+    // Why the engine's last punch for this transformer was refused (the
+    // model text stayed as it was), kept while the component lives.
+    std::string PunchFault;
+    std::string ModelFault() const override { return PunchFault; }
 
     const transformers::TBctranData& BctranData() const override { return Data; }
     std::string DeckNodeName(int node, int phase) const override;

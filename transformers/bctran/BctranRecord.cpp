@@ -166,6 +166,9 @@ void BctFromBytes(const uint8_t* data, std::size_t size, const std::string& file
     if (size < kBctranBlockSize)
         throw EBctFileError(file + " holds " + std::to_string(size) + " bytes, fewer than the " +
                             std::to_string(kBctranBlockSize) + " of a BCTRAN data block");
+    if (size > kBctranBlockSize)
+        throw EBctFileError(file + " holds bytes after the " + std::to_string(kBctranBlockSize) +
+                            " of a BCTRAN data block: it is no BCTRAN file");
     if (std::string(data, data + 4) != "QBCT")
         throw EBctFileError(file + " is not a BCTRAN file: Magic is not \"QBCT\"");
     try {
@@ -179,7 +182,8 @@ void ReadBctFile(const std::filesystem::path& file, TBctranData& d) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw EBctFileError("Cannot open " + file.string());
-    TBctranBytes b{};
+    // One byte past the block tells a longer file.
+    std::array<uint8_t, kBctranBlockSize + 1> b{};
     in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
     BctFromBytes(b.data(), static_cast<std::size_t>(in.gcount()), file.string(), d);
 }

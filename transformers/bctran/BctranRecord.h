@@ -34,12 +34,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The block of a ".bct" file's content into `d` (curves kept), `file`
-// naming it in messages.
+// The block of a ".bct" file's content (`size` bytes, exactly a block)
+// into `d` (curves kept), `file` naming it in messages.
 void BctFromBytes(const uint8_t* data, std::size_t size, const std::string& file, TBctranData& d);
-// Reads the first 801 bytes of a ".bct" file into the block of `d` (curves
-// kept); the file must start with "QBCT". Throws EBctFileError naming file
-// and field, `d` unchanged then.
+// Reads a ".bct" file, exactly 801 bytes starting with "QBCT", into the
+// block of `d` (curves kept). Throws EBctFileError naming file and field,
+// `d` unchanged then.
 void ReadBctFile(const std::filesystem::path& file, TBctranData& d);
 // Sets Magic "QBCT" and Version 256 in `d` and writes the block atomically.
 void WriteBctFile(const std::filesystem::path& file, TBctranData& d);

@@ -6,6 +6,7 @@
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
 #include "transformers/bctran/BctranComp.h"
+#include "transformers/bctran/BctranPunch.h"
 #include "transformers/TransformerChecks.h"
 
 #include <QDir>
@@ -13,6 +14,10 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace rz {
 
@@ -128,6 +133,23 @@ bool sameStoredName(const std::array<uint8_t, 7>& a, const std::array<uint8_t, 7
 {
     const size_t n = std::min<size_t>(a[0], 6);
     return a[0] == b[0] && std::equal(a.begin() + 1, a.begin() + 1 + long(n), b.begin() + 1);
+}
+
+// Start and end node of every winding phase, as the data case names them.
+std::vector<std::pair<std::string, std::string>> terminals(const transformers::TBctranComponent& t)
+{
+    const TBctranData& d = t.BctranData();
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int w = 1; w <= d.WindingCount(); ++w)
+        for (int k = 1; k <= d.Phases(); ++k)
+            out.emplace_back(t.GetWindingNodeName(k, w, true), t.GetWindingNodeName(k, w, false));
+    return out;
+}
+
+// What makes a punch text no model of the transformer, with its name.
+std::optional<std::string> punchFault(const QByteArray& text, const transformers::TBctranComponent& t)
+{
+    return transformers::BctranPunchFault(std::string_view(text.constData(), size_t(text.size())), terminals(t));
 }
 
 } // namespace bctranrun
@@ -264,7 +286,20 @@ bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRo
     const QString punch = bctranrun::siblingFile(datFile, ".pch");
     if (started && FileHasData(punch.toStdString())) {
         try {
-            target.DataString = ReadBoundedFile(punch, kMaxPunchFileBytes, "punch file");
+            const QByteArray text = ReadBoundedFile(punch, kMaxPunchFileBytes, "punch file");
+            // The engine's model passes the gate of a model made here: a
+            // punch of comments only, or one of numbers that are none, is a
+            // failed run, and the earlier model text stays.
+            if (const auto fault = bctranrun::punchFault(text, source)) {
+                target.PunchFault = "Component " + (target.Id.isEmpty() ? std::string("(no Id)") : target.Id.toStdString()) +
+                                    ": " + *fault + " (" + punch.toStdString() + ")";
+                if (verbose && ui_)
+                    ShowError2(*ui_, QStringLiteral("Error in generating the BCTRAN punch file located in ") + folder,
+                               QString::fromStdString(target.PunchFault));
+                return false;
+            }
+            target.DataString = text;
+            target.PunchFault.clear();
             if (verbose && ui_)
                 ShowInformation(*ui_, QStringLiteral("New model have been successfully generated"));
             return true;
@@ -311,7 +346,9 @@ bool TBctranRun::RunBCTRAN(TRorazodBCTRAN& obj, const QString& resultFolder)
             phases[size_t(i - 1)] = phase;
         }
     }
-    if (!changed && !obj.DataString.isEmpty())
+    // A model text kept in the project passes the gate too: one that does
+    // not is made again.
+    if (!changed && !obj.DataString.isEmpty() && !bctranrun::punchFault(obj.DataString, obj))
         return true;
     QString folder = resultFolder;
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))

@@ -13,6 +13,7 @@
 #include "services/StreamHelpers.h"
 #include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
+#include "transformers/TransformerChecks.h"
 #include "transformers/XfmrUtility.h"
 
 #include <QXmlStreamReader>
@@ -117,6 +118,7 @@ void TRorazodXFMR::Assign(const TRorazodObject& source, bool deep)
     if (const auto* x = dynamic_cast<const TRorazodXFMR*>(&source); x && x != this) {
         MatrixOrder = x->MatrixOrder;
         Record = x->Record;
+        ModelFault = x->ModelFault;
     }
 }
 
@@ -232,135 +234,143 @@ void TRorazodXFMR::WriteXML(QXmlStreamWriter& w) const
 
 void TRorazodXFMR::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
+    // Parsed into a local record and committed once at the end: a failing
+    // element leaves the component as it was.
     tXFMR x = Record;
-    const tXFMR before = Record;
-    const uint8_t orderBefore = MatrixOrder;
-    const bool updateBefore = NeedsUpdate;
     bool found = false;
-    // What the typical record below took is given back when the element
-    // fails.
-    const auto restore = [&] {
-        Record = before;
-        MatrixOrder = orderBefore;
-        NeedsUpdate = updateBefore;
-    };
-    try {
-        ReadCompXml(*this, r, version, report, [&](QXmlStreamReader& e) {
-            if (found || e.name() != QLatin1String("XFMR")) {
-                e.skipCurrentElement();
-                return;
-            }
-            found = true;
-            // A component made for the file has no record yet: the dialog's
-            // defaults of its items (the core's steel, the typical values)
-            // stand under what the element gives.
-            // Items typed so that they make no record leave the record as the
-            // file gives it: the run's check names those items.
-            if (Record.NumPhases == 0 && Record.NumWindings == 0) {
-                try {
-                    if (GiveTypicalRecord()) {
-                        transformers::CheckXfmr(Record);
-                        x = Record;
+    ReadCompXml(*this, r, version, report, [&](QXmlStreamReader& e) {
+        if (found || e.name() != QLatin1String("XFMR")) {
+            e.skipCurrentElement();
+            return;
+        }
+        found = true;
+        // A component made for the file has no record yet: the dialog's
+        // defaults of its items (the core's steel, the curves' point count)
+        // stand under what the element gives.
+        if (Record.NumPhases == 0 && Record.NumWindings == 0)
+            x = TypicalRecord();
+        const QXmlStreamAttributes a = e.attributes();
+        auto& t = x.TestReport;
+        x.NumPhases = intAttr<uint8_t>(a, "NumPhases", 3);
+        x.NumWindings = intAttr<uint8_t>(a, "NumWindings", 2);
+        x.Freq = requiredReal(a, "Freq", "XFMR");
+        t.ExcitationAt = intAttr<uint8_t>(a, "ExcitationAt", 0);
+        x.ExtNeutral = XmlBool(a, "ExtNeutral", false);
+        x.HideCoreNodes = requiredBool(a, "HideCore");
+        x.LBasedOn = intAttr<tBasedOn>(a, "LBasedOn", 1);
+        x.RBasedOn = intAttr<tBasedOn>(a, "RBasedOn", 1);
+        x.CBasedOn = intAttr<tBasedOn>(a, "CBasedOn", 1);
+        x.CoreBasedOn = intAttr<tBasedOn>(a, "CoreBasedOn", 1);
+        t.AverageCurrents = true;
+        size_t windings = 0, short1 = 0, short0 = 0, open1 = 0, open0 = 0;
+        const auto dv = [this](int n) { return GetDataValue(n); };
+        const auto readShort = [&](const QXmlStreamAttributes& s, transformers::tShortCirRec& rec) {
+            rec.Impedance = XmlDouble(s, "Zpc", dv(11));
+            rec.BasePower = XmlDouble(s, "MVA", dv(12));
+            rec.Losses = XmlDouble(s, "kW", dv(13));
+        };
+        const auto readOpen = [&](const QXmlStreamAttributes& s, transformers::tOpenCirRec& rec) {
+            rec.Voltage = XmlDouble(s, "Vpc", 100);
+            rec.Curr[0] = XmlDouble(s, "Ipc", dv(9));
+            rec.Losses = XmlDouble(s, "kW", dv(10));
+        };
+        // Children past the room of their table are ignored.
+        while (e.readNextStartElement()) {
+            const QXmlStreamAttributes s = e.attributes();
+            const auto name = e.name();
+            if (name == QLatin1String("winding") && windings < 6) {
+                const size_t w = windings++;
+                x.Ur[w] = XmlDouble(s, "kV", dv(int(w) + 1));
+                x.Sr[w] = XmlDouble(s, "MVA", dv(int(w) + 5));
+                x.Coupl[w] = intAttr<uint8_t>(s, "Coupl", 0);
+                x.PhaseShift[w] = float(XmlDouble(s, "Shift", 0));
+            } else if (name == QLatin1String("core")) {
+                auto& c = x.Core;
+                x.TypeOfCore = intAttr<uint8_t>(s, "Type", int(requiredReal(s, "Type", "core")));
+                c.FinalSlopeInductance = float(XmlDouble(s, "Linf", 0));
+                c.HystLoss = float(XmlDouble(s, "HystPC", 50));
+                c.CurrentOutput = intAttr<uint8_t>(s, "CurrentOutput", 0);
+                c.FluxOutput = intAttr<uint8_t>(s, "FluxOutput", 0);
+                c.LaUnits = s.value(QLatin1String("LinfUnit")) == QLatin1String("pu");
+                c.ZeroInductance = float(XmlDouble(s, "Lzero", 0));
+                static const char* const kRel[3][2] = {{"RelYokeArea", "RelYokeLength"},
+                                                       {"RelOuterLegArea", "RelOuterLegLength"},
+                                                       {"RelLimbArea", "RelLimbLength"}};
+                for (int k = 0; k < 3; ++k)
+                    if (x.TypeOfCore > k) {
+                        c.CoreRelDim[size_t(k)].Area = XmlDouble(s, kRel[k][0], dv(18 + 2 * k));
+                        c.CoreRelDim[size_t(k)].Length = XmlDouble(s, kRel[k][1], dv(19 + 2 * k));
                     }
-                } catch (const std::exception&) {
-                    Record = before;
-                    MatrixOrder = orderBefore;
-                }
+            } else if (name == QLatin1String("short1") && short1 < t.ShortPos.size()) {
+                readShort(s, t.ShortPos[short1++]);
+            } else if (name == QLatin1String("short0") && short0 < t.ShortZero.size()) {
+                readShort(s, t.ShortZero[short0++]);
+                t.ZeroLAvail = true;
+            } else if (name == QLatin1String("open1") && open1 < t.OpenPos.size()) {
+                readOpen(s, t.OpenPos[open1++]);
+                t.nop = uint8_t(open1);
+            } else if (name == QLatin1String("open0") && open0 < t.OpenZero.size()) {
+                readOpen(s, t.OpenZero[open0++]);
+                t.ZeroCoreAvail = true;
+                t.noz = uint8_t(open0);
             }
-            const QXmlStreamAttributes a = e.attributes();
-            auto& t = x.TestReport;
-            x.NumPhases = intAttr<uint8_t>(a, "NumPhases", 3);
-            x.NumWindings = intAttr<uint8_t>(a, "NumWindings", 2);
-            x.Freq = requiredReal(a, "Freq", "XFMR");
-            t.ExcitationAt = intAttr<uint8_t>(a, "ExcitationAt", 0);
-            x.ExtNeutral = XmlBool(a, "ExtNeutral", false);
-            x.HideCoreNodes = requiredBool(a, "HideCore");
-            x.LBasedOn = intAttr<tBasedOn>(a, "LBasedOn", 1);
-            x.RBasedOn = intAttr<tBasedOn>(a, "RBasedOn", 1);
-            x.CBasedOn = intAttr<tBasedOn>(a, "CBasedOn", 1);
-            x.CoreBasedOn = intAttr<tBasedOn>(a, "CoreBasedOn", 1);
-            t.AverageCurrents = true;
-            size_t windings = 0, short1 = 0, short0 = 0, open1 = 0, open0 = 0;
-            const auto dv = [this](int n) { return GetDataValue(n); };
-            const auto readShort = [&](const QXmlStreamAttributes& s, transformers::tShortCirRec& rec) {
-                rec.Impedance = XmlDouble(s, "Zpc", dv(11));
-                rec.BasePower = XmlDouble(s, "MVA", dv(12));
-                rec.Losses = XmlDouble(s, "kW", dv(13));
-            };
-            const auto readOpen = [&](const QXmlStreamAttributes& s, transformers::tOpenCirRec& rec) {
-                rec.Voltage = XmlDouble(s, "Vpc", 100);
-                rec.Curr[0] = XmlDouble(s, "Ipc", dv(9));
-                rec.Losses = XmlDouble(s, "kW", dv(10));
-            };
-            // Children past the room of their table are ignored.
-            while (e.readNextStartElement()) {
-                const QXmlStreamAttributes s = e.attributes();
-                const auto name = e.name();
-                if (name == QLatin1String("winding") && windings < 6) {
-                    const size_t w = windings++;
-                    x.Ur[w] = XmlDouble(s, "kV", dv(int(w) + 1));
-                    x.Sr[w] = XmlDouble(s, "MVA", dv(int(w) + 5));
-                    x.Coupl[w] = intAttr<uint8_t>(s, "Coupl", 0);
-                    x.PhaseShift[w] = float(XmlDouble(s, "Shift", 0));
-                } else if (name == QLatin1String("core")) {
-                    auto& c = x.Core;
-                    x.TypeOfCore = intAttr<uint8_t>(s, "Type", int(requiredReal(s, "Type", "core")));
-                    c.FinalSlopeInductance = float(XmlDouble(s, "Linf", 0));
-                    c.HystLoss = float(XmlDouble(s, "HystPC", 50));
-                    c.CurrentOutput = intAttr<uint8_t>(s, "CurrentOutput", 0);
-                    c.FluxOutput = intAttr<uint8_t>(s, "FluxOutput", 0);
-                    c.LaUnits = s.value(QLatin1String("LinfUnit")) == QLatin1String("pu");
-                    c.ZeroInductance = float(XmlDouble(s, "Lzero", 0));
-                    static const char* const kRel[3][2] = {{"RelYokeArea", "RelYokeLength"},
-                                                           {"RelOuterLegArea", "RelOuterLegLength"},
-                                                           {"RelLimbArea", "RelLimbLength"}};
-                    for (int k = 0; k < 3; ++k)
-                        if (x.TypeOfCore > k) {
-                            c.CoreRelDim[size_t(k)].Area = XmlDouble(s, kRel[k][0], dv(18 + 2 * k));
-                            c.CoreRelDim[size_t(k)].Length = XmlDouble(s, kRel[k][1], dv(19 + 2 * k));
-                        }
-                } else if (name == QLatin1String("short1") && short1 < t.ShortPos.size()) {
-                    readShort(s, t.ShortPos[short1++]);
-                } else if (name == QLatin1String("short0") && short0 < t.ShortZero.size()) {
-                    readShort(s, t.ShortZero[short0++]);
-                    t.ZeroLAvail = true;
-                } else if (name == QLatin1String("open1") && open1 < t.OpenPos.size()) {
-                    readOpen(s, t.OpenPos[open1++]);
-                    t.nop = uint8_t(open1);
-                } else if (name == QLatin1String("open0") && open0 < t.OpenZero.size()) {
-                    readOpen(s, t.OpenZero[open0++]);
-                    t.ZeroCoreAvail = true;
-                    t.noz = uint8_t(open0);
-                }
-                e.skipCurrentElement();
-            }
-        });
-    } catch (...) {
-        restore();
-        throw;
-    }
+            e.skipCurrentElement();
+        }
+    });
     // Without an "XFMR" child the record stays as it was.
     if (!found)
         return;
+    // The form carries no winding positions: windings it adds to those the
+    // record placed lie outside them, in their order.
+    {
+        const int n = std::min<int>(x.NumWindings, 6);
+        std::bitset<7> used;
+        bool sequence = true;
+        for (int w = 0; w < n; ++w) {
+            const int p = x.WindingNo[size_t(w)];
+            sequence = sequence && p >= 1 && p <= n && !used.test(size_t(p));
+            if (p >= 1 && p <= 6)
+                used.set(size_t(p));
+        }
+        if (!sequence) {
+            std::bitset<7> taken;
+            for (int w = 0; w < n; ++w) {
+                const int p = x.WindingNo[size_t(w)];
+                if (p >= 1 && p <= n && !taken.test(size_t(p)))
+                    taken.set(size_t(p));
+                else
+                    x.WindingNo[size_t(w)] = 0;
+            }
+            for (int w = 0, next = 1; w < n; ++w)
+                if (x.WindingNo[size_t(w)] == 0) {
+                    while (taken.test(size_t(next)))
+                        ++next;
+                    x.WindingNo[size_t(w)] = uint8_t(next);
+                    taken.set(size_t(next));
+                }
+        }
+    }
     try {
         transformers::CheckXfmr(x);
     } catch (const transformers::ERecordError& err) {
-        restore();
         throw EModelError(QStringLiteral("XFMR: field %1").arg(QString::fromStdString(err.what())));
     }
-    // The form holds the test data but no model: it is built from them as
-    // the dialog's OK builds it, so that the component runs as read. A
-    // build that fails leaves the mark that the model must be rebuilt.
-    int order = 0;
-    bool built = false;
-    try {
-        built = transformers::BuildModel(x, order, {});
-    } catch (const std::exception&) {
-        // Data that make no model stay as typed; the run's check names them.
+    // The typical values the user did not edit follow the ratings just read,
+    // as the dialog derives them, and the model is built as its OK builds
+    // it. Data that make no model leave none: the run and the deck refuse
+    // the transformer by the items the build names, and never take the model
+    // of the record this one started from.
+    transformers::DeriveTypicalValues(x);
+    transformers::TModelBuild built;
+    if (transformers::BuildModel(x, built)) {
+        MatrixOrder = uint8_t(built.order);
+        ModelFault.clear();
+    } else {
+        transformers::ClearModel(x);
+        MatrixOrder = 0;
+        ModelFault = built.fault;
     }
-    if (built)
-        MatrixOrder = uint8_t(order);
-    NeedsUpdate = !built;
+    NeedsUpdate = MatrixOrder == 0;
     Record = x;
 }
 
@@ -456,13 +466,10 @@ void TRorazodXFMR::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, 
         GiveTypicalRecord();
 }
 
-bool TRorazodXFMR::GiveTypicalRecord()
+transformers::tXFMR TRorazodXFMR::TypicalRecord() const
 {
     using transformers::Round3;
     using transformers::tBasedOn;
-    // Only a record never filled: the items are those of the support file.
-    if (Record.NumPhases != 0 || Record.NumWindings != 0 || DataCount() < 23)
-        return false;
     transformers::tXFMR x = transformers::ZeroXfmr();
     x.Ident = {'Q', 'X', 'F', 'M'};
     x.Version = 512;
@@ -480,8 +487,8 @@ bool TRorazodXFMR::GiveTypicalRecord()
         x.Ur[w] = Round3(GetDataValue(int(w) + 1));
         x.Sr[w] = Round3(GetDataValue(int(w) + 5));
     }
-    x.WindingNo[0] = 2;
-    x.WindingNo[1] = 1;
+    // Windings the XML form adds lie outside these two.
+    x.WindingNo = {2, 1, 3, 4, 5, 6};
     auto& t = x.TestReport;
     t.nop = 1;
     t.OpenPos[0].Voltage = 100;
@@ -510,26 +517,48 @@ bool TRorazodXFMR::GiveTypicalRecord()
     x.Core.Density = 7500;
     x.Core.Bmax = 1.7;
     x.Core.Pmax = 1.46;
-    x.Core.Saturation[0].Count = 7;
+    x.Core.CurvePoints = 7;
     x.Core.ZeroInductance = 10.0f;
-    // The typical values the dialog derives for what the user did not give.
-    auto& ty = x.Typical;
-    const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    ty.X[0] = finite(transformers::TypicalReactance(ty.Cooling, std::max(x.Ur[0], x.Ur[1])));
-    for (std::size_t w = 0; w < 2; ++w)
-        ty.R[w] = finite(transformers::TypicalResistance(x.Ur[w], x.Sr[w]));
-    const std::array<double, 6> pair = transformers::PairReactances(x);
-    const double k = 0.3;
-    ty.CW[2] = finite(k * transformers::TypicalWindingCapacitance(x.Ur[1], x.Sr[1], pair[0], x.Freq));
-    ty.CW[0] = finite(transformers::TypicalWindingCapacitance(x.Ur[0], x.Sr[0], pair[0], x.Freq) - ty.CW[2]);
-    ty.CW[1] = finite((1 / k - 1) * ty.CW[2]);
-    int order = 0;
-    if (!transformers::BuildModel(x, order, {}))
+    transformers::DeriveTypicalValues(x);
+    return x;
+}
+
+bool TRorazodXFMR::GiveTypicalRecord()
+{
+    // Only a record never filled: the items are those of the support file.
+    if (Record.NumPhases != 0 || Record.NumWindings != 0 || DataCount() < 23)
         return false;
+    transformers::tXFMR x = TypicalRecord();
+    transformers::TModelBuild built;
+    if (!transformers::BuildModel(x, built)) {
+        ModelFault = built.fault;
+        return false;
+    }
     Record = x;
-    MatrixOrder = uint8_t(order);
+    MatrixOrder = uint8_t(built.order);
     NeedsUpdate = false;
+    ModelFault.clear();
     return true;
+}
+
+std::string TRorazodXFMR::XfmrModelRefusal() const
+{
+    if (Record.NumPhases == 0 && Record.NumWindings == 0)
+        return ModelFault.empty() ? std::string("it holds no transformer data: open its data dialog and confirm with OK")
+                                  : "its data items make no model: " + ModelFault;
+    if (transformers::XfmrHasModel(Record))
+        return {};
+    std::string why = ModelFault;
+    if (why.empty()) {
+        // A record from a file does not carry the reason: the build says it
+        // again, on a copy.
+        transformers::tXFMR copy = Record;
+        transformers::TModelBuild built;
+        why = transformers::BuildModel(copy, built)
+                  ? std::string("its model was never built: open its data dialog and confirm with OK")
+                  : built.fault;
+    }
+    return "it holds no model, its data make none: " + why;
 }
 
 void RegisterXfmrClass()
@@ -552,6 +581,7 @@ bool BuildXfmrModel(TRorazodXFMR& op, const TRorazodXFMR& old, bool build, bool&
             return false;
         op.MatrixOrder = uint8_t(result.order);
         op.NeedsUpdate = false;
+        op.ModelFault.clear();
     }
     return true;
 }

@@ -23,7 +23,13 @@ public:
     // Order of the model's matrix A; copied, never stored.
     uint8_t MatrixOrder = 0;
 
+    // Why the last build of this record failed (the items named), kept
+    // while the component lives; a record from a file says it again when
+    // asked (XfmrModelRefusal builds a copy).
+    std::string ModelFault;
+
     const transformers::tXFMR& XfmrRecord() const override { return Record; }
+    std::string XfmrModelRefusal() const override;
     // A transformer placed new takes the test data of its support file's
     // items as the dialog's defaults do, completed to a consistent
     // two-winding Y-y transformer, and its model is built at once: it writes
@@ -33,6 +39,9 @@ public:
     // The typical record of the data items and its model; false (the record
     // left zero-filled) when the build fails.
     bool GiveTypicalRecord();
+    // The record a component placed new starts from: the dialog's defaults
+    // of the data items, the typical values derived from them; no model.
+    transformers::tXFMR TypicalRecord() const;
     // The winding 1..NumWindings whose position from the core is n (the
     // last when several are); 1 when none is.
     int WindingIndex(int n) const;
@@ -43,7 +52,12 @@ public:
     void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
     void WriteXML(QXmlStreamWriter& w) const override;
     // Throws EModelError for a missing "Freq", "HideCore" or core "Type" and
-    // for values out of their lists; the record is unchanged then.
+    // for values out of their lists; the record is unchanged then. The form
+    // carries the test data but no model: the model is built as the
+    // dialog's OK builds it, from the record the component held (a new one:
+    // TypicalRecord) with the element's items over it and the typical
+    // values the user did not edit derived again. Data that make no model
+    // leave the record without one (ModelFault says why).
     void ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report) override;
     bool SameAs(const TRorazodObject& other) const override;
     void UpdateIcon() override;

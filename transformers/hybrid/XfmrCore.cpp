@@ -24,6 +24,8 @@ constexpr int kPointExponents[] = {5, -1, 1, -2, 2, -3, 3, 4};
 constexpr int kLossSteps = 60;
 constexpr int kSolverIterations = 100;
 constexpr int kCoreFitIterations = 500;
+// The most a fitted core's magnetising current may miss a test point by.
+constexpr double kCoreFitMiss = 0.3;
 
 double Check(double v, const char* what) {
     if (!std::isfinite(v))
@@ -151,19 +153,36 @@ tWaves SolveOuterFlux(const tXFMR& rec, const tWaves& fla, const tWaves& flc, in
     return yy;
 }
 
-void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u) {
-    int points = core.Saturation[0].Count == 0 ? 7 : core.Saturation[0].Count;
-    points = std::min(points, kMaxSaturationPoints);
+void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u,
+                           const std::vector<double>& tested) {
+    // The setting, not the count an earlier build left: a linear core's
+    // single point would make every later curve linear.
+    const int setting = std::clamp(core.SaturationPointSetting(), 1, kMaxSaturationPoints);
     const double phir = std::sqrt(2.0) * u * 1000 / (kTwoPi * rec.Freq);
     for (int k = 0; k < LimbCurves(rec); ++k) {
         const Limb limb = LimbOf(rec, k);
         tCurve curve;
         if (f.b != 0) {
             std::vector<double> cur;
+            // The tests' fluxes first, then the rated flux's current and its
+            // multiples in table order, none twice.
+            const auto add = [&](double i) {
+                for (double c : cur)
+                    if (std::fabs(c - i) <= 1e-9 * std::max(std::fabs(c), std::fabs(i)))
+                        return;
+                cur.push_back(i);
+            };
+            for (double phi : tested)
+                if (tested.size() > 1 && phi > 0)
+                    add(FrolichCurrent(limb.l, limb.A, phi, f.La, f.c, f.b, f.a));
+            const int points =
+                tested.size() > 1 ? std::min<int>(std::max<int>(setting, int(cur.size()) + 3), 10) : setting;
             const double i1 = FrolichCurrent(limb.l, limb.A, phir, f.La, f.c, f.b, f.a);
-            cur.push_back(i1);
-            for (int e = 0; e + 1 < points; ++e)
-                cur.push_back(std::ldexp(i1, kPointExponents[e]));
+            add(i1);
+            for (int e = 0; e < int(std::size(kPointExponents)) && int(cur.size()) < points; ++e)
+                add(std::ldexp(i1, kPointExponents[e]));
+            if (int(cur.size()) > points)
+                cur.resize(std::size_t(points));
             std::sort(cur.begin(), cur.end());
             curve.Count = uint8_t(cur.size());
             for (std::size_t p = 0; p < cur.size(); ++p) {
@@ -334,7 +353,7 @@ double FrolichError(const tXFMR& rec, const TCoreFitData& d, double a, double b,
 }
 
 bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, double& Lz, double& c,
-                           const TFitHooks& hooks) {
+                           const TFitHooks& hooks, std::vector<double>* tested) {
     const tTestReport& tr = rec.TestReport;
     const int nop = tr.nop;
     if (nop < 1 || nop > kXfmrOpenPoints)
@@ -401,8 +420,21 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
         Lz = double(rec.Core.ZeroInductance) / 1000;
     }
     d.Lz = Lz;
-    if (!RmsToPeakCurve3(nop, d.steps, it, vp, rec.Freq, delta, hooks.message))
+    if (!RmsToPeakCurve3(nop, d.steps, it, vp, rec.Freq, delta, hooks.message)) {
+        // The conversion's own box says only that it did not converge: the
+        // points it could not take are named.
+        if (hooks.message) {
+            std::string rows;
+            for (int k = 0; k < nop; ++k)
+                rows += std::string(k ? "; " : "") + "row " + std::to_string(k + 1) + " Volt [%] " +
+                        CoreNumberText(tr.OpenPos[std::size_t(k)].Voltage) + ", " + kCurrentColumns[0] + " " +
+                        CoreNumberText(tr.OpenPos[std::size_t(k)].Curr[0]);
+            hooks.message("The core's curve cannot follow the open-circuit test.\nOpen circuit, positive sequence: " +
+                          rows + ": no magnetising curve through the origin draws these currents at these "
+                          "voltages; check the points.");
+        }
         return false;
+    }
     d.fla.assign(std::size_t(nop), std::vector<double>(std::size_t(d.steps)));
     d.flb = d.flc = d.fla;
     for (int k = 0; k < nop; ++k)
@@ -412,6 +444,8 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
             d.flb[std::size_t(k)][std::size_t(s)] = std::sin(th - kTwoPi / 3) * phi;
             d.flc[std::size_t(k)][std::size_t(s)] = std::sin(th + kTwoPi / 3) * phi;
         }
+    if (tested)
+        *tested = vp;
     double phir = std::sqrt(2.0) * ue * 1000 / (kTwoPi * rec.Freq);
     if (!delta)
         phir /= std::sqrt(3.0);
@@ -454,6 +488,37 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
                       std::to_string(opt.Count) + " iterations");
     for (double v : {a, b, c, Lz})
         Check(v, "a fitted core parameter");
+    // A curve of the form cannot follow every set of points: one that
+    // misses a test point grossly is another core, and the build says which
+    // point instead of keeping it.
+    if (!hooks.stop || !hooks.stop()) {
+        std::vector<std::array<double, 3>> m = CoreModelCurrents(rec, d, a, b, c);
+        int worst = -1, phase = 0;
+        double miss = 0;
+        for (int k = 0; k < nop; ++k)
+            for (int j = 0; j < d.phases; ++j) {
+                const auto& row = m[std::size_t(k)];
+                const double model = d.phases == 1 ? (row[0] + row[1] + row[2]) / 3 : row[std::size_t(j)];
+                const double meas = d.irms[std::size_t(j)][std::size_t(k)];
+                const double e = std::fabs(model / meas - 1);
+                if (!(e <= miss)) {
+                    miss = e;
+                    worst = k;
+                    phase = j;
+                }
+            }
+        if (worst >= 0 && !(miss <= kCoreFitMiss)) {
+            const tOpenCirRec& pt = tr.OpenPos[std::size_t(worst)];
+            if (hooks.message)
+                hooks.message("The core's curve cannot follow the open-circuit test.\nOpen circuit, positive "
+                              "sequence, row " + std::to_string(worst + 1) + ": " + kCurrentColumns[phase] + " " +
+                              CoreNumberText(pt.Curr[std::size_t(phase)]) + " at Volt [%] " +
+                              CoreNumberText(pt.Voltage) + " is missed by " + CoreNumberText(std::round(miss * 1000) / 10) +
+                              " % (the magnetising current): no curve i/(a + b*i + c*sqrt(i)) passes within " +
+                              CoreNumberText(100 * kCoreFitMiss) + " % of every point; check the points.");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -549,7 +614,8 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
         core.FinalSlopeInductance = float(f.La * 1000);
         core.LaUnits = false;
     }
-    double u = 0, p = 0;
+    double u = 0, p = 0, uCurve = 0;
+    std::vector<double> tested; // the open-circuit points' peak flux linkages
     int reference = 0; // the winding the curves and loss refer to when not the one at position 1
     bool transferCurves = false;
     f.Lz = double(core.ZeroInductance) / 1000;
@@ -569,7 +635,7 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
             tr.ZeroCoreAvail = false;
             tr.OpenPos = rec.Typical.OpenPos;
         }
-        if (!FitCoreFromTestReport(fit, f.a, f.b, f.La, f.Lz, f.c, hooks))
+        if (!FitCoreFromTestReport(fit, f.a, f.b, f.La, f.Lz, f.c, hooks, &tested))
             return false;
         TestReportCoreLosses(fit, u, p);
         reference = fit.TestReport.ExcitationAt + 1;
@@ -578,10 +644,17 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
         TypicalFrolichParameters(rec, f.a, f.b, f.c);
         TypicalCoreLosses(rec, u, p);
         reference = LowestVoltageWinding(rec);
+        // The typical curve is the winding's next to the core, and its
+        // points lie about that winding's rated flux (the loss refers to
+        // the lowest voltage): points about another winding's flux would
+        // leave the model's rated flux on a long chord of the curve.
+        uCurve = PhaseVoltage(rec, WindingAtPosition(rec, 1));
     }
-    for (double v : {f.a, f.b, f.c, u, p})
+    if (uCurve == 0)
+        uCurve = u;
+    for (double v : {f.a, f.b, f.c, u, p, uCurve})
         Check(v, "a core parameter");
-    BuildSaturationCurves(core, rec, f, u);
+    BuildSaturationCurves(core, rec, f, uCurve, tested);
     BuildLossCurves(core, rec, p, u, f);
     if (reference > 0) {
         // The record keeps curves and loss at the winding next to the core.

@@ -14,10 +14,6 @@ namespace rz::transformers {
 using tWaves = std::vector<std::vector<double>>; // [point][time step]
 
 // Frolich parameters and the slopes the curves share.
-// The most points a saturation curve gets: the rated flux's and one at each
-// of the eight multiples of its current.
-constexpr int kMaxSaturationPoints = 9;
-
 struct TFrolich {
     double a = 0, b = 0, c = 0;
     double La = 0; // final-slope inductance, H
@@ -34,8 +30,14 @@ tWaves SolveOuterFlux(const tXFMR& rec, const tWaves& fla, const tWaves& flc, in
                       const TFrolich& f);
 
 // Fills Core.Saturation for every limb curve of the core type; u is the
-// phase voltage in kV the rated flux linkage refers to.
-void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u);
+// phase voltage in kV the rated flux linkage refers to. A curve also takes
+// a point at each flux linkage of `tested` (Wb, the open-circuit points the
+// curve was fitted to), so that between its points, where the model runs
+// along straight chords, it passes through the fitted curve where the tests
+// were made; it then holds at least three points more than the tests, at
+// most ten.
+void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u,
+                           const std::vector<double>& tested = {});
 // Fills Core.Losses from the rated-voltage core loss p (kW) at the phase
 // voltage u (kV).
 void BuildLossCurves(tCore& core, const tXFMR& rec, double p, double u, const TFrolich& f);
@@ -62,8 +64,9 @@ double FrolichError(const tXFMR& rec, const TCoreFitData& d, double a, double b,
 // open-circuit points of the test report; Lz from the zero-sequence points
 // or the record. False after a message for inconsistent data or a failed
 // curve conversion. The fit's report goes to hooks.message.
+// `tested` (when given) takes the peak flux linkage of every point.
 bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, double& Lz, double& c,
-                           const TFitHooks& hooks = {});
+                           const TFitHooks& hooks = {}, std::vector<double>* tested = nullptr);
 // Core loss (kW) at 100 % voltage and the excited winding's phase voltage (kV).
 void TestReportCoreLosses(const tXFMR& rec, double& u, double& p);
 

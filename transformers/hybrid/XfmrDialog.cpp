@@ -144,7 +144,7 @@ bool TXfmrCoreSettings::CoreSettings(transformers::tCore& core, bool allowSetLa,
     cbRDampFinalSlope = core.DampingResistance == 0;
     eDampingValue = six(core.DampingResistance);
     cbRDampFinalSlopeClick();
-    eNumPoints = QString::number(std::clamp(int(core.Saturation[0].Count), kMinPoints, kMaxPoints));
+    eNumPoints = QString::number(std::clamp(core.SaturationPointSetting(), kMinPoints, kMaxPoints));
     cbFinalSeg = core.FinalSeg;
     rbLaUnitsmH = !core.LaUnits;
     LaPanelVisible = allowSetLa;
@@ -168,7 +168,7 @@ bool TXfmrCoreSettings::CoreSettings(transformers::tCore& core, bool allowSetLa,
     const int n = eNumPoints.trimmed().toInt(&ok);
     // The saturation curves hold ten points and the fit's exponent table
     // eight: the count stays within 1..8.
-    core.Saturation[0].Count = uint8_t(ok ? std::clamp(n, kMinPoints, kMaxPoints) : 2);
+    core.CurvePoints = uint16_t(ok ? std::clamp(n, kMinPoints, kMaxPoints) : 2);
     core.FinalSeg = cbFinalSeg;
     core.LaUnits = !rbLaUnitsmH;
     return true;
@@ -350,7 +350,7 @@ void TXfmrDialogLogic::SetDefaults()
     x.Core.Material = 0;
     x.Core.Bmax = 1.7;
     x.Core.Pmax = 1.46;
-    x.Core.Saturation[0].Count = 7;
+    x.Core.CurvePoints = 7;
     x.Core.TypeInductance = 0;
     x.Core.ZeroInductance = 10.0f;
     x.Core.DampingResistance = 0;
@@ -959,32 +959,19 @@ bool TXfmrDialogLogic::ReadAndCheck()
         ty.CCoupAvail = C(S("cbCouplingRatioAvail"));
         // A typical value that cannot be formed (a zero power, say) is
         // stored as 0.
-        auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
         // 21.
         if (C(S("cbLTypicalVisible"))) {
             for (int r = 1; r <= p; ++r)
                 ty.X[size_t(r - 1)] = value(G(S("sgLTypical")).Cell(1, r), ty.X[size_t(r - 1)]);
         } else {
-            const int c = ty.Cooling;
-            auto& X = ty.X;
-            X[0] = transformers::TypicalReactance(c, std::max(x.Ur[0], x.Ur[1]));
-            if (n >= 3) {
-                X[2] = transformers::TypicalReactance(c, std::max(x.Ur[1], x.Ur[2]));
-                X[1] = X[0] + X[2];
-            }
-            if (n == 4) {
-                X[5] = transformers::TypicalReactance(c, std::max(x.Ur[2], x.Ur[3]));
-                X[4] = X[5] + X[2];
-                X[3] = X[0] + X[4];
-            }
+            transformers::DeriveTypicalReactances(x);
         }
         // 22.
         if (C(S("cbRTypicalVisible"))) {
             for (int r = 1; r <= p; ++r)
                 ty.R[size_t(r - 1)] = value(G(S("sgRTypical")).Cell(1, r), ty.R[size_t(r - 1)]);
         } else {
-            for (int i = 0; i < 4; ++i)
-                ty.R[size_t(i)] = finite(transformers::TypicalResistance(x.Ur[size_t(i)], x.Sr[size_t(i)]));
+            transformers::DeriveTypicalResistances(x);
         }
         // 23.
         if (G(S("sgCTypical")).Visible) {
@@ -992,18 +979,7 @@ bool TXfmrDialogLogic::ReadAndCheck()
                 ty.CW[size_t(r - 1)] = value(G(S("sgCTypical")).Cell(1, r), ty.CW[size_t(r - 1)] * 1000) / 1000;
         } else if (std::array<double, 6> X{}; typicalPairReactances(x, X)) {
             const double k = C(S("cbCouplingRatioAvail")) ? EvaluateDefault(T(S("leCCouplingFactor")), 0.3) : 0.3;
-            auto cap = [&](double u, double s, double xx) {
-                return transformers::TypicalWindingCapacitance(u, s, xx, x.Freq);
-            };
-            auto& CW = ty.CW;
-            CW[2] = finite(k * cap(x.Ur[1], x.Sr[1], X[0]));
-            CW[0] = finite(cap(x.Ur[0], x.Sr[0], X[0]) - CW[2]);
-            CW[1] = finite((1 / k - 1) * CW[2]);
-            if (n >= 3) {
-                CW[4] = finite(cap(x.Ur[1], x.Sr[1], X[2]) - CW[1]);
-                CW[3] = finite(cap(x.Ur[2], x.Sr[2], X[2]) - CW[4]);
-                CW[5] = 0;
-            }
+            transformers::DeriveTypicalCapacitances(x, X, k);
         }
         // 24.
         if (G(S("sgCoreTypical")).Visible) {
@@ -1018,20 +994,7 @@ bool TXfmrDialogLogic::ReadAndCheck()
                 ++ty.nop;
             }
         } else {
-            ty.nop = 1;
-            auto& pt = ty.OpenPos[0];
-            pt.Voltage = 100;
-            const double im = ty.BILavail ? transformers::TypicalExcitationCurrent(true, x.Sr[0], ty.BIL)
-                                          : transformers::TypicalExcitationCurrent(false, x.Sr[0], x.Ur[0]);
-            pt.Curr[0] = finite(im);
-            const double bmax = x.Core.Bmax;
-            const double den = 1 - x.Core.b * bmax;
-            double hm = den != 0 ? x.Core.a * bmax / den : 10000;
-            if (!std::isfinite(hm))
-                hm = 10000;
-            const double losses = x.Core.Pmax * x.Core.Density * 2 * (pt.Curr[0] / 100) * x.Sr[0] * 1000000 / 3 /
-                                  (2 * std::numbers::pi * x.Freq * hm * bmax) / 1000;
-            pt.Losses = std::isfinite(losses) ? losses : 0;
+            transformers::DeriveTypicalCorePoint(x);
         }
     } catch (const std::exception& e) {
         QString why = QString::fromUtf8(e.what());

@@ -27,6 +27,66 @@ void Say(const TErrorSink& message, std::string_view text) {
         message(text);
 }
 
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+// The items a model part is built from, as the dialog labels them, for a
+// refusal that would otherwise name only the matrix that failed.
+std::string PartItems(const tXFMR& rec, const std::string& part) {
+    const int n = std::clamp<int>(rec.NumWindings, 2, 4);
+    const int pairs = n * (n - 1) / 2;
+    auto list = [&](const char* head, auto value) {
+        std::string t = head;
+        for (int k = 0; k < pairs; ++k)
+            t += std::string(k ? ", " : " ") + kXfmrPairNames[k] + " " + value(k);
+        return t;
+    };
+    const auto basis = [&](tBasedOn on) -> std::string {
+        switch (on) {
+        case tBasedOn::tbTestReport:
+            return list("Short circuit, positive sequence:", [&](int k) {
+                const tShortCirRec& t = rec.TestReport.ShortPos[std::size_t(k)];
+                return "Imp. (%) " + Number(t.Impedance) + ", Pow. (MVA) " + Number(t.BasePower) + ", Loss (kW) " +
+                       Number(t.Losses);
+            });
+        case tBasedOn::tbTypical:
+            return list("Typical values:", [&](int k) {
+                return "X[%] " + Number(rec.Typical.X[std::size_t(k)]) + ", R[%] " + Number(rec.Typical.R[std::size_t(k)]);
+            });
+        case tBasedOn::tbDesign:
+            return "Design: Core diameter (c) " + Number(rec.DesignData.CoreDiam) + " m, #Wind. 1 turns " +
+                   std::to_string(rec.DesignData.nIturns) + " and the windings' a, b, h";
+        case tBasedOn::tbOmit:
+            break;
+        }
+        return "nothing (omitted)";
+    };
+    if (part == "the leakage model")
+        return "the leakage comes from " + basis(rec.LBasedOn) + "; Ratings: L-L voltage [kV] " + Number(rec.Ur[0]) +
+               " ... and Power [MVA] " + Number(rec.Sr[0]) + " of Prim.";
+    if (part == "the winding resistances")
+        return "the resistances come from " + basis(rec.RBasedOn);
+    if (part == "the core") {
+        if (rec.CoreBasedOn == tBasedOn::tbDesign)
+            return "the core comes from Design: Core dim. Leg Area [m^2] " + Number(rec.DesignData.LegDim.Area) +
+                   ", Length [m] " + Number(rec.DesignData.LegDim.Length) + ", #Wind. 1 turns " +
+                   std::to_string(rec.DesignData.nIturns) + ", a= " + Number(rec.Core.a) + ", b= " + Number(rec.Core.b);
+        const bool typical = rec.CoreBasedOn == tBasedOn::tbTypical;
+        const auto& points = typical ? rec.Typical.OpenPos : rec.TestReport.OpenPos;
+        const int count = std::min<int>(typical ? rec.Typical.nop : rec.TestReport.nop, kXfmrOpenPoints);
+        std::string t = typical ? "the core comes from Typical magnetization:" : "the core comes from Open circuit, positive sequence:";
+        for (int k = 0; k < count; ++k)
+            t += std::string(k ? "; " : " ") + "row " + std::to_string(k + 1) + " Volt (%) " +
+                 Number(points[std::size_t(k)].Voltage) + ", Curr (%) " + Number(points[std::size_t(k)].Curr[0]) +
+                 ", Loss (kW) " + Number(points[std::size_t(k)].Losses);
+        return t;
+    }
+    return {};
+}
+
 double Finite(double v, const char* what) {
     if (!std::isfinite(v))
         throw EXfmrModelError(std::string("no finite value for ") + what);
@@ -178,6 +238,99 @@ double EmpiricalFrequency(double u, double q) {
 double TypicalWindingCapacitance(double u, double s, double x, double f) {
     const double m = EmpiricalFrequency(u, s / (3 * u * x));
     return (f / kTwoPi) / (m * m * u * u * x / s);
+}
+
+namespace {
+double FiniteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+} // namespace
+
+void DeriveTypicalReactances(tXFMR& x) {
+    const int n = std::clamp<int>(x.NumWindings, 2, 4);
+    const int c = x.Typical.Cooling;
+    auto& X = x.Typical.X;
+    X[0] = TypicalReactance(c, std::max(x.Ur[0], x.Ur[1]));
+    if (n >= 3) {
+        X[2] = TypicalReactance(c, std::max(x.Ur[1], x.Ur[2]));
+        X[1] = X[0] + X[2];
+    }
+    if (n == 4) {
+        X[5] = TypicalReactance(c, std::max(x.Ur[2], x.Ur[3]));
+        X[4] = X[5] + X[2];
+        X[3] = X[0] + X[4];
+    }
+}
+
+void DeriveTypicalResistances(tXFMR& x) {
+    for (std::size_t i = 0; i < 4; ++i)
+        x.Typical.R[i] = FiniteOrZero(TypicalResistance(x.Ur[i], x.Sr[i]));
+}
+
+void DeriveTypicalCapacitances(tXFMR& x, const std::array<double, 6>& X, double k) {
+    auto cap = [&](double u, double s, double xx) { return TypicalWindingCapacitance(u, s, xx, x.Freq); };
+    auto& CW = x.Typical.CW;
+    CW[2] = FiniteOrZero(k * cap(x.Ur[1], x.Sr[1], X[0]));
+    CW[0] = FiniteOrZero(cap(x.Ur[0], x.Sr[0], X[0]) - CW[2]);
+    CW[1] = FiniteOrZero((1 / k - 1) * CW[2]);
+    if (x.NumWindings >= 3) {
+        CW[4] = FiniteOrZero(cap(x.Ur[1], x.Sr[1], X[2]) - CW[1]);
+        CW[3] = FiniteOrZero(cap(x.Ur[2], x.Sr[2], X[2]) - CW[4]);
+        CW[5] = 0;
+    }
+}
+
+void DeriveTypicalCorePoint(tXFMR& x) {
+    auto& ty = x.Typical;
+    ty.nop = 1;
+    auto& pt = ty.OpenPos[0];
+    pt.Voltage = 100;
+    const double im = ty.BILavail ? TypicalExcitationCurrent(true, x.Sr[0], ty.BIL)
+                                  : TypicalExcitationCurrent(false, x.Sr[0], x.Ur[0]);
+    pt.Curr[0] = FiniteOrZero(im);
+    const double bmax = x.Core.Bmax;
+    const double den = 1 - x.Core.b * bmax;
+    double hm = den != 0 ? x.Core.a * bmax / den : 10000;
+    if (!std::isfinite(hm))
+        hm = 10000;
+    const double losses = x.Core.Pmax * x.Core.Density * 2 * (pt.Curr[0] / 100) * x.Sr[0] * 1000000 / 3 /
+                          (kTwoPi * x.Freq * hm * bmax) / 1000;
+    pt.Losses = FiniteOrZero(losses);
+}
+
+void DeriveTypicalValues(tXFMR& x, const TErrorSink& message) {
+    auto& ty = x.Typical;
+    if (x.CoreBasedOn == tBasedOn::tbTypical) {
+        x.Core.Density = 7650;
+        x.Core.a = 10;
+        x.Core.b = 0.5;
+    }
+    if (!ty.LUSP)
+        DeriveTypicalReactances(x);
+    if (!ty.RUSP)
+        DeriveTypicalResistances(x);
+    if (!ty.CUSP) {
+        std::array<double, 6> X{};
+        bool have = true;
+        if (x.CBasedOn == tBasedOn::tbTypical) {
+            // A lack in the leakage data is the build's to name.
+            try {
+                X = PairReactances(x, message);
+            } catch (const std::exception&) {
+                have = false;
+            }
+        } else {
+            try {
+                X = PairReactances(x);
+            } catch (const std::exception&) {
+                have = false;
+            }
+        }
+        const double given = ty.CCoupFact[0];
+        const double k = ty.CCoupAvail && std::isfinite(given) && given != 0 ? given : 0.3;
+        if (have)
+            DeriveTypicalCapacitances(x, X, k);
+    }
+    if (!ty.CoreUSP)
+        DeriveTypicalCorePoint(x);
 }
 
 std::array<double, 6> DesignPairInductances(const tXFMR& rec) {
@@ -607,49 +760,85 @@ std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
             return std::string("the ") + name + " has the negative eigenvalue " + xfgate::NumberText(smallest) +
                    ": the model would make energy";
     }
-    // The series resistance carries the winding's losses; the cells of a
-    // frequency-dependent one are a fitted network whose elements may be
-    // of either sign, so long as they are numbers.
-    static const char* const kLadder[6] = {"series resistance", "r2", "r3", "r4", "r5", "r6"};
-    for (int w = 0; w < rec.NumWindings && w < 6; ++w)
-        for (int k = 0; k < (rec.RFReqDep != 0 ? 6 : 1); ++k) {
-            const double v = rec.R[std::size_t(w)][std::size_t(k)];
-            if (!std::isfinite(v) || (k == 0 && !(v >= 0)))
-                return "winding " + std::to_string(w + 1) + "'s " + kLadder[k] + " is " + xfgate::NumberText(v) +
-                       (k == 0 ? ": a winding's resistance cannot be negative" : ": no number");
-        }
-    return std::nullopt;
+    // What the deck and the solver check, the windings' resistances and the
+    // core's curves among it.
+    return XfmrModelFault(rec, order);
+}
+
+void ClearModel(tXFMR& rec) {
+    rec.A = {};
+    rec.C = {};
+    rec.R = {};
+    if (!rec.Core.Individual) {
+        rec.Core.Saturation = {};
+        rec.Core.Losses = {};
+    }
 }
 
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
+    result.fault.clear();
+    // `sentence`: a message of the build's own, which starts lower-case; a
+    // refusal by field is said as the dialog labels it.
+    const auto fail = [&](std::string why, bool sentence = true) {
+        if (sentence && !why.empty())
+            why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+        if (!why.empty() && why.back() != '.')
+            why += '.';
+        result.fault = why;
+        Say(hooks.message, "Error building the matrices" + (why.empty() ? std::string() : "\n" + why));
+        return false;
+    };
     // Data no transformer has are refused by field before anything is built:
     // the record keeps its earlier model.
-    if (const auto fault = CheckXfmrRecord(rec)) {
-        Say(hooks.message, "Error building the matrices\n" + fault->Message);
-        return false;
-    }
+    if (const auto fault = CheckXfmrRecord(rec))
+        return fail(fault->Message, false);
     // Built on a copy: a failed step or a model the gate refuses leaves the
     // record's earlier model whole.
     tXFMR work = rec;
+    // What a fit said last: the core fit names the open-circuit point it
+    // cannot take.
+    std::string said;
+    TFitHooks inner = hooks;
+    inner.message = [&](std::string_view text) {
+        said = text;
+        Say(hooks.message, text);
+    };
+    std::string part = "the leakage model";
     try {
-        result.order = BuildLeakage(work, hooks.message);
-        FitWindingResistance(work, 0, &result.resistance, hooks);
+        result.order = BuildLeakage(work, inner.message);
+        part = "the winding resistances";
+        FitWindingResistance(work, 0, &result.resistance, inner);
+        // Said here, with the items the resistances come from.
+        if (const auto fault = XfmrResistanceFault(work, result.order))
+            throw EXfmrModelError(*fault);
+        part = "the capacitances";
         BuildCapacitance(work);
+        part = "the core";
         double a = 0, b = 0, c = 0;
-        BuildCore(work, true, a, b, c, hooks);
+        said.clear();
+        if (!work.Core.Individual && work.CoreBasedOn != tBasedOn::tbOmit && !BuildCore(work, true, a, b, c, inner)) {
+            // The fit's own box named the open-circuit point; its lines
+            // after the first say which.
+            const std::size_t cut = said.find('\n');
+            const std::string why = cut == std::string::npos ? said : said.substr(cut + 1);
+            throw EXfmrModelError("the core cannot be fitted to its open-circuit test" +
+                                  (why.empty() ? std::string() : ": " + why));
+        }
+        part = "the model";
         if (const auto fault = CheckXfmrModel(work, result.order))
             throw EXfmrModelError(*fault);
         rec = work;
     } catch (const EXfmrModelError& e) {
-        // What the data lack, so that the user can mend them.
-        std::string why = e.what();
-        if (!why.empty())
-            why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
-        Say(hooks.message, "Error building the matrices\n" + why + ".");
-        return false;
-    } catch (const std::exception&) {
-        Say(hooks.message, "Error building the matrices");
-        return false;
+        // What the data lack, so that the user can mend them: a fault found
+        // in a matrix or a resistance also names the items it came from.
+        const std::string why = e.what();
+        const bool named = why.rfind("no finite value", 0) != 0 && why.find("cannot be inverted") == std::string::npos &&
+                           why.rfind("R[", 0) != 0;
+        const std::string items = named ? std::string() : PartItems(rec, part);
+        return fail(why + (items.empty() ? std::string() : " (" + items + ")"));
+    } catch (const std::exception& e) {
+        const std::string items = PartItems(rec, part);
+        return fail(part + " cannot be built: " + e.what() + (items.empty() ? std::string() : " (" + items + ")"));
     }
     return true;
 }

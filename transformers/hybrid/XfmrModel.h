@@ -48,6 +48,23 @@ double EmpiricalFrequency(double u, double q);
 // µF, for the pair reactance x in per unit and the frequency f in Hz.
 double TypicalWindingCapacitance(double u, double s, double x, double f);
 
+// The typical values the dialog derives from the ratings for what the user
+// did not edit, one rule for every door that builds a model (the dialog,
+// the XML reader, a component placed new): the pair reactances (unless
+// LUSP), the per-winding resistances (unless RUSP), the winding
+// capacitances from the pair reactances (unless CUSP; a coupling factor
+// given when CCoupAvail, else 0.3) and one open-circuit point at rated
+// voltage whose losses follow from the core steel (unless CoreUSP); a
+// typical core takes the typical steel. A value that cannot be formed is
+// stored as 0. Pair reactances the typical capacitances need and cannot
+// have are left to the model build to name.
+void DeriveTypicalValues(tXFMR& rec, const TErrorSink& message = {});
+void DeriveTypicalReactances(tXFMR& rec);
+void DeriveTypicalResistances(tXFMR& rec);
+// From the pair reactances x (per unit, pair order) and the coupling factor k.
+void DeriveTypicalCapacitances(tXFMR& rec, const std::array<double, 6>& x, double k);
+void DeriveTypicalCorePoint(tXFMR& rec);
+
 // Leakage per turn squared (H) of the position pairs in pair order
 // (1-2, 1-3, 2-3, 1-4, 2-4, 3-4), of the pairs that exist for n windings.
 std::array<double, 6> DesignPairInductances(const tXFMR& rec);
@@ -75,21 +92,33 @@ void BuildCapacitance(tXFMR& rec);
 struct TModelBuild {
     int order = 0;           // of the matrix A: NumPhases·(S+1)
     TRfFitReport resistance; // the residuals of the cell fits
+    // Why a failed build failed, naming the items as the dialog labels
+    // them (the text after "Error building the matrices"); empty otherwise.
+    std::string fault;
 };
+
+// Takes the model out of a record whose data make none: the matrices, the
+// winding resistances and, unless the limbs are entered one by one, the
+// core's curves. The record's data stay as they are, the curves' point
+// setting among them.
+void ClearModel(tXFMR& rec);
 
 // Rebuilds the model parts of the record: leakage, winding resistances
 // with their cells, capacitance and the core (BuildCore, storing the final
 // slope). False after "Error building the matrices" (with a second line
-// saying what the data lack, when the build knows) went to hooks.message;
+// saying what the data lack, kept in result.fault) went to hooks.message;
 // the record then keeps its earlier model whole: the build runs on a copy
 // and the copy passes CheckXfmrModel before it replaces the record. Data
 // CheckXfmrRecord refuses build nothing: its message goes to hooks.message.
+// A core that cannot be fitted to its open-circuit test fails the build:
+// the earlier core would not be this transformer's.
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
 // The gate of a built model of matrix order `order`, before the engine or
 // the built-in solver takes it: every entry of the inverse inductance and
 // capacitance matrices a number, both symmetric, the capacitances of no
-// negative energy (positive semi-definite), every winding's series
-// resistance not negative and its cells numbers. What fails, or nothing.
+// negative energy (positive semi-definite), and what the deck and the
+// solver check (XfmrModelFault: the winding resistances with their ladder,
+// the core's curves). What fails, or nothing.
 std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order);
 // The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});

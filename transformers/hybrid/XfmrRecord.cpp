@@ -152,7 +152,7 @@ void Core(IO& io, std::size_t off, C& c) {
     io.Num(off + 1518, c.HystLoss, "HystLoss");
     io.Num(off + 1522, c.CurrentOutput, "CurrentOutput");
     io.Num(off + 1523, c.FluxOutput, "FluxOutput");
-    io.Num(off + 1524, c.Reserved2, "Core.Reserved2");
+    io.Num(off + 1524, c.CurvePoints, "Core.CurvePoints");
     io.Raw(off + 1526, c.Reserved, "Core.Reserved");
 }
 
@@ -296,6 +296,11 @@ tXFMR XfrFromBytes(const uint8_t* data, std::size_t size, const std::string& fil
     if (size < kXfmrRecordSize)
         throw EXfrFileError(file + " holds " + std::to_string(size) + " bytes, fewer than the " +
                             std::to_string(kXfmrRecordSize) + " of a transformer record");
+    // The file is the record and nothing else: bytes after it are another
+    // file's or a damage, and no field of the record says which.
+    if (size > kXfmrRecordSize)
+        throw EXfrFileError(file + " holds bytes after the " + std::to_string(kXfmrRecordSize) +
+                            " of a transformer record: it is no transformer file");
     if (std::string(data, data + 4) != "QXFM")
         throw EXfrFileError(file + " is not a transformer file: Ident is not \"QXFM\"");
     try {
@@ -309,7 +314,8 @@ tXFMR ReadXfrFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw EXfrFileError("Cannot open " + file.string());
-    TXfmrBytes b{};
+    // One byte past the record tells a longer file.
+    std::array<uint8_t, kXfmrRecordSize + 1> b{};
     in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
     return XfrFromBytes(b.data(), static_cast<std::size_t>(in.gcount()), file.string());
 }

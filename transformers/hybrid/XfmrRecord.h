@@ -37,11 +37,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The record of the first bytes of a ".xfr" file's content (`size` of them
-// given; more than a record are ignored), `file` naming it in messages.
+// The record of a ".xfr" file's content (`size` bytes, exactly a record),
+// `file` naming it in messages.
 tXFMR XfrFromBytes(const uint8_t* data, std::size_t size, const std::string& file);
-// Reads the first 12,995 bytes of a ".xfr" file; the file must start with
-// "QXFM". Throws EXfrFileError; nothing is changed then.
+// Reads a ".xfr" file: exactly 12,995 bytes starting with "QXFM". Throws
+// EXfrFileError; nothing is changed then.
 tXFMR ReadXfrFile(const std::filesystem::path& file);
 // Sets Ident "QXFM" and Version 512 in `rec` and writes its 12,995 bytes so
 // that the file holds the old or the whole new content. Throws EXfrFileError.

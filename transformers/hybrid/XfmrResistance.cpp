@@ -209,7 +209,12 @@ double CellInductanceBound(const tXFMR& rec, int w, double r) {
     const int zigzag = FirstCoupled(rec, std::min<int>(rec.NumWindings, 4), 3);
     const int branch = zigzag > 0 && w > zigzag ? w + 1 : w;
     const double a = rec.A.at(std::size_t(branch - 1)).at(std::size_t(branch - 1));
-    return 1000 / (a * r);
+    if (!(a > 0))
+        throw EXfmrModelError("winding " + std::to_string(w) +
+                              "'s leakage branch has no positive inductance (A = " + std::to_string(a) +
+                              " 1/H): its frequency-dependent cells would have none to stay within");
+    const int windings = std::clamp<int>(rec.NumWindings, 1, 6);
+    return 1000 / (2.0 * windings * a * r);
 }
 
 void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFitHooks& hooks) {
@@ -386,11 +391,17 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
             // The cells keep their shape but carry at most the whole
             // resistance at the rated frequency; the series resistance takes
             // the rest, so that the ladder has the winding's resistance there.
+            // At direct current the cells carry nothing and the series
+            // resistance all: it keeps what the law gives at the grid's
+            // lowest frequency, and never less than a thousandth, for a
+            // winding has a resistance of its own (the square-root law's
+            // would vanish there).
+            const double most = 1 - std::clamp(curves.rr[0], 1e-3, 1.0);
             const double atRated = FosterResistance(x, wr);
-            if (atRated > 1)
+            if (atRated > most && atRated > 0)
                 for (double& v : x)
-                    v /= atRated;
-            const double cells = std::min(atRated, 1.0);
+                    v *= most / atRated;
+            const double cells = std::min(atRated, most);
             if (report)
                 report->residual[std::size_t(w - 1)] = FosterError(s, x);
             row[0] = scale * (1 - cells);
@@ -398,7 +409,17 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
             row[2] = x[2] * scale;
             row[3] = x[1] * scale;
             row[4] = x[3] * scale;
-            row[5] = -(row[3] + row[4]);
+            // The compensating inductance takes back what the cells add at
+            // the rated frequency, where the short-circuit tests were made:
+            // the winding keeps the tested reactance there (the cells'
+            // change of inductance is counted from it), and since a cell's
+            // inductance there is below its own, the compensation is
+            // smaller than La + Lb and the network stays passive.
+            const auto atRatedL = [&](double r, double l) {
+                const double wl = wr * l;
+                return r * r + wl * wl > 0 ? r * r * l / (r * r + wl * wl) : 0.0;
+            };
+            row[5] = -(atRatedL(row[1], row[3]) + atRatedL(row[2], row[4]));
             if (report) {
                 const std::vector<double> want = law(errorF, w), at = law({fr}, w);
                 for (std::size_t k = 0; k < errorF.size(); ++k) {

@@ -89,7 +89,13 @@ double FitFosterCells(const TFosterSamples& s, double upperL, std::array<double,
 // Upper bound (mH/Ω) of the cell inductances of winding w (1-based) of
 // resistance r (Ω): the inductance 1/A of the winding's leakage branch,
 // read in the first phase block of A (behind a zigzag winding one branch
-// up, the zigzag winding at its first half), over r.
+// up, the zigzag winding at its first half), over r and over twice the
+// number of windings. The ladder's compensating inductance -(La + Lb) lies
+// in series with that branch, which is all of the winding's leakage once
+// the core saturates; with every winding's cells within their share the
+// whole network stores no negative energy (Σ (La + Lb)·A ≤ 1 over the
+// windings). Throws EXfmrModelError when the branch has no positive
+// inductance.
 double CellInductanceBound(const tXFMR& rec, int w, double r);
 
 // One curve of the resistance or inductance view: "W1 fitted" as a line,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -150,11 +151,35 @@ const char* TInductionFit::FigureName(int target)
 
 namespace inductionfit {
 
-std::string Num(double v)
+std::string Num(double v, int digits = 6)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
     return text;
+}
+
+// A figure as typed: six digits, or as many more as it takes to read it
+// back.
+std::string Exact(double v)
+{
+    for (int digits = 6; digits < 17; ++digits) {
+        const std::string t = Num(v, digits);
+        if (std::strtod(t.c_str(), nullptr) == v)
+            return t;
+    }
+    return Num(v, 17);
+}
+
+// Two numbers compared in a refusal, with as many digits as it takes to
+// show that they differ (six at least).
+std::pair<std::string, std::string> Differing(double a, double b)
+{
+    for (int digits = 6; digits < 17; ++digits) {
+        std::string x = Num(a, digits), y = Num(b, digits);
+        if (x != y || a == b)
+            return {x, y};
+    }
+    return {Num(a, 17), Num(b, 17)};
 }
 
 } // namespace inductionfit
@@ -180,6 +205,13 @@ std::string TInductionFit::CheckTargets() const
     if (eff > kHighestEfficiency)
         return "Efficiency " + inductionfit::Num(eff) + ": no induction machine converts more than " +
                inductionfit::Num(kHighestEfficiency) + " of its input at its rated load.";
+    // The air gap takes a magnetising current no machine goes without: at
+    // its rated load an induction machine draws it beside the active
+    // current, and the circuit would need no magnetising branch at all.
+    if (pf > kHighestPowerFactor)
+        return "Power factor " + inductionfit::Num(pf) + ": no induction machine runs its rated load at a power "
+               "factor above " + inductionfit::Num(kHighestPowerFactor) +
+               "; its air gap's magnetising current alone keeps it below.";
     if (!(Irat > 0))
         return "Current rated " + inductionfit::Num(Irat) + ": it must lie above 0.";
     if (!(Ist > Irat))
@@ -192,9 +224,11 @@ std::string TInductionFit::CheckTargets() const
         return "Maximum torque " + inductionfit::Num(Tmax) + ": it must lie above the rated torque (1)" +
                (w[ftMaxTorque] == 0 ? std::string(", or be 0 (not given)") : std::string()) + ".";
     // The torque curve's peak lies at or above its standstill value.
-    if (Tmax != 0 && !(Tmax >= Tst))
-        return "Maximum torque " + inductionfit::Num(Tmax) + " is below Torque start " + inductionfit::Num(Tst) +
+    if (Tmax != 0 && !(Tmax >= Tst)) {
+        const auto [tmax, tst] = inductionfit::Differing(Tmax, Tst);
+        return "Maximum torque " + tmax + " is below Torque start " + tst +
                ": the maximum of the torque curve cannot lie below its value at standstill.";
+    }
     if (!(kv > 0))
         return "Voltage kv " + inductionfit::Num(kv) + " kV: the rated voltage must lie above 0.";
     if (!(hp > 0))
@@ -257,7 +291,13 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
     TReal1DArray x{0, xs, xm, rst, s};
     const TInteger1DArray nbd(5, kLowerOnly);
     TReal1DArray lower(5, 1e-6), upper(5, 0);
-    lower[3] = rr + 1e-6;
+    // A double cage's standstill resistance lies above its rated one, or the
+    // second cage's resistance Ra·rr/(Ra - rr) is none. A single cage's
+    // rotor resistance is the standstill one itself, and rr (the rotor loss
+    // over the active current's square) lies above the true one whenever
+    // the magnetising current turns the rotor current: bounding by it
+    // would keep the fit from the very circuit the figures come from.
+    lower[3] = Cage() ? rr + 1e-6 : 1e-6;
     double f = 0;
     Info = 0;
     MinimizeLBFGSB(
@@ -322,6 +362,24 @@ bool TInductionFit::RunFit(const TLBFGSBStopHook& stop)
                            inductionfit::Num(v) + " pu: no machine has that circuit.";
             break;
         }
+    // A weighted figure, or a maximum torque given, that the circuit misses
+    // grossly is one the method cannot meet with these figures: the machine
+    // written would be another.
+    if (CircuitFault.empty())
+        for (const TFitMiss& miss : Misses(kGrossMiss))
+            if (miss.target < ftInputPower && (miss.weighted || miss.target == ftMaxTorque)) {
+                const std::string want = inductionfit::Exact(miss.entered), got = inductionfit::Num(miss.adjusted);
+                char part[64];
+                std::snprintf(part, sizeof part, "%+.1f %%", 100 * (miss.adjusted / miss.entered - 1));
+                CircuitFault = std::string("The fitted circuit misses ") + FigureName(miss.target) + " " + want +
+                               " by " + part + " (its own is " + got + "): the method cannot meet it with the "
+                               "other figures" +
+                               (miss.target == ftMaxTorque && !miss.weighted
+                                    ? std::string("; give it a weight, or 0 to leave it out")
+                                    : std::string()) +
+                               (Cage() ? std::string(".") : std::string(", a double cage may."));
+                break;
+            }
     // A circuit far off the catalogue's input power or torque at the
     // catalogue's own slip is another machine, however well it meets the
     // weighted figures.

@@ -131,10 +131,14 @@ public:
     // the catalogue's by half of it and half a percent (rounded speeds).
     static constexpr double kLowestSlip = 0.001;
     static constexpr double kHighestEfficiency = 0.99;
+    // The air gap's magnetising current keeps every induction machine's
+    // rated power factor below this.
+    static constexpr double kHighestPowerFactor = 0.98;
     static constexpr double kSlipSpeedSlack = 0.5;
     static constexpr double kSlipSpeedFloor = 0.005;
-    // A fitted circuit whose input power or torque at the catalogue's slip
-    // misses it by more than this is not written.
+    // A fitted circuit whose input power or torque at the catalogue's slip,
+    // a weighted figure or a maximum torque given misses it by more than
+    // this is not written.
     static constexpr double kGrossMiss = 0.5;
     // What the user is told about the misses ("" when there are none): the
     // figures with their errors and, for a single cage, the double cage.

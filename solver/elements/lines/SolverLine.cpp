@@ -1,5 +1,7 @@
 #include "SolverLine.h"
 
+#include "numerics/NumberText.h"
+
 #include <cmath>
 #include <utility>
 
@@ -112,6 +114,17 @@ double TSolverLine::LengthFactor() {
     if (std::fabs(GetData(DataCount())) <= 1e-12)
         SetData(DataCount(), 1.0);
     return GetData(DataCount());
+}
+
+void TSolverLine::RefuseTravelBelowStep(double tau, int mode, int modes, double dt) const {
+    // Round-off of a travel time typed as the step itself is no shorter line.
+    if (!(tau < dt * (1 - 1e-9)))
+        return;
+    Fail("The travel time " + numtext::General15(tau) + " s" +
+         (modes > 1 ? " of mode " + std::to_string(mode) : std::string()) + " of line " + GetNodeName(1) + " - " +
+         GetNodeName(NumPhases + 1) + " is below the time step " + numtext::General15(dt) +
+         " s (the line would run as if a whole step long): take a time step of at most " +
+         numtext::General15(tau) + " s, or model the line as a PI section");
 }
 
 void TSolverLine::StampReal(TSparseMatrix& y, const double* m, bool series) const {

@@ -72,6 +72,10 @@ protected:
     // The length multiplier: the last data value, 1 when it is zero (and
     // then stored back as 1).
     double LengthFactor();
+    // Stops the set-up when a travel time (of mode `mode` of `modes`, from
+    // 1) is below the time step: a wave must arrive at least a step after
+    // it left, else the far end answers a line one step long.
+    void RefuseTravelBelowStep(double tau, int mode, int modes, double dt) const;
 };
 
 } // namespace rz::solver

@@ -2,6 +2,7 @@
 
 #include "numerics/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rz::solver {
@@ -35,13 +36,6 @@ void TSolverLineFitted::MakeBuffers(int count, double tauMax, double dt) {
             buffers_.push_back(std::make_unique<TRingBuffer>(size, dt, Thread ? Thread->Sink : nullptr));
             list->Add(buffers_.back().get());
         }
-}
-
-void TSolverLineFitted::WarnTimeStep(double dt, double limit, double minTau) {
-    if (!(dt > limit))
-        return;
-    LogWarning("Too large timestep " + numtext::General15(dt) + " for minimum travel time " +
-               numtext::General15(minTau) + " for line " + GetNodeName(1) + " - " + GetNodeName(NumPhases + 1));
 }
 
 void TSolverLineFitted::SteadyFromHYc(const TLineCMatrix& h, const TLineCMatrix& yc) {
@@ -137,8 +131,18 @@ void TSolverLineFitted::FillSteadyWave(TRingBuffer& b, TCplx w, double omega, do
         b.SetNext(true, mag * std::cos(arg - m * omega * dt));
 }
 
+double TSolverLineFitted::DelayedWave(TRingBuffer& b, double delay, double dt) {
+    if (delay >= 0)
+        return b.Delayed(1, delay);
+    // Within a step after the newest stored wave lies the pending one, the
+    // wave of the latest solution: a travel time of one to two steps reads
+    // between the two.
+    const double x = std::min(-delay / dt, 1.0);
+    return b.Newest() + x * (b.Pending - b.Newest());
+}
+
 double TSolverLineFitted::DelayedPair(TRingBuffer& b, double tau, double f, double dt) {
-    return b.Delayed(1, tau - f * dt - dt) + b.Delayed(1, tau + f * dt - 2 * dt);
+    return DelayedWave(b, tau - f * dt - dt, dt) + DelayedWave(b, tau + f * dt - 2 * dt, dt);
 }
 
 } // namespace rz::solver

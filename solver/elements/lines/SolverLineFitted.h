@@ -1,8 +1,8 @@
 #pragma once
 // What the two fitted frequency-dependent line models share: waves launched
 // into the line kept in one ring buffer per phase or mode and end, the
-// steady state as self and mutual admittances Ys, Ym of the two ends, the
-// trapezoidal recursion of one pole, and the time-step warning.
+// steady state as self and mutual admittances Ys, Ym of the two ends, and
+// the trapezoidal recursion of one pole.
 #include "solver/elements/lines/SolverLine.h"
 
 #include <complex>
@@ -42,8 +42,6 @@ protected:
 
     // `count` buffers per end of ceil(tauMax/dt) + 1 values.
     void MakeBuffers(int count, double tauMax, double dt);
-    // The three warning lines when dt is above `limit`.
-    void WarnTimeStep(double dt, double limit, double minTau);
     // Ys = (I - H^2)^-1 (I + H^2) Yc, Ym = -2 (I - H^2)^-1 H Yc.
     void SteadyFromHYc(const TLineCMatrix& h, const TLineCMatrix& yc);
     // Ys at the two diagonal blocks, Ym at the crossings.
@@ -54,8 +52,10 @@ protected:
     // m = size - 1 down to 1.
     static void FillSteadyWave(TRingBuffer& b, TCplx w, double omega, double dt);
     // Reads at tau - f dt - dt plus at tau + f dt - 2 dt: the trapezoidal
-    // input of a delay tau.
+    // input of a delay tau. Delays are counted back from the newest stored
+    // wave; a negative one, down to -dt, reads towards the pending wave.
     static double DelayedPair(TRingBuffer& b, double tau, double f, double dt);
+    static double DelayedWave(TRingBuffer& b, double delay, double dt);
 
 private:
     std::vector<std::unique_ptr<TRingBuffer>> buffers_;

@@ -253,9 +253,9 @@ void TSolverLineJMarti::Prepare() {
     if (!(dt > 0))
         Fail("No time step");
     const int n = NumPhases;
-    const double minTau = *std::min_element(ModeTau.begin(), ModeTau.end());
     const double maxTau = *std::max_element(ModeTau.begin(), ModeTau.end());
-    WarnTimeStep(dt, minTau, minTau);
+    for (int m = 0; m < n; ++m)
+        RefuseTravelBelowStep(ModeTau[static_cast<std::size_t>(m)], m + 1, n, dt);
     MakeBuffers(n, maxTau, dt);
     for (int m = 0; m < n; ++m) {
         const TJMartiMode& mode = Model.Modes[static_cast<std::size_t>(m)];

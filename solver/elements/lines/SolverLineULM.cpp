@@ -195,18 +195,13 @@ void TSolverLineULM::Prepare() {
     const int n = NumPhases;
     const int py = d.PolesY;
     const int ph = d.PolesH;
-    double minTau = d.Tau.Get(0), maxTau = d.Tau.Get(0);
-    for (int g = 1; g < d.ModesH; ++g) {
-        minTau = std::min(minTau, d.Tau.Get(g));
+    double maxTau = d.Tau.Get(0);
+    for (int g = 1; g < d.ModesH; ++g)
         maxTau = std::max(maxTau, d.Tau.Get(g));
-    }
-    // At a step not below the smallest travel time the recursions read
-    // waves the step has not yet launched, and grow without bound once
-    // the line has a network at its ends.
-    if (!(dt < minTau))
-        Fail("The time step " + numtext::General15(dt) + " s is not below the smallest travel time " +
-             numtext::General15(minTau) + " s of line " + GetNodeName(1) + " - " + GetNodeName(NumPhases + 1) +
-             ", where its model grows without bound: take a time step below it");
+    // At a step above a group's delay the recursions would read waves the
+    // step has not yet launched.
+    for (int g = 0; g < d.ModesH; ++g)
+        RefuseTravelBelowStep(d.Tau.Get(g), g + 1, d.ModesH, dt);
     Coefficients(d.YcPoles, YcRealPole, 0, py, dt, true, YcAlpha, YcBeta);
     Coefficients(d.HPoles, HRealPole, 0, ph, dt, false, HAlpha, HBeta);
     // The upper triangle (j, k), k >= j, row by row.

@@ -254,6 +254,8 @@ void TSolverLineZ::Prepare() {
     else
         std::copy(lineCableZc_.begin(), lineCableZc_.end(), ModeZ.begin());
     for (int k = 0; k < n; ++k)
+        RefuseTravelBelowStep(ModeTau[static_cast<std::size_t>(k)], k + 1, n, dt);
+    for (int k = 0; k < n; ++k)
         ModeZ[static_cast<std::size_t>(k)] += ModeR[static_cast<std::size_t>(k)] / 4;
     std::vector<TComplex> g(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)

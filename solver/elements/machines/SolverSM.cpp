@@ -131,6 +131,39 @@ TSolverSM::TSolverSM(TRunContext& run, const TDrawnData& comp, const TDrawnMachi
     }
     if (const std::string why = s.DataProblem(); !why.empty())
         Refuse(why);
+    WarnTypingSlips();
+}
+
+void TSolverSM::WarnTypingSlips() {
+    // Time constants in the wrong order and a negative Canay reactance still
+    // give circuits that store and dissipate energy (the gate above holds
+    // that): they run as typed, and the user is told which items look
+    // slipped.
+    const bool open = RoundHalfEven(GetData(23)) == 2;
+    const std::string head = "Synchronous machine " + (Id.empty() ? std::string("(no Id)") : Id) + " at node " +
+                             (NodeCount() > 0 ? NodeRefs.front()->Name : std::string()) + ": ";
+    const std::string o = open ? "o" : "";
+    const struct {
+        int slow, fast;
+        const char* axis;
+    } pairs[] = {{13, 15, "d"}, {14, 16, "q"}};
+    for (const auto& p : pairs) {
+        const double t1 = GetData(p.slow), t2 = GetData(p.fast);
+        if (t2 > t1)
+            LogWarning(head + "T''" + p.axis + o + " (" + (p.fast == 15 ? "Td_st" : "Tq_st") + ", data " +
+                           std::to_string(p.fast) + ") " + ShortNumber(t2) + " s is above T'" + p.axis + o + " (" +
+                           (p.slow == 13 ? "Td_t" : "Tq_t") + ", data " + std::to_string(p.slow) + ") " +
+                           ShortNumber(t1) + " s: the subtransient time constant is the shorter one. The machine "
+                           "runs with the circuits these values give; swap them if they were typed in the wrong "
+                           "places.",
+                       true);
+    }
+    const double xc = GetData(20), xl = GetData(8);
+    if (xc < 0)
+        LogWarning(head + "Xc (data 20) " + ShortNumber(xc) +
+                       " pu is below 0: Canay's characteristic reactance lies near the leakage reactance Xl (data 8) " +
+                       ShortNumber(xl) + " pu. The machine runs with the field-damper coupling this value gives.",
+                   true);
 }
 
 TSolverSM::~TSolverSM() = default;
@@ -427,7 +460,7 @@ void TSolverSM::Prepare() {
     }
     RdEq = AxisResistance[D] - (RotorCouplingD[0] * StatorRotorMutualDt[F] + RotorCouplingD[1] * StatorRotorMutualDt[KD]);
     RqEq = AxisResistance[Q] - (RotorCouplingQ[0] * StatorRotorMutualDt[G] + RotorCouplingQ[1] * StatorRotorMutualDt[KQ]);
-    if (RdEq + RqEq == 0 || (!delta_ && AxisResistance[Z] == 0))
+    if (RdEq == 0 || RqEq == 0 || (!delta_ && AxisResistance[Z] == 0))
         Refuse("its step resistances are zero");
     const double g = 2 / (RdEq + RqEq);
     const double g0 = delta_ ? 0.0 : 1 / AxisResistance[Z];
@@ -598,30 +631,63 @@ bool TSolverSM::FindStateChange(TVector& times, double, double, double dt) {
     ReadTerminalVoltages(*WorkSpace->X);
     const int p = PolePairs;
     const double ws = OmegaRated / p;
-    const TSpeedIterationResult r = IterateSpeed(PredictedSpeed, [&](double predicted) {
-        const TThree vdq = Park.ToAxes(TerminalVoltage);
-        for (int j = 0; j < 3; ++j)
-            StatorCurrent[U(j)] = (DqHistory[U(j)] - vdq[U(j)]) * AxisConductance[U(j)];
-        std::array<double, 4> y{};
-        for (int k = 0; k < 4; ++k) {
-            const double axis = k < 2 ? StatorCurrent[D] : StatorCurrent[Q];
-            y[U(k)] = -StatorRotorMutualDt[U(k)] * axis - RotorVoltage[U(k)] + RotorHistory[U(k)];
-        }
-        RotorCurrent[F] = RotorInvD[0][0] * y[F] + RotorInvD[0][1] * y[KD];
-        RotorCurrent[KD] = RotorInvD[1][0] * y[F] + RotorInvD[1][1] * y[KD];
-        RotorCurrent[G] = RotorInvQ[0][0] * y[G] + RotorInvQ[0][1] * y[KQ];
-        RotorCurrent[KQ] = RotorInvQ[1][0] * y[G] + RotorInvQ[1][1] * y[KQ];
+    // The time step turned Park to the predicted angle; each pass turns it
+    // to the angle the shaft reached.
+    double parkAngle = p * PredictedAngle, passAngle = parkAngle;
+    const auto pass = [&](double predicted) {
+        passAngle = parkAngle;
+        CurrentsFromVoltages();
         ComputeFluxes();
         const double te = p * (StatorFlux[D] * StatorCurrent[Q] - StatorFlux[Q] * StatorCurrent[D]);
         const double texc =
             HasExciter() ? -RotorVoltage[F] * RotorCurrent[F] / Shaft->MassSpeed[U(Shaft->ExciterIndex)] : 0.0;
         Shaft->AdvanceStep(te, texc, predicted, dt, ws, TPrimeMover::ConstantPower);
-        ParkMatrix(p * RotorAngle());
+        parkAngle = p * RotorAngle();
+        ParkMatrix(parkAngle);
         return RotorSpeed();
-    });
+    };
+    const TSpeedIterationResult r = IterateSpeed(PredictedSpeed, pass);
+    // A speed that holds to its tolerance can still leave the currents on
+    // the predicted angle rather than the one reached, an error of the
+    // step's square each step that adds up to one of the first order: the
+    // passes go on until the angle holds too.
+    for (int extra = 0; extra < kSpeedIterationRepeats &&
+                        std::fabs(parkAngle - passAngle) > 1e-12 * std::max(1.0, std::fabs(parkAngle));
+         ++extra)
+        pass(RotorSpeed());
     if (const std::string line = SpeedIterationLine("synchronous machine", GetNodeName(1), r); !line.empty())
         LogLine(line);
     return false;
+}
+
+void TSolverSM::CurrentsFromVoltages() {
+    // The machine's own trapezoidal step at the solved terminal voltages,
+    // in the axes of the rotor angle this pass stands on: the history
+    // turned by that angle, each axis through its own step resistance.
+    // The network's source stood on the mean of the two and on a predicted
+    // current; taken into the machine's state, that prediction's error
+    // would be carried from step to step, and a machine whose
+    // subtransient reactances differ would converge in the first order of
+    // the step only.
+    TThree e{};
+    for (int k = 0; k < 2; ++k) {
+        e[D] += (RotorVoltage[U(F + k)] - RotorHistory[U(F + k)]) * RotorCouplingD[U(k)];
+        e[Q] += (RotorVoltage[U(G + k)] - RotorHistory[U(G + k)]) * RotorCouplingQ[U(k)];
+    }
+    const TThree h = Park.ToAxes(PhaseHistory);
+    const TThree vdq = Park.ToAxes(TerminalVoltage);
+    StatorCurrent[D] = (e[D] + h[D] - vdq[D]) / RdEq;
+    StatorCurrent[Q] = (e[Q] + h[Q] - vdq[Q]) / RqEq;
+    StatorCurrent[Z] = (h[Z] - vdq[Z]) * AxisConductance[Z];
+    std::array<double, 4> y{};
+    for (int k = 0; k < 4; ++k) {
+        const double axis = k < 2 ? StatorCurrent[D] : StatorCurrent[Q];
+        y[U(k)] = -StatorRotorMutualDt[U(k)] * axis - RotorVoltage[U(k)] + RotorHistory[U(k)];
+    }
+    RotorCurrent[F] = RotorInvD[0][0] * y[F] + RotorInvD[0][1] * y[KD];
+    RotorCurrent[KD] = RotorInvD[1][0] * y[F] + RotorInvD[1][1] * y[KD];
+    RotorCurrent[G] = RotorInvQ[0][0] * y[G] + RotorInvQ[0][1] * y[KQ];
+    RotorCurrent[KQ] = RotorInvQ[1][0] * y[G] + RotorInvQ[1][1] * y[KQ];
 }
 
 void TSolverSM::Interpolate(double fraction) {

@@ -110,8 +110,14 @@ public:
 private:
     static TDrawnData MachineCopy(const TDrawnData& comp, const TDrawnMachine& machine);
     // Stops the set-up: the machine and what is wrong with its data.
+    // Warns of items typed in an order no machine has (T'' above T', a
+    // negative Canay reactance), in the log and the run's notes.
+    void WarnTypingSlips();
     [[noreturn]] void Refuse(const std::string& what) const;
     void ReadTerminalVoltages(const TVector& x);
+    // Stator and rotor currents of the step from the solved terminal
+    // voltages at the angle Park stands on.
+    void CurrentsFromVoltages();
     int NeutralTerminal() const { return 3; }
     // Row of phase i's source: the neutral (star) or the next phase (delta).
     int32_t ReturnRow(int i) const;

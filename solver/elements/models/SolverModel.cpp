@@ -9,6 +9,11 @@
 
 namespace rz::solver {
 
+double TSolverModel::TOwner::NextUniform() {
+    static thread_local TRunRandom fallback;
+    return element_.Thread ? element_.Thread->Random.Uniform() : fallback.Uniform();
+}
+
 namespace {
 
 std::string Trim(const std::string& s)

@@ -80,13 +80,14 @@ protected:
         void RunTimeError(const std::string& message) override;
         std::string ForeignLibraryFolder() const override;
         bool StopRequested() const override;
-        double NextUniform() override { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); }
+        // The run's generator, seeded from the clock: every simulation of a
+        // series draws its own numbers.
+        double NextUniform() override;
 
         models::TModelStep Fields;
 
     private:
         TSolverModel& element_;
-        std::mt19937_64 generator_{12345};
     };
 
     bool type94_ = false;

@@ -8,6 +8,7 @@
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/transformers/SolverSatTrafo.h"
 #include "solver/ElementMath.h"
+#include "transformers/TransformerChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,124 +42,6 @@ TDrawnData TwoNodes(const TRorazodComp* drawn, const std::string& id, const std:
 
 const std::vector<int> kWindingNodes = {1, 3, 2, 4, 5, 6, 9, 10};
 
-// The curves of the core type: the legs' always, the yoke's of the stacked
-// and shell cores, the outer legs' of the five-leg and shell cores, the
-// limbs' of the shell cores.
-int CoreCurves(int type) { return type == 0 ? 1 : (type == 1 ? 2 : (type == 2 ? 3 : 4)); }
-
-// What the element reads of the record, checked item by item before any
-// part is made: a fault found later would stop the run inside one of the
-// inner branches, under a name the user never typed. Empty when sound.
-std::string ModelProblem(const transformers::tXFMR& x, int n, int windings) {
-    static const char* const role[4] = {"fl-leg", "fl-yoke", "fl-out", "fl-limb"};
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (!std::isfinite(x.A[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]))
-                return "A[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
-                       "] of the inverse inductance matrix is not a number: the leakage model must be built again";
-    if (x.CBasedOn != tBasedOn::tbOmit)
-        for (int i = 0; i < 3 * windings; ++i)
-            for (int j = 0; j < 3 * windings; ++j)
-                if (!std::isfinite(x.C[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]))
-                    return "C[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
-                           "] of the capacitance matrix is not a number: the capacitances must be built again";
-    if (x.RBasedOn != tBasedOn::tbOmit)
-        for (int w = 0; w < windings; ++w) {
-            const auto& r = x.R[static_cast<std::size_t>(w)];
-            static const char* const what[6] = {"series resistance r1 [ohm]", "ladder resistance r2 [ohm]",
-                                                "ladder resistance r3 [ohm]", "ladder inductance r4 [mH]",
-                                                "ladder inductance r5 [mH]",  "ladder inductance r6 [mH]"};
-            for (int k = 0; k < (x.RFReqDep != 0 ? 6 : 1); ++k)
-                if (!(std::isfinite(r[static_cast<std::size_t>(k)]) && r[static_cast<std::size_t>(k)] > 0))
-                    return "R[" + std::to_string(w + 1) + "] of winding " + std::to_string(w + 1) + ", its " +
-                           what[k] + " " + ShortNumber(r[static_cast<std::size_t>(k)]) +
-                           ": it must lie above 0, a branch of no impedance has no model";
-        }
-    if (x.CoreBasedOn == tBasedOn::tbOmit)
-        return {};
-    if (!(std::isfinite(x.Freq) && x.Freq > 0))
-        return "Freq, the test frequency [Hz] " + ShortNumber(x.Freq) + ": the core's damping and losses need one above 0";
-    const auto& c = x.Core;
-    const bool hysteresis = c.TypeInductance > 1;
-    for (int k = 0; k < CoreCurves(x.TypeOfCore); ++k) {
-        const auto kk = static_cast<std::size_t>(k);
-        const std::string sat = "Core.Saturation[" + std::to_string(k + 1) + "] (" + role[k] + ")";
-        const std::string loss = "Core.Losses[" + std::to_string(k + 1) + "] (" + role[k] + ")";
-        const auto point = [](const transformers::tCurve& t, int i, const char* xn, const char* yn) {
-            return ", point " + std::to_string(i + 1) + " (" + xn + " " + ShortNumber(t.X[static_cast<std::size_t>(i)]) +
-                   ", " + yn + " " + ShortNumber(t.Y[static_cast<std::size_t>(i)]) + ")";
-        };
-        // A curve of several points is mirrored through the origin: it
-        // starts above 0 and rises from point to point, the loss current
-        // of a resistance curve may stand still (no current for a rise of
-        // the voltage), a magnetising current may not.
-        const auto rising = [&](const transformers::tCurve& t, const std::string& name, const char* xn,
-                                const char* yn, bool currentMayRepeat) -> std::string {
-            const int m = std::min<int>(t.Count, 10);
-            for (int i = 0; i < m; ++i) {
-                const auto ii = static_cast<std::size_t>(i);
-                if (!std::isfinite(t.X[ii]) || !std::isfinite(t.Y[ii]))
-                    return name + point(t, i, xn, yn) + " is not a number";
-                const double below = i == 0 ? 0.0 : t.Y[ii - 1];
-                const bool up = t.X[ii] > (i == 0 ? 0.0 : t.X[ii - 1]) &&
-                                (t.Y[ii] > below || (currentMayRepeat && t.Y[ii] == below));
-                if (!up)
-                    return name + point(t, i, xn, yn) +
-                           (i == 0 ? std::string(": the first point must lie above 0")
-                                   : ": both values must rise from point " + std::to_string(i) + " to point " +
-                                         std::to_string(i + 1));
-            }
-            return {};
-        };
-        const auto& s = c.Saturation[kk];
-        const auto& l = c.Losses[kk];
-        if (s.Count >= 2) {
-            if (std::string why = rising(s, sat, "flux", "current", false); !why.empty())
-                return why;
-        } else if (s.Y[0] != 0 && !(std::isfinite(s.X[0] / s.Y[0]) && s.X[0] / s.Y[0] > 0)) {
-            return sat + point(s, 0, "flux", "current") + ": its inductance must lie above 0";
-        }
-        if (l.Count >= 2) {
-            if (std::string why = rising(l, loss, "voltage", "current", true); !why.empty())
-                return why;
-        } else if (l.Y[0] != 0 && !(std::isfinite(l.X[0] / l.Y[0]) && l.X[0] / l.Y[0] > 0)) {
-            return loss + point(l, 0, "voltage", "current") + ": its resistance must lie above 0";
-        }
-        if (s.Count >= 2 && c.FinalSeg && !(std::isfinite(c.FinalSlopeInductance) && c.FinalSlopeInductance >= 0))
-            return "Core.FinalSlopeInductance " + ShortNumber(c.FinalSlopeInductance) +
-                   " mH: the final segment of " + sat + " must not fall";
-        if (s.Count >= 2 && hysteresis) {
-            const int m = std::min<int>(s.Count, 10);
-            if (!(std::isfinite(l.X[0]) && std::isfinite(l.Y[0]) && l.X[0] >= 0 && l.Y[0] >= 0))
-                return loss + point(l, 0, "voltage", "current") +
-                       ": the hysteresis loop takes its width from this loss, which must be a number of 0 or more";
-            if (!(std::isfinite(c.HystLoss) && c.HystLoss >= 0))
-                return "Core.HystLoss " + ShortNumber(c.HystLoss) + " %: the hysteresis loss must be a number of 0 or more";
-            if (m > 2) {
-                // The loop's inner points move right by the loss current;
-                // they must stay left of the knee they lead to.
-                const double h = c.HystLoss > 0 ? c.HystLoss / 100 : 0.5;
-                const double e = s.X[static_cast<std::size_t>(m - 2)] / s.X[static_cast<std::size_t>((m + 1) / 2 - 1)];
-                const double di = l.X[0] * l.Y[0] * h * e * e / (2 * x.Freq) /
-                                  (s.X[static_cast<std::size_t>(m - 2)] + s.X[static_cast<std::size_t>(m - 3)]);
-                if (!(s.Y[static_cast<std::size_t>(m - 3)] + di < s.Y[static_cast<std::size_t>(m - 2)]))
-                    return "Core.HystLoss " + ShortNumber(c.HystLoss) + " % with " + loss + point(l, 0, "voltage", "current") +
-                           ": the loop's width " + ShortNumber(di) + " A moves point " + std::to_string(m - 2) + " of " + sat +
-                           " beyond point " + std::to_string(m - 1) + ", and the loop would fall";
-            }
-        }
-    }
-    if (x.TypeOfCore >= 1) {
-        if (!(std::isfinite(c.ZeroInductance) && c.ZeroInductance >= 0))
-            return "Core.ZeroInductance " + ShortNumber(c.ZeroInductance) +
-                   " mH: the zero-sequence inductance must be a number of 0 or more";
-        if (!(std::isfinite(c.DampingResistance) && c.DampingResistance >= 0))
-            return "Core.DampingResistance " + ShortNumber(c.DampingResistance) +
-                   " ohm: the zero-sequence damping must be a number of 0 or more";
-    }
-    return {};
-}
-
 } // namespace
 
 TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transformers::TXfmrComponent& xfmr)
@@ -169,6 +52,9 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
     freq_ = x.Freq;
     const int p = x.NumPhases;
     const int windings = x.NumWindings;
+    // A record never filled has no parts to look at.
+    if (p == 0 && windings == 0)
+        Fail("Hybrid transformer: " + xfmr.XfmrModelRefusal());
     if (p != 3)
         Fail("A hybrid transformer of " + std::to_string(p) + " phases cannot be simulated: it needs three");
     if (windings < 2 || windings > 4)
@@ -189,7 +75,11 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
         Fail("TypeOfCore " + std::to_string(x.TypeOfCore) + " is none of the five core types 0 to 4");
     // Found now, told when the run prepares: the parts are made to be
     // looked at also from data that cannot run.
-    dataProblem_ = ModelProblem(x, n, windings);
+    // A record whose data made no model says why, by the items the build
+    // names; the model's own items come next.
+    dataProblem_ = xfmr.XfmrModelRefusal();
+    if (dataProblem_.empty())
+        dataProblem_ = transformers::XfmrModelFault(x, n).value_or(std::string());
     // A delta winding whose terminal node nothing in the drawing touches
     // (no connection, no name of the user's) has no path to ground of its
     // own.

@@ -342,7 +342,8 @@ TEST(ModelData, ViewDrawsTheCapturedShapesOrNamesTheBadLine)
                "Line 2 of the captured results has 2 items; 7 are needed.", -1},
           Case{"monte carlo", monte, "1\r\n-3\r\n", "Withstand voltage violation ratio is 1", 1}}) {
         ModelCircuit c;
-        std::vector<DataDef> data = {{"d1", 2}, {"d2", 1}, {"d3", 0}, {"d4", 0}};
+        // Named as the Monte Carlo writer's items; the relay reads its items by place.
+        std::vector<DataDef> data = {{"Bins", 2}, {"Mode", 1}, {"Tstart", 0}, {"Withstand", 0}};
         TRorazodModel* a = c.add(48, QStringLiteral("W1RELAY51"), QStringLiteral("w1relay51"), k.text, data);
         a->WriteText = k.captured;
         ASSERT_TRUE(c.edit(*a, [&](ModelDataFormLogic& l) {

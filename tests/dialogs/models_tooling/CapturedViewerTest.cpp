@@ -93,8 +93,9 @@ TEST(CapturedViewer, ShortLinesAndBadFlagsNameTheLine)
         {"ENVELOPE3", "1,2,3,4,5,6\n1,2,3,4,5\n", 2},
         {"EXTRACT3", "1,2,3\n1,2\n", 2},
         {"COMTRADE", "0,1,2\n", 1},
-        {"WRITESCREEN", "1\n\n2\n", 2},
-        {"ANYTHING", "1\n2\n \n", 3},
+        // An empty line holds the place of a simulation that gave no value.
+        {"WRITESCREEN", "1\n\n2\n", 0},
+        {"ANYTHING", "1\n2\n \n", 0},
         {"WRITEMAXMIN", "1,2\n\"a\"\n", 0},
     };
     for (const Case& c : cases) {
@@ -220,6 +221,40 @@ TEST(CapturedViewer, MonteCarloHistogram)
         EXPECT_EQ(p.Info, QStringLiteral("Withstand voltage violation ratio is ") + QString::fromLatin1(c.info));
         EXPECT_EQ(p.Bottom, QStringLiteral("N"));
     }
+}
+
+// The Monte Carlo writer's View takes its bins and withstand voltage from the
+// items of those names; the writer's last item, IDX, numbers its block in the
+// listing and is never taken for a voltage.
+TEST(CapturedViewer, MonteCarloViewUsesTheItemsShown)
+{
+    struct Case {
+        QStringList names;
+        std::vector<double> data;
+        const char* bins;
+        QString info;
+    } cases[] = {
+        // Bins 4, Withstand 2.5 kV; IDX 7 plays no part.
+        {{"Bins", "Mode", "Tstart", "Withstand", "IDX"}, {4, 1, 0, 2.5, 7}, "N: (0,0) (1000,0.25) (2000,0.25) (3000,0.5)\n",
+         QStringLiteral("Withstand voltage violation ratio is 0.5")},
+        // A component placed before: Value gives the bins, and its last item
+        // (IDX, set by the deck writer) is no withstand voltage.
+        {{"Value", "Mode", "Tstart", "IDX"}, {4, 1, 0, 3}, "N: (0,0) (1000,0.25) (2000,0.25) (3000,0.5)\n",
+         QStringLiteral("No withstand voltage is given: the component has no item Withstand [kV].")},
+    };
+    for (const Case& c : cases) {
+        ModelViewInput in = input(QStringLiteral("WRITEMONTECARLO"), c.data);
+        in.DataNames = c.names;
+        // The third simulation gave no value: it holds its place, and counts nowhere.
+        const ViewerPlot p = ModelWriteView(in, QStringLiteral("1000 1\n-2000 1\n\n3000 1\n4000 1\n"));
+        EXPECT_EQ(dump(p), QString::fromLatin1(c.bins)) << c.names.join(u',').toStdString();
+        EXPECT_EQ(p.Info, c.info);
+    }
+    // A maximum writer: a simulation without a line keeps the others at their numbers.
+    EXPECT_EQ(dump(ModelWriteView(input(QStringLiteral("WRITEMAXMIN")), QStringLiteral("5\n\n7\n"))),
+              QStringLiteral("KNT: (1,5) (3,7)\n"));
+    EXPECT_EQ(dump(ModelWriteView(input(QStringLiteral("EXTRACT1")), QStringLiteral("5\n\n7\n"))),
+              QStringLiteral("BUSA: (1,5) (3,7)\n"));
 }
 
 TEST(CapturedViewer, RecorderViewAppliesTheChannelFactors)

@@ -208,7 +208,7 @@ TEST(Fourier, SineCosineConstantAndZero)
         Analysis r(samples(n, [](int i) { return std::cos(2 * kPi * i / n); }));
         int nh = 10;
         r.go(1, n, nh, 1);
-        EXPECT_EQ(r.res.HARMPHS[1], 90);
+        EXPECT_EQ(r.res.HARMPHS[1], 0); // A cos(wt) is the cosine source of phase 0
         EXPECT_NE(r.h.out.str().find("   1.000000000E+00   0.000000000E+00   1.000000000E+00    90.0000000     1.0000000\n"),
                   std::string::npos);
     }

@@ -148,7 +148,13 @@ TEST(ScanIndices, Refusals)
     };
     for (const Case& c : {Case{{{0, 1, 0}, {50, 100, 0}}, 2, 50, "not above 0 Hz"},
                           Case{kHarmonics, 2002, 50, "this one has 2002"},
-                          Case{{{0.5, 100, 0}, {1.0, 3, 0}}, 2, 0.5, "below 1 Hz"}}) {
+                          Case{{{0.5, 100, 0}, {1.0, 3, 0}}, 2, 0.5, "below 1 Hz"},
+                          // a sample that is no number, in each column
+                          Case{{{50, 100, 0}, {100, NAN, 0}, {150, 3, 0}}, 3, 50,
+                               "The amplitude of row 2 ( 1.00000E+02 Hz) of the scan is not a number."},
+                          Case{{{50, 100, 0}, {100, 5, INFINITY}}, 2, 50,
+                               "The angle of row 2 ( 1.00000E+02 Hz) of the scan is infinite."},
+                          Case{{{50, 100, 0}, {NAN, 5, 0}}, 2, 50, "The frequency of row 2 of the scan is not a number."}}) {
         ScanRun run(c.rows, request(c.R, c.freqfr));
         EXPECT_EQ(run.o.status, pp::ScanStatus::Refused);
         EXPECT_EQ(run.h.count(c.says), 1) << run.h.out.str();
@@ -203,6 +209,28 @@ TEST(ScanIndices, SessionCountersAndRequest)
     EXPECT_EQ(o.status, pp::ScanStatus::Done);
     EXPECT_EQ(s.next.NDERAT, 5);
     EXPECT_TRUE(plottest::has(log.lines(), "setfil(\"derate05.png\")"));
+}
+
+// The synthesised waveform is labelled by the quantity scanned: a branch
+// current's as a current, a voltage's as a voltage.
+TEST(ScanIndices, TheWaveformIsLabelledByTheQuantityScanned)
+{
+    for (int vtype : {4, 8, 9})
+        for (const char* ylabel : {"", "Percent"}) {
+            pp::Session s;
+            s.shared.plot = scan(kHarmonics);
+            s.set.NOSCREEN = 1;
+            s.hdr().NOLOG = 1;
+            s.hdr().NUMVAR = 1;
+            s.shared.curves.VTYPE = {vtype};
+            s.next.KPLOT[0] = 1;
+            s.next.YLABEL = ylabel;
+            pptest::Harness h;
+            plotkit::CallLog log;
+            const pp::ScanOutcome o = pp::scanSession(s, h.con, 4, 1, {&log, true});
+            ASSERT_EQ(o.status, pp::ScanStatus::Done);
+            EXPECT_EQ(o.plot.ytitle, vtype == 9 ? "Current (A)" : "Voltage (V)") << vtype << " '" << ylabel << "'";
+        }
 }
 
 }  // namespace scan_indices_test

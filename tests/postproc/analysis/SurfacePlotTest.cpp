@@ -110,7 +110,23 @@ TEST(SurfaceScript, RunSeriesAndHarmonicsOverTime)
     ASSERT_TRUE(pp::GWPLOT(h.con, runs.res, runs.plot, 0, request(5, 3, 8)));
     const std::string text = testsupport::readFile(dir.path() / "murvai08.gnu");
     antest::golden("murvai08.gnu", text);
-    EXPECT_EQ(runs.res.SURFAXIS, (std::vector<double>{0, 1, 2, 0.8, 0.9}));
+    // Each point at the abscissa the series read, whatever the plot arrays
+    // hold (no plot need come first); the abscissae stay for later studies.
+    EXPECT_EQ(runs.res.SURFAXIS, (std::vector<double>{0.5, 0.6, 0.7, 0.8, 0.9}));
+    {
+        std::istringstream lines(text);
+        int row = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream f(line);
+            double x, run, z;
+            if (line.size() == 60 && f >> x >> run >> z) {
+                EXPECT_NEAR(x, runs.res.SURFAXIS[static_cast<std::size_t>(row % 5)], 1e-9) << line;
+                EXPECT_EQ(z, 10 * (run + 1) + row % 5 + 1) << line;
+                ++row;
+            }
+        }
+        EXPECT_EQ(row, 15);
+    }
     plottest::runsInGnuplot("murvai08.gnu");
 
     // Kind 1: 3 harmonics over 8 windows, each pair once at its window's time.

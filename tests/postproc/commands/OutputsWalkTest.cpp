@@ -17,6 +17,7 @@
 #include "postproc/readers/MurvainHooks.h"
 #include "postproc/readers/ReaderCommands.h"
 #include "tests/postproc/commands/Harness.h"
+#include "tests/postproc/commands/WalkProgram.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -64,75 +65,12 @@ struct Fixtures {
     }
 };
 
-// One drawing as the program handed it to a drawing routine.
-struct Drawing {
-    std::vector<std::string> legends;
-    int first = 1;                          // first point drawn, 1-based
-    std::vector<std::vector<double>> curves; // the values drawn, curve by curve
-};
+using Drawing = pptest::Drawing;
 
-std::string cleanLegend(std::string l)
-{
-    while (!l.empty() && (l.back() == ' ' || l.back() == '\0'))
-        l.pop_back();
-    return l;
-}
-
-// The program over a scratch folder; `commands` come from "run.txt", after
-// which the keyboard ends the program. The drawings are recorded, not drawn.
-struct Session {
-    testsupport::TempDir dir;
-    pptest::Harness h;
-    pp::Session s;
-    pp::ReaderHooks hooks;
-    pp::PlotRoutines plot;
-    pp::StudyRoutines study;
-    pp::CommandHandlers handlers;
-    std::vector<Drawing> drawings;
+// The program over a scratch folder with the walk's fixtures in it.
+struct Session : pptest::WalkProgram {
     std::unique_ptr<Fixtures> fixtures;
-    int rc = -1;
-
     Session() { fixtures = std::make_unique<Fixtures>(dir.path()); }
-
-    void start(const std::string& file, const std::string& commands)
-    {
-        testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\n" + commands);
-        h.con.workDir = dir.path();
-        h.con.programFolder = dir.path().string() + "/";
-        h.con.args = {"murvain", file};
-        h.keys.push("@run.txt");
-        hooks.TESTTI = pp::testtiForMurvain;
-        hooks.read = pp::readForMurvain;
-        pp::wirePlotRoutines(plot);
-        pp::wireCurveComputations(plot);
-        pp::wireStudies(plot);
-        pp::wireAnalysisRoutines(plot);
-        pp::wireComtrade(hooks, plot, handlers);
-        pp::wireCurveExports(plot);
-        pp::wireReaderCommands(plot, handlers);
-        pp::wireStudyRoutines(study);
-        pp::addHarmonicHandlers(handlers, plot, study);
-        pp::addControlHandlers(handlers, study, hooks);
-        pp::addCacheHandler(handlers, plot);
-        auto record = [this](pp::Session& ss, pp::Console&, const pp::DrawSettings& d) {
-            Drawing g;
-            for (int k = 0; k < d.NCURVE && k < pp::NextPlotState::MAXCURVE; ++k)
-                g.legends.push_back(cleanLegend(d.LEGEND[static_cast<std::size_t>(k)]));
-            const pp::PlotArrays& p = ss.shared.plot;
-            g.first = d.IFIRST;
-            for (int j = 1; j <= d.NCURVE && j <= p.cols; ++j) {
-                g.curves.emplace_back();
-                for (int i = d.IFIRST; i <= d.ILAST && i <= p.rows; ++i)
-                    g.curves.back().push_back(p.y(i, j));
-            }
-            drawings.push_back(g);
-        };
-        plot.COMPLOT = plot.MCCPLOT = plot.COMMCCPLOT = record;
-        plot.MGGPLOT = plot.GGPLOT = plot.WRITECSV = nullptr;
-        rc = pp::runMurvain(s, h.con, hooks, plot, handlers);
-    }
-    std::string screen() const { return h.out.str() + h.err.str(); }
-    bool has(const std::string& name) const { return fs::exists(dir / name); }
 };
 
 std::vector<std::string> lines(const std::string& text)
@@ -661,7 +599,7 @@ TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
     // Zero, positive and negative sequence: zero over the first period, then
     // the RMS of each component of the period before the point.
     const Drawing& seq = r.drawings[0];
-    EXPECT_EQ(seq.legends, (std::vector<std::string>{"0 A     -", "1 B     -", "2 C     -"}));
+    EXPECT_EQ(seq.legends, (std::vector<std::string>{"V0 A/B/C", "V1 A/B/C", "V2 A/B/C"}));
     const auto sq = r.fixtures->rows("seq");
     ASSERT_EQ(seq.curves.size(), 3u);
     ASSERT_EQ(seq.first, 1);
@@ -673,8 +611,10 @@ TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
         }
     }
 
-    // Resistance and reactance of curve 1 over curve 2 once a whole period is in.
+    // Resistance and reactance of curve 1 over curve 2 once a whole period is
+    // in, named as such.
     const Drawing& z = r.drawings[1];
+    EXPECT_EQ(z.legends, (std::vector<std::string>{"R A/B", "X A/B"}));
     const auto im = r.fixtures->rows("imped");
     ASSERT_EQ(z.curves.size(), 2u);
     ASSERT_FALSE(im.empty());
@@ -689,6 +629,22 @@ TEST(AnalysisWalk, SequenceAndImpedanceCurvesMatchTheOracle)
 } // namespace outputs_walk_test
 
 namespace outputs_walk_test {
+
+// In a command file a bad answer ends its question: the lines after it
+// stay commands, and the plot they ask for is drawn.
+TEST(CommandFiles, ABadAnswerEndsTheQuestion)
+{
+    const std::vector<std::string> questions = {"time units nan\n", "time units\nnan\n", "LIMITS\nabc\n",
+                                                "TIME\nxyz\n", "LEVEL\nqq\n"};
+    for (const std::string& q : questions) {
+        Session r;
+        r.start("walk.pl4", "#1\n" + q + "#1 2\nGO\n");
+        ASSERT_EQ(r.drawings.size(), 1u) << q << r.screen();
+        EXPECT_EQ(r.drawings[0].legends.size(), 2u) << q;
+        EXPECT_LE(r.h.count("Illegal data. Resend line"), 1) << q << r.screen();
+        EXPECT_EQ(r.s.set.NTIME, 3) << q;
+    }
+}
 
 // TIMESPAN widens its count past seven columns instead of printing asterisks.
 TEST(Timespan, CountsOfEveryWidthArePrintedWhole)

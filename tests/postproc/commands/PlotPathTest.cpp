@@ -264,6 +264,26 @@ TEST(PlotPath, XyPlotTakesAxisLimits)
     EXPECT_EQ(g.s.next.NCURVE, 3); // the abscissa counts again after the plot
 }
 
+// Limits that do not rise are refused; the extrema shown are drawn.
+TEST(PlotPath, XyPlotRefusesLimitsThatDoNotRise)
+{
+    for (const char* limits : {"10 0 -5 5", "0 10 5 -5", "3 3 -5 5"}) {
+        Rig g;
+        g.oracle("reversed");
+        g.s.next.IXY = 1;
+        pp::xyRequest(g.s, g.h.con, g.f.r, "#1 2 3");
+        g.h.keys.push(limits);
+        g.go();
+        EXPECT_EQ(g.h.count("The limits must rise, XMIN below XMAX and YMIN below YMAX: the extrema shown are used."), 1)
+            << limits;
+        const pptest::Call& d = g.f.last("COMPLOT");
+        EXPECT_EQ(d.draw.PTMIN, 0.0) << limits;
+        EXPECT_EQ(d.draw.PTMAX, 1.0) << limits;
+        EXPECT_NEAR(d.draw.YMIN, -2.95635, 1e-5) << limits;
+        EXPECT_NEAR(d.draw.YMAX, 2.99972, 1e-5) << limits;
+    }
+}
+
 TEST(PlotPath, AutoScaleWithThreeCurvesAndWithOne)
 {
     Rig g;

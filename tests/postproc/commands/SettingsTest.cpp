@@ -185,6 +185,34 @@ TEST(SetCommand, NameMatchingAndCorrections)
     }
 }
 
+// A frequency of the analyses that is no frequency is refused and the
+// setting stays; the RMS and Fourier periods divide by it.
+TEST(SetCommand, TheFrequenciesMustBeAboveZero)
+{
+    struct Case {
+        const char* line;
+        bool taken;
+    };
+    for (const Case& c : {Case{"SET FPOWER = 0", false}, Case{"SET FPOWER = -50", false}, Case{"SET FREQFR = 0", false},
+                          Case{"SET FREQFR = -1", false}, Case{"SET FPOWER = 60", true}, Case{"SET FREQFR = 16.7", true}}) {
+        Harness h;
+        pp::Session s;
+        const double fpower = s.set.FPOWER, freqfr = s.set.FREQFR;
+        s.run.LINE = c.line;
+        pp::SETTER(s, h.con);
+        const bool power = std::string(c.line).find("FPOWER") != std::string::npos;
+        const double got = power ? s.set.FPOWER : s.set.FREQFR;
+        const double before = power ? fpower : freqfr;
+        if (c.taken) {
+            EXPECT_NE(got, before) << c.line;
+        } else {
+            EXPECT_EQ(got, before) << c.line;
+            EXPECT_EQ(h.count(std::string(" *** ") + (power ? "FPOWER" : "FREQFR") + " must be a frequency above 0 Hz"), 1)
+                << c.line << h.out.str();
+        }
+    }
+}
+
 TEST(SetCommand, ListingLayout)
 {
     pp::Session s;

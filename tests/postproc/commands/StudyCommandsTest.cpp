@@ -89,8 +89,8 @@ TEST(Sequence, ComponentsMatchNumpy)
         }
         EXPECT_EQ(d.draw.IFIRST, 1);
         EXPECT_EQ(d.draw.ILAST, g.s.shared.hdr.NPOINT);
-        EXPECT_EQ(pp::rtrim(d.draw.LEGEND[0]), "0 PHA   -");
-        EXPECT_EQ(pp::rtrim(d.draw.LEGEND[2]), "2 PHC   -");
+        EXPECT_EQ(pp::rtrim(d.draw.LEGEND[0]), "V0 PHA/PHB/PHC");
+        EXPECT_EQ(pp::rtrim(d.draw.LEGEND[2]), "V2 PHA/PHB/PHC");
         EXPECT_NE(g.h.out.str().find("\nWait a moment, please. I am working...\n"), std::string::npos);
     }
 }

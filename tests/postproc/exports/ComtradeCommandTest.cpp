@@ -43,4 +43,38 @@ TEST(ComtradeCommand, PendingExportAndAllThenADrawing)
     EXPECT_EQ(h.count("   ---  Instead, the next plot will be sent to IEEE PES-compatible disk files."), 2);
 }
 
+// A frequency scan is refused, whether for the next request or ALL at once,
+// and no file is written.
+TEST(ComtradeCommand, AFrequencyScanIsRefusedWithItsReason)
+{
+    for (const std::vector<std::string>& keys :
+         {std::vector<std::string>{"COMTRADE", "#1 2", "GO", ""}, std::vector<std::string>{"COMTRADE ALL", ""}}) {
+        testsupport::TempDir dir;
+        std::string out;
+        ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                           (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(),
+                                           "exports_scan", dir.path().string()},
+                                          &out),
+                  0)
+            << out;
+        pptest::Harness h;
+        h.con.workDir = dir.path();
+        h.con.programFolder = dir.path().string() + "/";
+        h.con.args = {"murvain", "exports_scan.pl4"};
+        for (const std::string& k : keys)
+            h.keys.push(k);
+        pp::Session s;
+        pp::ReaderHooks hooks;
+        hooks.TESTTI = pp::testtiForMurvain;
+        hooks.read = pp::readForMurvain;
+        pptest::FakeRoutines f;
+        pp::CommandHandlers handlers;
+        pp::wireComtrade(hooks, f.r, handlers);
+        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, f.r, handlers), 0);
+        EXPECT_EQ(h.count("The file holds a frequency scan: its points are frequencies in Hz"), 1) << keys[0];
+        for (const char* ext : {".cfg", ".dat"})
+            EXPECT_FALSE(std::filesystem::exists(dir / (std::string("exports_scan") + ext))) << keys[0] << ext;
+    }
+}
+
 }  // namespace comtrade_command_test

@@ -244,6 +244,82 @@ TEST_F(CurveExports, JoinPairsPointsByIndexUpToTheShorterSpan)
     EXPECT_DOUBLE_EQ(s.shared.hdr.TMAX, 0.02);
 }
 
+// The abscissa's header says what its numbers are: the file's time or
+// frequency, the logarithm of a logarithmic scan's frequency, and, in a
+// plot's own file, the unit the plot drew them in.
+TEST_F(CurveExports, TheAbscissaHeaderNamesItsNumbers)
+{
+    struct Case {
+        bool plot; // WRITECSV of a drawing, else CSV of the store
+        int ihspl4, ntime;
+        const char* words[3];
+    };
+    const Case cases[] = {
+        {false, 0, 3, {"Time", "in", "second"}}, {false, 2, 6, {"Freq", "in", "Hertz"}},
+        {false, 3, 7, {"Freq", "log10", "Hertz"}}, {true, 0, 3, {"Time", "in", "second"}},
+        {true, 0, 4, {"Time", "in", "ms"}},          {true, 0, 5, {"Time", "in", "us"}},
+        {true, 0, 1, {"Angle", "in", "degree"}},    {true, 0, 2, {"Time", "in", "cycles"}},
+        {true, 2, 6, {"Freq", "in", "Hertz"}},
+    };
+    for (const Case& c : cases) {
+        fill(s, 5, 0.0, 1e-3);
+        s.shared.hdr.IHSPL4 = c.ihspl4;
+        s.set.NTIME = c.ntime;
+        s.set.NCSV = 10;
+        fs::remove(dir.path() / "out.csv");
+        fs::remove(dir.path() / "murvai03.csv");
+        if (c.plot) {
+            pp::PlotArrays& p = s.shared.plot;
+            p.allocate(5, 1);
+            for (int i = 1; i <= 5; ++i)
+                p.XPLOT[static_cast<std::size_t>(i - 1)] = i;
+            s.next.KPLOT[0] = 1;
+            pp::DrawSettings d;
+            d.NCURVE = 1;
+            d.NPLOT = 3;
+            d.IFIRST = 1;
+            d.ILAST = 5;
+            pp::WRITECSV(s, h.con, d);
+        } else {
+            h.keys.push("out.csv");
+            pp::CSV(s, h.con, {1});
+        }
+        const std::string text = testsupport::readFile(dir.path() / (c.plot ? "murvai03.csv" : "out.csv"));
+        std::istringstream in(text);
+        for (const char* w : c.words) {
+            std::string line;
+            std::getline(in, line);
+            const std::string first = line.substr(0, line.find(','));
+            EXPECT_EQ(first.substr(first.find_first_not_of(' ')), w) << c.plot << " " << c.ihspl4 << " " << c.ntime;
+        }
+    }
+}
+
+// Files whose points stand at other times are not put side by side: each
+// row would give one file's value of another instant.
+TEST_F(CurveExports, JoinRefusesFilesWhosePointsAreAtOtherTimes)
+{
+    struct Case {
+        double dt2, t02;
+        bool joined;
+    };
+    for (const Case& c : {Case{1e-6, 0.0, false}, Case{1e-4, 5e-5, false}, Case{1e-4, 0.0, true}}) {
+        pp::JoinMemory mem;
+        fs::remove(dir.path() / "joined.pl4");
+        fill(s, 51, 0.0, 1e-4);
+        h.keys.push("joined");
+        pp::JOIN(s, h.con, mem, {2}, 1);
+        fill(s, 1 + static_cast<int>(std::lround(0.005 / c.dt2)), c.t02, c.dt2, 2.0); // as long as the first
+        h.out.str("");
+        pp::JOIN(s, h.con, mem, {1}, 2);
+        EXPECT_EQ(fs::exists(dir.path() / "joined.pl4"), c.joined) << c.dt2 << " " << c.t02 << h.out.str();
+        if (!c.joined) {
+            EXPECT_NE(h.out.str().find("The two files' points are not at the same times: point "), std::string::npos)
+                << h.out.str();
+        }
+    }
+}
+
 TEST_F(CurveExports, NameAnswersAreFileNamesOnlyAndInputsAreKept)
 {
     fill(s, 5, 0.0, 1e-3);

@@ -134,11 +134,11 @@ TEST(Dice, SettingsChangeStatisticsAndDrawings)
         const char* variance; // the node table's variance line ends so
         bool scripts;
     } cases[] = {
-        {"SET NSTATI = 0\n", 2, true, "1.00000000E-02     9.80000000E-03 p.u.", true},
+        {"SET NSTATI = 0\n", 2, true, "1.00000000E-02     9.80000000E-03 p.u.^2", true},
         {"SET NSTATI = 10\n", 4, false, "", true},
-        {"SET NSTATI = -1\n", 4, true, "1.00000000E-02     9.80000000E-03 p.u.", true},
-        {"SET NSTATI = 12\n", 4, true, "1.66666666E+09     1.63333333E+09 V", true},
-        {"SET NSTATI = 2\nSET NOGNU = 1\n", 4, true, "1.66666666E+09     1.63333333E+09 V", false},
+        {"SET NSTATI = -1\n", 4, true, "1.00000000E-02     9.80000000E-03 p.u.^2", true},
+        {"SET NSTATI = 12\n", 4, true, "1.66666666E+09     1.63333333E+09 V^2", true},
+        {"SET NSTATI = 2\nSET NOGNU = 1\n", 4, true, "1.66666666E+09     1.63333333E+09 V^2", false},
     };
     for (const Case& c : cases) {
         DiceRun r(std::string("SET NOSCREEN = 1\nSET NOGNU = 0\n") + c.set + "DICE case.lis\n\n\nABORT\n");
@@ -161,7 +161,8 @@ TEST(Dice, PhysicalUnitsScaleByTheBase)
     // base 408248.29: mean 1.5 p.u.; variance 0.01 times the base squared.
     EXPECT_NE(out.find("                        Mean =      6.12372435E+05     6.08289952E+05 V"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("                    Variance =      1.66666666E+09     1.63333333E+09 V"), std::string::npos);
+    // The variance of volts is in square volts.
+    EXPECT_NE(out.find("                    Variance =      1.66666666E+09     1.63333333E+09 V^2\n"), std::string::npos);
     // 2 % = mean + 2.0537494 deviations, in volts.
     EXPECT_NE(out.find("              2% overvoltage =      6.96216403E+05     6.91295480E+05 V"), std::string::npos);
 }

@@ -99,11 +99,19 @@ TEST(ChannelPlot, ShortRecordingShowsMilliseconds)
     const auto lines = c.record(h);
     EXPECT_EQ(starting(lines, "graf(").front().substr(0, 15), "graf(0, 5, 0, 1");
     EXPECT_DOUBLE_EQ(c.arrays.XPLOT.back(), 5.0);
-    // "*" beside the end of the bottom axis: y(2) = 49 + 2 * 875 + 50 + 57, plus int(50 * 0.9) / CSIZE
-    const auto foot = starting(lines, "messag(\"*\"");
+    // The title names the milliseconds drawn; no multiplier beside them.
+    EXPECT_TRUE(starting(lines, "messag(\"*\"").empty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "name(\"Time (ms)\", \"X\")"), lines.end());
+    // A title of the user's keeps the multiplier: "*" beside the end of the
+    // bottom axis: y(2) = 49 + 2 * 875 + 50 + 57, plus int(50 * 0.9) / CSIZE
+    Channels own(2, 6, 0.005, [](int k, double t) { return k + t; });
+    own.args.xlabel = "t";
+    pptest::Harness ho;
+    const auto ownLines = own.record(ho);
+    const auto foot = starting(ownLines, "messag(\"*\"");
     ASSERT_EQ(foot.size(), 1u);
     EXPECT_EQ(foot[0], "messag(\"*\", 2450, " + std::to_string(1906 + 45) + ")");
-    EXPECT_EQ(starting(lines, "number(").front(), "number(-3, 0, 999, 999)");
+    EXPECT_EQ(starting(ownLines, "number(").front(), "number(-3, 0, 999, 999)");
 }
 
 TEST(ChannelPlot, TinyChannelRescalesEveryCurve)

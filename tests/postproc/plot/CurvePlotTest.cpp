@@ -202,13 +202,30 @@ TEST(CurvePlot, RescaleIsSettledBeforeTheDevices)
 
 TEST(CurvePlot, MillisecondsFootAndLogAbscissa)
 {
+    // A time-unit title names the unit of the scaled numbers, and no
+    // multiplier stands beside them; the user's own title keeps it.
     Plot p(2, 6, 0.005, [](int k, double t) { return k * t; });
     pptest::Harness h;
     auto l = p.record(h);
     EXPECT_EQ(starting(l, "graf(").back(), "graf(0, 5, 0, 1, -0.002, 0.012, -0.002, 0.002)");
+    EXPECT_TRUE(has(l, "name(\"Time (ms)\", \"X\")"));
+    EXPECT_FALSE(has(l, "messag(\"*\", 2450, 1956)"));
+    EXPECT_FALSE(has(l, "number(-3, 0, 999, 999)"));
+    EXPECT_DOUBLE_EQ(p.arrays.XPLOT[5], 5.0);
+    Plot own(2, 6, 0.005, [](int k, double t) { return k * t; });
+    own.args.xlabel = "t";
+    pptest::Harness ho;
+    l = own.record(ho);
+    EXPECT_TRUE(has(l, "name(\"t\", \"X\")"));
     EXPECT_TRUE(has(l, "messag(\"*\", 2450, 1956)"));
     EXPECT_TRUE(has(l, "number(-3, 0, 999, 999)"));
-    EXPECT_DOUBLE_EQ(p.arrays.XPLOT[5], 5.0);
+    // 20 us: numbers of 1 and more, in microseconds.
+    Plot us(2, 3, 2e-5, [](int k, double t) { return k * t; });
+    pptest::Harness hu;
+    l = us.record(hu);
+    EXPECT_DOUBLE_EQ(us.arrays.XPLOT[2], 20.0);
+    EXPECT_TRUE(has(l, "name(\"Time (us)\", \"X\")"));
+    EXPECT_FALSE(has(l, "number(-6, 0, 999, 999)"));
 
     Plot q(2, 3, 0.004, [](int, double t) { return t; });
     q.args.LOGX = 1;

@@ -85,6 +85,37 @@ TEST(SingleWindowPlot, OneCurveGolden)
     EXPECT_EQ(h.out.str(), "");  // the axes cross at the origin
 }
 
+// A short record's time axis is drawn in the unit that gives numbers of 1 and
+// more, named by the title; only a title of the user's keeps the multiplier.
+TEST(SingleWindowPlot, AShortTimeAxisNamesTheUnitOfItsNumbers)
+{
+    struct Case {
+        double end;
+        const char* title;
+        const char* graf;    // the start of the axis system: the abscissa drawn
+        const char* drawn;   // the title drawn
+        const char* number;  // the multiplier's exponent, or none
+    };
+    const Case cases[] = {{2e-5, "Time (s)", "graf(0, 20, ", "Time (us)", nullptr},
+                          {0.005, "Time (s)", "graf(0, 5, ", "Time (ms)", nullptr},
+                          {0.005, "Time (ms)", "graf(0, 5, ", "Time (us)", nullptr},
+                          {2e-5, "volts at bus A", "graf(0, 20, ", "volts at bus A", "number(-6, 0, 999, 999)"},
+                          {0.1, "Time (s)", "graf(0, 0.1, ", "Time (s)", nullptr}};
+    for (const Case& c : cases) {
+        Frame p(1, 11, c.end, [](int, double t) { return t; });
+        p.args.XTITLE = c.title;
+        pptest::Harness h;
+        const auto l = p.record(h);
+        ASSERT_FALSE(starting(l, "graf(").empty());
+        EXPECT_EQ(starting(l, "graf(").front().substr(0, std::string(c.graf).size()), c.graf) << c.end << " " << c.title;
+        EXPECT_TRUE(has(l, std::string("name(\"") + c.drawn + "\", \"X\")")) << c.end << " " << c.title;
+        if (c.number)
+            EXPECT_TRUE(has(l, c.number)) << c.end << " " << c.title;
+        else
+            EXPECT_TRUE(starting(l, "number(").empty()) << c.end << " " << c.title;
+    }
+}
+
 TEST(SingleWindowPlot, TwelveChannelsUseTheChannelSizes)
 {
     Frame p(12, 11, 1.0, [](int k, double t) { return k * t; });

@@ -1,5 +1,6 @@
 // In-process reads: the program's store is replaced only by a whole file;
 // refused, truncated and lying files leave it exactly as it was.
+#include "postproc/commands/bad_samples.h"
 #include "postproc/commands/console.h"
 #include "postproc/readers/Leec.h"
 #include "postproc/readers/Leep.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -472,6 +474,64 @@ TEST(Readers, RecordsReadTogetherFillTheStoreAsOneReaderDoes)
         EXPECT_EQ(calls, expected);
         pp::keepPoints(c, read, static_cast<int>(numvar));
         expectRecords(c, static_cast<std::size_t>(read), numvar, full);
+    }
+}
+
+// The reader's own pass looks at every value as it fills the store: the rows
+// it vouches for as finite numbers never reach a sample that is not one, a
+// clean block is vouched for whole, and the notice then names the first bad
+// sample, in either width, by one reader or several, in any band.
+TEST(Readers, TheReadersPassVouchesOnlyForFiniteRows)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        std::size_t row, var; // the sample made bad; var 0 the time
+        double bad;
+    };
+    const std::size_t numvar = 99;
+    for (const bool full : {false, true}) {
+        const std::size_t width = full ? 8 : 4, rs = width * (numvar + 1);
+        const std::size_t n = (std::size_t(20) << 20) / rs; // past the size shared among threads
+        const Case cases[] = {{n, 0, 0.0},              // none
+                              {0, 0, std::nan("")},   {0, 1, INFINITY},
+                              {n / 2, 50, -INFINITY}, {n - 1, numvar, std::nan("")},
+                              {n / 3 + 1, 7, std::nan("")}};
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << (full ? "8" : "4") << "-byte records, bad row " << k.row << " variable "
+                                            << k.var);
+            std::string bytes = recordBlock(40, n, numvar, full);
+            if (k.row < n) {
+                char* p = bytes.data() + 40 + k.row * rs + k.var * width;
+                if (full)
+                    std::memcpy(p, &k.bad, 8);
+                else {
+                    const float f = static_cast<float>(k.bad);
+                    std::memcpy(p, &f, 4);
+                }
+            }
+            const std::string path = (dir / "block.bin").string();
+            testsupport::writeFile(path, bytes);
+            pp::PlotFile file(path);
+            pp::Session s;
+            pp::CurveStore& c = s.shared.curves;
+            pp::allocatePoints(c, static_cast<std::int64_t>(n), static_cast<int>(numvar), !full);
+            const std::int64_t read = pp::readDataRecords(file, 40, static_cast<std::int64_t>(n),
+                                                          static_cast<int>(numvar), full, c,
+                                                          [](std::int64_t, double) { return true; });
+            ASSERT_EQ(read, static_cast<std::int64_t>(n));
+            s.shared.hdr.NPOINT = static_cast<int>(n);
+            s.shared.hdr.NUMVAR = static_cast<int>(numvar);
+            const std::optional<pp::BadSample> b = pp::firstBadSample(s);
+            if (k.row >= n) {
+                EXPECT_EQ(c.finiteRows, n);
+                EXPECT_FALSE(b);
+                continue;
+            }
+            EXPECT_LE(c.finiteRows, k.row);
+            ASSERT_TRUE(b);
+            EXPECT_EQ(b->point, static_cast<int>(k.row) + 1);
+            EXPECT_EQ(b->var, static_cast<int>(k.var));
+        }
     }
 }
 

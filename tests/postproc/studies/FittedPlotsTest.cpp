@@ -85,6 +85,10 @@ TEST(FittedPlots, RecordedPagesOfTheEdgeCases)
         ASSERT_GT(pages.size(), c.page) << c.file;
         fittest::golden(std::string("agfp/") + c.golden + ".txt", recorded(pages[c.page], 7));
     }
+    // The model orders are labelled as the numbers they are, not as powers of ten.
+    const std::string orders = recorded(pagesOf("kizilcay")[0], 7);
+    EXPECT_NE(orders.find("labels(\"FLOAT\", \"X\")"), std::string::npos);
+    EXPECT_EQ(orders.find("labels(\"LOG\", \"X\")"), std::string::npos);
     // The font "DISALF" draws the texts at 0.95.
     std::vector<Page> pages = pagesOf("kizilcay");
     pp::PlotSwitches s = pngOnly();

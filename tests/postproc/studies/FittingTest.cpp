@@ -101,6 +101,32 @@ TEST(KizilFile, NamesWidenAndOneCurveWritesNothing)
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// A point that is no number, in the frequency or either curve, is named and
+// no fitter file is written.
+TEST(KizilFile, ASampleThatIsNoNumberWritesNothing)
+{
+    struct Case {
+        std::size_t column;
+        double bad;
+        const char* says;
+    };
+    for (const Case& c : {Case{1, NAN, "curve 1 (BUSA  -) is not a number at point 2 (1.00000E+02 Hz)"},
+                          Case{2, INFINITY, "curve 2 (BUSA  -) is infinite at point 2 (1.00000E+02 Hz)"},
+                          Case{0, NAN, "the frequency is not a number at point 2:"}}) {
+        testsupport::TempDir dir;
+        pptest::Harness h;
+        h.con.workDir = dir.path();
+        pp::Session s;
+        AftCase a{{1, -1, -1, 1, 15, 5, 0, 1}, 4, {{{50, 1, 2}}, {{100, 0.5, 3}}, {{150, 0.25, 4}}}};
+        a.points[1][c.column] = c.bad;
+        load(s, a);
+        s.next.LEGEND[0] = s.next.LEGEND[1] = "BUSA  -";
+        EXPECT_EQ(pp::KIZIL(s, h.con), "");
+        EXPECT_NE(h.out.str().find(c.says), std::string::npos) << h.out.str();
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
 // AGFPLOT over the generated file NAME.agf: the screen and every page.
 std::string agfRun(const fs::path& dir, const std::string& name, int& counter)
 {

@@ -308,8 +308,11 @@ TEST(Param, EachMarkerReachesItsReaderAndOnlyTheFirstCounts)
     none.write("case.lis", "no marker here\n");
     none.run("PARAM case.lis");
     EXPECT_TRUE(none.seen.empty());
+    // A listing without a marker says so rather than stopping at the heading.
     EXPECT_EQ(none.out.str(), " READING DATA FROM OUTPUT OF CABLES, PIPES OR,\n"
-                              "  AERIAL LINES AS FUNCTION OF THE FREQUENCY\n");
+                              "  AERIAL LINES AS FUNCTION OF THE FREQUENCY\n"
+                              "FILE case.lis HOLDS NO LINE OR CABLE CONSTANTS RESULTS (MODAL PARAMETERS BY "
+                              "FREQUENCY, JMARTI OR SEMLYEN SETUP): NOTHING TO READ\n");
 }
 
 TEST(Param, NameCases)

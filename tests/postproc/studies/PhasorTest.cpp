@@ -249,7 +249,7 @@ TEST(PhasorDiagram, RecordingGoldens)
     const auto clr = d.starting("setclr(");
     EXPECT_EQ(clr[1], "setclr(" + std::to_string(d.colours[11][0]) + ")");
     EXPECT_NE(clr[1], "setclr(0)");
-    EXPECT_EQ(d.starting("messag(")[1].substr(0, 24), "messag(\"BUS1  -BUS2  \", ");
+    EXPECT_EQ(d.starting("messag(")[1].substr(0, 22), "messag(\"I BUS1-BUS2\", ");
     EXPECT_EQ(d.starting("vkytit("), std::vector<std::string>{"vkytit(-55)"});
 
     // No grid, no colours, no titles, a phasor number past the store.
@@ -266,6 +266,46 @@ TEST(PhasorDiagram, RecordingGoldens)
     d.ch.store.nodes[0].mag = 0;
     d.draw({1});
     EXPECT_EQ(d.starting("graf("), std::vector<std::string>{"graf(-1, 1, -1, 0.2, -1, 1, -1, 0.2)"});
+}
+
+// Every arrow is drawn at its own angle on the page (one scale on both axes),
+// and a branch's voltage and current are told apart by their labels.
+TEST(PhasorDiagram, AnglesAreDrawnAsTheyAreAndVoltageAndCurrentApart)
+{
+    Diagram d;
+    auto& st = d.ch.store;
+    const double angles[] = {90, -120, 150, 30, -15};
+    st.nodes[0].ang = angles[0];
+    st.nodes[1].ang = angles[1];
+    st.branches[0].vang = angles[2];
+    st.branches[0].iang = angles[3];
+    for (auto& n : st.nodes)
+        n.mag = 100;
+    st.branches[0].vmag = st.branches[0].imag = 100;
+    st.switches[0].mag = 100;
+    st.switches[0].ang = angles[4];
+    d.draw({1, 2, 4, 6, 8});
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    ASSERT_EQ(std::sscanf(d.starting("axspos(").at(0).c_str(), "axspos(%d, %d)", &ax, &ay), 2);
+    ASSERT_EQ(std::sscanf(d.starting("axslen(").at(0).c_str(), "axslen(%d, %d)", &aw, &ah), 2);
+    EXPECT_EQ(aw, ah);
+    const std::vector<std::string> labels = d.starting("messag(");
+    ASSERT_GE(labels.size(), 5u);
+    const char* const want[] = {"BUS1", "BUS2", "V BUS1-BUS2", "I BUS1-BUS2", "I SW1A-SW1B"};
+    // The origin is the middle of the symmetric axis system; each label
+    // starts at its arrow's tip.
+    const double x0 = ax + aw / 2.0, y0 = ay - ah / 2.0;
+    for (std::size_t k = 0; k < 5; ++k) {
+        const std::string& m = labels[k];
+        const std::size_t q = m.find('"', 8);
+        ASSERT_NE(q, std::string::npos) << m;
+        EXPECT_EQ(m.substr(8, q - 8), want[k]);
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(m.c_str() + q + 1, ", %d, %d)", &x, &y), 2) << m;
+        double drawn = std::atan2(y0 - y, x - x0) * 180 / 3.141592653589793;
+        double diff = std::fmod(drawn - angles[k] + 540.0, 360.0) - 180.0;
+        EXPECT_NEAR(diff, 0.0, 0.2) << want[k] << " drawn at " << drawn;
+    }
 }
 
 TEST(PhasorDiagram, ArrowHeadsAndFileNames)

@@ -67,7 +67,7 @@ TEST(SsoTable, EndsOfTheSolutionBlock)
         int rows; // -1: no file
         const char* says;
     } cases[] = {
-        {"sso_header", 0, "WAS CONVERTED TO sso_header.sso"},
+        {"sso_header", -1, "HAS THE STEADY-STATE SOLUTION HEADING BUT NO BRANCH IN ITS FIELDS"},
         {"sso_indented", 3, "WAS CONVERTED TO"},
         {"sso_cut", 1, "WAS CONVERTED TO"},
         {"sso_none", -1, "THE FILE sso_none.lis HOLDS NO STEADY-STATE SOLUTION"},

@@ -7,6 +7,7 @@
 #include "deck/ZodFile.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
+#include "services/CardFields.h"
 #include "services/ScriptedUiServices.h"
 #include "tests/support/TestFiles.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -90,14 +92,19 @@ TEST(line_check, TestsRunSelfBeforeMutualWithTheirPhasesAndAmplitudes)
     // Positive-sequence mutual impedance: six driven inputs 0, -120, -240, 0 ...
     const std::vector<std::pair<double, double>> posMutual{{0, 1}, {-120, 1}, {-240, 1}, {0, 1}, {-120, 1}, {-240, 1}};
     EXPECT_EQ(cases[4], posMutual);
-    // Zero-sequence mutual admittance: all at 0, circuit 2 with 1E-20.
+    // Zero-sequence mutual admittance: all at 0, circuit 2 driven, circuit 1
+    // held at ground by a source of 1E-20.
     ASSERT_EQ(cases[7].size(), 6u);
     for (size_t k = 0; k < 6; ++k) {
         EXPECT_EQ(cases[7][k].first, 0);
-        EXPECT_EQ(cases[7][k].second, k < 3 ? 1 : 1E-20);
+        EXPECT_EQ(cases[7][k].second, k < 3 ? 1E-20 : 1);
     }
-    // A self test of circuit 2 drives only its inputs.
+    // A self impedance test of circuit 2 drives only its inputs; its self
+    // admittance test holds circuit 1 at ground.
     EXPECT_EQ(cases[8].size(), 3u);
+    ASSERT_EQ(cases[9].size(), 6u);
+    EXPECT_EQ(cases[9][0].second, 1E-20);
+    EXPECT_EQ(cases[9][3].second, 1);
 }
 
 TEST(line_check, TheSetUpRefusesWhatTheRecordCannotHold)
@@ -221,6 +228,107 @@ TEST(line_check, ACoupledPiSectionGivesItsSequenceValuesThroughTheEngine)
     EXPECT_LT(std::abs(c(b.ld.ym[size_t(ZYIndex(0, 1, 1))]) - c0), 1e-6 * std::abs(c0));
     // The engine's by-products of this run are gone, the listing stays.
     EXPECT_TRUE(fs::exists(b.dir / "LineCheck.lis"));
+}
+
+// A double-circuit line as one coupled PI section of six conductors: the
+// blocks of each circuit and between the circuits are circulant, so that
+// the sequence values of every block are exact, the oracle being the
+// symmetrical components of the blocks (lambda = c0 + c1 a^-1 + c2 a^-2 for
+// the positive and c0 + c1 + c2 for the zero sequence of a block whose first
+// row is c).
+class DoubleCircuitBench {
+public:
+    ScriptedUiServices ui;
+    testsupport::TempDir dir;
+    // First rows of the blocks: R [ohm], L [mH], C [uF] of a circuit and
+    // between the circuits (row: circuit 1, column: circuit 2).
+    const std::array<double, 3> rs{3, 1, 1}, ls{120, 50, 50}, cs{1.2, -0.2, -0.2};
+    const std::array<double, 3> rm{0.9, 0.8, 0.7}, lm{45, 40, 35}, cm{-0.14, -0.1, -0.06};
+
+    static double block(const std::array<double, 3>& self, const std::array<double, 3>& mutual, int a, int b)
+    {
+        const int ca = a / 3, cb = b / 3, ka = a % 3, kb = b % 3;
+        if (ca == cb)
+            return self[size_t((kb - ka + 3) % 3)];
+        // The block under the diagonal is the transpose of the one above.
+        return ca < cb ? mutual[size_t((kb - ka + 3) % 3)] : mutual[size_t((ka - kb + 3) % 3)];
+    }
+    static QString field(double x) { return FormatCardReal(6, false, false, x); }
+
+    DoubleCircuitBench()
+    {
+        ld = record(2);
+        QByteArray cards = "C a double-circuit line as one coupled PI section\r\n";
+        for (int a = 0; a < 6; ++a) {
+            QString line = QString::number(a + 1) + QLatin1Char(' ') + ld.iNode[size_t(a)].n.leftJustified(6) +
+                           ld.oNode[size_t(a)].n.leftJustified(6) + QString(12, QLatin1Char(' '));
+            int inLine = 0;
+            for (int b = 0; b <= a; ++b) {
+                if (inLine == 3) {
+                    cards += line.toLatin1() + "\r\n";
+                    line = QString(26, QLatin1Char(' '));
+                    inLine = 0;
+                }
+                line += field(block(rs, rm, a, b)) + field(block(ls, lm, a, b)) + field(block(cs, cm, a, b));
+                ++inLine;
+            }
+            cards += line.toLatin1() + "\r\n";
+        }
+        testsupport::writeFile(dir / "LineCheckX.dat", cards.toStdString());
+    }
+    QString folder() const { return QString::fromStdString(dir.path().string()) + QLatin1Char('/'); }
+    bool run()
+    {
+        TLineCheckRun r(ui);
+        r.RunEngine = [](const QString& file, const QString&) {
+            const std::string f = file.toStdString();
+            return testsupport::runCommand({testsupport::python(),
+                                            (testsupport::sourceDir() / "tests" / "standins" / "zod-standin").string(),
+                                            "DISK", f, f.substr(0, f.size() - 3), "-r"}) == 0;
+        };
+        return r.Run(ld, folder(), {0, 0, 0}, laPIEquivalent);
+    }
+    // The sequence value (s 1 positive, 0 zero) of a circulant block.
+    static std::complex<double> lambda(const std::array<double, 3>& c, int s)
+    {
+        const std::complex<double> a = std::polar(1.0, -2 * std::numbers::pi / 3);
+        return s == 0 ? std::complex<double>(c[0] + c[1] + c[2]) : c[0] + c[1] * a + c[2] * a * a;
+    }
+    TLineCheck ld;
+};
+
+// Two circuits: every self and mutual value is the line's own. The
+// admittances are those of the line's admittance matrix: the circuit not
+// driven is held at ground, and the mutual one is the current the grounded
+// circuit takes per volt on the driven one (negative, as the matrix's
+// off-diagonal entries of capacitances are).
+TEST(line_check, ADoubleCircuitLineGivesItsOwnSelfAndMutualValues)
+{
+    DoubleCircuitBench b;
+    ASSERT_TRUE(b.run()) << b.ui.messages().join(QLatin1Char('\n')).toStdString();
+    const double w = 2 * std::numbers::pi * 50;
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s == 0 ? "zero sequence" : "positive sequence");
+        auto z = [&](const std::array<double, 3>& r, const std::array<double, 3>& l) {
+            return DoubleCircuitBench::lambda(r, s) + std::complex<double>(0, w * 1e-3) * DoubleCircuitBench::lambda(l, s);
+        };
+        const std::complex<double> zSelf = z(b.rs, b.ls), zMutual = z(b.rm, b.lm);
+        // As Y·1E6/omega: the capacitances in microfarads, times j.
+        const std::complex<double> cSelf = std::complex<double>(0, 1) * DoubleCircuitBench::lambda(b.cs, s);
+        const std::complex<double> cMutual = std::complex<double>(0, 1) * DoubleCircuitBench::lambda(b.cm, s);
+        for (int a = 1; a <= 2; ++a) {
+            EXPECT_LT(std::abs(c(b.ld.zm[size_t(ZYIndex(s, a, a))]) - zSelf), 1e-3 * std::abs(zSelf)) << a;
+            EXPECT_LT(std::abs(c(b.ld.ym[size_t(ZYIndex(s, a, a))]) - cSelf), 1e-6 * std::abs(cSelf)) << a;
+            for (int k = 1; k <= 3; ++k) {
+                EXPECT_LT(std::abs(c(b.ld.z[size_t(ZYIndex(s, a, k))]) - zSelf), 1e-3 * std::abs(zSelf)) << a << k;
+                EXPECT_LT(std::abs(c(b.ld.y[size_t(ZYIndex(s, a, k))]) - cSelf), 1e-6 * std::abs(cSelf)) << a << k;
+            }
+        }
+        EXPECT_LT(std::abs(c(b.ld.zm[size_t(ZYIndex(s, 1, 2))]) - zMutual), 1e-3 * std::abs(zMutual))
+            << c(b.ld.zm[size_t(ZYIndex(s, 1, 2))]) << " " << zMutual;
+        EXPECT_LT(std::abs(c(b.ld.ym[size_t(ZYIndex(s, 1, 2))]) - cMutual), 1e-6 * std::abs(cSelf))
+            << c(b.ld.ym[size_t(ZYIndex(s, 1, 2))]) << " " << cMutual;
+    }
 }
 
 TEST(line_check, UnitsScaleTheShownValues)

@@ -231,6 +231,29 @@ TEST(line_phasors, CsvOfTheTable)
     EXPECT_EQ(csv, testsupport::readFile(golden));
 }
 
+// A zero (the angle of the reference, a section without power) is written
+// as 0.0 in the table and in its comma-separated export, never as blanks.
+TEST(line_phasors, AZeroIsWrittenAsZero)
+{
+    PhasorBench b;
+    b.add({"BUS1", "BUS2", 100, 10, 1});
+    // Vabs, Iabs and P on the first line of the entry; Vang, Iang and Q on the second.
+    const QStringList lines{QStringLiteral("  BUS1  x 141.4213562 x 0 0"), QStringLiteral("  x 0 x 0 0"), QString(),
+                            QStringLiteral("  BUS2")};
+    ASSERT_TRUE(b.view.Initialize(b.objects, b.sectionOf(), lines));
+    const std::vector<QStringList>& table = b.view.ShowPhaseValues(1);
+    ASSERT_EQ(table.size(), 2u);
+    for (int k = 2; k <= 6; ++k)
+        EXPECT_EQ(table[1][k].trimmed(), QStringLiteral("0.0")) << k;
+    EXPECT_EQ(table[1][1].trimmed(), QStringLiteral("100."));
+    const QStringList csv = b.view.Csv().split(QStringLiteral("\r\n"));
+    ASSERT_GE(csv.size(), 2);
+    const QStringList cells = csv[1].split(QLatin1Char(','));
+    ASSERT_EQ(cells.size(), 7);
+    for (int k = 2; k <= 6; ++k)
+        EXPECT_EQ(cells[k].trimmed(), QStringLiteral("0.0")) << k;
+}
+
 TEST(line_phasors, ADamagedNumberIsAConversionError)
 {
     QByteArray text = "Sinusoidal steady-state phasor solution, branch by branch\n1\n2\n3\n4\n"

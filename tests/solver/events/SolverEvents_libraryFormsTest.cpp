@@ -214,24 +214,31 @@ TEST(LibraryForms, StatisticAndSystematicSwitchesActOnceAtTheirTime) {
     const Case cases[] = {
         {"ClosingStatistic", "SW_STAT", {0, 0.005, 0.001, 0, 0, 1}, {}, "1", 0.005,
          "Statistic switch S1 (N1-N2) closes at 0.005 s, its mean time: the built-in solver runs the case once, "
-         "not as a statistic study."},
+         "not as a statistic study. For a statistic study in the built-in solver, give the switch's time a random law "
+         "in the Variables, such as NORMAL(0.005, 0.001) for its mean time and deviation, and set #Simulations above 1."},
         // The current of the resistive load passes zero at 15 ms.
         {"OpeningStatistic", "SW_STAT", {0, 0.006, 0.001, 0, 0, 0}, {}, "0", 0.015,
          "Statistic switch S1 (N1-N2) opens at 0.006 s, its mean time: the built-in solver runs the case once, "
-         "not as a statistic study."},
+         "not as a statistic study. For a statistic study in the built-in solver, give the switch's time a random law "
+         "in the Variables, such as NORMAL(0.006, 0.001) for its mean time and deviation, and set #Simulations above 1."},
         {"Systematic", "SW_SYST", {0, 0.007, 0.001, 10}, {}, "1", 0.007,
          "Systematic switch S1 (N1-N2) closes at 0.007 s, the first time of its series: the built-in solver runs "
-         "the case once, not as a systematic study."},
+         "the case once, not as a systematic study. For a systematic study in the built-in solver, give the switch's "
+         "time a sweep in the Variables, such as @LIN 0.007 0.016 with #Simulations 10."},
         {"SlaveOfAMaster", "SW_STAT", {2, 0.002, 0.001, 0, 0, 1}, {1, 0.005, 0.001, 0, 0, 1}, "1", 0.007,
          "Statistic switch S1 (N1-N2) closes at 0.007 s, its master's time plus its own: the built-in solver runs "
-         "the case once, not as a statistic study."},
+         "the case once, not as a statistic study. For a statistic study in the built-in solver, give the switch's "
+         "time a random law in the Variables, such as NORMAL(0.007, 0.001) for its mean time and deviation, and set "
+         "#Simulations above 1."},
         // The older single forms keep their times elsewhere and have no master.
         {"OlderStatistic", "STATSWIT", {0, 0.004, 0.001, 5, 0}, {}, "1", 0.004,
          "Statistic switch S1 (N1-N2) closes at 0.004 s, its mean time: the built-in solver runs the case once, "
-         "not as a statistic study."},
+         "not as a statistic study. For a statistic study in the built-in solver, give the switch's time a random law "
+         "in the Variables, such as NORMAL(0.004, 0.001) for its mean time and deviation, and set #Simulations above 1."},
         {"OlderSystematic", "SYSTSWIT", {0.003, 0.001, 10}, {}, "1", 0.003,
          "Systematic switch S1 (N1-N2) closes at 0.003 s, the first time of its series: the built-in solver runs "
-         "the case once, not as a systematic study."},
+         "the case once, not as a systematic study. For a systematic study in the built-in solver, give the switch's "
+         "time a sweep in the Variables, such as @LIN 0.003 0.012 with #Simulations 10."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

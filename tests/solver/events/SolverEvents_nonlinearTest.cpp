@@ -259,8 +259,9 @@ struct ShapeCase {
     const char* refusal; // a part of the message; empty: accepted
 };
 
-// Every kind whose characteristic is cut into straight segments, beside
-// the shapes that no segment can stand on.
+// Every kind whose characteristic is cut into segments (straight ones, or
+// the arrester's exponential ones), beside the shapes that no segment can
+// stand on.
 std::vector<ShapeCase> ShapeCases() {
     const std::vector<double> falling = {1, 45, 20, 40, 2000, 72};
     const std::vector<double> sameY = {1, 0.5, 2, 0.5, 3, 0.9};
@@ -277,6 +278,7 @@ std::vector<ShapeCase> ShapeCases() {
     const std::vector<double> r92 = {-1, 0.5, 150};
     const std::vector<double> hys = {0.3, 0.7, 0};
     const std::vector<double> tarsk = {0.34, 1, 0};
+    const std::vector<double> mov = {100, 0, 0, 1, 1, 0.01, 1e-3};
     return {
         {"InductorFalling", "NLININD", ind, falling, fallsY},
         {"InductorSameFlux", "NLININD", ind, sameY, shared},
@@ -302,6 +304,10 @@ std::vector<ShapeCase> ShapeCases() {
         {"LossCurveFalling", "TARSK98", tarsk, falling, fallsY},
         {"LossCurveSameCurrent", "TARSK98", tarsk, sameX, still},
         {"LossCurveRising", "TARSK98", tarsk, {0.1, 0.5, 0.5, 0.8, 2, 0.9, 10, 1.0}, ""},
+        {"ArresterFalling", "MOVN", mov, {0.001, 100, 1, 90, 100, 150},
+         "The characteristic falls: the voltage of point 2 (1, 90) after point 1 (0.001, 100)"},
+        {"ArresterSameCurrent", "MOVN", mov, {0.001, 100, 0.001, 110, 100, 150}, "has the same current"},
+        {"ArresterRising", "MOVN", mov, {0.001, 90, 1, 100, 100, 150}, ""},
     };
 }
 
@@ -390,13 +396,16 @@ TEST(NonlinearEdges, TheListingStopsGrowingAtItsLimit) {
             d.Id = "R5";
             run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), d, TBuildOptions{}));
         };
+        // Every event line listed: the log grows with the run.
         NetRun full = MakeEventRun(net, add, s);
+        full.run->Context().EventLinesListed = UINT64_MAX;
         full.run->Execute();
         ASSERT_FALSE(full.run->Failed) << full.run->Log();
         const std::size_t fullSize = full.run->Log().size();
         ASSERT_GT(fullSize, std::size_t{200000});
 
         NetRun r = MakeEventRun(net, add, s);
+        r.run->Context().EventLinesListed = UINT64_MAX;
         r.run->LogChunk = 4096;
         r.run->ListingLimit = 100000;
         std::string passed;
@@ -424,6 +433,64 @@ TEST(NonlinearEdges, TheListingStopsGrowingAtItsLimit) {
         EXPECT_NE(log.find("Number of seconds used: ", at), std::string::npos);
         EXPECT_NE(std::find(r.run->Warnings.begin(), r.run->Warnings.end(), note), r.run->Warnings.end());
     }
+}
+
+// An element that changes state every step writes its first event lines
+// and then counts them: the listing of a long run stays small, and says at
+// its end how many lines each element left out; the run's own lines of
+// every step are counted alike. The cap of a listing that grows all the
+// same stands at 100 MB.
+TEST(NonlinearEdges, EventLinesBeyondTheFirstOnesAreCountedPerElement) {
+    TRunSettings s;
+    s.PrintNonlinTimes = true;
+    s.PrintInterpolTimes = true;
+    const std::string net = "dt 1e-5\ntmax 0.1\nfreq 50\nV N1 0 200 0 5000 -1\nR N1 N2 10\nR N1 N3 10\n";
+    const auto add = [](TSolverThread& run) {
+        for (const char* id : {"R5", "R6"}) {
+            TDrawnData d = WithPoints(Drawn("NLINRES", {0, 0, 0, 0}, {{id == std::string("R5") ? "N2" : "N3"}, {"0"}}),
+                                      {1, 1, 10, 2, 100, 3});
+            d.Id = id;
+            run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), d, TBuildOptions{}));
+        }
+    };
+    NetRun full = MakeEventRun(net, add, s);
+    full.run->Context().EventLinesListed = UINT64_MAX;
+    full.run->Execute();
+    ASSERT_FALSE(full.run->Failed) << full.run->Log();
+    const auto count = [](const std::string& log, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string all = full.run->Log();
+    const std::size_t r5 = count(all, "Nonlinear branch N2-"), r6 = count(all, "Nonlinear branch N3-");
+    const std::size_t interpolations = count(all, "Interpolate at time: ");
+    ASSERT_GT(r5, 3000u);
+    ASSERT_GT(interpolations, 3000u);
+
+    NetRun r = MakeEventRun(net, add, s);
+    EXPECT_EQ(r.run->ListingLimit, 100'000'000u);
+    r.run->Execute();
+    ASSERT_FALSE(r.run->Failed) << r.run->Log();
+    const std::string log = r.run->Log();
+    EXPECT_LT(log.size(), all.size() / 3);
+    EXPECT_EQ(count(log, "Nonlinear branch N2-"), 1001u); // its start and 1000 changes
+    EXPECT_EQ(count(log, "Nonlinear branch N3-"), 1001u);
+    EXPECT_EQ(count(log, "Interpolate at time: "), 1000u);
+    // What was written is the full listing's beginning.
+    const std::size_t first = log.find("... further event lines of NLINRES R");
+    ASSERT_NE(first, std::string::npos) << log.substr(0, 3000);
+    EXPECT_EQ(all.substr(0, all.rfind("\r\n", first) ), log.substr(0, all.rfind("\r\n", first)));
+    const std::size_t end = log.find("Number of seconds used: ");
+    ASSERT_NE(end, std::string::npos);
+    for (const auto& [id, n] : {std::pair{"R5", r5}, std::pair{"R6", r6}})
+        EXPECT_NE(log.find("... " + std::to_string(n - 1001) + " more event lines of NLINRES " + id + "\r\n"),
+                  std::string::npos)
+            << id << log.substr(log.size() - 1000);
+    EXPECT_NE(log.find("... " + std::to_string(interpolations - 1000) + " more lines \"Interpolate at time\"\r\n"),
+              std::string::npos)
+        << log.substr(log.size() - 1000);
 }
 
 TEST(NonlinearEdges, ArresterBelowItsSegmentsAndBehindItsGap) {

@@ -1,7 +1,7 @@
 // The universal line model of one phase, both ends driven by prescribed
 // voltages: end currents against scipy's bilinear filters of every term
 // run in blocks of the delay; the steady-state admittances against the
-// closed forms; the refusal of a step not below the smallest delay.
+// closed forms; the refusal of a step above the smallest delay.
 #include "tests/solver/lcc/LccFixture.h"
 
 #include "solver/elements/lines/SolverLineULM.h"
@@ -167,11 +167,12 @@ TEST(UlmSteadyState, SelfAndMutualAdmittancesOfTheClosedForms) {
     EXPECT_NEAR(std::abs(at(u.ULMData.SteadyYc) - yc), 0, 1e-12 * std::abs(yc));
 }
 
-// A step not below the smallest travel time lets the line grow without
-// bound once a network sits at its ends (at one travel time a 69 V wave
-// reaches 1.9e9 V in 0.2 s): such a line is refused before the run,
-// naming it; a step below it runs and stays near the fine step's wave.
-TEST(UlmTimeStep, NotBelowTheSmallestDelayIsRefusedByName) {
+// A step above the smallest travel time would read waves not yet launched:
+// such a line is refused before the run, naming it; a step up to it runs
+// and stays bounded (this model's poles, 3.6e4 rad/s, take their share of
+// error at steps of this size: the travel-time walk holds one slow pole
+// to the exact waves at the travel time of a step).
+TEST(UlmTimeStep, AboveTheSmallestDelayIsRefusedByName) {
     FakeLcc lcc;
     OnePhase(lcc, 5);
     lcc.name = "CABLE7";
@@ -182,7 +183,7 @@ TEST(UlmTimeStep, NotBelowTheSmallestDelayIsRefusedByName) {
         return s.str();
     };
     double finePeak = 0;
-    for (double dt : {2e-5, 8e-5}) {
+    for (double dt : {2e-5, 8e-5, 1e-4}) {
         LccRun run;
         run.Start(net(dt), lcc, UlmCurrents);
         run.r.run->Execute();
@@ -192,9 +193,9 @@ TEST(UlmTimeStep, NotBelowTheSmallestDelayIsRefusedByName) {
             peak = std::max(peak, std::fabs(run.r.V(k, "RA")));
         if (finePeak == 0)
             finePeak = peak;
-        EXPECT_NEAR(peak, finePeak, 0.2 * finePeak) << dt;
+        EXPECT_NEAR(peak, finePeak, 0.3 * finePeak) << dt;
     }
-    for (double dt : {1e-4, 3e-4, 1e-3}) {
+    for (double dt : {3e-4, 1e-3}) {
         LccRun run;
         std::string what;
         try {
@@ -204,7 +205,7 @@ TEST(UlmTimeStep, NotBelowTheSmallestDelayIsRefusedByName) {
             what = e.what();
         }
         {
-            EXPECT_NE(what.find("is not below the smallest travel time 0.0001 s of line SA - RA"), std::string::npos)
+            EXPECT_NE(what.find("travel time 0.0001 s of line SA - RA is below the time step"), std::string::npos)
                 << what;
             EXPECT_NE(what.find("CABLE7"), std::string::npos) << what;
         }

@@ -282,3 +282,55 @@ TEST(Conversion, MachinesMadeFromRandomPhysicalCircuitsGiveTheirCircuitsBack) {
 }
 
 } // namespace solver_sm_conversion_test
+
+namespace solver_sm_conversion_slips {
+
+using namespace smtest;
+
+// Time constants typed in the wrong order and a negative Canay reactance
+// still give a machine that stores and dissipates energy: it runs, and the
+// log and the run's notes name the items; sound data say nothing.
+TEST(Conversion, TypingSlipsRunWithAWarningNamingTheItems) {
+    struct Notes : TMessageSink {
+        std::vector<std::string> lines;
+        void Message(std::string_view) override {}
+        void Note(std::string_view text) override { lines.emplace_back(text); }
+    };
+    struct Case {
+        const char* what;
+        MachineSpec spec;
+        std::vector<std::string> said;
+    };
+    MachineSpec dSwapped, qSwappedOpen, canay, sound;
+    std::swap(dSwapped.tdp, dSwapped.tdpp);
+    qSwappedOpen.tcKind = 2;
+    qSwappedOpen.tdp = 6, qSwappedOpen.tdpp = 0.04, qSwappedOpen.tqp = 0.06, qSwappedOpen.tqpp = 1.2;
+    canay.xc = -1;
+    const Case cases[] = {
+        {"d-axis constants swapped", dSwapped,
+         {"T''d (Td_st, data 15) 1 s is above T'd (Td_t, data 13) 0.03 s: the subtransient time constant is the "
+          "shorter one"}},
+        {"open-circuit q-axis constants swapped", qSwappedOpen,
+         {"T''qo (Tq_st, data 16) 1.2 s is above T'qo (Tq_t, data 14) 0.06 s"}},
+        {"negative Canay reactance", canay,
+         {"Xc (data 20) -1 pu is below 0: Canay's characteristic reactance lies near the leakage reactance Xl "
+          "(data 8) 0.15 pu"}},
+        {"sound data", sound, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRunContext run;
+        Notes notes;
+        run.Sink = &notes;
+        auto sm = MakeMachine(run, c.spec, "GEN");
+        ASSERT_NE(sm, nullptr);
+        EXPECT_EQ(notes.lines.size(), c.said.size());
+        for (size_t k = 0; k < c.said.size() && k < notes.lines.size(); ++k) {
+            EXPECT_NE(notes.lines[k].find("Synchronous machine"), std::string::npos) << notes.lines[k];
+            EXPECT_NE(notes.lines[k].find(c.said[k]), std::string::npos) << notes.lines[k];
+            EXPECT_NE(run.Log.find(c.said[k]), std::string::npos) << run.Log;
+        }
+    }
+}
+
+} // namespace solver_sm_conversion_slips

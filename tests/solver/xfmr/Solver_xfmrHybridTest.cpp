@@ -10,6 +10,8 @@
 #include "solver/elements/lines/SolverLinePI.h"
 #include "solver/elements/transformers/SolverXFMR.h"
 #include "transformers/hybrid/XfmrModel.h"
+#include "transformers/hybrid/XfmrRecord.h"
+#include "transformers/TransformerChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -541,3 +543,74 @@ TEST(Hybrid, ADeltaConnectedToNothingIsNamedInAWarning) {
 }
 
 } // namespace solver_xfmr_hybrid_test
+
+namespace solver_xfmr_hybrid_ladder_test {
+
+using namespace xfmrtest;
+using transformers::tBasedOn;
+using transformers::tXFMR;
+
+// The frequency-dependent winding resistance as the model maker writes it,
+// under each of its four laws: the ladder's compensating inductance r6 is
+// negative by design (it takes back the cells' inductance at the rated
+// frequency), the whole winding stores energy, and the element takes it. A YNd 110/20 kV 40 MVA transformer from its test
+// report, its delta shorted, draws at 50 Hz the current its short-circuit
+// impedance gives (10 % on 40 MVA: 30.25 ohm a phase at 110 kV).
+TEST(Hybrid, LaddersTheModelMakerWritesRunUnderEveryLaw) {
+    for (uint8_t law = 0; law <= 4; ++law) {
+        SCOPED_TRACE("law " + std::to_string(law));
+        tXFMR x = transformers::ZeroXfmr();
+        x.NumPhases = 3;
+        x.NumWindings = 2;
+        x.TypeOfCore = 0;
+        x.Freq = 50;
+        x.Ur = {110, 20, 0, 0, 0, 0};
+        x.Sr = {40, 40, 0, 0, 0, 0};
+        x.Coupl = {0, 1, 0, 0, 0, 0};
+        x.PhaseShift = {0, 30, 0, 0, 0, 0};
+        x.WindingNo = {1, 2, 0, 0, 0, 0};
+        x.LBasedOn = x.RBasedOn = x.CoreBasedOn = tBasedOn::tbTestReport;
+        x.PResPortion = 0.5f;
+        x.RFReqDep = law;
+        x.TestReport.ShortPos[0] = {10, 40, 80};
+        x.TestReport.AverageCurrents = true;
+        x.TestReport.nop = 1;
+        x.TestReport.OpenPos[0].Voltage = 100;
+        x.TestReport.OpenPos[0].Curr[0] = 0.4;
+        x.TestReport.OpenPos[0].Losses = 20;
+        x.Core.CurvePoints = 7;
+        int order = 0;
+        std::string said;
+        ASSERT_TRUE(transformers::BuildModel(x, order, [&](std::string_view t) { said += std::string(t) + "\n"; }))
+            << said;
+        if (law != 0) {
+            for (int w = 0; w < 2; ++w) {
+                const auto& r = x.R[static_cast<std::size_t>(w)];
+                EXPECT_LT(r[5], 0) << "winding " << w + 1;
+                EXPECT_GE(r[5], -(r[3] + r[4])) << "winding " << w + 1;
+            }
+        }
+        // One rule on both sides: the model's gate and the element's.
+        EXPECT_FALSE(transformers::CheckXfmrModel(x, order).has_value());
+        EXPECT_FALSE(transformers::XfmrModelFault(x, order).has_value());
+
+        LineRun r;
+        r.Start("dt 1e-5\ntmax 0.04\nfreq 50\nV SA 0 89814.624 0 50 -1\nV SB 0 89814.624 -120 50 -1\n"
+                "V SC 0 89814.624 120 50 -1\nR SA HA 0.01\nR SB HB 0.01\nR SC HC 0.01\n"
+                "R LA 0 1e-4\nR LB 0 1e-4\nR LC 0 1e-4\n");
+        TestXfmr* comp = DrawXfmr(r.c, solver_xfmr_hybrid_test::kNodes);
+        comp->Record = x;
+        ASSERT_NE(r.AddDrawn(comp), nullptr);
+        r.Build();
+        r.run->Execute();
+        ASSERT_FALSE(r.run->Failed) << r.run->Log();
+        double peak = 0;
+        const std::size_t steps = r.capture->Values.size();
+        for (std::size_t k = steps / 2; k < steps; ++k)
+            peak = std::max(peak, std::fabs(r.V(k, "SA") - r.V(k, "HA")) / 0.01);
+        const double z = 0.10 * 110.0 * 110.0 / 40.0;
+        EXPECT_NEAR(peak, 89814.624 / z, 0.01 * 89814.624 / z);
+    }
+}
+
+} // namespace solver_xfmr_hybrid_ladder_test

@@ -396,6 +396,37 @@ const Refusal kRefusals[] = {
      "Short circuit, positive sequence, Prim-Sec: Pow. (MVA) 0: the test's power must lie above 0"},
     {"negative losses", [](TBctranData& d) { d.Short1[0].kW = -150; }, "sgShortPos", 3, 1,
      "Short circuit, positive sequence, Prim-Sec: Loss (kW) -150: losses cannot be negative."},
+    // The losses are the test's resistance: equal to the impedance they
+    // leave no leakage.
+    {"losses as large as the impedance", [](TBctranData& d) { d.Short1[0].kW = 4200; }, "sgShortPos", 3, 1,
+     "Short circuit, positive sequence, Prim-Sec: Loss (kW) 4200 is a resistance of 10.5 % on 40 MVA, equal to the "
+     "impedance Imp. (%) 10.5: the losses cannot exceed what the impedance holds, and no leakage reactance would be "
+     "left."},
+    // The same rule in the zero sequence: a Y-Y 110/20 kV 30 MVA
+    // transformer's 10 % with 6000 kW is a resistance of 20 %.
+    {"zero-sequence losses above the impedance",
+     [](TBctranData& d) {
+         d.Windings[0] = {110, 30, 1, 0};
+         d.Windings[1] = {20, 30, 1, 0};
+         d.Short1[0] = {10.5, 30, 150};
+         d.HasZeroShort = true;
+         d.Short0[0] = {10, 30, 6000};
+     },
+     "sgShortZero", 3, 1,
+     "Short circuit, zero sequence, Prim-Sec: Loss (kW) 6000 is a resistance of 20 % on 30 MVA, above the impedance "
+     "Imp. (%) 10"},
+    // Test powers and impedances no transformer of these ratings has.
+    {"test power 1e300 MVA", [](TBctranData& d) { d.Short1[0].MVA = 1e300; }, "sgShortPos", 2, 1,
+     "Short circuit, positive sequence, Prim-Sec: Pow. (MVA) 1e+300 lies beyond 1000 times the pair's ratings of 40 "
+     "and 40 MVA"},
+    {"test power 1e308 MVA", [](TBctranData& d) { d.Short1[0].MVA = 1e308; }, "sgShortPos", 2, 1,
+     "Short circuit, positive sequence, Prim-Sec: Pow. (MVA) 1e+308 lies beyond"},
+    {"impedance 1e300 %", [](TBctranData& d) { d.Short1[0].Zpc = 1e300; }, "sgShortPos", 1, 1,
+     "Short circuit, positive sequence, Prim-Sec: Imp. (%) 1e+300 on 40 MVA is 1e+300 % on the pair's smaller "
+     "rating of 40 MVA, above 1000 %"},
+    {"impedance 1e-300 %", [](TBctranData& d) { d.Short1[0] = {1e-300, 40, 0}; }, "sgShortPos", 1, 1,
+     "Short circuit, positive sequence, Prim-Sec: Imp. (%) 1e-300 with Loss (kW) 0 on 40 MVA leaves a leakage "
+     "reactance of 1e-300 % on the pair's smaller rating of 40 MVA, below 0.01 %"},
     {"zero-sequence test power 0",
      [](TBctranData& d) {
          test::ThreeWinding(d);
@@ -546,20 +577,30 @@ TEST(bctran_case, AMissingIconSaysNothing)
     EXPECT_TRUE(b.circuit.ui.messages().isEmpty()) << b.circuit.ui.messages().join(QLatin1Char('\n')).toStdString();
 }
 
-// A zero-sequence test whose losses exceed its impedance gets the floor
-// reactance, as before, and the box names the test, the pair and its numbers.
-TEST(bctran_case, InconsistentZeroSequenceLossesAreNamed)
+// A zero-sequence test whose losses exceed its impedance is refused by the
+// rule of the positive sequence, naming the test, the pair and its numbers:
+// no model is built of it.
+TEST(bctran_case, InconsistentZeroSequenceLossesAreRefusedByField)
 {
     TBctranData d;
     test::ThreeWinding(d);
     d.Short0[1] = {2, 30, 900};
     std::vector<std::string> said, failed;
-    solver::BuildMatrices(d, [&](const std::string& m) { said.push_back(m); },
-                          [&](const std::string& w) { failed.push_back(w); });
-    EXPECT_TRUE(failed.empty()) << failed.front();
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], "Inconsistent data.\nResistance larger than impedance: Short circuit, zero sequence, "
-                       "Prim-Tert: Loss (kW) 900 on Pow. (MVA) 30 exceeds Imp. (%) 2.");
+    EXPECT_THROW(solver::BuildMatrices(d, [&](const std::string& m) { said.push_back(m); },
+                                       [&](const std::string& w) {
+                                           failed.push_back(w);
+                                           throw std::runtime_error(w);
+                                       }),
+                 std::runtime_error);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], "Short circuit, zero sequence, Prim-Tert: Loss (kW) 900 is a resistance of 3 % on 30 MVA, "
+                         "above the impedance Imp. (%) 2: the losses cannot exceed what the impedance holds.");
+    EXPECT_TRUE(said.empty());
+    const auto fault = CheckBctranData(d);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->Control, "sgShortZero");
+    EXPECT_EQ(fault->Col, 3);
+    EXPECT_EQ(fault->Row, 2);
 }
 
 // Test data of transformers that exist are never refused, and the model

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -46,6 +48,38 @@ QStringList items(const QComboBox* c)
 
 QString cell(const QTableWidget* g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
 
+// A punch the model gate takes, as an engine makes it from the data case:
+// one row of the branch per winding phase between the nodes of its winding
+// card, no coupling.
+QByteArray PunchOf(const std::string& dataCase)
+{
+    std::istringstream in(dataCase);
+    QByteArray out = "C PUNCH\r\n$VINTAGE, 1,\r\n";
+    int k = 0;
+    bool windings = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // The winding cards, between their comment and the short-circuit
+        // tests' one: their node names from column 25.
+        if (line.rfind("C Winding data cards", 0) == 0 || line.rfind("C Short-circuit", 0) == 0)
+            windings = line[2] == 'W';
+        if (!windings || line.size() < 25 || line[0] != ' ' || line[2] != ' ' || line[1] < '1' || line[1] > '3')
+            continue;
+        for (std::size_t at = 24; at + 12 <= line.size(); at += 12) {
+            ++k;
+            for (int j = 1; j <= k; ++j) {
+                const QByteArray head = j == 1 ? QByteArray::number(50 + k) +
+                                                     QByteArray::fromStdString(line.substr(at, 12)) + QByteArray(12, ' ')
+                                               : QByteArray(26, ' ');
+                out += head + (j == k ? "            0.25           100.0" : "             0.0             0.0") +
+                       "\r\n";
+            }
+        }
+    }
+    return out + "$VINTAGE, 0,\r\n";
+}
+
 struct Dialog {
     Dialog()
     {
@@ -57,7 +91,8 @@ struct Dialog {
             ++runs;
             if (engineFails)
                 return false;
-            writeFile((folder + QFileInfo(file).completeBaseName() + ".pch").toStdString(), "C PUNCH\r\n");
+            punch = PunchOf(readFile((folder + file).toStdString()));
+            writeFile((folder + QFileInfo(file).completeBaseName() + ".pch").toStdString(), punch.toStdString());
             return true;
         };
     }
@@ -84,6 +119,8 @@ struct Dialog {
     CompDataServices services;
     int runs = 0;
     bool engineFails = false;
+    // The punch the stand-in engine wrote last.
+    QByteArray punch;
 };
 
 TEST(bctran_dialog, ANewComponentStartsFromItsSupportValues)
@@ -240,7 +277,7 @@ TEST(bctran_dialog, OkAfterAChangeAsksForTheModel)
     const Case cases[] = {
         {"No clears the model text", ModalResult::No, false, true, "", 0},
         {"Cancel keeps the dialog open", ModalResult::Cancel, false, false, "OLD MODEL", 0},
-        {"Yes makes the model", ModalResult::Yes, false, true, "C PUNCH\r\n", 1},
+        {"Yes makes the model", ModalResult::Yes, false, true, "PUNCH", 1},
         {"Yes whose run fails clears it", ModalResult::Yes, true, true, "", 1},
     };
     for (const Case& c : cases) {
@@ -261,7 +298,8 @@ TEST(bctran_dialog, OkAfterAChangeAsksForTheModel)
         ASSERT_FALSE(d.b.circuit.ui.questions().isEmpty());
         EXPECT_EQ(d.b.circuit.ui.questions()[0].text,
                   "A new PCH file should be generated for this model.\nDo you want to generate it now?");
-        EXPECT_EQ(d.b.comp->DataString, c.model);
+        EXPECT_EQ(d.b.comp->DataString, c.model == "PUNCH" ? d.punch : c.model)
+            << d.b.circuit.ui.messages().join(QLatin1Char('|')).toStdString();
     }
     // Once the model is made, OK without a change asks nothing.
     Dialog d;

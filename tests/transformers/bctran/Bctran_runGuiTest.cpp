@@ -138,6 +138,50 @@ TEST_F(bctran_run, AFailureKeepsTheModelTextAndTheNextCallRunsAgain)
     }
 }
 
+// A punch from the engine passes the gate of a model made here: one of
+// comment lines only (a failed run), one with a self value that is no
+// number or is negative, one a conductor short and one made for other
+// nodes are each refused naming the component, and the model text stays.
+// A model text kept in the project that fails the gate is made again.
+TEST_F(bctran_run, DamagedPunchesAreRefusedNamingTheComponent)
+{
+    struct Case {
+        const char* mode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"COMMENTS", "the punch file holds no branch card: the engine made no model"},
+        {"NAN", "the punch file's inductance [L] at row 1, column 1 is not a number"},
+        {"NEGATIVE", "the punch file's inductance [L] of conductor 1 is -"},
+        {"SHORT", "the punch file's branch has 5 conductors; the transformer has 6 winding phases"},
+        {"FOREIGN", "conductor 1 of the punch file runs from \"OTHER\""},
+    };
+    int renamed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        b.comp->DataString = "OLD MODEL";
+        b.comp->GetNode(2)->DeckName = QStringLiteral("L%1").arg(++renamed);
+        punch(QString::fromLatin1(c.mode));
+        EXPECT_FALSE(run.RunBCTRAN(*b.comp, folder));
+        EXPECT_EQ(model(), QStringLiteral("OLD MODEL"));
+        EXPECT_EQ(b.comp->PunchFault.rfind("Component T1: ", 0), 0u) << b.comp->PunchFault;
+        EXPECT_NE(b.comp->PunchFault.find(c.says), std::string::npos) << b.comp->PunchFault;
+        EXPECT_EQ(b.comp->ModelFault(), b.comp->PunchFault);
+    }
+    punch({});
+    const size_t before = starts();
+    ASSERT_TRUE(run.RunBCTRAN(*b.comp, folder));
+    EXPECT_TRUE(b.comp->PunchFault.empty());
+    EXPECT_EQ(starts(), before + 1);
+    // A damaged model text with the names unchanged is made again.
+    b.comp->DataString = "C comments only\r\n";
+    ASSERT_TRUE(run.RunBCTRAN(*b.comp, folder));
+    EXPECT_EQ(starts(), before + 2);
+    EXPECT_TRUE(model().contains(QLatin1String("$VINTAGE, 1,"))) << model().toStdString();
+    EXPECT_TRUE(run.RunBCTRAN(*b.comp, folder));
+    EXPECT_EQ(starts(), before + 2);
+}
+
 TEST_F(bctran_run, AStalePunchIsDeletedBeforeTheRun)
 {
     for (const char* ext : {".pch", ".lis", ".dbg", ".lib"})

@@ -190,7 +190,9 @@ TEST(im_fit, TheWrittenMachineDrawsTheCatalogueInput)
         std::array<double, 7> w;
         bool meets;
     } cases[] = {
-        {"figures of the rated point", targets(0.87, 0.95, 0.012, 6.5, 1.5, 1, 2.5, 0), {1, 1, 1, 0, 0, 1, 0}, true},
+        // The maximum torque left out (0): given, the circuit would miss it
+        // grossly and be refused.
+        {"figures of the rated point", targets(0.87, 0.95, 0.012, 6.5, 1.5, 1, 0, 0), {1, 1, 1, 0, 0, 1, 0}, true},
         {"typical catalogue figures", targets(0.86, 0.92, 0.025, 6.5, 1.8, 1, 2.6, 0), {1, 1, 1, 1, 1, 1, 0}, false},
     };
     for (Case& c : cases) {
@@ -215,7 +217,7 @@ TEST(im_fit, TheWrittenMachineDrawsTheCatalogueInput)
             // Only the figures without weight are missed (and named so).
             for (const TFitMiss& miss : f.Misses())
                 EXPECT_FALSE(miss.weighted) << f.MissText();
-            EXPECT_NE(f.MissText().find("Current start by +205.7 % (weight 0)"), std::string::npos) << f.MissText();
+            EXPECT_NE(f.MissText().find("Current start by +204.0 % (weight 0)"), std::string::npos) << f.MissText();
         } else {
             const std::string text = f.MissText();
             EXPECT_NE(text.find("The fitted circuit misses"), std::string::npos) << text;
@@ -252,6 +254,11 @@ TEST(im_fit, ImpossibleFiguresAreRefusedByName)
          "Maximum torque 0: it must lie above the rated torque (1)."},
         {"maximum torque below starting torque", [](TInductionFit& f) { f.Tmax = 1.5; },
          "Maximum torque 1.5 is below Torque start 1.8: the maximum of the torque curve cannot lie below"},
+        // The digits that differ are shown, not six that do not.
+        {"maximum torque a hair below starting torque", [](TInductionFit& f) { f.Tmax = 1.8 - 1e-9; },
+         "Maximum torque 1.799999999 is below Torque start 1.8: "},
+        {"power factor 0.999999", [](TInductionFit& f) { f.pf = 0.999999; },
+         "Power factor 0.999999: no induction machine runs its rated load at a power factor above 0.98"},
         {"speed above a two-pole machine's synchronous speed", [](TInductionFit& f) { f.Freq = 60, f.rpm = 3700; },
          "Speed rpm 3700: the rated speed must lie below the synchronous speed of a two-pole machine at 60 Hz, "
          "3600 rpm."},
@@ -359,3 +366,72 @@ TEST(im_fit, ACircuitFarOffTheRatedInputIsNotPassedOn)
               0u)
         << f.CircuitFault;
 }
+
+namespace im_fit_published {
+
+using namespace rz::machines;
+using namespace testsupport;
+
+// Figures worked out exactly from three published single-cage circuits
+// (stator and rotor leakage equal) come back as those circuits: the values
+// the window writes, in ohms and henries, and the input power at the
+// catalogue's slip.
+TEST(im_fit, PublishedSingleCageCircuitsAreFittedBack)
+{
+    for (const char* hp : {"50", "500", "2250"}) {
+        SCOPED_TRACE(std::string(hp) + " hp");
+        std::string out;
+        ASSERT_EQ(runCommand({"/usr/bin/python3", (sourceDir() / "tests" / "tools" / "im_fit_ref.py").string(),
+                              "published", hp},
+                             &out, false),
+                  0)
+            << out;
+        const auto rows = numberRows(out);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].size(), 15u);
+        const auto& r = rows[0];
+        TInductionFit f;
+        f.pf = r[0], f.eff = r[1], f.s = r[2], f.Ist = r[3], f.Tst = r[4], f.Tmax = r[5];
+        f.Irat = 1;
+        f.hp = r[6], f.kv = r[7], f.Freq = r[8], f.rpm = r[9];
+        ASSERT_TRUE(f.RunFit()) << f.Refusal << f.CircuitFault << " result " << f.Info;
+        const auto v = f.ComponentValues();
+        const double want[5] = {r[10], r[11], r[12], r[13], r[14]};
+        const double got[5] = {v[0], v[1], v[2], v[4], v[5]};
+        const char* names[5] = {"Rs", "Ls", "Lm", "Lr", "Rr"};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR(got[k], want[k], 1e-4 * want[k]) << names[k];
+        EXPECT_NEAR(f.InputPowerRatio, 1, 1e-6);
+        EXPECT_NEAR(f.RatedTorqueRatio, 1, 1e-6);
+        // The maximum torque comes from the scan in steps of 1 % slip, which
+        // finds the peak within a few parts in ten thousand.
+        EXPECT_TRUE(f.Misses(1e-3).empty()) << f.MissText();
+    }
+}
+
+} // namespace im_fit_published
+
+namespace im_fit_unmeetable {
+
+using namespace rz::machines;
+
+// A maximum torque just above the rated one, with the starting current of a
+// catalogue machine: no circuit of the method has it, and the fit refuses
+// rather than writing a machine whose own breakdown torque is nearly three
+// times the figure; left out (0), the rest is fitted.
+TEST(im_fit, AMaximumTorqueTheMethodCannotMeetIsRefused)
+{
+    TInductionFit f;
+    f.pf = 0.86, f.eff = 0.92, f.s = 0.025, f.Ist = 6.5, f.Tst = 0.9, f.Irat = 1, f.Tmax = 1.000001, f.m = 0;
+    f.hp = 200, f.kv = 0.4, f.Freq = 50, f.rpm = 1470;
+    TInductionFit left = f;
+    EXPECT_FALSE(f.RunFit());
+    EXPECT_TRUE(f.Converged);
+    EXPECT_EQ(f.CircuitFault.rfind("The fitted circuit misses Maximum torque 1.000001 by +", 0), 0u) << f.CircuitFault;
+    EXPECT_NE(f.CircuitFault.find("give it a weight, or 0 to leave it out, a double cage may."), std::string::npos)
+        << f.CircuitFault;
+    left.Tmax = 0;
+    EXPECT_TRUE(left.RunFit()) << left.CircuitFault;
+}
+
+} // namespace im_fit_unmeetable

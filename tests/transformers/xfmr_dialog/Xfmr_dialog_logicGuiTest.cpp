@@ -210,7 +210,7 @@ TEST(XfmrDialogLogic, NewComponentShowsTheDefaults) {
     EXPECT_EQ(x.TypeOfCore, 1);
     EXPECT_DOUBLE_EQ(x.Ur[0], 230.0);
     EXPECT_DOUBLE_EQ(x.Freq, 60);
-    EXPECT_EQ(x.Core.Saturation[0].Count, 7);
+    EXPECT_EQ(x.Core.CurvePoints, 7); // the fit's setting, apart from a built curve's count
     EXPECT_FLOAT_EQ(x.Core.ZeroInductance, 10);
     EXPECT_EQ(x.Core.e, 0);
     EXPECT_EQ(x.LBasedOn, tBasedOn::tbTestReport);
@@ -703,7 +703,8 @@ TEST(XfmrDialogLogic, CoreSettings) {
     for (const Points& p : {Points{"x", 2}, Points{"9", 9}, Points{"10", 9}, Points{"255", 9}, Points{"0", 1}, Points{"5", 5}}) {
         tCore c;
         ASSERT_TRUE(s.CoreSettings(c, true, confirm([&](TXfmrCoreSettings& f) { f.eNumPoints = Q(p.text); })));
-        EXPECT_EQ(c.Saturation[0].Count, p.want) << p.text;
+        EXPECT_EQ(c.CurvePoints, p.want) << p.text;
+        EXPECT_EQ(c.Saturation[0].Count, 0) << "a built curve is not the setting";
     }
     {
         tCore c;

@@ -49,6 +49,7 @@ tXFMR Record(int phases, const std::vector<W>& ws) {
     r.NumPhases = uint8_t(phases);
     r.NumWindings = uint8_t(ws.size());
     r.Freq = 50;
+    r.PResPortion = 0.5f; // the dialog's share
     for (std::size_t k = 0; k < ws.size(); ++k) {
         r.Ur[k] = ws[k].kv;
         r.Sr[k] = ws[k].mva;
@@ -63,6 +64,18 @@ void ShortTests(tXFMR& r, const std::vector<tShortCirRec>& tests) {
     r.LBasedOn = tBasedOn::tbTestReport;
     for (std::size_t k = 0; k < tests.size(); ++k)
         r.TestReport.ShortPos[k] = tests[k];
+}
+
+// A sound core from the design: the "Manual" steel on a leg of 0.12 m² by
+// 2.1 m, 200 turns next to the core.
+void DesignCore(tXFMR& r) {
+    r.CoreBasedOn = tBasedOn::tbDesign;
+    r.DesignData.LegDim = {0.12, 2.1};
+    r.DesignData.nIturns = 200;
+    r.Core.a = 6;
+    r.Core.b = 0.5;
+    r.Core.d = 0.35;
+    r.Core.Density = 7650;
 }
 
 bool AllFinite(const tXFMR& r) {
@@ -757,10 +770,66 @@ TEST(XfmrModelDesign, DataNoTransformerHasAreRefusedByField) {
         {"core density 0",
          good,
          [](tXFMR& r) {
-             r.CoreBasedOn = tBasedOn::tbDesign;
+             DesignCore(r);
              r.Core.Density = 0;
          },
          "Dens= 0: the core steel's density must lie above 0"},
+        // A core whose size or turns are not above 0 gives a negative
+        // core-loss resistance and a falling saturation curve: refused by
+        // the field before any curve is made.
+        {"leg length -1.6 m", twoWindings,
+         [](tXFMR& r) {
+             DesignCore(r);
+             r.DesignData.LegDim.Length = -1.6;
+         },
+         "Core dim., Leg: Length [m] -1.6: the leg's size must lie above 0"},
+        {"leg length -1e-3 m", twoWindings,
+         [](tXFMR& r) {
+             DesignCore(r);
+             r.DesignData.LegDim.Length = -1e-3;
+         },
+         "Core dim., Leg: Length [m] -0.001"},
+        {"leg area 0", twoWindings,
+         [](tXFMR& r) {
+             DesignCore(r);
+             r.DesignData.LegDim.Area = 0;
+         },
+         "Core dim., Leg: Area [m^2] 0"},
+        {"-600 turns", twoWindings,
+         [](tXFMR& r) {
+             DesignCore(r);
+             r.DesignData.nIturns = -600;
+         },
+         "#Wind. 1 turns -600: the winding next to the core has turns above 0"},
+        {"negative steel constant b", twoWindings,
+         [](tXFMR& r) {
+             DesignCore(r);
+             r.Core.b = -0.5;
+         },
+         "b= -0.5: it cannot be negative"},
+        {"no load losses for the resistances", twoWindings,
+         [](tXFMR& r) {
+             r.RBasedOn = tBasedOn::tbTestReport;
+             r.TestReport.ShortPos[0].Losses = 0;
+         },
+         "Short circuit, positive sequence, P-S: Loss (kW) 0: the windings' resistances come from the load losses"},
+        {"all the resistance on the primary", twoWindings,
+         [](tXFMR& r) {
+             r.RBasedOn = tBasedOn::tbTestReport;
+             r.PResPortion = 1;
+         },
+         "Portion on primary 1: it must lie between 0 and 1"},
+        {"no leakage basis", twoWindings, [](tXFMR& r) { r.LBasedOn = tBasedOn::tbOmit; },
+         "Ind. (the inductance source): none is chosen"},
+        // Test powers and impedances no transformer of its ratings has, by
+        // the rule of the BCTRAN tests.
+        {"test power 1e300 MVA", twoWindings, [](tXFMR& r) { r.TestReport.ShortPos[0].BasePower = 1e300; },
+         "Short circuit, positive sequence, P-S: Pow. (MVA) 1e+300 lies beyond 1000 times the pair's ratings"},
+        {"impedance 1e300 %", twoWindings, [](tXFMR& r) { r.TestReport.ShortPos[0].Impedance = 1e300; },
+         "Short circuit, positive sequence, P-S: Imp. (%) 1e+300 on 40 MVA is 1e+300 % on the pair's smaller rating"},
+        {"losses equal to the impedance", twoWindings, [](tXFMR& r) { r.TestReport.ShortPos[0].Losses = 4000; },
+         "Short circuit, positive sequence, P-S: Loss (kW) 4000 is a resistance of 10 % on 40 MVA, equal to the "
+         "impedance Imp. (%) 10"},
         {"negative conductivity",
          good,
          [](tXFMR& r) {
@@ -778,7 +847,7 @@ TEST(XfmrModelDesign, DataNoTransformerHasAreRefusedByField) {
              r.Typical.R[0] = -0.3;
          },
          "Typical resistances, P-S: R[%] -0.3: a resistance cannot be negative"},
-        {"primary's share of the resistance above 1",
+        {"primary's share of the resistance above 1 (the record's check)",
          twoWindings,
          [](tXFMR& r) {
              r.RBasedOn = tBasedOn::tbTestReport;
@@ -822,7 +891,9 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
          "the capacitance matrix is not symmetric at row 1, column 2"},
         {"negative energy", [](tXFMR& r) { r.C[0][0] = -std::fabs(r.C[0][0]) - 1e-9; },
          "the capacitance matrix has the negative eigenvalue"},
-        {"negative resistance", [](tXFMR& r) { r.R[1][0] = -0.01; }, "winding 2's series resistance is -0.01"},
+        {"negative resistance", [](tXFMR& r) { r.R[1][0] = -0.01; },
+         "R[2] of winding 2, its series resistance r1 [ohm] -0.01: it must lie above 0"},
+        {"no resistance", [](tXFMR& r) { r.R[0][0] = 0; }, "R[1] of winding 1, its series resistance r1 [ohm] 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

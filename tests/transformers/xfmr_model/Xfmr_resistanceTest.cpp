@@ -87,11 +87,8 @@ TEST(XfmrModelResistance, StoredLaddersReproduceTheSampledRise) {
     std::vector<Case> cases;
     for (uint8_t law = 1; law <= 4; ++law)
         cases.push_back({"test report, law " + std::to_string(law), TwoWindings(law)});
-    {
-        tXFMR r = TwoWindings(1);
-        r.PResPortion = 1; // winding 2 gets no resistance, and no cells
-        cases.push_back({"all on the primary", r});
-    }
+    // (All of the resistance on the primary leaves winding 2 none: refused,
+    // XfmrModelDesign.DataNoTransformerHasAreRefusedByField.)
     {
         // Three windings, typical pair values: the star branch of winding 2 is negative.
         tXFMR r = TwoWindings(4);
@@ -156,7 +153,7 @@ TEST(XfmrModelResistance, StoredLaddersReproduceTheSampledRise) {
     // The three-winding case's windings each have a resistance of their own
     // above 0 (a negative one would make energy at no load, where the core's
     // current flows through the excited winding alone).
-    const tXFMR three = ReadXfrFile(dir / "o5.xfr");
+    const tXFMR three = ReadXfrFile(dir / "o4.xfr");
     for (std::size_t w = 0; w < 3; ++w)
         EXPECT_GT(three.R[w][0], 0) << w;
 }
@@ -289,7 +286,12 @@ TEST(XfmrModelResistance, ViewCurvesProgressAndStop) {
     FitWindingResistance(s, 0, nullptr, {{}, [&] { return evaluations >= 3; }, [&](int) { ++evaluations; }});
     EXPECT_LE(evaluations, 6);
     EXPECT_GT(s.R[0][1], 0);
-    EXPECT_DOUBLE_EQ(s.R[0][5], -(s.R[0][3] + s.R[0][4]));
+    // The compensation takes back the cells' inductance at the rated
+    // frequency: less than their own inductances.
+    const double wr = 2 * kResPi * s.Freq / 1000;
+    const auto atRated = [&](double rr, double l) { return rr * rr * l / (rr * rr + wr * l * wr * l); };
+    EXPECT_DOUBLE_EQ(s.R[0][5], -(atRated(s.R[0][1], s.R[0][3]) + atRated(s.R[0][2], s.R[0][4])));
+    EXPECT_GT(s.R[0][5], -(s.R[0][3] + s.R[0][4]));
 }
 
 // Faults the model turns into values, each with the value it gives.
@@ -336,10 +338,11 @@ TEST(XfmrModelFallbacks, FaultsGiveTheirValues) {
     EXPECT_GT(design.R[0][0], 0);
 }
 
-// The cell inductances are bounded by the winding's own leakage branch:
-// behind a zigzag winding one branch up, the zigzag winding at its first half.
+// The cell inductances are bounded by the winding's own leakage branch,
+// shared among the windings' cells (together they stay within it): behind
+// a zigzag winding one branch up, the zigzag winding at its first half.
 TEST(XfmrModelResistance, CellBoundReadsTheWindingsBranch) {
-    tXFMR r = TwoWindings(1);
+    tXFMR r = TwoWindings(0);
     r.NumWindings = 3;
     r.Ur = {110, 20, 10};
     r.Sr = {40, 40, 40};
@@ -353,6 +356,11 @@ TEST(XfmrModelResistance, CellBoundReadsTheWindingsBranch) {
     ASSERT_EQ(order, 15);
     for (int w = 1; w <= 3; ++w) {
         const std::size_t b = std::size_t(w == 1 ? 0 : w);
-        EXPECT_DOUBLE_EQ(CellInductanceBound(r, w, 2), 1000 / (r.A[b][b] * 2)) << w;
+        if (!(r.A[b][b] > 0)) {
+            // The zigzag's split branch: no inductance to bound the cells by.
+            EXPECT_THROW(CellInductanceBound(r, w, 2), EXfmrModelError) << w;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(CellInductanceBound(r, w, 2), 1000 / (r.A[b][b] * 2 * 2 * 3)) << w;
     }
 }

@@ -147,6 +147,10 @@ TEST(XfmrRecordFiles, RefusedFilesNameFileAndFieldAndChangeNothing) {
         {"shift 45", "j.bct", editedBlock([](TBctranData& d) { d.Windings[2].Shift = 45; }), "Shift3"},
         {"excited winding 3 of 2", "k.bct",
          editedBlock([](TBctranData& d) { d.NumWindings = 0; d.ExcitationAt = 2; }), "ExcitationAt"},
+        // Bytes appended after the record: no field says whose they are.
+        {"one byte appended", "l.xfr", xfr + std::string(1, '\0'), "holds bytes after the 12995"},
+        {"a record appended", "m.xfr", xfr + xfr, "holds bytes after the 12995"},
+        {"one byte appended", "n.bct", bct + "x", "holds bytes after the 801"},
     };
     for (const Case& c : cases) {
         const std::filesystem::path p = dir / c.file;

@@ -181,6 +181,30 @@ TEST(Model, RecordsVariablesUnderTheirNamesAndAMissingOneAsZero)
     }
 }
 
+// random() draws from the run's generator, seeded from the clock: two
+// simulations of a series draw different numbers.
+TEST(Model, RandomDrawsDifferInEverySimulation)
+{
+    std::vector<std::vector<double>> runs;
+    for (int r = 0; r < 2; ++r) {
+        TModelNet n;
+        n.Model("MODEL rnd\r\nINPUT u\r\nVAR z\r\nEXEC\r\n  z := random()\r\nENDEXEC\r\nENDMODEL\r\n", {{"N1", 2}},
+                "z AS z");
+        n.Run(kDivider);
+        ASSERT_FALSE(n.run->Failed) << n.run->Log();
+        runs.emplace_back(n.run->Results.begin(), n.run->Results.end());
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    ASSERT_GT(runs[0].size(), 10u);
+    int same = 0;
+    for (std::size_t k = 0; k < runs[0].size(); ++k) {
+        EXPECT_GE(runs[0][k], 0);
+        EXPECT_LT(runs[0][k], 1);
+        same += runs[0][k] == runs[1][k];
+    }
+    EXPECT_EQ(same, 0);
+}
+
 TEST(Model, OutputFeedsAnotherModelsInput)
 {
     TModelNet n;
