@@ -2,6 +2,7 @@
 
 #include "editor/DrawnPictures.h"
 #include "editor/Grafix.h"
+#include "editor/gui/DrawnExtent.h"
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/components/Line3.h"
@@ -577,6 +578,7 @@ QByteArray CircuitCanvas::makeMetafile(const TRorazodCustomList& list, Rect r, c
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
+    svg.setResolution(kMetafileDpi);
     svg.setOutputDevice(&buf);
     svg.setSize(QSize(w, h));
     svg.setViewBox(QRect(0, 0, w, h));
@@ -591,12 +593,30 @@ QByteArray CircuitCanvas::makeMetafile(const TRorazodCustomList& list, Rect r, c
     return out;
 }
 
+Rect CircuitCanvas::drawnFrame(const TRorazodCustomList& list, const Rect& frame, int dpi)
+{
+    // The objects' bounds are their icons; what is drawn about them is
+    // measured by drawing it once at one unit a pixel.
+    const int s = view_.VirtualSize();
+    DrawnExtent drawn(s, dpi);
+    QPainter p(&drawn);
+    drawListToCanvas(list, p, Rect{0, 0, s, s});
+    p.end();
+    const QRect b = drawn.extent().toAlignedRect();
+    Rect r = frame.Normalized();
+    if (b.isValid())
+        // A unit more on each side for the antialiased edge.
+        r = r.United(Rect{b.left() - 1, b.top() - 1, b.right() + 2, b.bottom() + 2});
+    return r;
+}
+
 bool CircuitCanvas::copyGraphics(const QString& description)
 {
     TRorazodSelectList& sel = doc_->SelectList;
     if (sel.Count() == 0)
         return false;
-    const Rect r = sel.FrameRect;
+    // The picture's text measures larger on the pixel image than in SVG.
+    const Rect r = drawnFrame(sel, sel.FrameRect, std::max(kMetafileDpi, measureSurface_.logicalDpiX()));
     const QByteArray svg = makeMetafile(sel, r, description);
     // The same picture as pixels for programs that take no vector form.
     const Rect cut = r.Normalized();

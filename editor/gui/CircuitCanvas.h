@@ -118,6 +118,12 @@ public:
     // p's device from its origin at one unit a pixel.
     void drawListToCanvas(const TRorazodCustomList& list, QPainter& p, const Rect& r);
     QByteArray makeMetafile(const TRorazodCustomList& list, Rect r, const QString& description);
+    // The resolution the picture's fonts are drawn at.
+    static constexpr int kMetafileDpi = 72;
+    // `frame` (virtual) grown to take all that drawing `list` paints, its
+    // text measured at `dpi`: node dots on an icon's edge, captions and node
+    // names beside it.
+    Rect drawnFrame(const TRorazodCustomList& list, const Rect& frame, int dpi = kMetafileDpi);
     // The selection within its frame as SVG and PNG on the clipboard; false
     // for an empty selection.
     bool copyGraphics(const QString& description);

@@ -602,7 +602,7 @@ bool CircuitWindow::SaveMetafile(const QString& fileName)
     if (doc.SelectList.Count() == 0)
         doc.SelectAll(false);
     if (doc.SelectList.Count() > 0) {
-        const QByteArray svg = MakeMetafile(doc.SelectList, doc.SelectList.FrameRect);
+        const QByteArray svg = MakeMetafile(doc.SelectList, canvas_->drawnFrame(doc.SelectList, doc.SelectList.FrameRect));
         QSaveFile f(fileName);
         written = f.open(QIODevice::WriteOnly) && f.write(svg) == svg.size() && f.commit();
     }
@@ -630,7 +630,7 @@ bool CircuitWindow::PrintCircuit(QPrinter& printer)
         doc.SelectAll(false);
     if (doc.SelectList.Count() == 0)
         return false;
-    const Rect frame = doc.SelectList.FrameRect.Normalized();
+    const Rect frame = canvas_->drawnFrame(doc.SelectList, doc.SelectList.FrameRect);
     QSvgRenderer picture(MakeMetafile(doc.SelectList, frame));
     QPainter p;
     if (!p.begin(&printer))

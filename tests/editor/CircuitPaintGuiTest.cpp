@@ -146,8 +146,12 @@ TEST(CircuitPaint, CopyGraphicsPutsSvgAndPngOnlyForASelection)
     ASSERT_NE(mime, nullptr);
     EXPECT_TRUE(mime->data(QStringLiteral("image/svg+xml")).startsWith("<?xml"));
     const QImage png = qvariant_cast<QImage>(mime->imageData());
+    // The frame and the leads' pen reaching past it: no more.
     const Rect frame = w.doc.SelectList.FrameRect;
-    EXPECT_EQ(png.size(), QSize(frame.Width(), frame.Height()));
+    EXPECT_GE(png.width(), frame.Width());
+    EXPECT_LE(png.width(), frame.Width() + 4);
+    EXPECT_GE(png.height(), frame.Height());
+    EXPECT_LE(png.height(), frame.Height() + 4);
 }
 
 }  // namespace circuit_paint_gui_test

@@ -2,15 +2,20 @@
 // selection or of the whole level, and printing at one millimetre a circuit
 // unit, measured on the rendered page.
 #include "editor/gui/CircuitWindow.h"
+#include "model/Components.h"
 #include "model/Connections.h"
+#include "model/Icon.h"
 #include "model/decorations/Shape.h"
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
 #include "tests/support/TestFiles.h"
 
+#include <QImage>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +42,50 @@ struct ExportWindow {
         s->SetPoint(2, b);
         return s;
     }
+    // A framed body between two leads whose node dots lie on the icon's
+    // left and right edges, its caption to the right of it.
+    TRorazodComp* component(QPoint pos, const QString& caption)
+    {
+        auto* c = new TRorazodComp(ObjClass::Comp, w->document().ActiveList);
+        c->Pos = pos;
+        c->SetNodeCount(2);
+        c->GetNode(1)->Position = {-20, 0};
+        c->GetNode(2)->Position = {20, 0};
+        c->GetNode(1)->Enabled = c->GetNode(2)->Enabled = true;
+        c->Image.EditIcon().SetVectorMode(true);
+        auto body = std::make_unique<TIconShape>();
+        body->Kind = 1;
+        body->Points = {{-20, -5}, {20, 5}, {0, 0}, {4, 0}};
+        c->Image.EditIcon().Elements.Add(std::move(body));
+        c->Image.EditIcon().BRect = {-20, -5, 20, 5};
+        c->Caption = caption;
+        c->CapPos = {60, 0};
+        w->document().ActiveList->AddObject(c);
+        return c;
+    }
     QString path(const char* name) const { return QString::fromStdString((dir / name).string()); }
 };
+
+// The box of the dark pixels of an SVG picture drawn at one pixel a unit
+// on white.
+QRect inkBox(const QByteArray& svg)
+{
+    QSvgRenderer r(svg);
+    const QSize size = r.defaultSize();
+    if (size.isEmpty())
+        return {};
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    r.render(&p);
+    p.end();
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 160)
+                ink = ink.united(QRect(x, y, 1, 1));
+    return ink;
+}
 
 // The width and height of the picture's view box.
 QSize svgSize(const QString& file)
@@ -189,6 +236,27 @@ TEST(Circuit_export, SelectedObjectsArePrintedAndSavedAsDrawn)
     }
     EXPECT_EQ(green, 0);
     EXPECT_GT(dark, 0);
+}
+
+// The picture file, the clipboard's picture and the printed page take all
+// that is drawn: the node dot at the drawing's left edge whole, the caption
+// beside the icon whole; nothing of it is cut by the frame.
+TEST(Circuit_export, TheFrameTakesEverythingDrawn)
+{
+    ExportWindow e;
+    e.component({200, 200}, QStringLiteral("CAPTIONED"));
+    const QRect all = inkBox(e.w->MakeMetafile(*e.w->document().ActiveList, Rect{50, 100, 450, 300}));
+    ASSERT_FALSE(all.isEmpty());
+    ASSERT_TRUE(e.w->SaveMetafile(e.path("frame.svg")));
+    const QRect framed = inkBox(QByteArray::fromStdString(readFile(e.dir / "frame.svg")));
+    EXPECT_NEAR(framed.width(), all.width(), 1);
+    EXPECT_NEAR(framed.height(), all.height(), 1);
+    // The frame hugs the drawing: at most a few units of margin.
+    const QSize size = svgSize(e.path("frame.svg"));
+    EXPECT_LT(size.height(), 40);
+    EXPECT_GT(size.width(), 60);
+    // The left node's dot reaches past the icon's edge, and is there whole.
+    EXPECT_GE(framed.width(), 40 + 5);
 }
 
 } // namespace
