@@ -32,6 +32,8 @@ public:
     // File identifier of a reference section (at most 12 characters).
     virtual QString UseAs() const = 0;
     virtual TDeckLCCData GetLCCData() const = 0;
+    // Why its last preparation made no model; empty when it made one.
+    virtual QString ModelFailure() const { return {}; }
     // The model text with the deck node names of the component put into its
     // branch cards, every line ended by a line break; new internal nodes are
     // numbered on from dummyCounter, which grows. False when the renaming

@@ -4,6 +4,7 @@
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "deck/HeaderCards.h"
+#include "deck/UserDefined.h"
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/Connections.h"
@@ -304,8 +305,19 @@ void TZodFile::prepareComponents(bool markedOnly)
         if (kind == 29 && rounded(*c, 1) == 1 && rounded(*c, 5) == 2)
             StatSwitchLinearPresent = true;
         const bool shared = kind == 53 && Writers.ShareLineCableModel && Writers.ShareLineCableModel(*this, *c);
-        if (!shared)
-            c->PrepareRun(aResultDir, KNT, false, false);
+        if (!shared && !c->PrepareRun(aResultDir, KNT, false, false) && (kind == 37 || kind == 53) &&
+            Writers.LineCable) {
+            // A line/cable whose model was not made would name a model file
+            // that does not exist, and the engine would stop far from the
+            // cause.
+            const std::unique_ptr<TDeckLineCable> lcc = Writers.LineCable(*c);
+            if (lcc && !lcc->Template() && !lcc->ModelFailure().isEmpty())
+                throw EDeckError((QStringLiteral("Component ") + (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) +
+                                  " (" + TRorazodComp::BareSupportName(c->SupportName) +
+                                  "): the line/cable model was not made (" + lcc->ModelFailure() +
+                                  "), so no deck is written.")
+                                     .toStdString());
+        }
         if (kind == 23 || kind == 24 || kind == 37 || kind == 53)
             USPPresent = true;
         if (kind == 36 || kind == 51 || b == 11) {

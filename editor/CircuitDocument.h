@@ -274,6 +274,7 @@ public:
     // --- UndoCircuit ---
     TRorazodObjectList& UndoActiveList() override { return *ActiveList; }
     TRorazodCustomList& UndoSelectList() override { return SelectList; }
+    void UndoSelectionBatch(bool begin) override;
     double UndoZoom() const override { return ZoomFactor; }
     bool UndoModified() const override { return IsModified; }
     void SetUndoModified(bool value) override { SetModified(value); }
@@ -326,6 +327,8 @@ public:
     static void AdoptObjectAt(TRorazodObjectList& to, int index, TRorazodObject* obj);
 
 private:
+    // The selection list's Building flag from before a batch of the history.
+    bool selectionBatchOuter_ = false;
     std::unique_ptr<TUndoRedo> newHistory();
     EditorServices& services();
     void flip(TRorazodComp& comp);

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace rz {
 
@@ -58,6 +60,17 @@ std::unique_ptr<TUndoRedo> CircuitDocument::newHistory()
     return std::make_unique<TUndoRedo>(*this, nullptr, after, Settings.UndoBuffers);
 }
 
+void CircuitDocument::UndoSelectionBatch(bool begin)
+{
+    if (begin) {
+        selectionBatchOuter_ = SelectList.Building;
+        SelectList.Building = true;
+        return;
+    }
+    SelectList.Building = selectionBatchOuter_;
+    SelectList.UpdateFrame();
+}
+
 void CircuitDocument::Repaint()
 {
     ++RepaintRequests;
@@ -80,18 +93,46 @@ bool CircuitDocument::UnselectAll()
     return true;
 }
 
+namespace {
+
+// Cells of the grid that finds the components under a selected one.
+constexpr int kOverlapCell = 256;
+int overlapCell(int v) { return v >= 0 ? v / kOverlapCell : (v + 1) / kOverlapCell - 1; }
+int64_t overlapKey(int cx, int cy) { return (int64_t(cx) << 32) ^ int64_t(uint32_t(cy)); }
+
+} // namespace
+
 bool CircuitDocument::SelectionOverlaps() const
 {
+    // The unselected components' positions, by cell, so that each selected
+    // component asks only the cells its bounds cover: linear in the level,
+    // whatever is selected.
+    std::unordered_map<int64_t, std::vector<const TRorazodComp*>> cells;
+    for (int j = 0; j < ActiveList->Count(); ++j) {
+        const TRorazodComp* c = CompOf(ActiveList->GetItem(j));
+        if (c && c->Class() != ObjClass::Line3 && !c->Selected) {
+            const QPoint p = c->GetPosition();
+            cells[overlapKey(overlapCell(p.x()), overlapCell(p.y()))].push_back(c);
+        }
+    }
+    if (cells.empty())
+        return false;
     for (int i = 0; i < SelectList.Count(); ++i) {
         const TRorazodComp* s = CompOf(SelectList.GetItem(i));
         if (!s || s->Class() == ObjClass::Line3)
             continue;
         const Rect bounds = s->GetBounds();
-        for (int j = 0; j < ActiveList->Count(); ++j) {
-            const TRorazodComp* c = CompOf(ActiveList->GetItem(j));
-            if (c && c != s && c->Class() != ObjClass::Line3 && !c->Selected && bounds.Contains(c->GetPosition()))
-                return true;
-        }
+        if (bounds.IsEmpty())
+            continue;
+        for (int cx = overlapCell(bounds.Left); cx <= overlapCell(bounds.Right - 1); ++cx)
+            for (int cy = overlapCell(bounds.Top); cy <= overlapCell(bounds.Bottom - 1); ++cy) {
+                const auto it = cells.find(overlapKey(cx, cy));
+                if (it == cells.end())
+                    continue;
+                for (const TRorazodComp* c : it->second)
+                    if (c != s && bounds.Contains(c->GetPosition()))
+                        return true;
+            }
     }
     return false;
 }

@@ -427,8 +427,10 @@ void TUndoRedo::carryOut(TUndoRedoBuffer& h, TUndoRedoBuffer& n)
         // need not be what was turned: the entry's objects are.
         if (Pointers(sel) != Pointers(h.Objects)) {
             ClearSelection(sel);
+            circuit_.UndoSelectionBatch(true);
             for (TRorazodObject* o : ListItems(h.Objects))
                 Select(sel, o);
+            circuit_.UndoSelectionBatch(false);
         }
         circuit_.UndoRotateSelection(h.Value1 / 90, QPoint(h.Value2, h.Value3));
     } else if (kind == ukOverlap || kind == ukUnselect || kind == ukMove) {
@@ -568,8 +570,10 @@ void UndoAfterPerform(UndoCircuit& circuit, UndoWindowState& window, int kind, c
     if (kind == ukOverlap || kind == ukUnselect || kind == ukMove || kind == ukCompress) {
         TRorazodCustomList& sel = circuit.UndoSelectList();
         ClearSelection(sel);
+        circuit.UndoSelectionBatch(true);
         for (int i = 0; i < objects.Count(); ++i)
             Select(sel, objects.GetItem(i));
+        circuit.UndoSelectionBatch(false);
     }
     if (window.Zoom && *window.Zoom != zoom) {
         *window.Zoom = zoom;

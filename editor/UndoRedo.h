@@ -36,6 +36,9 @@ public:
     // The window's Flip command on one component: flag toggled, icon turned
     // over, left edge of the bounds kept.
     virtual void UndoFlipComponent(TRorazodComp& comp) = 0;
+    // Around a selection rebuilt object by object: its frame is measured
+    // once, at the end, not once an object.
+    virtual void UndoSelectionBatch(bool /*begin*/) {}
 };
 
 enum UndoKind : uint8_t {

@@ -604,7 +604,13 @@ void ComplexSchur(const Matrix& a, Matrix& q, Matrix& t) {
         const TComplex pa = dt(s - 1, s - 1), pb = dt(s - 1, s);
         const TComplex pc = dt(s, s - 1), pd = dt(s, s);
         const TComplex half = (pa - pd) / TComplex(2.0);
-        const TComplex mu = (pa + pd) / TComplex(2.0) + CSqrt(half * half + pb * pc);
+        TComplex mu = (pa + pd) / TComplex(2.0) + CSqrt(half * half + pb * pc);
+        // A shift the block keeps returning to may cycle without deflating
+        // (several equal eigenvalues, as a cable system's like conductors
+        // give): every tenth step takes an exceptional one off it, by the
+        // size of the subdiagonal it has to drive to zero.
+        if (iter > 0 && iter % 10 == 0)
+            mu = pd + TComplex(CAbs(pc) + (s >= 2 ? CAbs(dt(s - 1, s - 2)) : 0.0), 0.0);
         const int32_t k = s + 1;
         m.resize(k, k);
         for (int32_t i = 0; i < k; ++i)

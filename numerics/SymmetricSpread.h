@@ -1,6 +1,7 @@
 #pragma once
-// The extreme eigenvalues of a small real symmetric matrix, for the checks
-// that a made model stores and dissipates energy and never makes any.
+// Eigenvalues (and vectors) of a small real symmetric matrix: the checks
+// that a made model stores and dissipates energy and never makes any, and
+// the real modal transformations of lossless line parameters.
 #include <vector>
 
 namespace rz {
@@ -12,5 +13,14 @@ struct TSymmetricSpread {
     double Largest = 0.0;
 };
 TSymmetricSpread SymmetricSpread(const std::vector<double>& a, int n);
+
+// The eigenvalues of the symmetric part of a real n×n matrix (row by row)
+// and an orthonormal set of eigenvectors: Vectors[i·n + k] is component i
+// of the vector of Values[k].
+struct TSymmetricEigen {
+    std::vector<double> Values;
+    std::vector<double> Vectors;
+};
+TSymmetricEigen SymmetricEigen(const std::vector<double>& a, int n);
 
 } // namespace rz

@@ -3,6 +3,7 @@
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
 #include "common/FolderLock.h"
+#include "common/LargeHeap.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/Variables.h"
@@ -392,12 +393,18 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
     // What the results' write-back into the drawing reported.
     for (std::size_t i = before; i < run->Messages.size(); ++i)
         report(run->Messages[i]);
+    // The run is done with before the windows that wait for the user: what
+    // it held goes back to the system while they are open.
+    if (KeepFinishedRuns)
+        finished_.push_back(std::move(entry));
+    else
+        entry.reset();
+    if (Finished == NumSim)
+        ReturnFreeMemory();
     if (Finished == NumSim && OnWarnings)
         OnWarnings(Warnings);
     if (Finished == NumSim && Header.ShowDebugWindow && OnShow)
         OnShow();
-    if (KeepFinishedRuns)
-        finished_.push_back(std::move(entry));
 }
 
 } // namespace rz::solver

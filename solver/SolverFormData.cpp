@@ -1,11 +1,13 @@
 #include "SolverFormData.h"
 
 #include "common/AtomicFile.h"
+#include "common/Cp1252.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace rz::solver {
 
@@ -161,6 +163,29 @@ double AxisLimit(const QString& text) {
     if (!ok)
         v = QLocale::c().toDouble(t, &ok);
     return ok && std::isfinite(v) ? v : 0.0;
+}
+
+QString DiagnosisText(const std::string& log, const std::filesystem::path& listing, std::size_t keep) {
+    // A large circuit's log (every element's description, the phasor
+    // report) runs to hundreds of megabytes: the page shows its head and its
+    // end, where the run's messages stand, and names the file that holds it
+    // all.
+    auto text = [](std::string_view part) {
+        return QString::fromStdString(common::cp1252ToUtf8(std::string(part))).replace(QStringLiteral("\r\n"),
+                                                                                        QStringLiteral("\n"));
+    };
+    if (log.size() <= keep)
+        return text(log);
+    std::size_t head = log.rfind('\n', keep / 2);
+    head = head == std::string::npos ? keep / 2 : head + 1;
+    std::size_t tail = log.find('\n', log.size() - keep / 2);
+    tail = tail == std::string::npos ? log.size() - keep / 2 : tail + 1;
+    const auto skipped = std::count(log.begin() + std::ptrdiff_t(head), log.begin() + std::ptrdiff_t(tail), '\n');
+    return text(std::string_view(log).substr(0, head)) +
+           QStringLiteral("\n... %1 lines left out here: the whole log is the listing file %2\n\n")
+               .arg(skipped)
+               .arg(QString::fromStdString(listing.string())) +
+           text(std::string_view(log).substr(tail));
 }
 
 } // namespace rz::solver

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace rz::solver {
@@ -34,6 +36,11 @@ struct TResultCurves {
 // The curves of a finished run. Only the rows Results holds are shown: a
 // stopped run gives shorter curves, never values from beyond the table.
 TResultCurves ResultCurves(const TSolverThread& run);
+
+// The "Diagnosis" page's text of a run's log: the whole log when it is at
+// most `keep` bytes, else its head and its end with a line in between that
+// says how many lines are left out and names the listing file.
+QString DiagnosisText(const std::string& log, const std::filesystem::path& listing, std::size_t keep = std::size_t(2) << 20);
 
 // One series as the chart holds it.
 struct TSeriesView {

@@ -1,8 +1,11 @@
 #include "app/gui/LccModelMakingLink.h"
 
+#include "app/gui/BusyInputWatch.h"
 #include "app/gui/MainWindow.h"
 #include "services/MsgBoxes.h"
 #include "settings/Settings.h"
+
+#include <QCoreApplication>
 
 namespace rz {
 
@@ -18,7 +21,17 @@ void TMainFitServices::ErrorMessage(const std::string& text) { ShowError(ui_, QS
 
 void TMainFitServices::InfoMessage(const std::string& text) { ShowInformation(ui_, QString::fromStdString(text)); }
 
-bool TMainFitServices::Cancelled() { return calls_.Cancelled && calls_.Cancelled(); }
+bool TMainFitServices::Cancelled()
+{
+    // The fit runs on the UI thread: between its steps the user's input is
+    // let through only as far as an Escape, which stops it.
+    bool escaped = false;
+    if (QCoreApplication::instance()) {
+        BusyInputWatch watch;
+        escaped = watch.PumpAndCheckEscape();
+    }
+    return escaped || (calls_.Cancelled && calls_.Cancelled());
+}
 
 TLccModelMakingLink::TLccModelMakingLink(MainWindow& main, UiServices& ui, const TSettings& settings)
     : fit_(TMainFitServices::Calls{[&main](const QString& t) { main.ShowStatus(t); },

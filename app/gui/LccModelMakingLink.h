@@ -20,7 +20,8 @@ class MainWindow;
 class TSettings;
 class UiServices;
 
-// Fit services whose progress and cancel flag are the main window's.
+// Fit services whose progress and cancel flag are the main window's; an
+// Escape pressed while the fit runs stops it too.
 class TMainFitServices : public FitServices {
 public:
     struct Calls {

@@ -1,4 +1,6 @@
 #include "app/gui/MainWindow.h"
+
+#include "common/LargeHeap.h"
 #include "services/gui/QtDrawTypes.h"
 
 #include "app/gui/HelpDesk.h"
@@ -556,6 +558,12 @@ CircuitWindow* MainWindow::NewCircuit()
         w->document().PlacePoint = w->canvas().viewportToVirtual(at);
         TriggerMenuItem(a);
     });
+    // A closed circuit's objects go back to the system, not only to the
+    // allocator: a large project closed leaves the program as small as
+    // before it was opened. The window's children (its drawing with the
+    // circuit) go after its destroyed signal, so the memory is handed back
+    // once the event loop has them gone.
+    connect(w, &QObject::destroyed, this, [] { QTimer::singleShot(0, [] { ReturnFreeMemory(); }); });
     mdi_->addSubWindow(w);
     if (maximised)
         w->showMaximized();

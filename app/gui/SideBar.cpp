@@ -51,6 +51,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace rz {
@@ -61,11 +62,12 @@ namespace {
 constexpr int kObjectRole = Qt::UserRole;       // the circuit object (or menu item) a node stands for
 constexpr int kImageRole = Qt::UserRole + 1;    // the image index
 constexpr int kObjectNodeRole = Qt::UserRole + 2;  // the node is the object's own, not one of its lines
+constexpr int kLinesRole = Qt::UserRole + 3;  // the component node's lines are made (they are made when it opens)
 
 // The pictures of the project tree, 16 x 16, drawn by code: 0 to 21 the
 // object categories, 22 data and node lists, 23 object lists, 24 a
 // nonlinear characteristic.
-QIcon treePicture(int index)
+QIcon loadTreePicture(int index)
 {
     // By object category (the component kinds, then the other objects),
     // then the lines of a component: its data and nodes, a list of members,
@@ -413,12 +415,15 @@ void SideBar::buildSimulationPage()
 void SideBar::buildProjectPage()
 {
     auto* tabs = new QTabWidget;
+    projectTabs_ = tabs;
     auto* objects = new QWidget;
+    objectsPage_ = objects;
     auto* ov = new QVBoxLayout(objects);
     projectTree_ = new ProjectTreeView(*this, objects);
     projectTree_->setObjectName(QStringLiteral("sProjectTreeView"));
     projectTree_->setHeaderHidden(true);
     projectTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(projectTree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { addLines(item); });
     ov->addWidget(projectTree_, 1);
     auto* buttons = new QHBoxLayout;
     auto* update = new QPushButton(QStringLiteral("Update"));
@@ -476,6 +481,52 @@ void SideBar::buildProjectPage()
     tabs->addTab(docs, QStringLiteral("Documentation"));
 
     pages_->addTab(tabs, QStringLiteral("Project"));
+    // A tree nobody sees is not kept up to date: it follows when it shows.
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { projectTreeShown(); });
+    connect(tabs, &QTabWidget::currentChanged, this, [this] { projectTreeShown(); });
+}
+
+QIcon SideBar::treePicture(int index)
+{
+    if (index < 0 || index >= int(pictures_.size()))
+        return QIcon();
+    // Each picture is read once: a large circuit's tree has an item (and
+    // with it a picture) for every object.
+    QIcon& icon = pictures_[size_t(index)];
+    if (icon.isNull())
+        icon = loadTreePicture(index);
+    return icon;
+}
+
+bool SideBar::ProjectTreeVisible() const
+{
+    return isVisible() && pages_->currentWidget() == projectTabs_ && projectTabs_->currentWidget() == objectsPage_;
+}
+
+void SideBar::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    projectTreeShown();
+}
+
+void SideBar::projectTreeShown()
+{
+    if (treeStale_ && ProjectTreeVisible())
+        refreshProjectTree();
+}
+
+void SideBar::requestProjectTree()
+{
+    if (ProjectTreeVisible()) {
+        BuildProjectTree();
+        return;
+    }
+    // Emptied at once: nothing of another circuit, or of freed objects,
+    // stays behind in it.
+    projectTree_->clear();
+    projectTreeRoot_ = nullptr;
+    treeBuiltFrom_ = {};
+    treeStale_ = true;
 }
 
 void SideBar::BindActions(const ActionFn& actionOf)
@@ -573,10 +624,14 @@ void SideBar::SettingsToSideBar(bool defaults)
         revisionGrid_->setItem(r, 0, new QTableWidgetItem(filled ? revisions[size_t(r)].first : QString()));
         revisionGrid_->setItem(r, 1, new QTableWidgetItem(filled ? revisions[size_t(r)].second : QString()));
     }
-    if (fromDefaults)
-        projectTree_->clear(), projectTreeRoot_ = nullptr;
-    else
-        BuildProjectTree();
+    if (fromDefaults) {
+        projectTree_->clear();
+        projectTreeRoot_ = nullptr;
+        treeBuiltFrom_ = {};
+        treeStale_ = false;
+    } else {
+        requestProjectTree();
+    }
 }
 
 void SideBar::readHeaderInto(TProjectHeader& h, bool& integerShown)
@@ -722,36 +777,184 @@ SideBar::TreeSource SideBar::treeSource() const
 
 void SideBar::CircuitEdited()
 {
-    if (treeTimer_ && !(treeSource() == treeBuiltFrom_))
+    if (!treeTimer_)
+        return;
+    if (!ProjectTreeVisible()) {
+        // Built again when it shows; until then the timer has nothing to do.
+        if (projectTreeRoot_ || treeBuiltFrom_.circuit)
+            treeStale_ = !(treeSource() == treeBuiltFrom_);
+        else
+            treeStale_ = true;
+        return;
+    }
+    if (!(treeSource() == treeBuiltFrom_))
         treeTimer_->start();
 }
 
+namespace {
+
+// A node is known again by what it stands for and its caption without its
+// count.
+QString treeKey(const QTreeWidgetItem* item)
+{
+    const QString text = item->text(0);
+    return QString::number(item->data(0, kObjectRole).value<quintptr>()) + QLatin1Char('|') +
+           item->data(0, kImageRole).toString() + QLatin1Char('|') + text.left(text.indexOf(QStringLiteral(" (")));
+}
+
+void collectOpen(const QTreeWidgetItem* item, QSet<QString>& open)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        const QTreeWidgetItem* c = item->child(i);
+        if (c->isExpanded()) {
+            open.insert(treeKey(c));
+            collectOpen(c, open);
+        }
+    }
+}
+
+// Opens again, level by level, what was open: opening a component's node
+// makes its lines.
+void restoreOpen(QTreeWidgetItem* item, const QSet<QString>& open)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* c = item->child(i);
+        if (open.contains(treeKey(c))) {
+            c->setExpanded(true);
+            restoreOpen(c, open);
+        }
+    }
+}
+
+} // namespace
+
 void SideBar::refreshProjectTree()
 {
-    if (treeSource() == treeBuiltFrom_)
+    if (!ProjectTreeVisible()) {
+        treeStale_ = true;
         return;
-    // Nodes are known again by what they stand for and their caption
-    // without its count.
-    const auto key = [](const QTreeWidgetItem* item) {
-        const QString text = item->text(0);
-        return QString::number(item->data(0, kObjectRole).value<quintptr>()) + QLatin1Char('|') +
-               item->data(0, kImageRole).toString() + QLatin1Char('|') + text.left(text.indexOf(QStringLiteral(" (")));
-    };
-    QSet<QString> open;
-    for (QTreeWidgetItemIterator it(projectTree_); *it; ++it)
-        if ((*it)->isExpanded())
-            open.insert(key(*it));
+    }
+    const bool stale = treeStale_;
+    treeStale_ = false;
+    if (!stale && treeSource() == treeBuiltFrom_)
+        return;
     const int scrolled = projectTree_->verticalScrollBar()->value();
-    BuildProjectTree();
-    for (QTreeWidgetItemIterator it(projectTree_); *it; ++it)
-        if (open.contains(key(*it)))
-            (*it)->setExpanded(true);
+    if (!updateProjectTreeInPlace()) {
+        QSet<QString> open;
+        for (int i = 0; i < projectTree_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = projectTree_->topLevelItem(i);
+            if (top->isExpanded())
+                open.insert(treeKey(top));
+            collectOpen(top, open);
+        }
+        BuildProjectTree();
+        projectTree_->setUpdatesEnabled(false);
+        for (int i = 0; i < projectTree_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = projectTree_->topLevelItem(i);
+            if (open.contains(treeKey(top)))
+                top->setExpanded(true);
+            restoreOpen(top, open);
+        }
+        projectTree_->setUpdatesEnabled(true);
+    }
     projectTree_->verticalScrollBar()->setValue(scrolled);
+}
+
+bool SideBar::showsInTree(const TRorazodObject* obj, QString* caption, int* image) const
+{
+    if (!obj || (obj->IsHidden() && !filterChecked(fHidden)))
+        return false;
+    // The objects that are not components: caption, image and filter item.
+    static const struct {
+        ObjClass cls;
+        int filter;
+        const char* caption;
+        int image;
+    } kPlain[] = {{ObjClass::Conn, fConnections, "Conn", 15}, {ObjClass::Text, fTexts, "", 16},
+                  {ObjClass::Shape, fShapes, "Shape", 17},     {ObjClass::File, fFiles, "File", 19},
+                  {ObjClass::Pict, fPictures, "Pict", 18},     {ObjClass::Plot, fPlots, "Plot", 20},
+                  {ObjClass::Unknown, fUnknown, "Unknown", 21}};
+    const auto plain =
+        std::find_if(std::begin(kPlain), std::end(kPlain), [obj](const auto& p) { return p.cls == obj->Class(); });
+    if (plain != std::end(kPlain)) {
+        if (!filterChecked(plain->filter))
+            return false;
+        if (image)
+            *image = plain->image;
+        if (caption) {
+            if (const auto* text = dynamic_cast<const TRorazodText*>(obj))
+                *caption = text->Text.left(12) + QStringLiteral("...");
+            else
+                *caption = QString::fromLatin1(plain->caption);
+        }
+        return true;
+    }
+    const auto* comp = IsComponentClass(obj->Class()) ? dynamic_cast<const TRorazodComp*>(obj) : nullptr;
+    if (!comp || !filterChecked(fComponents))
+        return false;
+    if (image)
+        *image = ObjectCategoryOf(*obj);
+    if (caption) {
+        if (obj->Class() == ObjClass::Group)
+            *caption = comp->SupportName;
+        else if (const auto* model = dynamic_cast<const TRorazodModel*>(comp))
+            *caption = model->GetModelName();
+        else
+            *caption = QFileInfo(comp->SupportName).completeBaseName();
+    }
+    return true;
+}
+
+bool SideBar::updateProjectTreeInPlace()
+{
+    CircuitWindow* w = activeCircuit_();
+    if (!w || !projectTreeRoot_ || treeBuiltFrom_.circuit != &w->document())
+        return false;
+    const TRorazodObjectList& root = w->document().RootList;
+    // The same objects shown in the same order: only what they show changes.
+    int at = 0;
+    for (int i = 0; i < root.Count(); ++i) {
+        const TRorazodObject* obj = root.GetItem(i);
+        if (!showsInTree(obj, nullptr, nullptr))
+            continue;
+        if (at >= projectTreeRoot_->childCount() || objectOf(projectTreeRoot_->child(at)) != obj)
+            return false;
+        ++at;
+    }
+    if (at != projectTreeRoot_->childCount())
+        return false;
+    treeBuiltFrom_ = treeSource();
+    projectTree_->setUpdatesEnabled(false);
+    projectTreeRoot_->setText(0, QStringLiteral("ObjectList (%1)").arg(root.Count()));
+    for (int i = 0; i < projectTreeRoot_->childCount(); ++i) {
+        QTreeWidgetItem* node = projectTreeRoot_->child(i);
+        QString caption;
+        int image = -1;
+        showsInTree(objectOf(node), &caption, &image);
+        if (node->text(0) != caption)
+            node->setText(0, caption);
+        if (node->data(0, kImageRole).toInt() != image) {
+            node->setData(0, kImageRole, image);
+            node->setIcon(0, treePicture(image));
+        }
+        // Lines are only made for what was opened; they are made again.
+        if (node->data(0, kLinesRole).toBool()) {
+            QSet<QString> open;
+            collectOpen(node, open);
+            qDeleteAll(node->takeChildren());
+            node->setData(0, kLinesRole, false);
+            addLines(node);
+            restoreOpen(node, open);
+        }
+    }
+    projectTree_->setUpdatesEnabled(true);
+    return true;
 }
 
 void SideBar::BuildProjectTree()
 {
     treeBuiltFrom_ = treeSource();
+    treeStale_ = false;
     projectTree_->clear();
     projectTreeRoot_ = nullptr;
     CircuitWindow* w = activeCircuit_();
@@ -770,90 +973,78 @@ void SideBar::BuildProjectTree()
 
 void SideBar::addProjectTreeItems(QTreeWidgetItem* parent, const TRorazodObjectList& list)
 {
+    QList<QTreeWidgetItem*> nodes;
+    nodes.reserve(list.Count());
     for (int i = 0; i < list.Count(); ++i) {
         TRorazodObject* obj = list.GetItem(i);
-        if (!obj || (obj->IsHidden() && !filterChecked(fHidden)))
-            continue;
         QString caption;
         int image = -1;
-        auto* comp = IsComponentClass(obj->Class()) ? dynamic_cast<TRorazodComp*>(obj) : nullptr;
-        // The objects that are not components: caption, image and filter item.
-        static const struct {
-            ObjClass cls;
-            int filter;
-            const char* caption;
-            int image;
-        } kPlain[] = {{ObjClass::Conn, fConnections, "Conn", 15}, {ObjClass::Text, fTexts, "", 16},
-                      {ObjClass::Shape, fShapes, "Shape", 17},     {ObjClass::File, fFiles, "File", 19},
-                      {ObjClass::Pict, fPictures, "Pict", 18},     {ObjClass::Plot, fPlots, "Plot", 20},
-                      {ObjClass::Unknown, fUnknown, "Unknown", 21}};
-        const auto plain = std::find_if(std::begin(kPlain), std::end(kPlain),
-                                        [obj](const auto& p) { return p.cls == obj->Class(); });
-        if (plain != std::end(kPlain)) {
-            if (filterChecked(plain->filter)) {
-                image = plain->image;
-                caption = QString::fromLatin1(plain->caption);
-                if (const auto* text = dynamic_cast<const TRorazodText*>(obj))
-                    caption = text->Text.left(12) + QStringLiteral("...");
-            }
-        } else if (comp && filterChecked(fComponents)) {
-            image = ObjectCategoryOf(*obj);
-            if (obj->Class() == ObjClass::Group)
-                caption = comp->SupportName;
-            else if (const auto* model = dynamic_cast<const TRorazodModel*>(comp))
-                caption = model->GetModelName();
-            else
-                caption = QFileInfo(comp->SupportName).completeBaseName();
-        }
-        if (image < 0)
+        if (!showsInTree(obj, &caption, &image))
             continue;
-        auto* node = new QTreeWidgetItem(parent);
+        auto* node = new QTreeWidgetItem;
         node->setText(0, caption);
         node->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
         node->setData(0, kImageRole, image);
         node->setIcon(0, treePicture(image));
         node->setData(0, kObjectNodeRole, true);
-        if (!comp)
-            continue;
-        auto line = [comp](QTreeWidgetItem* under, const QString& text, int lineImage) {
-            auto* n = new QTreeWidgetItem(under);
-            n->setText(0, text);
-            n->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(comp)));
-            n->setData(0, kImageRole, lineImage);
-            if (lineImage >= 0)
-                n->setIcon(0, treePicture(lineImage));
-            return n;
-        };
-        if (comp->DataCount() > 0) {
-            QTreeWidgetItem* data = line(node, QStringLiteral("Data (%1)").arg(comp->DataCount()), 22);
-            for (int d = 1; d <= comp->DataCount(); ++d) {
-                const TData* item = comp->GetData(d);
-                const QString value = item->Inherited >= 1 ? QStringLiteral("Inherit %1").arg(item->Inherited)
-                                                           : item->Value.Text;
-                line(data, item->Name + QStringLiteral(": ") + value, -1);
-            }
-        }
-        if (comp->NodeCount() > 0) {
-            QTreeWidgetItem* nodes = line(node, QStringLiteral("Nodes (%1)").arg(comp->NodeCount()), 22);
-            for (int n = 1; n <= comp->NodeCount(); ++n) {
-                const TNode* nd = comp->GetNode(n);
-                const QString value = nd->Inherited >= 1 ? QStringLiteral("Inherit %1").arg(nd->Inherited)
-                                                         : nd->DeckName.left(6) + comp->GetNodePhaseText(n);
-                line(nodes, nd->Name + QStringLiteral(": ") + value, -1);
-            }
-        }
-        if (comp->Nonlinear) {
-            line(node,
-                 comp->Nonlin.Inherited ? QStringLiteral("Nonlin (Inherit)")
-                                        : QStringLiteral("Nonlin (%1)").arg(comp->Nonlin.PointCount()),
-                 24);
-        }
-        if (const auto* group = dynamic_cast<const TRorazodGroup*>(comp)) {
-            QTreeWidgetItem* children = line(node, QStringLiteral("Children (%1)").arg(group->MemberCount()), 23);
-            children->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(comp)));
-            addProjectTreeItems(children, group->Members);
+        // A component's lines (data, nodes, characteristic, members) are
+        // made when its node opens: a large circuit has a dozen a component.
+        if (const auto* comp = IsComponentClass(obj->Class()) ? dynamic_cast<const TRorazodComp*>(obj) : nullptr;
+            comp && (comp->DataCount() > 0 || comp->NodeCount() > 0 || comp->Nonlinear ||
+                     obj->Class() == ObjClass::Group))
+            node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        nodes.append(node);
+    }
+    parent->addChildren(nodes);
+}
+
+void SideBar::addLines(QTreeWidgetItem* node)
+{
+    if (!node || !node->data(0, kObjectNodeRole).toBool() || node->data(0, kLinesRole).toBool())
+        return;
+    auto* comp = dynamic_cast<TRorazodComp*>(objectOf(node));
+    if (!comp || !IsComponentClass(comp->Class()))
+        return;
+    node->setData(0, kLinesRole, true);
+    auto line = [this, comp](QTreeWidgetItem* under, const QString& text, int lineImage) {
+        auto* n = new QTreeWidgetItem(under);
+        n->setText(0, text);
+        n->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(comp)));
+        n->setData(0, kImageRole, lineImage);
+        if (lineImage >= 0)
+            n->setIcon(0, treePicture(lineImage));
+        return n;
+    };
+    if (comp->DataCount() > 0) {
+        QTreeWidgetItem* data = line(node, QStringLiteral("Data (%1)").arg(comp->DataCount()), 22);
+        for (int d = 1; d <= comp->DataCount(); ++d) {
+            const TData* item = comp->GetData(d);
+            const QString value =
+                item->Inherited >= 1 ? QStringLiteral("Inherit %1").arg(item->Inherited) : item->Value.Text;
+            line(data, item->Name + QStringLiteral(": ") + value, -1);
         }
     }
+    if (comp->NodeCount() > 0) {
+        QTreeWidgetItem* nodes = line(node, QStringLiteral("Nodes (%1)").arg(comp->NodeCount()), 22);
+        for (int n = 1; n <= comp->NodeCount(); ++n) {
+            const TNode* nd = comp->GetNode(n);
+            const QString value = nd->Inherited >= 1 ? QStringLiteral("Inherit %1").arg(nd->Inherited)
+                                                     : nd->DeckName.left(6) + comp->GetNodePhaseText(n);
+            line(nodes, nd->Name + QStringLiteral(": ") + value, -1);
+        }
+    }
+    if (comp->Nonlinear) {
+        line(node,
+             comp->Nonlin.Inherited ? QStringLiteral("Nonlin (Inherit)")
+                                    : QStringLiteral("Nonlin (%1)").arg(comp->Nonlin.PointCount()),
+             24);
+    }
+    if (const auto* group = dynamic_cast<const TRorazodGroup*>(comp)) {
+        QTreeWidgetItem* children = line(node, QStringLiteral("Children (%1)").arg(group->MemberCount()), 23);
+        addProjectTreeItems(children, group->Members);
+    }
+    if (node->childCount() == 0)
+        node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void SideBar::projectTreePressed(QTreeWidgetItem* item, Qt::MouseButton button)

@@ -4,9 +4,11 @@
 // run settings and its Variables text, or the defaults of new circuits when
 // no circuit is open) and the "Project" page (a tree of the active circuit's
 // objects and the project's documentation).
+#include <QIcon>
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -20,6 +22,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
@@ -63,7 +66,11 @@ public:
     void SideBarToSettings();
     // An edit of one of the bound controls.
     void SidebarChange();
+    // Builds the project tree now, shown or not (the "Update" button).
     void BuildProjectTree();
+    // The project tree's page is in front: only then is the tree kept up
+    // to date.
+    bool ProjectTreeVisible() const;
     // The active circuit may have changed: the project tree follows once the
     // edits pause, when its undo history says something happened, keeping
     // what the user had opened in it.
@@ -109,6 +116,9 @@ signals:
     // text and marks the circuit modified when it changed.
     void variablesEditRequested(rz::CircuitWindow* w, const QStringList& keyWords);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     class ProjectTreeView;
     class SelectionTreeView;
@@ -117,6 +127,19 @@ private:
     void buildProjectPage();
     void connectChanges();
     void addProjectTreeItems(QTreeWidgetItem* parent, const TRorazodObjectList& list);
+    // The lines under a component's node (data, nodes, characteristic,
+    // members), made the first time it opens.
+    void addLines(QTreeWidgetItem* node);
+    // Whether obj has a node in the tree, with its caption and picture.
+    bool showsInTree(const TRorazodObject* obj, QString* caption, int* image) const;
+    // The top level holds the same objects in the same order: their nodes
+    // are brought up to date where they stand. False when it does not.
+    bool updateProjectTreeInPlace();
+    // The picture of a tree node by its index, read once.
+    QIcon treePicture(int index);
+    // Builds the tree when it shows, else marks it for building when it does.
+    void requestProjectTree();
+    void projectTreeShown();
     bool filterChecked(int index) const;
     void showFound(TRorazodComp* comp);
     void updateFindNext(int remaining);
@@ -184,6 +207,11 @@ private:
     };
     TreeSource treeSource() const;
     TreeSource treeBuiltFrom_;
+    std::array<QIcon, 25> pictures_;
+    QTabWidget* projectTabs_ = nullptr;
+    QWidget* objectsPage_ = nullptr;
+    // The tree lags behind its circuit: it is brought up to date when it shows.
+    bool treeStale_ = false;
     QTreeWidget* projectTree_ = nullptr;
     QTreeWidgetItem* projectTreeRoot_ = nullptr;
     QListWidget* filterList_ = nullptr;

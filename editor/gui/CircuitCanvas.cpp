@@ -437,7 +437,7 @@ void CircuitCanvas::paintCircuit(TGrafix& g, const QRect& exposedLocal)
         }
     // The selection keeps its inverting look, the feedback of every drag.
     if (doc_->SelectList.Count() > 0 && drawSelection_)
-        drawObjects(g, doc_->SelectList, false, pmNotXor);
+        drawObjects(g, doc_->SelectList, false, pmNotXor, &exposed);
     if (overlay_) {
         g.SetPenMode(pmCopy);
         overlay_(g);
@@ -480,7 +480,7 @@ bool CircuitCanvas::selectionFrameShown() const
            (IsComponentClass(c) || c == ObjClass::Text || c == ObjClass::Pict || c == ObjClass::File);
 }
 
-void CircuitCanvas::drawObjects(TGrafix& g, TRorazodCustomList& list, bool erasePhase, int mode)
+void CircuitCanvas::drawObjects(TGrafix& g, TRorazodCustomList& list, bool erasePhase, int mode, const Rect* exposed)
 {
     const bool frame = &list == &doc_->SelectList && mode == pmNotXor && selectionFrameShown();
     auto drawFrame = [&] {
@@ -493,8 +493,11 @@ void CircuitCanvas::drawObjects(TGrafix& g, TRorazodCustomList& list, bool erase
     // takes away exactly what a drawing call put there.
     if (frame && erasePhase)
         drawFrame();
+    // A large selection is drawn where it shows only: a repaint of the
+    // view costs what is in view, whatever is selected.
     for (int i = 0; i < list.Count(); ++i)
-        list.GetItem(i)->Draw(g, nodeSizePct_, mode);
+        if (TRorazodObject* o = list.GetItem(i); !exposed || !outsideOf(*o, *exposed))
+            o->Draw(g, nodeSizePct_, mode);
     if (frame && !erasePhase)
         drawFrame();
     g.SetPenMode(pmCopy);

@@ -153,7 +153,9 @@ private:
     void mapGrafix(TGrafix& g) const;
     void paintCircuit(TGrafix& g, const QRect& exposedLocal);
     void drawGrid(QPainter& p, const QRect& exposedLocal);
-    void drawObjects(TGrafix& g, TRorazodCustomList& list, bool erasePhase, int mode);
+    // Draws list's objects; with `exposed` (virtual units) only those that
+    // reach into it.
+    void drawObjects(TGrafix& g, TRorazodCustomList& list, bool erasePhase, int mode, const Rect* exposed = nullptr);
     bool selectionFrameShown() const;
     // After the drawing area changed: scroll ranges, then the scroll bars to
     // the view's corner.

@@ -1,5 +1,6 @@
 #include "linecable/dialogs/FittingTables.h"
 
+#include "linecable/fitting/FitSize.h"
 #include "services/CardFields.h"
 
 #include <cmath>
@@ -10,13 +11,16 @@ namespace {
 
 constexpr double kMaxInt = 2147483647.0;
 constexpr double kBig = 1.7e308;
+// The internal fits' own bounds of poles and iterations.
+constexpr double kPoles = kMaxFitPoles;
+constexpr double kIterations = kMaxFitIterations;
 
 constexpr TFitDef kJMarti[] = {
     {"Idebug", "1", 0, 0, 4},           {"Ipunch", "0", 0, 0, 1},          {"Koutpr", "0", 0, 0, 2},
-    {"Gmode", "3e-8", 1, 0, kBig},      {"EpsTol(Zc)", "0.3", 1, 0, kBig}, {"NorMax(Zc)", "30", 0, 1, kMaxInt},
+    {"Gmode", "3e-8", 1, 0, kBig},      {"EpsTol(Zc)", "0.3", 1, 0, kBig}, {"NorMax(Zc)", "30", 0, 1, kPoles},
     {"IeCode(Zc)", "0", 0, 0, 1},       {"IfWta(Zc)", "1", 0, 0, 1},       {"IfPlot(Zc)", "0", 0, 0, 1},
     {"IFDat(Zc)", "0", 0, 0, 1},        {"InElim(Zc)", "0", 0, 0, 1},      {"EpsTol(A1)", "0.3", 1, 0, kBig},
-    {"NorMax(A1)", "30", 0, 1, kMaxInt}, {"IeCode(A1)", "0", 0, 0, 1},     {"IfWta(A1)", "1", 0, 0, 1},
+    {"NorMax(A1)", "30", 0, 1, kPoles}, {"IeCode(A1)", "0", 0, 0, 1},     {"IfWta(A1)", "1", 0, 0, 1},
     {"IfPlot(A1)", "0", 0, 0, 1},       {"IfDat(A1)", "0", 0, 0, 1},       {"InElim(A1)", "0", 0, 0, 1},
     {"AMinA1(A1)", "0", 1, 0, kBig},
 };
@@ -46,9 +50,9 @@ constexpr TFitDef kSemlyen[] = {
 };
 
 constexpr TFitDef kUlm[] = {
-    {"HMin", "6", 0, 1, kMaxInt},         {"HMax", "16", 0, 1, kMaxInt},      {"YMin", "6", 0, 1, kMaxInt},
-    {"YMax", "12", 0, 1, kMaxInt},        {"epsH [%]", "0.1", 2, 0, kBig},    {"epsY [%]", "0.01", 2, 0, kBig},
-    {"epsDeg [deg]", "10", 2, 0, kBig},   {"Nitr", "4", 0, -kMaxInt, kMaxInt}, {"Disch. T [s]", "1", 2, 0, kBig},
+    {"HMin", "6", 0, 1, kPoles},          {"HMax", "16", 0, 1, kPoles},       {"YMin", "6", 0, 1, kPoles},
+    {"YMax", "12", 0, 1, kPoles},         {"epsH [%]", "0.1", 2, 0, kBig},    {"epsY [%]", "0.01", 2, 0, kBig},
+    {"epsDeg [deg]", "10", 2, 0, kBig},   {"Nitr", "4", 0, 1, kIterations},   {"Disch. T [s]", "1", 2, 0, kBig},
 };
 
 } // namespace

@@ -40,10 +40,14 @@ void CopyLineRowTexts(TTextGrid& g, int32_t from, int32_t to)
 
 } // namespace
 
-QString LineColumnTitle(int32_t col, bool skinEffect)
+QString LineColumnTitle(int32_t col, bool skinEffect, bool autoBundle)
 {
     if (col == 2)
         return skinEffect ? QStringLiteral("Rin") : QStringLiteral("React");
+    // With auto bundling a row stands for the whole bundle, and a catalogue's
+    // per-sub-conductor resistance typed there gives the line NB times its R.
+    if (col == 4 && autoBundle)
+        return QStringLiteral("Resis (bundle)");
     return col >= 0 && col < 11 ? QString::fromLatin1(kTitles[col]) : QString();
 }
 
@@ -72,10 +76,10 @@ QString LineUnitText(int32_t col, bool metric, bool skinEffect)
     }
 }
 
-void SetLineGridTitles(TTextGrid& grid, bool metric, bool skinEffect)
+void SetLineGridTitles(TTextGrid& grid, bool metric, bool skinEffect, bool autoBundle)
 {
     for (int32_t c = 0; c < grid.ColCount(); ++c) {
-        grid.SetCell(c, 0, LineColumnTitle(c, skinEffect));
+        grid.SetCell(c, 0, LineColumnTitle(c, skinEffect, autoBundle));
         grid.SetCell(c, 1, LineUnitText(c, metric, skinEffect));
     }
     for (int32_t r = 2; r < grid.RowCount(); ++r)
@@ -328,7 +332,7 @@ void TLccDataPageLogic::SetModelSettings(bool skinEffect, bool metric)
         skin_ = skinEffect;
         s.SkinEffect = skinEffect;
     }
-    SetLineGridTitles(Lines, metric_, skin_);
+    SetLineGridTitles(Lines, metric_, skin_, autoBundle_);
 }
 
 void TLccDataPageLogic::LoadLines()
@@ -336,20 +340,20 @@ void TLccDataPageLogic::LoadLines()
     hiddenColumn_.clear();
     const TLCCData& s = Section();
     Lines = TTextGrid(11, s.LineCount() + 2);
-    SetLineGridTitles(Lines, metric_, skin_);
+    SetLineGridTitles(Lines, metric_, skin_, autoBundle_);
     for (int32_t i = 1; i <= s.LineCount(); ++i)
         LoadLineRow(Lines, s, i, skin_);
     LineSel = std::clamp<int32_t>(LineSel, 2, std::max(2, Lines.RowCount() - 1));
 }
 
-bool TLccDataPageLogic::Paste(const QString& text, QChar delimiter, bool append)
+bool TLccDataPageLogic::Paste(const QString& text, QChar delimiter, bool append, QStringList* notes)
 {
     // Only the columns the page shows take items.
     TTextGrid shown(LineColumns(), Lines.RowCount());
     for (int32_t r = 0; r < Lines.RowCount(); ++r)
         for (int32_t c = 0; c < LineColumns(); ++c)
             shown.SetCell(c, r, Lines.Cell(c, r));
-    if (!PasteIntoGrid(shown, text, delimiter, append))
+    if (!PasteIntoGrid(shown, text, delimiter, append, notes))
         return false;
     Lines.SetRowCount(shown.RowCount());
     for (int32_t r = 2; r < shown.RowCount(); ++r) {

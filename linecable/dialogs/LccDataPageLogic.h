@@ -24,11 +24,12 @@ namespace rz {
 class TRorazodLCC;
 class UiServices;
 
-// The title (row 0) and unit label (row 1) of conductor grid column `col`.
-QString LineColumnTitle(int32_t col, bool skinEffect);
+// The title (row 0) and unit label (row 1) of conductor grid column `col`;
+// with auto bundling the resistance's title says it is the bundle's.
+QString LineColumnTitle(int32_t col, bool skinEffect, bool autoBundle = false);
 QString LineUnitText(int32_t col, bool metric, bool skinEffect);
 // Rows 0 and 1 of all 11 columns and the row numbers 1 to 42 in column 0.
-void SetLineGridTitles(TTextGrid& grid, bool metric, bool skinEffect);
+void SetLineGridTitles(TTextGrid& grid, bool metric, bool skinEffect, bool autoBundle = false);
 // Conductor row i (1-based) into grid row i + 1.
 void LoadLineRow(TTextGrid& grid, const TLCCData& section, int32_t i, bool skinEffect);
 
@@ -111,7 +112,8 @@ public:
     void DeleteThisRow() { DeleteThisLineRow(Lines, Section(), LineSel); }
     void MoveRow(bool up) { MoveLineRow(Lines, LineSel, up); }
     // False when the text has no line ("Nothing to paste.").
-    bool Paste(const QString& text, QChar delimiter, bool append);
+    // `notes` receive what the paste may have read otherwise than meant.
+    bool Paste(const QString& text, QChar delimiter, bool append, QStringList* notes = nullptr);
     TLineStoreResult StoreLines(TLCCData& section, const TCellToValue& toValue) const;
 
     // Cable panel.

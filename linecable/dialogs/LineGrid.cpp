@@ -3,6 +3,8 @@
 #include "linecable/model/LCCData.h"
 #include "model/Variables.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace rz {
@@ -39,17 +41,39 @@ void TTextGrid::SetCell(int32_t col, int32_t row, const QString& text)
 
 QStringList PasteItems(const QString& s, QChar delimiter) { return DelimitedTextItems(s, delimiter); }
 
-bool PasteIntoGrid(TTextGrid& grid, const QString& memo, QChar delimiter, bool append)
+bool PasteIntoGrid(TTextGrid& grid, const QString& memo, QChar delimiter, bool append, QStringList* notes)
 {
     const QStringList lines = SplitTextLines(memo);
     if (lines.isEmpty())
         return false;
     const int32_t first = append ? grid.RowCount() : grid.FixedRows;
     grid.SetRowCount(first + int32_t(lines.size()));
+    // A number whose comma is followed by three digits may have been typed
+    // with a thousands separator.
+    static const QRegularExpression thousands(QStringLiteral("^[-+]?\\d{1,3},\\d{3}$"));
     for (int32_t k = 0; k < lines.size(); ++k) {
+        const QString at = QStringLiteral("Line %1: ").arg(k + 1);
         const QStringList items = PasteItems(lines[k], delimiter);
+        if (notes && delimiter != u' ')
+            for (const QString& field : lines[k].split(delimiter)) {
+                const QString f = field.trimmed();
+                if (!f.startsWith(u'"') && f.contains(u' '))
+                    *notes << at + QStringLiteral("\"%1\" is split at its blank into cells of its own (blanks "
+                                                  "separate items).")
+                                       .arg(f);
+            }
+        const int32_t room = grid.ColCount() - grid.FixedCols;
+        if (notes && items.size() > room)
+            *notes << at + QStringLiteral("%1 items past the grid's last column are left out.").arg(items.size() - room);
         for (int32_t i = 0; i < items.size() && grid.FixedCols + i < grid.ColCount(); ++i) {
             QString item = items[i];
+            if (notes && thousands.match(item.trimmed()).hasMatch()) {
+                QString read = item.trimmed();
+                read[read.indexOf(u',')] = u'.';
+                *notes << at + QStringLiteral("\"%1\" is read as %2 (the comma as a decimal point); if it "
+                                              "separates thousands, mend the cell.")
+                                   .arg(item.trimmed(), read);
+            }
             const auto comma = item.indexOf(u',');
             if (comma >= 0)
                 item[comma] = u'.';

@@ -43,8 +43,12 @@ QStringList PasteItems(const QString& line, QChar delimiter);
 // the first column after the fixed ones (its first ',' as '.'), items beyond
 // the last column dropped: replacing the data rows, or below them with
 // `append`. False, nothing changed, when the memo has no line (the caller
-// shows "Nothing to paste.").
-bool PasteIntoGrid(TTextGrid& grid, const QString& memo, QChar delimiter, bool append);
+// shows "Nothing to paste."). `notes`, when given, receives a line for each
+// reading the user may not have meant: a comma that may have separated
+// thousands ("1,050" read as 1.050), a field split at a blank into two
+// cells ("1 050" with another delimiter), items left out past the last
+// column.
+bool PasteIntoGrid(TTextGrid& grid, const QString& memo, QChar delimiter, bool append, QStringList* notes = nullptr);
 
 // The first failure of StoreLinePage: 0 none; 1 to 10 the column whose text
 // does not convert; 100 + e phase e has no conductor row; 201 a phase number

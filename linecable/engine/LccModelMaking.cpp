@@ -1,5 +1,6 @@
 #include "linecable/engine/LccModelMaking.h"
 
+#include "linecable/engine/PunchGate.h"
 #include "linecable/fitting/FitModal.h"
 #include "linecable/fitting/FitULM.h"
 #include "linecable/fitting/InternalModels.h"
@@ -261,8 +262,20 @@ bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo, const
     }
     if (result) {
         try {
-            lcc.DataString = PunchTextForModel(
-                lcc, ReadBoundedFile(FindCaseFile(c, b + QStringLiteral(".pch")), kMaxPunchFileBytes, "punch file"));
+            const QString path = FindCaseFile(c, b + QStringLiteral(".pch"));
+            const QByteArray punch = ReadBoundedFile(path, kMaxPunchFileBytes, "punch file");
+            // The engine's model passes the gate a model made here passes.
+            const TPunchFault fault = CheckEnginePunch(lcc.LCCData.ToSectionRecord(), punch);
+            if (!fault.Message.empty()) {
+                error.Set(QStringLiteral("The model Zod made of section ") + lcc.Id + QStringLiteral(" is refused: ") +
+                              QString::fromStdString(fault.Message) +
+                              (fault.Line > 0 ? QStringLiteral(" (line %1 of %2).").arg(fault.Line).arg(path)
+                                              : QStringLiteral(" (%1).").arg(path)),
+                          QString(), QString());
+                result = false;
+            } else {
+                lcc.DataString = PunchTextForModel(lcc, punch);
+            }
         } catch (const common::InputTooLarge& e) {
             error.Set(QStringLiteral("Error occurred during Zod simulation."), QString::fromStdString(e.what()),
                       QString());

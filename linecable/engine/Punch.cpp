@@ -49,52 +49,7 @@ bool intOf(const QByteArray& field, int& v)
     return ok;
 }
 
-// The punch file's lines as the readers take them: comments skipped and not
-// counted, blank and "$" lines counted and skipped, "$VINTAGE," setting the
-// precision; data lines padded to 81 characters.
-class PunchReader {
-public:
-    explicit PunchReader(const QByteArray& text) : raw_(splitLines(text)) {}
-    bool high = false;
-    int lineNo = 0;
-    QByteArray line;  // the current data line
-
-    bool next()
-    {
-        while (at_ < raw_.size()) {
-            const QByteArray l = trimRight(raw_[at_++]);
-            if (!l.isEmpty() && (l[0] == 'C' || l[0] == 'c'))
-                continue;
-            ++lineNo;
-            if (l.isEmpty())
-                continue;
-            if (l.startsWith("$VINTAGE,")) {
-                int v = 0;
-                high = intOf(l.mid(9, 70), v) && v == 1;
-                continue;
-            }
-            if (l[0] == '$')
-                continue;
-            line = l.leftJustified(81, ' ');
-            return true;
-        }
-        return false;
-    }
-    bool skip(int n)
-    {
-        for (int k = 0; k < n; ++k)
-            if (!next())
-                return false;
-        return true;
-    }
-    bool atEnd() const { return at_ >= raw_.size(); }
-
-private:
-    QList<QByteArray> raw_;
-    qsizetype at_ = 0;
-};
-
-ModeRec modeOf(const PunchReader& r, int code)
+ModeRec modeOf(const TPunchLines& r, int code)
 {
     ModeRec m;
     m.PhaseNo = code;
@@ -120,6 +75,38 @@ void appendWrapped(QList<QByteArray>& out, QByteArray& line, const QByteArray& h
 
 } // namespace
 
+TPunchLines::TPunchLines(const QByteArray& text) : raw_(splitLines(text)) {}
+
+bool TPunchLines::next()
+{
+    while (at_ < raw_.size()) {
+        const QByteArray l = trimRight(raw_[at_++]);
+        if (!l.isEmpty() && (l[0] == 'C' || l[0] == 'c'))
+            continue;
+        ++lineNo;
+        if (l.isEmpty())
+            continue;
+        if (l.startsWith("$VINTAGE,")) {
+            int v = 0;
+            high = intOf(l.mid(9, 70), v) && v == 1;
+            continue;
+        }
+        if (l[0] == '$')
+            continue;
+        line = l.leftJustified(81, ' ');
+        return true;
+    }
+    return false;
+}
+
+bool TPunchLines::skip(int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (!next())
+            return false;
+    return true;
+}
+
 QString PunchKindName(int kind)
 {
     static const char* const names[8] = {"Unknown", "PI", "JMarti", "Clarke", "KCLee", "Semlyen", "RL", "ULM"};
@@ -135,7 +122,7 @@ bool ReadPunchText(const QByteArray& text, int& numPhases, int& sections, DiagTy
     length = 1;
     lengthParam = false;
     modes.assign(1, ModeRec{});
-    PunchReader r(text);
+    TPunchLines r(text);
     if (!r.next())
         return false;
     int n = 0;

@@ -6,6 +6,7 @@
 // placed as a library component. Also the averaging of a PI punch text's
 // matrices for transposed lines.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -29,6 +30,26 @@ struct ModeRec {
 // Index 0 unused: 1..n the phases of the first section, n+1.. the first card
 // of each further section of a PI cascade.
 using DiagType = std::vector<ModeRec>;
+
+// A punch file's lines as the readers take them: comments skipped and not
+// counted, blank and "$" lines counted and skipped, "$VINTAGE," setting the
+// precision; data lines padded to 81 characters.
+class TPunchLines {
+public:
+    explicit TPunchLines(const QByteArray& text);
+    bool high = false;
+    int lineNo = 0;
+    QByteArray line; // the current data line
+
+    // The next data line into `line`; false at the end.
+    bool next();
+    bool skip(int n);
+    bool atEnd() const { return at_ >= raw_.size(); }
+
+private:
+    QList<QByteArray> raw_;
+    qsizetype at_ = 0;
+};
 
 enum TPunchKind : int { pkUnknown = 0, pkPI, pkJMarti, pkClarke, pkKCLee, pkSemlyen, pkRL, pkULM };
 

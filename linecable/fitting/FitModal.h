@@ -25,11 +25,18 @@ struct TModeFit {
     Vector CharPoles;      // complex form of the real poles (rad/s)
     Vector CharResidues;   // complex, row 0 of the final fit's residues
     double CharConstant = 0.0;
-    double CharRms = 0.0;  // RmsErr of the final characteristic fit
+    double CharRms = 0.0;  // RmsErr of the model's characteristic function (made exact at the steady state)
+    double CharRmsFitted = 0.0; // what vector fitting reported of its final characteristic fit
     std::vector<int32_t> CharCounts; // pole counts in the order tried
     Vector HPoles;
     Vector HResidues;
-    double HRms = 0.0;
+    double HRms = 0.0;        // RmsErr of the model's H0 (made exact at the steady state)
+    double HRmsFitted = 0.0;  // what vector fitting reported of its final H0 fit
+    // The highest starting pole (Hz) and the error goal of each final fit:
+    // those of the Part's fit, or tighter where the gate made it again.
+    double CharPoleTop = 0.0, HPoleTop = 0.0;
+    double CharGoal = 0.0, HGoal = 0.0;
+    bool CharRetried = false, HRetried = false; // made again by the gate
     std::vector<int32_t> HCounts;
     double Tau = 0.0;      // s
     int32_t DelayIndex = 0; // frequency index the delay was taken at

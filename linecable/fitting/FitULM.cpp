@@ -3,6 +3,7 @@
 #include "linecable/fitting/FitSize.h"
 #include "linecable/fitting/ModalDecomposition.h"
 #include "linecable/fitting/ModelGate.h"
+#include "linecable/fitting/SteadyAnchor.h"
 #include "linecable/fitting/VectorFit.h"
 #include "linecable/params/LCCParams.h"
 #include "numerics/MatrixFunctions.h"
@@ -17,7 +18,6 @@ namespace rz {
 namespace {
 
 using rz::math::kTwoPi;
-int32_t RoundCount(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 Vector LaplaceVariable(const Vector& f) {
     Vector s;
@@ -60,8 +60,10 @@ void Fit(const Matrix& f, const Matrix& weight, const Matrix* factors, Matrix& f
 double RelocateAndFit(const Matrix& f, const Matrix& weight, const Vector& s, Vector& poles, int32_t nitr,
                       uint8_t asymp, Matrix& fit, TSER& ser, FitServices& services) {
     double err = 0.0;
-    for (int32_t i = 0; i < nitr - 1; ++i)
+    for (int32_t i = 0; i < nitr - 1; ++i) {
+        CheckCancel(services);
         Fit(f, weight, nullptr, fit, s, poles, err, ser, Options(asymp, 0, 1), services);
+    }
     Fit(f, weight, nullptr, fit, s, poles, err, ser, Options(asymp, 0, 0), services);
     return err;
 }
@@ -155,8 +157,15 @@ struct ULMWork {
     bool balanced = false;
     TMatrixList zList, yList;
     std::vector<Matrix> yc, h;
+    std::vector<double> modeTau;       // per mode
+    std::vector<Vector> modeFunction;  // per mode, its delay taken out
     std::vector<double> tau;           // per group
     std::vector<Vector> groupFunction; // per group, delay taken out
+    // The section's matrices at the midpoints of the fitting frequencies,
+    // when they can be computed.
+    Vector mids;
+    TMatrixList zMid, yMid;
+    bool midExact = false;
 };
 
 void PerUnitLength(TSectionData& section, const TMatrixData& imported, bool show, ULMWork& w, FitServices& services) {
@@ -200,8 +209,287 @@ void CharacteristicMatrices(const TULMSettings& cfg, ULMWork& w) {
     }
 }
 
-// Modal delays and group functions of H.
-void ModalGroups(const TSectionData& section, const TULMSettings& cfg, ULMWork& w) {
+// Yc and H of the section's Z and Y at f, as CharacteristicMatrices makes
+// them at the fitting frequencies: the discharge conductance of the first
+// frequency added to Y.
+void CharacteristicFrom(const TULMSettings& cfg, const ULMWork& w, const TMatrix& zf, const TMatrix& yf, double f,
+                        Matrix& yc, Matrix& h) {
+    const TMatrix& y1 = w.yList.GetItem(0);
+    TMatrix y = yf;
+    y.MakeComplex();
+    for (int32_t k = 0; k < w.n; ++k)
+        y.SetValue(k, k, y.GetValue(k, k) + y1.GetImag(k, k) / (kTwoPi * w.f.Get(0)) / cfg.DischargeTime);
+    const double up = kEigenScale / f;
+    Matrix p, root, e;
+    MultiplyTMatrices(y, zf, p);
+    p.Scale(up * up);
+    MatrixSqrt(p, root);
+    root.Scale(f / kEigenScale);
+    Matrix::MulReal(root, -w.length, e);
+    MatrixExp(e, h);
+    h.MakeComplex();
+    root.SolveMatrix(ToMatrix(y), yc, true);
+}
+
+// Yc and H of the section at the steady-state frequency (its own matrices
+// there, or the fitting frequency that is it); false when the frequency lies
+// outside the band, where a fit is left as it is (see the modal fits).
+bool SteadyTargets(const TULMSettings& cfg, const ULMWork& w, Matrix& yc, Matrix& h) {
+    const double f = w.fss;
+    if (!(f > 0.0) || !std::isfinite(f) || f < w.f.Get(0) || f > w.f.Get(w.nf - 1))
+        return false;
+    if (w.zList.Count() >= w.nf + 2 && w.yList.Count() >= w.nf + 2) {
+        CharacteristicFrom(cfg, w, w.zList.GetItem(w.nf + 1), w.yList.GetItem(w.nf + 1), f, yc, h);
+        return true;
+    }
+    for (int32_t m = 0; m < w.nf; ++m)
+        if (std::fabs(w.f.Get(m) - f) <= 1e-9 * f) {
+            yc = w.yc[static_cast<size_t>(m)];
+            h = w.h[static_cast<size_t>(m)];
+            return true;
+        }
+    return false;
+}
+
+// How far below 0 the smallest eigenvalue of the real part of the section's
+// Yc goes over the fitting frequencies (see CheckPassiveFit).
+double DataDip(const ULMWork& w) {
+    const int32_t n = w.n;
+    double dip = 0.0;
+    std::vector<double> re(static_cast<size_t>(n) * n);
+    for (int32_t m = 0; m < w.nf; ++m) {
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = 0; k < n; ++k)
+                re[static_cast<size_t>(i) * n + k] = w.yc[m].GetC(i, k).Re;
+        dip = std::max(dip, -SymmetricSpread(re, n).Smallest);
+    }
+    return dip;
+}
+
+// The fitted Yc made exact at the steady-state frequency: an open section
+// draws Yc·(1 − H²)/(1 + H²), and a fit that meets Yc's large diagonal well
+// may still miss its small off-diagonal coupling there by a part that shows
+// in every phase's charging current. Its elements are moved one by one,
+// which could leave its real part indefinite where it is small: the moved Yc
+// is kept only where it stays passive over the band.
+void AnchorYcAtSteadyState(const TULMSettings& cfg, const ULMWork& w, double dataDip, TULMData& out) {
+    Matrix yc, h;
+    if (!SteadyTargets(cfg, w, yc, h))
+        return;
+    const int32_t n = w.n;
+    const TComplex s0(0.0, kTwoPi * w.fss);
+    Matrix residues = out.YcResidues;
+    int32_t row = 0;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = i; k < n; ++k, ++row) {
+            TComplex model(out.YcD.Get(row), 0.0);
+            for (int32_t p = 0; p < out.PolesY; ++p)
+                model = model + residues.GetC(row, p) / (s0 - out.YcPoles.GetC(p));
+            AnchorRow(out.YcPoles, {}, s0, yc.GetC(i, k) - model, residues, row, TAnchorBand{&w.s});
+        }
+    RecordingFitServices quiet;
+    try {
+        CheckPassiveFit(out.YcPoles, residues, out.YcD, n, w.f.Get(0), w.f.Get(w.nf - 1), dataDip, "Yc", "S", "",
+                        quiet);
+    } catch (const EFitRefused&) {
+        return;
+    }
+    out.YcResidues = std::move(residues);
+}
+
+// The fitted H made exact at the steady-state frequency. An open short line
+// draws Yc·(1 − H²)/(1 + H²): H's error comes amplified by 1/(2·γ·ℓ).
+void AnchorAtSteadyState(const TULMSettings& cfg, const ULMWork& w, TULMData& out) {
+    const double f = w.fss;
+    Matrix yc, h;
+    if (!SteadyTargets(cfg, w, yc, h))
+        return;
+    const int32_t n = w.n;
+    const TComplex s0(0.0, kTwoPi * f);
+    std::vector<TComplex> delays;
+    for (int32_t g = 0; g < out.ModesH; ++g)
+        for (int32_t q = 0; q < out.GroupPoles[static_cast<size_t>(g)]; ++q)
+            delays.push_back(TComplex::Exp(s0 * -out.Tau.Get(g)));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = 0; k < n; ++k) {
+            TComplex model(0.0, 0.0);
+            for (int32_t p = 0; p < out.PolesH && p < static_cast<int32_t>(delays.size()); ++p)
+                model = model + out.HResidues.GetC(i * n + k, p) * delays[static_cast<size_t>(p)] /
+                                    (s0 - out.HPoles.GetC(p));
+            AnchorRow(out.HPoles, delays, s0, h.GetC(i, k) - model, out.HResidues, i * n + k, TAnchorBand{&w.s});
+        }
+}
+
+// The rms errors of the model's Yc elements and H over the fitting
+// frequencies, as the fits report them.
+void ModelErrors(const ULMWork& w, const TULMData& u, double& accuracyY, double& accuracyH) {
+    const int32_t n = w.n;
+    double sumY = 0.0, sumH = 0.0;
+    for (int32_t m = 0; m < w.nf; ++m) {
+        const TComplex s = w.s.GetC(m);
+        int32_t row = 0;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = i; k < n; ++k, ++row) {
+                TComplex v(u.YcD.Get(row), 0.0);
+                for (int32_t q = 0; q < u.PolesY; ++q)
+                    v = v + u.YcResidues.GetC(row, q) / (s - u.YcPoles.GetC(q));
+                const TComplex d = v - w.yc[static_cast<size_t>(m)].GetC(i, k);
+                sumY += d.Re * d.Re + d.Im * d.Im;
+            }
+        std::vector<TComplex> basis(static_cast<size_t>(u.PolesH));
+        int32_t p = 0;
+        for (int32_t g = 0; g < u.ModesH; ++g)
+            for (int32_t q = 0; q < u.GroupPoles[static_cast<size_t>(g)] && p < u.PolesH; ++q, ++p)
+                basis[static_cast<size_t>(p)] = TComplex::Exp(s * -u.Tau.Get(g)) / (s - u.HPoles.GetC(p));
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = 0; k < n; ++k) {
+                TComplex v(0.0, 0.0);
+                for (int32_t q = 0; q < u.PolesH; ++q)
+                    v = v + u.HResidues.GetC(i * n + k, q) * basis[static_cast<size_t>(q)];
+                const TComplex d = v - w.h[static_cast<size_t>(m)].GetC(i, k);
+                sumH += d.Re * d.Re + d.Im * d.Im;
+            }
+    }
+    const double rows = n * (n + 1) / 2.0;
+    accuracyY = w.nf > 0 ? std::sqrt(sumY / (rows * w.nf)) : 0.0;
+    accuracyH = w.nf > 0 ? std::sqrt(sumH / (double(n) * n * w.nf)) : 0.0;
+}
+
+// The model's Yc and H at s.
+void ModelAt(const TULMData& u, TComplex s, Matrix& yc, Matrix& h) {
+    const int32_t n = u.NumPhases;
+    yc.SetSize(n, n, true);
+    h.SetSize(n, n, true);
+    EvaluateUpperTriangle(u.YcD, u.YcResidues, u.YcPoles, u.PolesY, s, n,
+                          [&](int32_t i, int32_t k, TComplex v) { yc.PutC(i, k, v); });
+    std::vector<TComplex> basis(static_cast<size_t>(u.PolesH));
+    int32_t p = 0;
+    for (int32_t g = 0; g < u.ModesH; ++g)
+        for (int32_t q = 0; q < u.GroupPoles[static_cast<size_t>(g)] && p < u.PolesH; ++q, ++p)
+            basis[static_cast<size_t>(p)] = TComplex::Exp(s * -u.Tau.Get(g)) / (s - u.HPoles.GetC(p));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = 0; k < n; ++k) {
+            TComplex v(0.0, 0.0);
+            for (int32_t q = 0; q < u.PolesH; ++q)
+                v = v + u.HResidues.GetC(i * n + k, q) * basis[static_cast<size_t>(q)];
+            h.PutC(i, k, v);
+        }
+}
+
+double LargestDifference(const Matrix& a, const Matrix& b) {
+    double d = 0.0;
+    for (int32_t i = 0; i < a.Rows; ++i)
+        for (int32_t k = 0; k < a.Cols; ++k)
+            d = std::max(d, (a.GetC(i, k) - b.GetC(i, k)).Modulus());
+    return d;
+}
+
+double RelativeDifference(const Matrix& a, const Matrix& b) {
+    double d = 0.0, size = 0.0;
+    for (int32_t i = 0; i < a.Rows; ++i)
+        for (int32_t k = 0; k < a.Cols; ++k) {
+            const TComplex x = a.GetC(i, k) - b.GetC(i, k), y = b.GetC(i, k);
+            d += x.Re * x.Re + x.Im * x.Im;
+            size += y.Re * y.Re + y.Im * y.Im;
+        }
+    return size > 0.0 ? std::sqrt(d / size) : std::sqrt(d);
+}
+
+double SpectralRadius(const Matrix& h) {
+    TMatrix m;
+    m.AssignMatrix(h);
+    m.MakeComplex();
+    TVector values;
+    m.EigenComplex(values, nullptr);
+    double r = 0.0;
+    for (int32_t i = 0; i < values.Count; ++i)
+        r = std::max(r, values.GetComplex(i).Modulus());
+    return r;
+}
+
+static const char* const kHFields = "HMin, HMax, epsH [%] and Nitr";
+static const char* const kYFields = "YMin, YMax, epsY [%] and Nitr";
+
+// Every function the run takes of the model, between its fitting
+// frequencies as at them: H's gain never above a line's, Yc and H as close
+// to the section's own there as at the samples (where the section's
+// matrices can be computed), and a short energisation that stays bounded.
+// The refusal's text, or empty when the model passes.
+std::string FaultBetweenSamples(const TULMSettings& cfg, const ULMWork& w, const TULMData& u, FitServices& services) {
+    RecordingFitServices quiet;
+    try {
+        Matrix yc, h, ycx, hx;
+        double gain = 0.0, gainAt = 0.0, hSamples = 0.0, ycSamples = 0.0;
+        for (int32_t m = 0; m < w.nf; ++m) {
+            ModelAt(u, w.s.GetC(m), yc, h);
+            hSamples = std::max(hSamples, LargestDifference(h, w.h[static_cast<size_t>(m)]));
+            ycSamples = std::max(ycSamples, RelativeDifference(yc, w.yc[static_cast<size_t>(m)]));
+            const double r = SpectralRadius(h);
+            if (r > gain)
+                gain = r, gainAt = w.f.Get(m);
+        }
+        // H's gain over the band and above it, where the time domain sees
+        // it too: to a decade above its highest pole, the poles' own
+        // frequencies among them.
+        double top = w.f.Get(w.nf - 1);
+        for (int32_t p = 0; p < u.PolesH; ++p)
+            top = std::max(top, u.HPoles.GetC(p).Modulus() / kTwoPi);
+        std::vector<double> sweep;
+        const double low = w.f.Get(0), high = top * 10.0;
+        const int count = static_cast<int>(std::ceil(std::log10(high / low) * 20.0)) + 1;
+        for (int i = 0; i < count; ++i)
+            sweep.push_back(low * std::pow(high / low, static_cast<double>(i) / std::max(count - 1, 1)));
+        for (int32_t p = 0; p < u.PolesH; ++p) {
+            const TComplex pole = u.HPoles.GetC(p);
+            sweep.push_back(std::fabs(pole.Im != 0.0 ? pole.Im : pole.Re) / kTwoPi);
+        }
+        for (const double f : sweep) {
+            ModelAt(u, {0.0, kTwoPi * f}, yc, h);
+            const double r = SpectralRadius(h);
+            if (r > gain)
+                gain = r, gainAt = f;
+        }
+        double hBetween = 0.0, hAt = 0.0, ycBetween = 0.0, ycAt = 0.0;
+        for (int32_t j = 0; j < w.mids.Count; ++j) {
+            CheckCancel(services);
+            const double f = w.mids.Get(j);
+            ModelAt(u, {0.0, kTwoPi * f}, yc, h);
+            const double r = SpectralRadius(h);
+            if (r > gain)
+                gain = r, gainAt = f;
+            if (!w.midExact || j >= w.zMid.Count())
+                continue;
+            CharacteristicFrom(cfg, w, w.zMid.GetItem(j), w.yMid.GetItem(j), f, ycx, hx);
+            const double dh = LargestDifference(h, hx), dy = RelativeDifference(yc, ycx);
+            if (dh > hBetween)
+                hBetween = dh, hAt = f;
+            if (dy > ycBetween)
+                ycBetween = dy, ycAt = f;
+        }
+        CheckPropagationGain(gain, gainAt, hSamples, "propagation function H", kHFields, quiet);
+        double ycSize = 0.0;
+        for (const Matrix& m : w.yc)
+            for (int32_t i = 0; i < m.Rows; ++i)
+                ycSize = std::max(ycSize, m.GetC(i, i).Modulus());
+        CheckResidueCancellation(ResidueCancellation(u.HPoles, u.HResidues, 1.0), "propagation function H", kHFields,
+                                 quiet);
+        CheckResidueCancellation(ResidueCancellation(u.YcPoles, u.YcResidues, ycSize), "characteristic admittance Yc",
+                                 kYFields, quiet);
+        if (w.midExact) {
+            CheckFitBetweenSamples(hBetween, hAt, hSamples, 1.0, "propagation function H", kHFields, quiet);
+            CheckFitBetweenSamples(ycBetween, ycAt, ycSamples, 1.0, "characteristic admittance Yc (relative error)",
+                                   kYFields, quiet);
+        }
+        CheckCancel(services);
+        CheckEnergisation(EnergiseULM(u, w.f.Get(w.nf - 1)), "universal line model", kHFields, quiet);
+    } catch (const EFitRefused& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Modal delays and the modal functions of H with their delays taken out.
+void ModalDelays(const TSectionData& section, ULMWork& w) {
     const int32_t n = w.n;
     int32_t iStar = w.nf - 1;
     for (int32_t m = 0; m < w.nf; ++m)
@@ -247,24 +535,33 @@ void ModalGroups(const TSectionData& section, const TULMSettings& cfg, ULMWork& 
             modal[k].PutC(m, modal[k].GetC(m) * TComplex::Exp(w.s.GetC(m) * tau[k]));
     }
 
+    w.modeTau = std::move(tau);
+    w.modeFunction = std::move(modal);
+}
+
+// The modes grouped by their delays: a mode joins the group of the mode
+// before it in the order of delays when its delay lies within `threshold`
+// of the delay of the group's first mode.
+void GroupModes(double threshold, ULMWork& w) {
+    const int32_t n = static_cast<int32_t>(w.modeTau.size());
     Vector sorted;
-    sorted.FromArray(tau);
+    sorted.FromArray(w.modeTau);
     TIndexList order;
     sorted.Sort(order);
-    const double threshold = cfg.EpsDeg * (std::numbers::pi / 180.0) / w.f.Get(w.nf - 1);
     w.tau.clear();
     w.groupFunction.clear();
     std::vector<int32_t> members;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t k = order[j];
-        if (j == 0 || std::fabs(tau[k] - w.tau.back()) > threshold) {
-            w.tau.push_back(tau[k]);
-            w.groupFunction.push_back(modal[k]);
+        const Vector& modal = w.modeFunction[static_cast<size_t>(k)];
+        if (j == 0 || std::fabs(w.modeTau[static_cast<size_t>(k)] - w.tau.back()) > threshold) {
+            w.tau.push_back(w.modeTau[static_cast<size_t>(k)]);
+            w.groupFunction.push_back(modal);
             members.push_back(1);
         } else {
             Vector& sum = w.groupFunction.back();
             for (int32_t m = 0; m < w.nf; ++m)
-                sum.PutC(m, sum.GetC(m) + modal[k].GetC(m));
+                sum.PutC(m, sum.GetC(m) + modal.GetC(m));
             ++members.back();
         }
     }
@@ -302,12 +599,19 @@ void FitYc(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFi
     elements.SetSize(TriangleSize(n), nf, true);
     weights.SetSize(TriangleSize(n), nf, false);
     for (int32_t m = 0; m < nf; ++m) {
+        // A screen thicker than its skin depth parts its core from the
+        // others so wholly at high frequencies that their coupling in Yc is
+        // 0 to the last digit: each element is weighted by its own size, but
+        // no more than a hundred million times the largest element's.
+        double largest = 0.0;
+        for (int32_t i = 0; i < n; ++i)
+            largest = std::max(largest, w.yc[m].GetC(i, i).Modulus());
         int32_t row = 0;
         for (int32_t i = 0; i < n; ++i)
             for (int32_t k = i; k < n; ++k, ++row) {
                 const TComplex v = w.yc[m].GetC(i, k);
                 elements.PutC(row, m, v);
-                weights.Put(row, m, 1.0 / v.Modulus());
+                weights.Put(row, m, 1.0 / std::max(v.Modulus(), 1e-8 * largest));
             }
     }
     Fit(elements, weights, nullptr, fit, w.s, poles, summary.AccuracyY, ser, Options(1, 1, 0), services);
@@ -320,7 +624,10 @@ void FitYc(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFi
         services.ShowFitResults(elements, fit, w.f, " Characteristic admittance, Yc");
 }
 
-void FitH(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFitSummary& summary,
+// `topAtBand`: the groups' starting poles reach only to the last fitting
+// frequency, not to 10000/τ, where a short line's fit would be free of any
+// data.
+void FitH(const TULMSettings& cfg, bool show, bool topAtBand, ULMWork& w, TULMData& out, TULMFitSummary& summary,
           FitServices& services) {
     const int32_t n = w.n, nf = w.nf;
     const int32_t groups = static_cast<int32_t>(w.tau.size());
@@ -345,7 +652,8 @@ void FitH(const TULMSettings& cfg, bool show, ULMWork& w, TULMData& out, TULMFit
             count += 2;
             summary.CountsH[g].push_back(count);
             Vector fr;
-            LogSpace(count, fr, w.f.Get(0), 10000.0 / w.tau[g]);
+            LogSpace(count, fr, w.f.Get(0),
+                     topAtBand ? std::min(10000.0 / w.tau[g], w.f.Get(w.nf - 1)) : 10000.0 / w.tau[g]);
             poles.SetSize(count, true);
             for (int32_t p = 0; p < count; ++p)
                 poles.PutC(p, {-kTwoPi * fr.Get(p), 0.0});
@@ -402,14 +710,14 @@ TULMSettings ULMSettings(const TSectionData& section) {
     if (section.DefFitting)
         return s;
     const auto& d = section.FittingData;
-    s.HMin = RoundCount(d[1]);
-    s.HMax = RoundCount(d[2]);
-    s.YMin = RoundCount(d[3]);
-    s.YMax = RoundCount(d[4]);
+    s.HMin = FitCount(d[1]);
+    s.HMax = FitCount(d[2]);
+    s.YMin = FitCount(d[3]);
+    s.YMax = FitCount(d[4]);
     s.EpsH = d[5];
     s.EpsY = d[6];
     s.EpsDeg = d[7];
-    s.Nitr = RoundCount(d[8]);
+    s.Nitr = FitCount(d[8]);
     s.DischargeTime = d[9];
     return s;
 }
@@ -420,7 +728,11 @@ std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary) {
         counts += (g ? "-" : "") + std::to_string(ulm.GroupPoles[g]);
     return "Universal Line Model fitting:\nPoles H: " + counts + "\nAccuracy H :" +
            numtext::General15(summary.AccuracyH) + "\nPoles Y: " + std::to_string(ulm.PolesY) +
-           "\nAccuracy Y: " + numtext::General15(summary.AccuracyY);
+           "\nAccuracy Y: " + numtext::General15(summary.AccuracyY) +
+           (summary.MergedGroups ? "\nH was fitted again (modes of nearly equal delays grouped wider than epsDeg "
+                                   "[deg] asks, or its starting poles held within the band) so that it stays a "
+                                   "line's between its fitting frequencies."
+                                 : "");
 }
 
 bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitServices& services, TULMData& ulm,
@@ -430,6 +742,13 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
     try {
         services.Status("Calc. Y, Z", 0);
         const TULMSettings cfg = ULMSettings(section);
+        // Each count by its field, before any of them is used.
+        if (!section.DefFitting) {
+            const char* const names[] = {"HMin", "HMax", "YMin", "YMax"};
+            for (int i = 1; i <= 4; ++i)
+                CheckFitCount(section.FittingData[static_cast<size_t>(i)], names[i - 1], 1, kMaxFitPoles, services);
+            CheckFitCount(section.FittingData[8], "Nitr", 1, kMaxFitIterations, services);
+        }
         if (!(cfg.DischargeTime > 0.0))
             RefuseFit(services, "Disch. T [s] must be greater than 0.");
         // Below these the pole-count loops would not run and the model would
@@ -446,17 +765,59 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
 
         services.Status("Calc. Yc, H", 5);
         CharacteristicMatrices(cfg, w);
-        ModalGroups(section, cfg, w);
+        ModalDelays(section, w);
+        w.mids = MidFrequencies(w.f);
+        w.midExact = SectionMatricesAt(section, w.mids, w.zMid, w.yMid);
         CheckCancel(services);
 
         services.Status("Fit Yc", 15);
         FitYc(cfg, show, w, model, report, services);
+        const double dataDip = DataDip(w);
+        AnchorYcAtSteadyState(cfg, w, dataDip, model);
         CheckCancel(services);
 
+        // Modes of nearly equal delays in groups of their own make the
+        // phase-domain H fit ill-conditioned: its residues may grow to cancel
+        // at the fitting frequencies only, and H then amplifies a wave
+        // between them; a short line's starting poles at 10000/τ leave the
+        // fit free far above its data. Such a fit is made again with the
+        // groups merged wider, then with its starting poles within the band,
+        // until one passes the gate between the samples.
         services.Status("Fit Hm", 50);
-        FitH(cfg, show, w, model, report, services);
-        CheckCancel(services);
-
+        const double threshold = cfg.EpsDeg * (std::numbers::pi / 180.0) / w.f.Get(w.nf - 1);
+        std::string firstFault;
+        bool made = false;
+        for (const bool topAtBand : {false, true}) {
+            size_t lastGroups = 0;
+            for (const double widen : {1.0, 10.0, 100.0, 1000.0, HUGE_VAL}) {
+                GroupModes(threshold * widen, w);
+                if (widen > 1.0 && w.tau.size() == lastGroups)
+                    continue;
+                lastGroups = w.tau.size();
+                TULMData attempt = model;
+                TULMFitSummary tried = report;
+                FitH(cfg, show && widen == 1.0 && !topAtBand, topAtBand, w, attempt, tried, services);
+                CheckCancel(services);
+                AnchorAtSteadyState(cfg, w, attempt);
+                const std::string fault = FaultBetweenSamples(cfg, w, attempt, services);
+                if (fault.empty()) {
+                    model = std::move(attempt);
+                    report = std::move(tried);
+                    report.MergedGroups = widen > 1.0 || topAtBand;
+                    made = true;
+                    break;
+                }
+                if (firstFault.empty())
+                    firstFault = fault;
+                if (w.tau.size() == 1)
+                    break;
+            }
+            if (made)
+                break;
+        }
+        if (!made)
+            RefuseFit(services, firstFault);
+        ModelErrors(w, model, report.AccuracyY, report.AccuracyH);
         ULMSteadyState(model, w.fss);
         CheckFiniteVector(model.YcPoles, "Yc pole list", services);
         CheckStablePoles(model.YcPoles, "characteristic admittance Yc", services);
@@ -467,15 +828,6 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         CheckFiniteVector(model.Tau, "delay list", services);
         CheckFiniteMatrix(model.SteadyY, "steady-state admittance", services);
         CheckFiniteMatrix(model.SteadyInv, "steady-state transfer admittance", services);
-        double dataDip = 0.0;
-        for (int32_t m = 0; m < w.nf; ++m) {
-            const int32_t n = w.n;
-            std::vector<double> re(static_cast<size_t>(n) * n);
-            for (int32_t i = 0; i < n; ++i)
-                for (int32_t k = 0; k < n; ++k)
-                    re[static_cast<size_t>(i) * n + k] = w.yc[m].GetC(i, k).Re;
-            dataDip = std::max(dataDip, -SymmetricSpread(re, n).Smallest);
-        }
         CheckPassiveFit(model.YcPoles, model.YcResidues, model.YcD, model.NumPhases, w.f.Get(0), w.f.Get(w.nf - 1),
                         dataDip, "characteristic admittance Yc", "S", "YMin, YMax, epsY [%] and Nitr, or the section's data",
                         services);
@@ -533,6 +885,20 @@ void FitMatrices(TSectionData& section, const TMatrixData* imported, bool show, 
                              services);
 }
 
+bool SectionMatricesAt(TSectionData& section, const Vector& f, TMatrixList& z3, TMatrixList& y3) {
+    if (section.LineCablePipe == 4 || f.Count == 0)
+        return false;
+    TLCCMessages messages;
+    TLCCParams params(messages);
+    Vector list = f;
+    double fmtx = 0.0, fss = 0.0, length = 0.0;
+    int32_t ng = 0;
+    bool balanced = false;
+    TSectionData copy = section;
+    params.GetLCCParams(copy, list, fmtx, fss, length, z3, y3, ng, balanced, 1);
+    return z3.Count() >= f.Count && y3.Count() >= f.Count;
+}
+
 void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vector& f, double& fmtx, double& fss,
                    double& trLength, TMatrixList& z3, TMatrixList& y3, int32_t& ng, bool show, bool& systemBalanced,
                    FitServices& services) {
@@ -540,7 +906,12 @@ void GetImportedZY(const TSectionData& section, const TMatrixData& imported, Vec
     const int32_t nd = fd.Count;
     int32_t match = -1;
     if (section.ModelType >= 2) {
-        LogSpace(section.IDEC * section.IPNT + 1, f, section.F, section.F * std::pow(10.0, section.IDEC));
+        const TFitSweep sweep = FitSweep(section);
+        if (const std::string fault = FitSweepBoundFault(section); !fault.empty())
+            RefuseFit(services, fault);
+        if (sweep.Count < 1)
+            RefuseFit(services, "Parameters not calculated.");
+        LogSpace(static_cast<int32_t>(sweep.Count), f, sweep.First, sweep.Last);
         bool same = f.Count == nd;
         for (int32_t m = 0; same && m < nd; ++m)
             same = f.Get(m) == fd.Get(m);

@@ -43,6 +43,10 @@ struct TULMFitSummary {
     double FreqMatrix = 0.0;
     double FreqSS = 0.0;
     double LengthKm = 0.0;
+    // H had to be fitted again (its delay groups merged wider than epsDeg
+    // asks, or its starting poles held within the band) to pass the gate
+    // between its fitting frequencies.
+    bool MergedGroups = false;
 };
 
 // Fits the model of `section` (its imported matrices in `imported` for a
@@ -63,6 +67,12 @@ std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary);
 void FitMatrices(TSectionData& section, const TMatrixData* imported, bool show, Vector& f, double& fmtx, double& fss,
                  double& trLength, TMatrixList& z3, TMatrixList& y3, int32_t& ng, bool& systemBalanced,
                  FitServices& services);
+
+// The section's per-unit-length matrices (ohm/km, S/km) at the frequencies
+// f (and at FreqMatrix and FreqSS after them), for the checks of a fit
+// between its fitting frequencies; false for a "Matrix Import" section,
+// whose matrices exist only where they were imported.
+bool SectionMatricesAt(TSectionData& section, const Vector& f, TMatrixList& z3, TMatrixList& y3);
 
 // Per-unit-length matrices (ohm/km, S/km) of a "Matrix Import" section on the
 // section's fitting frequencies, copied when the imported frequencies are

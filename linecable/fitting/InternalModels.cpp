@@ -8,8 +8,10 @@
 #include "linecable/fitting/ModelText.h"
 #include "numerics/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace rz {
 namespace {
@@ -68,10 +70,12 @@ char CountCode(int32_t n) {
     return static_cast<char>(n < 36 ? n + 55 : n + 61);
 }
 
-TMatrix Transform(const SectionMatrices& m, const TSectionData& section, TVector& lambda) {
+TMatrix Transform(const SectionMatrices& m, const TSectionData& section, TVector& lambda, FitServices& services) {
     TMatrix t(m.n, true);
     if (m.balanced) {
         CalcTransformationMatrix(m.z, m.y, t, section.Transposed, lambda);
+    } else if (section.LineCablePipe != 1) {
+        t = LosslessCurrentTransform(m.z, m.y, m.f0, "Bergeron", services);
     } else {
         TMatrix a;
         a.Multiply(m.y, m.z);
@@ -96,7 +100,7 @@ bool MakeBergeronModel(TSectionData& section, const TMatrixData* imported, FitSe
         CheckPhases(n, m.balanced ? kMaxTwoDigitPhases : kMaxBergeronCodePhases, "a Bergeron model", services);
         CheckFrequency(m.f0, services);
         TVector lambda;
-        const TMatrix t = Transform(m, section, lambda);
+        const TMatrix t = Transform(m, section, lambda, services);
         TMatrix tt = t;
         tt.Transpose(false);
         TMatrix zt, zm;
@@ -156,8 +160,10 @@ bool MakeBergeronModel(TSectionData& section, const TMatrixData* imported, FitSe
                 CheckModelNumber(t.GetValue(i, j), "modal transformation", services);
                 CheckModelNumber(t.GetImag(i, j), "modal transformation", services);
             }
+        // A cable's transformation is real; an overhead line keeps its
+        // imaginary parts unless RealMtrx is set.
         if (!m.balanced)
-            AddMatrixLines(lines, t, section.RealMtrx);
+            AddMatrixLines(lines, t, section.RealMtrx || section.LineCablePipe != 1);
         lines.push_back("$UNITS,-1,-1");
         lines.push_back("$VINTAGE,-1");
         made.Text = JoinModelText(lines);

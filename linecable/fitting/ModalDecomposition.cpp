@@ -1,11 +1,13 @@
 #include "linecable/fitting/ModalDecomposition.h"
 
 #include "numerics/NumberText.h"
+#include "numerics/SymmetricSpread.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace rz {
 namespace {
@@ -279,5 +281,73 @@ void ModalToPhaseResidues(const TMatrix& t, const TMatrix& ti, const Matrix& r, 
                 p.PutC(i * n + k, c, m.GetComplex(i, k));
     }
 }
+
+TMatrix LosslessCurrentTransform(const TMatrix& z, const TMatrix& y, double f, const std::string& model,
+                                 FitServices& services) {
+    const int32_t n = z.Rows;
+    const double omega = 2.0 * std::numbers::pi * f;
+    const auto un = static_cast<size_t>(n);
+    std::vector<double> l(un * un), c(un * un), g(un * un, 0.0);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) {
+            l[i * un + j] = 0.5 * (z.GetImag(i, j) + z.GetImag(j, i)) / omega;
+            c[i * un + j] = 0.5 * (y.GetImag(i, j) + y.GetImag(j, i)) / omega;
+        }
+    for (size_t j = 0; j < un; ++j) {
+        double d = c[j * un + j];
+        for (size_t k = 0; k < j; ++k)
+            d -= g[j * un + k] * g[j * un + k];
+        if (!(d > 0.0) || !std::isfinite(d))
+            RefuseFit(services, "The section's shunt capacitance is not positive definite (phase " +
+                                    std::to_string(j + 1) + "): that phase has no travelling mode, so no " + model + " model is made of it.");
+        g[j * un + j] = std::sqrt(d);
+        for (size_t i = j + 1; i < un; ++i) {
+            double s = c[i * un + j];
+            for (size_t k = 0; k < j; ++k)
+                s -= g[i * un + k] * g[j * un + k];
+            g[i * un + j] = s / g[j * un + j];
+        }
+    }
+    // Gᵀ·L·G
+    std::vector<double> lg(un * un, 0.0), glg(un * un, 0.0);
+    for (size_t i = 0; i < un; ++i)
+        for (size_t j = 0; j < un; ++j)
+            for (size_t k = 0; k < un; ++k)
+                lg[i * un + j] += l[i * un + k] * g[k * un + j];
+    for (size_t i = 0; i < un; ++i)
+        for (size_t j = 0; j < un; ++j)
+            for (size_t k = 0; k < un; ++k)
+                glg[i * un + j] += g[k * un + i] * lg[k * un + j];
+    const TSymmetricEigen eig = SymmetricEigen(glg, n);
+    // Slowest mode first, each column of unit length and signed by its
+    // largest entry.
+    std::vector<size_t> order(un);
+    for (size_t k = 0; k < un; ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return eig.Values[a] > eig.Values[b]; });
+    TMatrix t(n, true);
+    for (size_t col = 0; col < un; ++col) {
+        const size_t k = order[col];
+        std::vector<double> x(un, 0.0);
+        for (size_t i = 0; i < un; ++i)
+            for (size_t j = 0; j < un; ++j)
+                x[i] += g[i * un + j] * eig.Vectors[j * un + k];
+        size_t big = 0;
+        double norm = 0.0;
+        for (size_t i = 0; i < un; ++i) {
+            norm += x[i] * x[i];
+            if (std::fabs(x[i]) > std::fabs(x[big]))
+                big = i;
+        }
+        // Unit columns keep the modal surge impedances in ohms.
+        const double sign = (x[big] < 0.0 ? -1.0 : 1.0) / std::sqrt(norm);
+        for (size_t i = 0; i < un; ++i)
+            t.SetComplex(static_cast<int32_t>(i), static_cast<int32_t>(col), {sign * x[i], 0.0});
+    }
+    return t;
+}
+
+
 
 } // namespace rz

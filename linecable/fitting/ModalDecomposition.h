@@ -9,6 +9,7 @@
 #include "numerics/VectorMatrix.h"
 
 #include <cstdint>
+#include <string>
 
 namespace rz {
 
@@ -19,6 +20,22 @@ inline constexpr double kEigenScale = 47746.0;
 // T (n × n, zero on entry) and Lambda of the fixed transformation that suits
 // the section's transposition Mode and its phase count n = T.Rows.
 void CalcTransformationMatrix(const TMatrix& z, const TMatrix& y, TMatrix& t, uint8_t mode, TVector& lambda);
+
+// The real current-side transformation of a cable's lossless line at f (Z
+// and Y per unit length there): columns of unit length, slowest mode first.
+// The eigenvectors of C·L, for symmetric positive-definite L and C, are real,
+// and with G the Cholesky factor of C (C = G·Gᵀ) they are G·Q, Q the
+// orthonormal eigenvectors of Gᵀ·L·G. Such columns turn L and C⁻¹ both
+// diagonal by congruence, so every mode travels on its own inductance and
+// capacitance whatever the losses, and modes of equal velocity (the coaxial
+// modes of identical cables) come apart as cleanly as any others. (Complex
+// eigenvectors of Y·Z carry an arbitrary complex scale each, and within a
+// set of nearly equal eigenvalues an arbitrary mixture: made real they no
+// longer turn Y diagonal, and a lossy mode's inductance or capacitance read
+// through them may come out negative.) Refused, naming `model`, where C is
+// not positive definite.
+TMatrix LosslessCurrentTransform(const TMatrix& z, const TMatrix& y, double f, const std::string& model,
+                                 FitServices& services);
 
 // Reorders the columns of T and the elements of Lambda so that each column of
 // TPrev, in order, finds its best remaining match. With `resolve` a poor match

@@ -24,6 +24,14 @@ constexpr double kSymmetrySlack = 1e-6;
 constexpr double kPassivitySlack = 1e-7;
 // Samples per decade of the passivity sweep.
 constexpr int kPassivityPerDecade = 60;
+// A fit between its samples: ten times its error at them, or two parts in
+// a hundred of the function's size.
+constexpr double kBetweenFactor = 10.0;
+constexpr double kBetweenFloor = 2e-2;
+// A propagation function's gain above 1 that rounding and fitting leave.
+constexpr double kGainSlack = 1e-2;
+// Residues that cancel beyond this multiple of their function's size.
+constexpr double kCancellationLimit = 1e13;
 
 std::string Num(double x) { return numtext::General15(x); }
 
@@ -177,6 +185,65 @@ void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& 
                                     " Hz: its real part has the eigenvalue " + Num(smallest[m]) + " " + unit +
                                     " (the largest over the band is " + Num(largest) + " " + unit +
                                     ") and the model would make energy. Check " + fields + ".");
+}
+
+Vector MidFrequencies(const Vector& f) {
+    Vector mid;
+    mid.SetSize(std::max(f.Count - 1, 0), false);
+    for (int32_t m = 0; m + 1 < f.Count; ++m)
+        mid.Put(m, std::sqrt(f.Get(m) * f.Get(m + 1)));
+    return mid;
+}
+
+void CheckFitBetweenSamples(double between, double at, double atSamples, double scale, const std::string& what,
+                            const std::string& fields, FitServices& services) {
+    const double bound = std::max(kBetweenFactor * atSamples, kBetweenFloor * scale);
+    if (between <= bound)
+        return;
+    RefuseFit(services, "The fitted " + what + " misses the section's by " + Num(between) + " at " + Num(at) +
+                            " Hz, between its fitting frequencies, against at most " + Num(atSamples) +
+                            " at them: the model would not follow the section there. Check " + fields +
+                            ", or raise Points/Dec.");
+}
+
+void CheckPropagationGain(double gain, double at, double fitError, const std::string& what,
+                          const std::string& fields, FitServices& services) {
+    if (gain <= 1.0 + std::max(kGainSlack, 3.0 * fitError))
+        return;
+    RefuseFit(services, "The fitted " + what + " amplifies a travelling wave " + Num(gain) + " times at " + Num(at) +
+                            " Hz, where a line only attenuates it: the model would not be stable. Check " + fields +
+                            ", or raise Points/Dec.");
+}
+
+double ResidueCancellation(const Vector& poles, const Matrix& residues, double size) {
+    double worst = 0.0;
+    for (int32_t r = 0; r < residues.Rows; ++r) {
+        double sum = 0.0;
+        for (int32_t p = 0; p < poles.Count && p < residues.Cols; ++p)
+            sum += residues.GetC(r, p).Modulus() / std::max(std::fabs(poles.GetC(p).Re), 1e-300);
+        worst = std::max(worst, sum);
+    }
+    return size > 0.0 ? worst / size : (worst > 0.0 ? HUGE_VAL : 0.0);
+}
+
+void CheckResidueCancellation(double cancellation, const std::string& what, const std::string& fields,
+                              FitServices& services) {
+    if (cancellation <= kCancellationLimit)
+        return;
+    RefuseFit(services, "The fitted " + what + " rests on residues that cancel one another (together up to " +
+                            Num(cancellation) +
+                            " times its own size): a run would lose it in rounding. Check " + fields +
+                            ", or raise Points/Dec.");
+}
+
+void CheckEnergisation(const TEnergisation& e, const std::string& what, const std::string& fields,
+                       FitServices& services) {
+    if (!EnergisationGrew(e))
+        return;
+    RefuseFit(services, "A short energisation of the " + what +
+                            " (a step at one end, the other open) grows to " +
+                            Num(e.Peak) + " times the step at " + Num(e.PeakTime * 1e3) +
+                            " ms: the model is not stable. Check " + fields + ", or raise Points/Dec.");
 }
 
 } // namespace rz

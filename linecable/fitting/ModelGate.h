@@ -7,6 +7,7 @@
 // What fails is refused with the quantity, the frequency and the section
 // data that give it; nothing is written.
 #include "linecable/fitting/FitServices.h"
+#include "linecable/fitting/ModelEnergisation.h"
 #include "numerics/MatrixObjects.h"
 #include "numerics/SymmetricSpread.h"
 #include "numerics/VectorMatrix.h"
@@ -50,5 +51,41 @@ void CheckFiniteVector(const Vector& v, const std::string& what, FitServices& se
 void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& constant, int n, double fLow,
                      double fHigh, double dataDip, const std::string& what, const std::string& unit,
                      const std::string& fields, FitServices& services);
+
+// The log-midpoints of the fitting frequencies (ascending): where a fit is
+// furthest from the data it was made to meet.
+Vector MidFrequencies(const Vector& f);
+
+// How far a fitted function strays from the section's own between its
+// fitting frequencies: `between` (at `at` Hz) against `atSamples` at them,
+// both in the measure `unit` names, `scale` the function's own size there.
+// Refused, naming `what` and the `fields` that shape the fit, when the
+// error between the samples exceeds ten times that at them and two parts in
+// a hundred of the function's size: the fit meets its data only where it
+// was told to.
+void CheckFitBetweenSamples(double between, double at, double atSamples, double scale, const std::string& what,
+                            const std::string& fields, FitServices& services);
+
+// A passive line only attenuates a travelling wave: the fitted propagation
+// function's gain (the largest modulus of its eigenvalues, or a mode's own
+// modulus) `gain` at `at` Hz may exceed 1 by what the fit misses of its
+// data at its fitting frequencies, `fitError` (three times over, or a part
+// in a hundred at least), and no more.
+void CheckPropagationGain(double gain, double at, double fitError, const std::string& what,
+                          const std::string& fields, FitServices& services);
+
+// A fitted function whose residues cancel one another: the largest value
+// its poles can give together on the jω axis, Σ|r|/|Re p|, against the
+// function's own size there. Beyond 1e13 times, a run's rounding (parts in
+// 1e16 of each term)
+// through the recursive convolutions swamps the function itself.
+double ResidueCancellation(const Vector& poles, const Matrix& residues, double size);
+void CheckResidueCancellation(double cancellation, const std::string& what, const std::string& fields,
+                              FitServices& services);
+
+// The model's short time-domain energisation: refused when its voltages
+// grew.
+void CheckEnergisation(const TEnergisation& e, const std::string& what, const std::string& fields,
+                       FitServices& services);
 
 } // namespace rz

@@ -672,20 +672,31 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
         return true;
     QStringList* log = ctx ? ctx->RunLog() : nullptr;
     TLCCModelMaker* maker = ctx ? ctx->LccModelMaker() : nullptr;
+    ModelFailure.clear();
+    // The cause as the model making knows it, for the deck to name.
+    const auto failed = [this](const TLccError& e) {
+        ModelFailure = e.Message.trimmed();
+        for (const QString& more : {e.Detail, e.Hint})
+            if (!more.trimmed().isEmpty())
+                ModelFailure += QLatin1Char(' ') + more.trimmed();
+        if (ModelFailure.isEmpty())
+            ModelFailure = QStringLiteral("the model making gave no cause");
+        return false;
+    };
     if (!maker) {
         // Without model making nothing is reported as made.
         ShowError2(ui, QStringLiteral("No line/cable model making for LCC model ") + Id,
                    QStringLiteral("The model was not made."));
         if (InternalLCC)
             NeedsUpdate = true;
-        return false;
+        return failed(TLccError{QStringLiteral("no line/cable model making is set up"), QString(), QString()});
     }
     if (InternalLCC) {
         const bool ok = maker->MakeInternalModel(*this, messages);
         NeedsUpdate = !ok;
         if (log)
             log->append(runLogLine(runNumber));
-        return ok;
+        return ok || failed(maker->GetLccError());
     }
     if (log)
         log->append(runLogLine(runNumber));
@@ -696,7 +707,7 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
                        QStringLiteral("Failed to generate Zod file for LCC model ") + Id +
                            (cause.isEmpty() ? QString() : QStringLiteral("\nCAUSE: ") + cause),
                        DlgType::Error, mbAbort | mbIgnore);
-        return false;
+        return failed(maker->GetLccError());
     }
     if (!maker->RunZodForPunch(*this, folder, runNumber)) {
         // The cause with what the model making knows beside it.
@@ -706,7 +717,7 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
             if (!more.trimmed().isEmpty())
                 cause += QLatin1Char('\n') + more.trimmed();
         ShowError2(ui, QStringLiteral("Failed to generate PCH file for LCC model ") + Id, cause);
-        return false;
+        return failed(error);
     }
     if (messages)
         ShowInformation2(ui, QStringLiteral("New files have been successfully generated and are located in"), folder);

@@ -64,6 +64,9 @@ public:
     TMatrix ModalTransform{0, false};
     TVector ModalLosses{0, true};
     TVector ModalTravelTimes{0, false};
+    // Why the last PrepareRun made no model (empty after one that did): the
+    // deck names it when it stops for want of the model. Not stored.
+    QString ModelFailure;
 
     TLCCData& GetLCCData() { return LCCData; }
     const TLCCData& GetLCCData() const { return LCCData; }

@@ -231,6 +231,7 @@ void TLCCData::WriteXMLChildren(QXmlStreamWriter& w) const
         attrValue(w, "mu", Pipe.mu);
         attrValue(w, "eps1", Pipe.eps1);
         attrValue(w, "eps2", Pipe.eps2);
+        attrValue(w, "Depth", Pipe.Depth);
         if (!CableConstant) {
             attrValue(w, "C_P", Pipe.C_P);
             attrValue(w, "G_P", Pipe.G_P);
@@ -307,6 +308,8 @@ void TLCCData::ReadXML(QXmlStreamReader& r)
             readValue(h, "mu", n.Pipe.mu, vars);
             readValue(h, "eps1", n.Pipe.eps1, vars);
             readValue(h, "eps2", n.Pipe.eps2, vars);
+            // Files written before the depth was kept read as before: 0.
+            readValue(h, "Depth", n.Pipe.Depth, vars);
             if (!n.CableConstant) {
                 readValue(h, "C_P", n.Pipe.C_P, vars);
                 readValue(h, "G_P", n.Pipe.G_P, vars);

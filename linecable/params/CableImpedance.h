@@ -21,6 +21,11 @@ TComplex TubeInnerImpedance(const TTubeContext& ctx, double r, double q, double 
 TComplex TubeOuterImpedance(const TTubeContext& ctx, double r, double q, double mu, double sigma);
 TComplex TubeMutualImpedance(const TTubeContext& ctx, double r, double q, double mu, double sigma);
 TComplex InsulationImpedance(double b, double a, double mu);
+// The surface (outer or inner) and transfer impedances of a tube of wave
+// number m with exponentially scaled Bessel functions, finite at any
+// argument; a tube too large for them takes the plane slab's forms.
+TComplex TubeSurfaceImpedanceScaled(TComplex m, double r, double q, double mu, bool outer);
+TComplex TubeMutualImpedanceScaled(TComplex m, double r, double q, double mu);
 
 enum class TEarthKind { Air, Earth, Mixed };
 

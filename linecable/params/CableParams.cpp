@@ -54,7 +54,11 @@ void PotentialBlock(const TSectionCable& cable, uint8_t extraCG, double omega, T
         const double b = k + 1 < n ? cable.Conductors[k + 1].Rin : cable.Rout;
         const TComplex p{std::log(b / c.Rout) / cable.GetEpsI(k + 1, true), 0.0};
         const bool outermostOfMany = k == n - 1 && n > 1;
-        if (!outermostOfMany && CIsSmall(p, 1e-16)) {
+        // A layer of no thickness (a pipe-type cable's screened core with no
+        // outer wrap) holds the conductors on either side at one potential,
+        // whatever capacitance is added across it.
+        const bool none = b == c.Rout;
+        if ((!outermostOfMany && CIsSmall(p, 1e-16)) || none) {
             layer[k] = p;
             continue;
         }

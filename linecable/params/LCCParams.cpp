@@ -149,6 +149,41 @@ void TLCCParams::PrepareCables(TSectionData& s) {
     }
 }
 
+TFitSweep FitSweep(const TSectionData& s) {
+    TFitSweep w;
+    if (s.IDEC < 0 || s.IPNT < 0)
+        return w;
+    int32_t below = 0;
+    if (s.FreqSS > 0.0 && s.F > 0.0 && std::isfinite(s.FreqSS) && std::isfinite(s.F)) {
+        const double need = std::log10(s.F / (s.FreqSS / 10.0));
+        if (need > 1e-9)
+            below = static_cast<int32_t>(std::min(std::ceil(need - 1e-9), double(kMaxFitDecades)));
+    }
+    w.DecadesBelow = below;
+    w.Decades = s.IDEC + below;
+    w.First = s.F / std::pow(10.0, below);
+    w.Last = s.F * std::pow(10.0, s.IDEC);
+    w.Count = static_cast<int64_t>(w.Decades) * s.IPNT + 1;
+    return w;
+}
+
+std::string FitSweepBoundFault(const TSectionData& s) {
+    const std::string fields =
+        " (Decades " + std::to_string(s.IDEC) + ", Points/Dec " + std::to_string(s.IPNT) + ")";
+    if (s.IDEC > kMaxFitDecades)
+        return "Decades " + std::to_string(s.IDEC) + " is beyond " + std::to_string(kMaxFitDecades) +
+               ": no fit spans more decades.";
+    if (s.IPNT > kMaxFitPointsPerDecade)
+        return "Points/Dec " + std::to_string(s.IPNT) + " is beyond " + std::to_string(kMaxFitPointsPerDecade) +
+               ": no fit needs more points a decade.";
+    const TFitSweep w = FitSweep(s);
+    if (w.Count > kMaxFitFrequencies)
+        return "The fit would have " + std::to_string(w.Count) + " fitting frequencies" + fields +
+               (w.DecadesBelow > 0 ? " and " + std::to_string(w.DecadesBelow) + " decades below F" : std::string()) +
+               "; at most " + std::to_string(kMaxFitFrequencies) + " are fitted: lower Decades or Points/Dec.";
+    return {};
+}
+
 void TLCCParams::GetLCCParams(TSectionData& section, Vector& f, double& fmtx, double& fss, double& TRLength,
                               TMatrixList& Z3, TMatrixList& Y3, int32_t& NG, bool& SystemBalanced,
                               uint8_t ScaleOpt) {
@@ -203,11 +238,13 @@ void TLCCParams::GetLCCParams(TSectionData& section, Vector& f, double& fmtx, do
         fss = F;
     } else {
         if (f.Count == 0) {
-            const int32_t n = section.IDEC * section.IPNT + 1;
-            if (n < 1)
+            const TFitSweep sweep = FitSweep(section);
+            if (sweep.Count < 1)
                 throw ELCCParamsError("The fitting range of " + std::to_string(section.IDEC) + " decades and " +
                                       std::to_string(section.IPNT) + " points per decade holds no frequency.");
-            LogSpace(n, f, F, F * std::pow(10.0, section.IDEC));
+            if (const std::string fault = FitSweepBoundFault(section); !fault.empty())
+                throw ELCCParamsError(fault);
+            LogSpace(static_cast<int32_t>(sweep.Count), f, sweep.First, sweep.Last);
         }
         fmtx = section.FreqMatrix;
         fss = section.FreqSS;

@@ -36,6 +36,27 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The fitting frequencies of a fitted model: Points/Dec a decade, log-spaced,
+// ending at F·10^Decades. They start at F, or lower by whole decades (on
+// the same grid) until the steady-state frequency lies at least a decade
+// above the first of them: a fit is free below its band, and the steady
+// state it serves would otherwise sit at the band's edge.
+struct TFitSweep {
+    double First = 0.0;
+    double Last = 0.0;
+    int32_t Decades = 0;      // the section's Decades and those added below F
+    int32_t DecadesBelow = 0; // added below F
+    int64_t Count = 0;        // Decades·Points/Dec + 1; 0 when either is negative
+};
+// The most fitting frequencies a fit takes, and the most per field.
+inline constexpr int32_t kMaxFitDecades = 20;
+inline constexpr int32_t kMaxFitPointsPerDecade = 1000;
+inline constexpr int64_t kMaxFitFrequencies = 5001;
+TFitSweep FitSweep(const TSectionData& s);
+// The refusal of a sweep beyond those bounds (naming Decades or
+// Points/Dec), empty when it stays within them.
+std::string FitSweepBoundFault(const TSectionData& s);
+
 // One physical overhead conductor in SI units.
 struct TLineCondData {
     int32_t PhNo = 0;   // 0: ground wire

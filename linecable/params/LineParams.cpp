@@ -1,6 +1,7 @@
 // Overhead lines: conductor matrices with complex-depth earth return and
 // perfect-ground images, internal impedance, and the reduction to phases.
 #include "linecable/params/Bessel.h"
+#include "linecable/params/CableImpedance.h"
 #include "linecable/params/LCCParams.h"
 #include "linecable/params/ParamConstants.h"
 #include "linecable/params/SectionChecks.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace rz {
@@ -19,6 +21,11 @@ TComplex TLCCParams::InternalImpedance(const TLineCondData& c, double omega) {
         return {c.react, -c.resis / (Mu0Over2Pi * omega)};
     const TComplex m = CSqrt({0.0, static_cast<double>(omega * Mu0 * c.sigma)});
     const TComplex xo = m * c.rout;
+    // A tube's wall thinner than a few skin depths keeps its own current
+    // distribution at any argument (the expansion below is a solid
+    // conductor's, or a thick wall's).
+    if (c.rin > 0.0 && CAbs(xo) > 400.0 && CAbs(m * (c.rout - c.rin)) < 40.0)
+        return TubeSurfaceImpedanceScaled(m, c.rout, c.rin, 1.0, true);
     if (CAbs(xo) > 400.0) {
         // Leading terms of the large-argument expansion of the Bessel ratio;
         // the unscaled tube formula would leave the double range beyond here.
@@ -73,6 +80,19 @@ void TLCCParams::CalcLineZY(bool SegmGrnd, TMatrix& Y, double f, TMatrix& Z, boo
                                   std::to_string(L[i].Row) + ": the internal impedance at " +
                                   numtext::General15(f) + " Hz cannot be computed: " +
                                   BesselFailureCause(e.Ierr()) + ".");
+        }
+        // Skin effect only ever raises a conductor's resistance above its
+        // direct-current value; below it the formulas have lost their footing.
+        if (std::fabs(L[i].react) <= 1e-12) {
+            const double rdc = 1.0 / (L[i].sigma * std::numbers::pi * (L[i].rout * L[i].rout - L[i].rin * L[i].rin));
+            const double r = -zi.Im * static_cast<double>(Mu0Over2Pi) * omega;
+            if (!(r >= rdc * (1.0 - 1e-6)) || !std::isfinite(zi.Re))
+                throw ELCCParamsError((FLCCData ? SectionLabel(*FLCCData) : std::string("Section")) +
+                                      ", conductor row " + std::to_string(L[i].Row) + ": the internal resistance at " +
+                                      numtext::General15(f) + " Hz comes out as " + numtext::General15(r * 1000.0) +
+                                      " ohm/km, not above its direct-current value " +
+                                      numtext::General15(rdc * 1000.0) +
+                                      " ohm/km: check Rin, Rout and Resis of the row.");
         }
         Z.Re[i][i] += zi.Re;
         Z.Im[i][i] += zi.Im;

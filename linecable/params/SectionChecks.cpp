@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <tuple>
 #include <numbers>
 #include <vector>
 
@@ -50,6 +51,46 @@ TSectionFault Fault(TPlace place, int32_t row, int32_t conductor, int32_t field,
     return f;
 }
 
+// How far two touching conductors or cables may seem to overlap: positions
+// and radii typed to ten significant digits (or a bundle circle computed
+// from them) miss their exact values by parts in 1e10 of the largest of
+// them, and the distance by a few of those; and a user types touching
+// cables or cores as the catalogue gives them, to a tenth of a millimetre
+// or so, which may put them a part in a few hundred of their radii into one
+// another.
+constexpr double kTouchRelative = 1e-2;
+double TouchSlack(double radii, std::initializer_list<double> coordinates) {
+    double largest = radii;
+    for (double x : coordinates)
+        largest = std::max(largest, std::fabs(x));
+    return std::max(1e-8 * largest, kTouchRelative * radii);
+}
+
+// The largest values a section's data may take: far beyond any line or
+// cable that exists, and short of where the calculation's logarithms,
+// products and inverses leave the double range and blame some other datum.
+constexpr double kMaxDistanceM = 1e5;      // positions, heights, depths (m)
+constexpr double kMaxRadiusM = 100.0;      // radii and bundle spacing (m)
+constexpr double kMaxResistancePerKm = 1e6; // ohm/km
+constexpr double kMaxReactancePerKm = 1e4;  // ohm/km
+constexpr double kMaxResistivity = 1e6;     // ohm*m, conductors and pipe
+constexpr double kMaxEarthResistivity = 1e12;
+constexpr double kMaxPermeability = 1e6;
+constexpr double kMaxPermittivity = 1e4;
+constexpr double kMaxLengthM = 1e8;
+constexpr double kMaxFrequency = 1e10; // Hz
+
+// "FIELD VALUE UNIT is beyond SIZE UNIT, ..." when `value` is not finite or
+// its magnitude exceeds `limit` (in the value's own unit).
+std::optional<std::string> Beyond(const std::string& field, double value, double limit, const std::string& unit,
+                                  const std::string& what) {
+    if (std::fabs(value) <= limit)
+        return std::nullopt;
+    const std::string u = unit.empty() ? "" : " " + unit;
+    return field + " " + Num(value) + u + " is beyond " + Short(limit) + u + ", more than any " + what +
+           ": mend the value typed.";
+}
+
 // ---- the standard data
 
 std::optional<TSectionFault> CheckStandardData(const TSectionData& s, bool line) {
@@ -64,6 +105,13 @@ std::optional<TSectionFault> CheckStandardData(const TSectionData& s, bool line)
     if (!(s.Length > 0.0))
         return Fault(TPlace::Section, 0, 0, F::sfLength, s.Length,
                      where + "Length " + Num(s.Length) + " " + unit + ": a section needs a length above 0.");
+    const double lengthUnit = line ? (s.MetricUnit ? 1000.0 : 1609.34398) : 1.0;
+    if (auto t = Beyond("Length", s.Length, kMaxLengthM / lengthUnit, unit, "line or cable section has"))
+        return Fault(TPlace::Section, 0, 0, F::sfLength, s.Length, where + *t);
+    if (auto t = Beyond("Freq. init", s.F, kMaxFrequency, "Hz", "transient this calculation serves"))
+        return Fault(TPlace::Section, 0, 0, F::sfFrequency, s.F, where + *t);
+    if (auto t = Beyond("Rho", s.Rho, kMaxEarthResistivity, "ohm*m", "earth has"))
+        return Fault(TPlace::Section, 0, 0, F::sfRho, s.Rho, where + *t);
     // A cable system inside a pipe of infinite thickness never reaches the
     // earth; every other section returns through it.
     const bool wall = s.Pipe.RP1 < s.Pipe.RP2;
@@ -76,17 +124,6 @@ std::optional<TSectionFault> CheckStandardData(const TSectionData& s, bool line)
         return Fault(TPlace::Section, 0, 0, F::sfRho, s.Rho, text);
     }
     return std::nullopt;
-}
-
-// How far two touching conductors or cables may seem to overlap: positions
-// and radii typed to ten significant digits (or a bundle circle computed
-// from them) miss their exact values by parts in 1e10 of the largest of
-// them, and the distance by a few of those.
-double TouchSlack(double radii, std::initializer_list<double> coordinates) {
-    double largest = radii;
-    for (double x : coordinates)
-        largest = std::max(largest, std::fabs(x));
-    return 1e-8 * largest;
 }
 
 // ---- overhead lines
@@ -111,6 +148,32 @@ std::optional<TSectionFault> CheckLineRows(const TSectionData& s) {
         if (!(r.Rout > 0.0))
             return fault(F::lfRout, r.Rout,
                          "Rout " + Num(r.Rout) + " " + u.radius + ": a conductor needs a radius above 0.");
+        // Each value against what any conductor or tower has, in the row's
+        // own units.
+        const double radiusUnit = s.MetricUnit ? 100.0 : 39.37008;
+        const double distUnit = s.MetricUnit ? 1.0 : 3.28084;
+        const double perKm = s.MetricUnit ? 1.0 : 1.609344;
+        const struct {
+            int32_t field;
+            const char* name;
+            double value, limit;
+            const char* unit;
+            const char* what;
+        } bounds[] = {
+            {F::lfRinReact, "Rin", s.SkinEffect ? r.Rin : 0.0, kMaxRadiusM * radiusUnit, u.radius, "conductor has"},
+            {F::lfRout, "Rout", r.Rout, kMaxRadiusM * radiusUnit, u.radius, "conductor has"},
+            {F::lfRinReact, "React", s.SkinEffect ? 0.0 : r.React, kMaxReactancePerKm * perKm, u.perLength,
+             "conductor's internal reactance"},
+            {F::lfResis, "Resis", r.Resis, kMaxResistancePerKm * perKm, u.perLength, "conductor has"},
+            {F::lfHoriz, "Horiz", r.Horiz, kMaxDistanceM * distUnit, u.distance, "line spans"},
+            {F::lfVtower, "Vtower", r.Vtow, kMaxDistanceM * distUnit, u.distance, "tower reaches"},
+            {F::lfVmid, "Vmid", r.Vmid, kMaxDistanceM * distUnit, u.distance, "tower reaches"},
+            {F::lfSepar, "Separ", s.AutoBundle ? r.Separ : 0.0, kMaxRadiusM * radiusUnit, u.radius, "bundle has"},
+            {F::lfAlpha, "Alpha", s.AutoBundle ? r.Alpha : 0.0, 1e6, "deg", "angle needs"},
+        };
+        for (const auto& b : bounds)
+            if (auto t = Beyond(b.name, b.value, b.limit, b.unit, b.what))
+                return fault(b.field, b.value, *t);
         if (s.SkinEffect) {
             if (r.Rin < 0.0)
                 return fault(F::lfRinReact, r.Rin,
@@ -248,6 +311,28 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
             if (!(c.epsI > 0.0))
                 return fault(F::cfEpsIns, c.epsI,
                              "the insulation's relative permittivity eps (ins) " + Num(c.epsI) + " is not above 0.");
+            // No insulation holds less charge than the vacuum.
+            if (c.epsI < 1.0)
+                return fault(F::cfEpsIns, c.epsI,
+                             "the insulation's relative permittivity eps (ins) " + Num(c.epsI) +
+                                 " is below 1, the vacuum's: no insulation has less.");
+            const struct {
+                int32_t field;
+                const char* name;
+                double value, limit;
+                const char* unit;
+                const char* what;
+            } bounds[] = {
+                {F::cfRin, "Rin", c.Rin, kMaxRadiusM, "m", "cable has"},
+                {F::cfRout, "Rout", c.Rout, kMaxRadiusM, "m", "cable has"},
+                {F::cfRho, "Rho", c.rho, kMaxResistivity, "ohm*m", "conductor has"},
+                {F::cfMu, "mu", c.muC, kMaxPermeability, "", "material has"},
+                {F::cfMuIns, "mu (ins)", c.muI, kMaxPermeability, "", "material has"},
+                {F::cfEpsIns, "eps (ins)", c.epsI, kMaxPermittivity, "", "insulation has"},
+            };
+            for (const auto& b : bounds)
+                if (auto t = Beyond(b.name, b.value, b.limit, b.unit, b.what))
+                    return fault(b.field, b.value, *t);
             if (k > 0 && c.Rin == 0.0)
                 return fault(F::cfRin, c.Rin,
                              std::string("the inner radius is 0; a ") + (k == 1 ? "sheath" : "armour") +
@@ -268,7 +353,16 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
             }
         }
         const TSectionConductor& last = cable.Conductors[static_cast<size_t>(cable.NumCond - 1)];
-        if (cable.NumCond > 1 && cable.Rout == last.Rout)
+        for (const auto& [field, name, value, limit] :
+             {std::tuple{F::kfRout, "Rout", cable.Rout, kMaxRadiusM},
+              std::tuple{F::kfPosY, isPipe ? "Distance" : "PosY", cable.PosY, kMaxDistanceM},
+              std::tuple{F::kfPosX, isPipe ? "Angle" : "PosX", cable.PosX, isPipe ? 1e6 : kMaxDistanceM}})
+            if (auto t = Beyond(name, value, limit, field == F::kfPosX && isPipe ? "deg" : "m",
+                                field == F::kfRout ? "cable has" : "cable system spans"))
+                return Fault(TPlace::Cable, row, 0, field, value, cableName + ": " + *t);
+        // The cores of a three-core cable lie in its common screen or armour,
+        // the pipe, without a wrap of their own over their screens.
+        if (!isPipe && cable.NumCond > 1 && cable.Rout == last.Rout)
             return Fault(TPlace::Cable, row, 0, F::kfRout, cable.Rout,
                          cableName + ", " + kConductorNames[cable.NumCond - 1] +
                              ": the outermost insulation has zero thickness (cable radius = conductor radius).");
@@ -295,6 +389,19 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
                              " m reach beyond the pipe's inner radius " + Num(s.Pipe.RP1) +
                              " m: a cable of a pipe-type system lies inside the pipe.");
     }
+    // With the cables set in air a negative PosY puts a cable in the ground
+    // (and the other way round): a system of cables on both sides is taken
+    // as such, but every cable on the other side means the setting is not
+    // the one the user meant.
+    if (!isPipe && side != 0 && s.CableCount() > 0 &&
+        std::all_of(s.Cables.begin(), s.Cables.end(), [](const TSectionCable& c) { return c.PosY < 0.0; }))
+        return Fault(TPlace::Cable, 1, 0, F::kfPosY, s.Cables[0].PosY,
+                     SectionName(s) + ", cable 1: PosY " + Num(s.Cables[0].PosY) + " m puts it " +
+                         (side == 1 ? "below the surface, yet the cables are set in air"
+                                    : "above the surface, yet the cables are set in the ground") +
+                         ", and so are all the others: choose " +
+                         (side == 1 ? "cables in the ground, with depths above 0" : "cables in air, with heights above 0") +
+                         ".");
     // Cables apart from one another; in a pipe PosX is an angle and PosY
     // the distance from the pipe's centre.
     auto centre = [&](const TSectionCable& c) {
@@ -328,6 +435,55 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
                          (pipeConductor ? " (and the pipe one)" : "") + " for the " + std::to_string(s.NumPhases) +
                          " phases of the component; each phase needs a conductor.");
 
+    if (isPipe) {
+        const std::string at = SectionName(s) + ", pipe: ";
+        auto fault = [&](int32_t field, double value, const std::string& text) {
+            return Fault(TPlace::Pipe, 0, 0, field, value, at + text);
+        };
+        const struct {
+            int32_t field;
+            const char* name;
+            double value, limit;
+            const char* unit;
+            const char* what;
+        } bounds[] = {
+            {F::pfRin, "Rin", pipe.RP1, kMaxRadiusM, "m", "pipe has"},
+            {F::pfRout, "Rout", pipe.RP2, kMaxRadiusM, "m", "pipe has"},
+            {F::pfRins, "Rins", pipe.RP3, kMaxRadiusM, "m", "pipe has"},
+            {F::pfRho, "rho", pipe.rho, kMaxResistivity, "ohm*m", "pipe has"},
+            {F::pfMu, "mu (pipe)", pipe.mu, kMaxPermeability, "", "material has"},
+            {F::pfEpsIn, "eps (in)", pipe.eps1, kMaxPermittivity, "", "filling has"},
+            {F::pfEpsOut, "eps (out)", pipe.eps2, kMaxPermittivity, "", "insulation has"},
+            {F::pfDepth, "Depth", pipe.Depth, kMaxDistanceM, "m", "burial or height has"},
+        };
+        for (const auto& b : bounds)
+            if (auto t = Beyond(b.name, b.value, b.limit, b.unit, b.what))
+                return fault(b.field, b.value, *t);
+        if (pipe.eps1 < 1.0)
+            return fault(F::pfEpsIn, pipe.eps1,
+                         "eps (in) " + Num(pipe.eps1) + " is below 1, the vacuum's: no filling has less.");
+        if (!pipe.Infinite) {
+            if (pipe.eps2 < 1.0)
+                return fault(F::pfEpsOut, pipe.eps2,
+                             "eps (out) " + Num(pipe.eps2) + " is below 1, the vacuum's: no insulation has less.");
+            if (!(pipe.RP2 > pipe.RP1))
+                return fault(F::pfRout, pipe.RP2,
+                             "Rout " + Num(pipe.RP2) + " m is not above Rin " + Num(pipe.RP1) +
+                                 " m: the pipe's wall lies between its inner and outer radius.");
+            if (pipe.RP3 < pipe.RP2)
+                return fault(F::pfRins, pipe.RP3,
+                             "Rins " + Num(pipe.RP3) + " m lies inside Rout " + Num(pipe.RP2) +
+                                 " m: the pipe's insulation lies outside its wall.");
+            if (pipe.Depth < 0.0)
+                return fault(F::pfDepth, pipe.Depth,
+                             "Depth " + Num(pipe.Depth) + " m is negative: the pipe's centre lies " +
+                                 (side == 1 ? "at a height" : "at a depth") + " of 0 or above.");
+            if (side != 0 && pipe.Depth > 0.0 && pipe.Depth < pipe.RP3 * (1.0 - 1e-9))
+                return fault(F::pfDepth, pipe.Depth,
+                             "Depth " + Num(pipe.Depth) + " m is less than the pipe's outer radius Rins " +
+                                 Num(pipe.RP3) + " m: the pipe would cross the surface.");
+        }
+    }
     if (isPipe && wall) {
         if (pipe.rho == 0.0)
             return Fault(TPlace::Pipe, 0, 0, F::pfRho, pipe.rho, SectionName(s) + ", pipe: the resistivity is 0.");

@@ -28,7 +28,7 @@ struct TSectionFault {
         // A cable's own edits.
         kfRout = 100, kfPosY = 101, kfPosX = 102,
         // The pipe's edits.
-        pfDepth = 0, pfRin = 1, pfRout = 2, pfRho = 4, pfMu = 5,
+        pfDepth = 0, pfRin = 1, pfRout = 2, pfRins = 3, pfRho = 4, pfMu = 5, pfEpsIn = 6, pfEpsOut = 7,
         // The standard data and the phase count.
         sfLength = 1, sfFrequency = 2, sfRho = 3, sfPhases = 4,
     };

@@ -49,14 +49,79 @@ TComplex Asymptotic(TComplex z, double mu, double sign) {
     return GuardedDivide(mu, z * z) * inner;
 }
 
+// The large-argument forms above hold for a wall many skin depths thick;
+// a thinner wall at large arguments takes the exact forms with
+// exponentially scaled Bessel functions (Ĩ = e^−Re z·I, K̃ = e^z·K), in
+// which the ratio E = e^((v − C) + Re(v − C)) of the inner to the outer
+// radius' exponentials (|E| ≤ 1) is all that is left of their growth. Where
+// even those give up, the wall is thin against its radius, and the plane
+// slab's forms stand in.
+constexpr double kThickWall = 40.0;
+
+struct TScaled {
+    TComplex i0C, i1C, k0C, k1C; // at C = m·r (outer radius)
+    TComplex i0v, i1v, k0v, k1v; // at v = m·q (inner radius)
+    TComplex e;
+};
+
+TScaled Scaled(TComplex C, TComplex v) {
+    TScaled s;
+    s.i0C = BesselI(0, C, true);
+    s.i1C = BesselI(1, C, true);
+    s.k0C = BesselK(0, C, true);
+    s.k1C = BesselK(1, C, true);
+    s.i0v = BesselI(0, v, true);
+    s.i1v = BesselI(1, v, true);
+    s.k0v = BesselK(0, v, true);
+    s.k1v = BesselK(1, v, true);
+    const TComplex d = v - C;
+    s.e = CExp(d + TComplex(d.Re, 0.0));
+    return s;
+}
+
+bool ThinWallAtLargeArgument(TComplex m, double r, double q) { return q > 0.0 && CAbs(m * (r - q)) < kThickWall; }
+
+TComplex Coth(TComplex x) {
+    const TComplex e = CExp(-2.0 * x);
+    return GuardedDivide(1.0 + e, 1.0 - e);
+}
+
 } // namespace
+
+TComplex TubeSurfaceImpedanceScaled(TComplex m, double r, double q, double mu, bool outer) {
+    const TComplex C = m * r, v = m * q;
+    try {
+        const TScaled s = Scaled(C, v);
+        if (outer)
+            return GuardedDivide(mu / C * (s.i0C * s.k1v + s.k0C * s.i1v * s.e), s.i1C * s.k1v - s.k1C * s.i1v * s.e);
+        return GuardedDivide(mu / v * (s.k0v * s.i1C + s.i0v * s.k1C * s.e), s.i1C * s.k1v - s.i1v * s.k1C * s.e);
+    } catch (const std::exception&) {
+        // Beyond the Bessel functions' reach the wall is thin against its
+        // radius: the plane slab, seen from the surface the current takes.
+        return GuardedDivide(mu * Coth(m * (r - q)), m * (outer ? r : q));
+    }
+}
+
+TComplex TubeMutualImpedanceScaled(TComplex m, double r, double q, double mu) {
+    const TComplex C = m * r, v = m * q;
+    try {
+        const TScaled s = Scaled(C, v);
+        return GuardedDivide(GuardedDivide(mu / v, C) * CExp(v - TComplex(C.Re, 0.0)),
+                             s.i1C * s.k1v - s.k1C * s.i1v * s.e);
+    } catch (const std::exception&) {
+        const TComplex x = m * (r - q);
+        const TComplex sinh = 0.5 * (CExp(x) - CExp(-x));
+        return GuardedDivide(mu, m * std::sqrt(r * q) * sinh);
+    }
+}
 
 TComplex TubeInnerImpedance(const TTubeContext& ctx, double r, double q, double mu, double sigma) {
     const TComplex m = WaveNumber(ctx.omega, mu, sigma);
     const TComplex M = m * q;
     const TComplex R = (r * M) / q;
     if (CAbs(R) > kLargeArgument)
-        return Asymptotic(M, mu, -1.0);
+        return ThinWallAtLargeArgument(m, r, q) ? TubeSurfaceImpedanceScaled(m, r, q, mu, false)
+                                                : Asymptotic(M, mu, -1.0);
     if (Trusted(M)) {
         try {
             const TComplex num = BesselI(0, M, false) * BesselK(1, R, false) + BesselK(0, M, false) * BesselI(1, R, false);
@@ -76,7 +141,8 @@ TComplex TubeOuterImpedance(const TTubeContext& ctx, double r, double q, double 
     const TComplex m = WaveNumber(ctx.omega, mu, sigma);
     const TComplex C = m * r;
     if (CAbs(C) > kLargeArgument)
-        return Asymptotic(C, mu, 1.0);
+        return ThinWallAtLargeArgument(m, r, q) ? TubeSurfaceImpedanceScaled(m, r, q, mu, true)
+                                                : Asymptotic(C, mu, 1.0);
     const bool trusted = Trusted(C);
     if (q == 0.0) {
         if (trusted)
@@ -104,7 +170,8 @@ TComplex TubeMutualImpedance(const TTubeContext& ctx, double r, double q, double
     const TComplex v = m * q;
     const TComplex C = m * r;
     if (CAbs(C) > kLargeArgument)
-        return GuardedDivide(2.0 * mu * CExp(-(m * (r - q))), m * std::sqrt(q * r));
+        return ThinWallAtLargeArgument(m, r, q) ? TubeMutualImpedanceScaled(m, r, q, mu)
+                                                : GuardedDivide(2.0 * mu * CExp(-(m * (r - q))), m * std::sqrt(q * r));
     if (Trusted(v)) {
         try {
             const TComplex den = BesselI(1, C, false) * BesselK(1, v, false) - BesselK(1, C, false) * BesselI(1, v, false);

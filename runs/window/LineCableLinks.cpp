@@ -16,6 +16,7 @@ public:
     bool Embed() const override { return lcc_.Embed; }
     QString UseAs() const override { return lcc_.UseAs.text(); }
     TDeckLCCData GetLCCData() const override { return TDeckLCCData{lcc_.LCCData.ModelType}; }
+    QString ModelFailure() const override { return lcc_.ModelFailure; }
     bool GetNodeNames(int32_t& dummyCounter, QByteArray& text) override
     {
         int counter = dummyCounter;

@@ -273,8 +273,7 @@ void TSolverForm::AddWarnings(const QStringList& lines, bool failed) {
 
 void TSolverForm::Fill(const TSolverThread& run) {
     const TResultCurves curves = ResultCurves(run);
-    ErrorLog->setPlainText(QString::fromStdString(common::cp1252ToUtf8(run.Log())).replace(QStringLiteral("\r\n"),
-                                                                                          QStringLiteral("\n")));
+    ErrorLog->setPlainText(DiagnosisText(run.Log(), std::filesystem::path(run.FileName).replace_extension(".lis")));
     ResultFolder = QString::fromStdString(std::filesystem::path(run.FileName).parent_path().string());
 
     SetBottomAxis(curves.LogAxis);

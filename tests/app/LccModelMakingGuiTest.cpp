@@ -3,7 +3,13 @@
 // main window and the program's boxes.
 #include "app/gui/LccModelMakingLink.h"
 #include "app/gui/MainWindow.h"
+#include "linecable/fitting/FitULM.h"
+#include "linecable/params/SectionText.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +46,35 @@ TEST(LccModelMaking, FitServicesReportThroughTheMainWindowAndTheBoxes)
     EXPECT_FALSE(fit.Cancelled());
     cancel = true;
     EXPECT_TRUE(fit.Cancelled());
+}
+
+// A fit in the window can be stopped: an Escape pressed while it runs (and
+// queued until the fit next asks) ends it with nothing changed; the other
+// keys and clicks of that time are swallowed, not left to start other work.
+TEST(LccModelMaking, EscapeStopsAFitInTheWindow)
+{
+    apptest::MainWindowHarness h;
+    ScriptedUiServices ui;
+    TMainFitServices fit(TMainFitServices::Calls{[](const QString&) {}, [](int) {}, [] { return false; }}, ui);
+    EXPECT_FALSE(fit.Cancelled());
+    QWidget* target = h.main.get();
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::ControlModifier));
+    EXPECT_FALSE(fit.Cancelled());
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(fit.Cancelled());
+
+    // A whole fit with a count that would run for days stops at the first
+    // question after Escape.
+    TSectionData s = ReadSectionText(
+        testsupport::readFile(testsupport::sourceDir() / "tests/linecable/fitting/cases/line3.case"));
+    s.FittingData[8] = 100; // Nitr
+    TULMData ulm;
+    TULMFitSummary summary;
+    std::string failure;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(FitULM(s, TMatrixData{}, false, fit, ulm, summary, failure));
+    EXPECT_EQ(failure, "Fit cancelled.");
+    EXPECT_EQ(ulm.NumPhases, 0);
 }
 
 } // namespace

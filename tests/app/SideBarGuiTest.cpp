@@ -5,6 +5,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/SideBar.h"
 #include "editor/CircuitDocument.h"
+#include "editor/UndoRedo.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "tests/app/MainWindowFixture.h"
 #include "app/gui/VariablesLexer.h"
@@ -26,10 +27,12 @@
 #include <QImage>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace side_bar_gui_test {
 
@@ -99,12 +102,22 @@ TRorazodGroup* addGroup(TRorazodCustomList& list)
     return g;
 }
 
-QStringList childTexts(const QTreeWidgetItem* item)
+// The lines under a node, as the user sees them: a component's lines are
+// made when its node is opened.
+QStringList childTexts(QTreeWidgetItem* item)
 {
+    item->setExpanded(true);
     QStringList out;
     for (int i = 0; i < item->childCount(); ++i)
         out << item->child(i)->text(0);
     return out;
+}
+
+// A node's line i, its node opened first as the user opens it.
+QTreeWidgetItem* lineOf(QTreeWidgetItem* item, int i)
+{
+    item->setExpanded(true);
+    return item->child(i);
 }
 
 } // namespace
@@ -240,6 +253,7 @@ TEST(SideBar, ProjectTreeOfAGroupOfTwoResistorsAndItsFilter)
     // entries have none.
     int pictures = 0;
     std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        item->setExpanded(true);
         const int image = item->data(0, Qt::UserRole + 1).toInt();
         if (item->data(0, Qt::UserRole + 1).isValid() && image >= 0) {
             EXPECT_FALSE(item->icon(0).isNull()) << item->text(0).toStdString();
@@ -258,12 +272,12 @@ TEST(SideBar, ProjectTreeOfAGroupOfTwoResistorsAndItsFilter)
     second->SetHidden(true);
     f.bar.FilterList()->item(7)->setCheckState(Qt::Unchecked);
     f.bar.BuildProjectTree();
-    EXPECT_EQ(tree->topLevelItem(0)->child(0)->child(2)->childCount(), 1);
+    EXPECT_EQ(childTexts(lineOf(tree->topLevelItem(0)->child(0), 2)).size(), 1);
     f.bar.FilterList()->item(7)->setCheckState(Qt::Checked);
     f.bar.BuildProjectTree();
-    QTreeWidgetItem* shown = tree->topLevelItem(0)->child(0)->child(2)->child(1);
-    EXPECT_EQ(childTexts(shown->child(0)), QStringList{"R: Inherit 1"});
-    EXPECT_EQ(childTexts(shown->child(1)), (QStringList{"From: BUS1", "To: Inherit 1"}));
+    QTreeWidgetItem* shown = lineOf(lineOf(tree->topLevelItem(0)->child(0), 2), 1);
+    EXPECT_EQ(childTexts(lineOf(shown, 0)), QStringList{"R: Inherit 1"});
+    EXPECT_EQ(childTexts(lineOf(shown, 1)), (QStringList{"From: BUS1", "To: Inherit 1"}));
     g->SetHidden(true);
     f.bar.FilterList()->item(7)->setCheckState(Qt::Unchecked);
     f.bar.BuildProjectTree();
@@ -292,6 +306,9 @@ TEST(SideBar, TheProjectTreeFollowsEditsWithoutUpdate)
     h.show(1000, 700);
     CircuitWindow* w = h.main->NewCircuit();
     h.main->UpdateActions();
+    // The tree is kept up to date while its page is in front.
+    h.main->sideBar()->Pages()->setCurrentIndex(2);
+    ASSERT_TRUE(h.main->sideBar()->ProjectTreeVisible());
     QTreeWidget* tree = h.main->sideBar()->ProjectTree();
     const auto root = [tree] {
         return tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->text(0) : QString();
@@ -330,10 +347,65 @@ TEST(SideBar, TheProjectTreeFollowsEditsWithoutUpdate)
     EXPECT_EQ(picture(tree->topLevelItem(0)->icon(0)), picture(QIcon(QStringLiteral(":/actions/tree-list.svg"))));
     // What the user opened stays open through the next rebuild.
     tree->topLevelItem(0)->setExpanded(true);
-    w->document().SelectAll(true);
-    ASSERT_TRUE(w->document().UnselectAll());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->child(0) != plot; }, 3000));
+    h.action("aDrawPlot")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root() == QLatin1String("ObjectList (5)"); }, 3000));
     EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+}
+
+// A large circuit's tree costs what the user looks at: nothing while its page
+// is behind, one node an object when it shows (a component's lines when it is
+// opened), and an edit that leaves the objects where they were rewrites their
+// nodes in place rather than building the tree again. Every node of a kind
+// shares one picture, read once.
+TEST(SideBar, AnEditUpdatesTheTreeInPlaceAndAHiddenTreeIsNotBuilt)
+{
+    apptest::MainWindowHarness h;
+    h.show(1000, 700);
+    CircuitWindow* w = h.main->NewCircuit();
+    SideBar& bar = *h.main->sideBar();
+    QTreeWidget* tree = bar.ProjectTree();
+    bar.Pages()->setCurrentIndex(0);
+    CircuitDocument& doc = w->document();
+    for (int i = 0; i < 200; ++i)
+        addComp(doc.RootList, QStringLiteral("RESISTOR.SUP"));
+    auto* first = dynamic_cast<TRorazodComp*>(doc.RootList.GetItem(0));
+    ASSERT_NE(first, nullptr);
+    doc.UndoRedo->Record(ukOpenComponent, nullptr, first);
+    first->GetData(1)->Value.Text = QStringLiteral("11");
+    doc.UndoRedo->Commit();
+    doc.SetModified(true);
+    doc.Repaint();
+    QTest::qWait(400);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);  // behind its page: not built
+
+    bar.Pages()->setCurrentIndex(2);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 200);
+    int items = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++items;
+    EXPECT_EQ(items, 201);  // the list and its objects; no lines yet
+    EXPECT_EQ(root->child(0)->icon(0).cacheKey(), root->child(199)->icon(0).cacheKey());
+    EXPECT_EQ(childTexts(lineOf(root->child(0), 0)), QStringList{"R: 11"});
+
+    // A value changed: the same nodes, the opened line shows the new value.
+    std::vector<QTreeWidgetItem*> before;
+    for (int i = 0; i < root->childCount(); ++i)
+        before.push_back(root->child(i));
+    doc.UndoRedo->Record(ukOpenComponent, nullptr, first);
+    first->GetData(1)->Value.Text = QStringLiteral("12");
+    doc.UndoRedo->Commit();
+    doc.SetModified(true);
+    doc.Repaint();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return root->child(0)->childCount() > 0 && childTexts(root->child(0)->child(0)) == QStringList{"R: 12"}; },
+        3000));
+    ASSERT_EQ(tree->topLevelItem(0), root);
+    for (int i = 0; i < root->childCount(); ++i)
+        EXPECT_EQ(root->child(i), before[size_t(i)]) << i;
+    EXPECT_TRUE(root->child(0)->isExpanded());
+    EXPECT_TRUE(root->child(0)->child(0)->isExpanded());
 }
 
 TEST(SideBar, DraggingMovesObjectsWithinOneListOnly)
@@ -348,7 +420,7 @@ TEST(SideBar, DraggingMovesObjectsWithinOneListOnly)
     QTreeWidgetItem* root = f.bar.ProjectTree()->topLevelItem(0);
     QTreeWidgetItem* nodeA = root->child(0);
     QTreeWidgetItem* nodeG = root->child(2);
-    QTreeWidgetItem* nodeM = nodeG->child(2)->child(0);
+    QTreeWidgetItem* nodeM = lineOf(lineOf(nodeG, 2), 0);
 
     // Another parent, or a line of a component: refused.
     EXPECT_FALSE(f.bar.AcceptsTreeDrop(nodeM, nodeA));

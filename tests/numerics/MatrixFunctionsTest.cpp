@@ -338,25 +338,29 @@ TEST(MatrixFunctions, SqrtConvergesAtEveryScaleAndForCloseEigenvalues) {
     }
 }
 
-TEST(MatrixFunctions, SchurWithoutConvergenceThrows) {
-    // A cyclic permutation: every shift of its trailing 2 × 2 block is 0, the
-    // QR step returns the matrix unchanged, no subdiagonal element ever
-    // shrinks. The failure must not pass for a Schur form.
-    for (int n : {3, 4}) {
+TEST(MatrixFunctions, SchurOfACyclicPermutationTakesAnExceptionalShift) {
+    // A cyclic permutation: every shift of its trailing 2 × 2 block is 0 and
+    // the QR step returns the matrix unchanged, so no subdiagonal element
+    // shrinks until a shift off the cycle is taken. Its Schur form then
+    // holds the n-th roots of unity (a ULM fit of a cable system with like
+    // conductors met such a cycle and stopped).
+    for (int n : {3, 4, 6}) {
         SCOPED_TRACE(n);
         Matrix p;
         p.SetSize(n, n, false);
         p.Clear();
-        for (int i = 0; i < n; ++i)
+        std::vector<cd> entries(static_cast<size_t>(n) * n, 0.0);
+        for (int i = 0; i < n; ++i) {
             p.Put((i + 1) % n, i, 1.0);
-        Matrix q, t, s;
-        EXPECT_THROW(ComplexSchur(p, q, t), ENoConvergence);
-        try {
-            MatrixSqrt(p, s);
-            ADD_FAILURE() << "no failure reported";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("ComplexSchur: no convergence within 100 QR iterations", 0), 0u)
-                << e.what();
+            entries[static_cast<size_t>((i + 1) % n) * n + i] = 1.0;
+        }
+        Matrix q, t;
+        ComplexSchur(p, q, t);
+        EXPECT_LT(unitarity(q), 1e-13);
+        EXPECT_LT(relDiff(product(product(q, t), adjoint(q)), entries), 1e-13);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(std::abs(at(t, i, i)), 1.0, 1e-12);
+            EXPECT_NEAR(std::abs(std::pow(at(t, i, i), n) - 1.0), 0.0, 1e-11);
         }
     }
 }

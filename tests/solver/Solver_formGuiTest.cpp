@@ -145,6 +145,29 @@ TEST(Solver_form, FillsFromATimeRunAndFreesTheCurvesWhenHidden) {
     EXPECT_EQ(form.LineSeries.size(), 2u);
 }
 
+// A large circuit's log (hundreds of megabytes) is not put whole into the
+// Diagnosis page: its head and its end are, the run's closing messages
+// among them, with a line that counts what is left out and names the
+// listing that holds it.
+TEST(Solver_form, TheDiagnosisOfALargeLogShowsItsHeadAndEndAndNamesTheListing) {
+    std::string log = "Rorazod Solver head\r\n";
+    for (int i = 0; i < 200000; ++i)
+        log += "TSolverBranch.cnRLC3 created.\r\n";
+    log += "Number of seconds used: 12\r\n";
+    const QString shown = DiagnosisText(log, "/tmp/case/feedersI.lis", 64 * 1024);
+    EXPECT_LT(shown.size(), 70 * 1024);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Rorazod Solver head\n")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Number of seconds used: 12\n")));
+    EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
+    const QString note = QStringLiteral("lines left out here: the whole log is the listing file /tmp/case/feedersI.lis");
+    ASSERT_TRUE(shown.contains(note));
+    // Every line is either shown or counted.
+    const int skipped = shown.section(note, 0, 0).section(QStringLiteral("\n... "), -1).toInt();
+    EXPECT_EQ(shown.count(QStringLiteral("created.")) + skipped, 200000);
+    // A log within the bound is shown whole.
+    EXPECT_EQ(DiagnosisText("a\r\nb\r\n", "x.lis", 64), QStringLiteral("a\nb\n"));
+}
+
 TEST(Solver_form, FillsFromALogarithmicScanOfEveryValueKind) {
     ScriptedUiServices ui;
     TSolverForm form(ui);

@@ -10,7 +10,8 @@ folder: TOOLS/lcc-model/lcc-model).
 
 Environment:
   ZOD_STANDIN_PUNCH   NONE: no punch (nor fitting data) file; EMPTY: an empty
-                      one
+                      one; FILE:PATH the bytes of the file PATH instead of the
+                      model (a damaged punch file)
   ZOD_STANDIN_LEAVE   words among dbg, bin, tmp: BASE + "dbg", "dum1.bin" and
                       "zod1.tmp" are left in the working folder as well
 """
@@ -70,7 +71,13 @@ def answer(deck, base):
         noda = case["model"] == 3
         # A Noda case names its fitting data file itself (as "NAME.AFT").
         out = os.path.join(os.path.dirname(base), case["setup"]["aft"]) if noda else base + "pch"
-        if punch != "NONE":
+        if punch.startswith("FILE:"):
+            with open(os.environ["ZOD_STANDIN_PUNCH"][5:], "rb") as f:
+                data = f.read()
+            with open(out, "wb") as f:
+                f.write(data)
+            listing.append("Punched %s (%d bytes, given)." % (os.path.basename(out), len(data)))
+        elif punch != "NONE":
             data = b""
             if punch != "EMPTY":
                 if noda:

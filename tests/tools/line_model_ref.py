@@ -8,7 +8,11 @@ FIELDS is `lcc-model CASE KIND --fields`, TEXT `lcc-model CASE KIND`. The
 cards are read by their columns. Bergeron: with the program's T, numpy forms
 Λ = diag(T⁻¹·Y·Z·T) (and checks T's columns are eigenvectors of Y·Z),
 Zm = Tᵀ·Z·T and Ym = T⁻¹·Y·T⁻ᵀ (both diagonal, and back in phases the
-section's Z and Y), the mode's own L = Im Zm/ω and C = Im Ym/ω of a lossless
+section's Z and Y). A cable's (system above 1) T is instead real and made
+of eigenvectors of the lossless product C·L
+(L = Im Z/ω, C = Im Y/ω): then Im Zm and Im Ym are diagonal and back in
+phases give the section's L and C, while its resistance is lumped per mode
+(the diagonal of Re Zm). Then the mode's own L = Im Zm/ω and C = Im Ym/ω of a lossless
 travelling wave, R' = Re Zm (0 when negative), Zc = √(L/C), v = 1/√(LC) and
 τ = ℓ/v, against the cards (within the digits the fields show) and the
 component's fields (1e-10). PI: R = Re Z·ℓ, L = Im Z·ℓ/ω (mH), C = Im Y·ℓ/ω
@@ -27,7 +31,7 @@ def read_fields(path):
     d = {"Z": {}, "Y": {}, "T": {}, "ModalLosses": {}, "TravelTime": {}}
     for line in open(path):
         w = line.split()
-        if w[0] in ("f0", "length"):
+        if w[0] in ("f0", "length", "system"):
             d[w[0]] = float(w[1])
         elif w[0] in ("Z", "Y", "T"):
             d[w[0]][(int(w[1]), int(w[2]))] = complex(float(w[3]), float(w[4]))
@@ -62,16 +66,26 @@ def bergeron(d, lines, c):
     n = Z.shape[0]
     w = 2 * np.pi * d["f0"]
     length_km = d["length"] / 1000
-    A = Y @ Z
+    Ti = np.linalg.inv(T)
+    Zm = T.T @ Z @ T
+    Ym = Ti @ Y @ Ti.T
+    lossless = d.get("system", 1) != 1
+    if lossless:
+        L, C = Z.imag / w, Y.imag / w
+        A = C @ L
+        checks = (("L", Zm.imag, Ti.T @ np.diag(Zm.imag.diagonal()) @ Ti, Z.imag),
+                  ("C", Ym.imag, T @ np.diag(Ym.imag.diagonal()) @ T.T, Y.imag))
+        what = "C·L"
+    else:
+        A = Y @ Z
+        checks = (("Z", Zm, Ti.T @ np.diag(Zm.diagonal()) @ Ti, Z),
+                  ("Y", Ym, T @ np.diag(Ym.diagonal()) @ T.T, Y))
+        what = "Y·Z"
     lam = np.diag(np.linalg.solve(T, A @ T))
     residual = np.max(np.abs(A @ T - T * lam)) / np.max(np.abs(A))
     if residual > 1e-8:
-        c.fails.append("T's columns are not eigenvectors of Y·Z (%g)" % residual)
-    Zm = T.T @ Z @ T
-    Ti = np.linalg.inv(T)
-    Ym = Ti @ Y @ Ti.T
-    for name, mm, back, want in (("Z", Zm, Ti.T @ np.diag(Zm.diagonal()) @ Ti, Z),
-                                 ("Y", Ym, T @ np.diag(Ym.diagonal()) @ T.T, Y)):
+        c.fails.append("T's columns are not eigenvectors of %s (%g)" % (what, residual))
+    for name, mm, back, want in checks:
         off = np.max(np.abs(mm - np.diag(mm.diagonal()))) / np.max(np.abs(mm))
         if off > 1e-4:
             c.fails.append("modal %s is not diagonal (%g)" % (name, off))

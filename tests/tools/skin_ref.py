@@ -31,10 +31,14 @@ def kelvin(r, sigma, f):
 
 
 def tube(rin, rout, sigma, f):
+    # iv = ive*exp(Re x) and kv = kve*exp(-x): the common factor
+    # exp(Re xo - xi) of the products cancels, so arguments of any size stay
+    # finite.
     m = np.sqrt(1j * 2 * math.pi * f * MU0 * sigma)
     xo, xi = m * rout, m * rin
-    num = sp.iv(0, xo) * sp.kv(1, xi) + sp.kv(0, xo) * sp.iv(1, xi)
-    den = sp.iv(1, xo) * sp.kv(1, xi) - sp.iv(1, xi) * sp.kv(1, xo)
+    e = np.exp(xi - xo + (xi - xo).real)
+    num = sp.ive(0, xo) * sp.kve(1, xi) + sp.kve(0, xo) * sp.ive(1, xi) * e
+    den = sp.ive(1, xo) * sp.kve(1, xi) - sp.ive(1, xi) * sp.kve(1, xo) * e
     return m / (2 * math.pi * rout * sigma) * num / den
 
 

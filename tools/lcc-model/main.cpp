@@ -2,7 +2,8 @@
 // Makes the Bergeron or nominal PI model of a section case text inside the
 // program and writes its model text (8-bit, CR LF) to standard output. With
 // --fields it prints instead, to 17 digits, what the model was made from and
-// what the component keeps: "f0 F", "length M", "Z i j re im",
+// what the component keeps: "system S" (the section's LineCablePipe),
+// "f0 F", "length M", "Z i j re im",
 // "Y i j re im", and "T i j re im", "ModalLosses i re im", "TravelTime i t"
 // (Bergeron). Errors and refusals go to standard error (exit 1).
 #include "linecable/fitting/InternalModels.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lcc-model: %s\n", failure.c_str());
         return 1;
     }
-    std::printf("f0 %.17g\nlength %.17g\n", pi.Frequency, pi.LengthM);
+    std::printf("system %d\nf0 %.17g\nlength %.17g\n", section.LineCablePipe, pi.Frequency, pi.LengthM);
     PrintTMatrix("Z", pi.PiSeries);
     PrintTMatrix("Y", pi.PiShunt);
     if (kind == "pi")

@@ -613,12 +613,19 @@ void TLccDataPage::PasteLineBtnClick(bool append)
     static const QChar delims[4] = {QChar(9), QChar(32), QChar(44), QChar(59)};
     const int i = std::clamp(cbPasteDelimiter->currentIndex(), 0, 3);
     pullLines();
-    if (!logic_.Paste(CopyMemo->toPlainText(), delims[i], append)) {
+    QStringList notes;
+    if (!logic_.Paste(CopyMemo->toPlainText(), delims[i], append, &notes)) {
         if (UiServices* u = ui())
             ShowInformation(*u, QStringLiteral("Nothing to paste."));
         return;
     }
     pushLines();
+    if (!notes.isEmpty())
+        if (UiServices* u = ui())
+            ShowMessageBox(*u,
+                           QStringLiteral("The pasted rows were read as shown; check these cells:\n") +
+                               notes.join(QLatin1Char('\n')),
+                           DlgType::Warning, mbOK);
 }
 
 // ---- cables

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -466,6 +467,224 @@ TEST(lcc_engine, TransposedPiThroughTheEngine)
                        averaged);
         EXPECT_EQ(engine.lcc->DataString.toStdString(), averaged.toStdString()) << tc.name;
         EXPECT_NE(averaged, inside.lcc->DataString) << tc.name;
+    }
+}
+
+// The models the engine makes pass the gate the models made here pass:
+// every punch file damaged in one way is refused, naming the section, the
+// component keeps no model text, and nothing of it reaches a deck.
+TEST(lcc_engine, DamagedPunchFilesAreRefusedNamingTheSection)
+{
+    const auto lines = [](const QByteArray& t) {
+        QList<QByteArray> l = t.split('\n');
+        for (QByteArray& x : l)
+            if (x.endsWith('\r'))
+                x.chop(1);
+        return l;
+    };
+    const auto join = [](const QList<QByteArray>& l) {
+        QByteArray t;
+        for (const QByteArray& x : l)
+            t += x + "\r\n";
+        return t;
+    };
+    // Columns [from, from + width) of data line `at` (counted in the text)
+    // replaced by `value`, right-justified.
+    const auto field = [&](const QByteArray& t, int at, int from, int width, const QByteArray& value) {
+        QList<QByteArray> l = lines(t);
+        l[at] = l[at].leftJustified(from + width, ' ');
+        l[at].replace(from, width, value.rightJustified(width, ' '));
+        return join(l);
+    };
+    // The line of `t` that starts with `head`.
+    const auto lineOf = [&](const QByteArray& t, const QByteArray& head) {
+        const QList<QByteArray> l = lines(t);
+        for (int i = 0; i < l.size(); ++i)
+            if (l[i].startsWith(head))
+                return i;
+        return -1;
+    };
+    struct Damage {
+        const char* what;
+        std::function<QByteArray(const QByteArray&)> damage;
+        const char* fragment;
+    };
+    const auto plain = [](const char* fragment) {
+        return Damage{"plain text",
+                      [](const QByteArray&) { return QByteArray("Zod could not make this model, sorry.\r\n"); },
+                      fragment};
+    };
+    const std::vector<Damage> common = {
+        {"binary", [](const QByteArray& t) { return t.left(60) + QByteArray("\0\x01\x02\x03", 4) + t.mid(60); },
+         "is no text: the file is binary or damaged"},
+        {"nothing but blanks", [](const QByteArray&) { return QByteArray("   \r\n\r\n"); }, "it is empty"},
+    };
+    struct Model {
+        int type;
+        const char* name;
+        std::vector<Damage> damages;
+    };
+    const std::vector<Model> models = {
+        {0,
+         "Bergeron",
+         {{"NaN resistance", [&](const QByteArray& t) { return field(t, lineOf(t, "-1"), 27, 11, "NaN"); },
+           "is not a number"},
+          {"negative resistance", [&](const QByteArray& t) { return field(t, lineOf(t, "-2"), 27, 11, "-0.05"); },
+           "the resistance R' of phase 2 is -0.05: a line dissipates"},
+          {"negative surge impedance", [&](const QByteArray& t) { return field(t, lineOf(t, "-1"), 39, 11, "-300"); },
+           "the surge impedance of phase 1 is -300"},
+          {"a phase missing",
+           [&](const QByteArray& t) {
+               QList<QByteArray> l = lines(t);
+               l.removeAt(lineOf(t, "-3"));
+               return join(l);
+           },
+           "the card of phase 3 is missing"},
+          {"another length", [&](const QByteArray& t) { return field(t, lineOf(t, "-1"), 63, 11, "-20."); },
+           "the length of phase 1 is 20, not the section's 10"},
+          {"cut", [](const QByteArray& t) { return t.left(t.indexOf("-2IN_") + 20); },
+           "the model has 2 of the section's 3 phases"},
+          plain("is no branch card of the model")}},
+        {1,
+         "PI",
+         {{"negative resistance", [&](const QByteArray& t) { return field(t, lineOf(t, "01"), 26, 16, "-0.5"); },
+           "the resistance matrix has the eigenvalue"},
+          {"NaN capacitance", [&](const QByteArray& t) { return field(t, lineOf(t, "02"), 58, 16, "nan"); },
+           "is not a number"},
+          {"cut", [](const QByteArray& t) { return t.left(t.indexOf("03IN_") + 5); }, "row 3 of the matrices"},
+          plain("the cards are no PI model")}},
+        {2,
+         "JMarti",
+         {{"an unstable pole",
+           [&](const QByteArray& t) {
+               const QList<QByteArray> l = lines(t);
+               const int card = lineOf(t, "-1");
+               const int count = l[card + 1].left(8).trimmed().toInt();
+               return field(t, card + 2 + (count + 2) / 3, 0, 26, "-5");
+           },
+           "lies outside the left half plane"},
+          {"NaN residue",
+           [&](const QByteArray& t) { return field(t, lineOf(t, "-1") + 2, 0, 26, "NaN"); }, "is not a number"},
+          {"a phase missing", [](const QByteArray& t) { return t.left(t.indexOf("-3IN_")); },
+           "do not read as a JMarti model of 3 phases"},
+          plain("do not read as a JMarti model of 3 phases")}},
+        {4,
+         "Semlyen",
+         {{"characteristic admittance 0", [&](const QByteArray& t) { return field(t, lineOf(t, "-1"), 27, 11, "0."); },
+           "the constant of the characteristic admittance of mode 1 is 0"},
+          plain("the model has 0 of the section's 3 phases")}},
+    };
+    for (const Model& m : models) {
+        // The engine's own model of the section passes.
+        Road r;
+        LccCase good(3);
+        overhead3(good);
+        jmarti(good, m.type);
+        ASSERT_TRUE(r.engine(*good.lcc)) << m.name << " " << r.error.Message().toStdString();
+        const QByteArray punch = good.lcc->DataString;
+        std::vector<Damage> all = common;
+        all.insert(all.end(), m.damages.begin(), m.damages.end());
+        for (const Damage& d : all) {
+            SCOPED_TRACE(std::string(m.name) + ": " + d.what);
+            const QString path = str(r.tmp.path() / "damaged.pch");
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(d.damage(punch));
+            f.close();
+            r.use({QStringLiteral("ZOD_STANDIN_PUNCH=FILE:") + path});
+            LccCase c(3);
+            overhead3(c);
+            jmarti(c, m.type);
+            c.lcc->DataString = "old";
+            EXPECT_FALSE(r.engine(*c.lcc));
+            const std::string message = r.error.Message().toStdString();
+            EXPECT_EQ(message.rfind("The model Zod made of section LCC1 is refused: ", 0), 0u) << message;
+            EXPECT_NE(message.find(d.fragment), std::string::npos) << message;
+            EXPECT_TRUE(c.lcc->DataString.isEmpty());
+        }
+    }
+    // A Noda model as the fitter gives it: its text and numbers.
+    for (const Damage& d : std::vector<Damage>{
+             common[0],
+             {"NaN", [](const QByteArray&) { return QByteArray("C A model\r\n-1IN_001OUT001   1.5  nan   2.\r\n"); },
+              "is not a number"}}) {
+        SCOPED_TRACE(std::string("Noda: ") + d.what);
+        Road r;
+        const QString path = str(r.tmp.path() / "damaged.pch");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(d.damage(QByteArray("C A Noda model\r\n-1IN_001OUT001   1.5\r\n")));
+        f.close();
+        r.use({QStringLiteral("FITTER_STANDIN_RESULT=FILE:") + path});
+        LccCase c(3);
+        noda(c);
+        EXPECT_FALSE(r.engine(*c.lcc));
+        EXPECT_NE(r.error.Message().toStdString().find(d.fragment), std::string::npos)
+            << r.error.Message().toStdString();
+    }
+}
+
+// A line whose model was not made stops the deck, on the console road as
+// in the window (one deck writer): a Noda fit the fitter marks FAILED, and a
+// punch file the gate refuses. The message names the component and why; no
+// deck is written.
+TEST(lcc_engine, ADeckStopsWhereALineModelWasNotMade)
+{
+    testsupport::TempDir tmp;
+    namespace fs = std::filesystem;
+    // The example line as XML, once as it is (Bergeron) and once as a Noda
+    // model.
+    const fs::path library = testsupport::binaryDir() / "library" / "Rorazod.scl";
+    const std::string tool = (testsupport::binaryDir() / "tools" / "rz-proj" / "rz-proj").string();
+    std::string log;
+    ASSERT_EQ(testsupport::runCommand({tool, "convert", (testsupport::sourceDir() / "examples" / "line.qcp").string(),
+                                       (tmp / "bergeron.xml").string(), "--library", library.string()},
+                                      &log),
+              0)
+        << log;
+    std::string xml = testsupport::readFile(tmp / "bergeron.xml");
+    const std::string from = "<LCC NumPhases=\"3\" LineCablePipe=\"1\" ModelType=\"0\">";
+    ASSERT_NE(xml.find(from), std::string::npos);
+    testsupport::writeFile(tmp / "noda.xml", std::string(xml).replace(xml.find(from), from.size(),
+                                                                      "<LCC NumPhases=\"3\" LineCablePipe=\"1\" "
+                                                                      "ModelType=\"3\" FreqMatrix=\"1000\" "
+                                                                      "FreqSS=\"50\" IDEC=\"7\" IPNT=\"12\">"));
+    fs::create_directories(tmp / "fitter");
+    const fs::path fitter = tmp / "fitter" / "kelsmor.exe";
+    fs::create_symlink(testsupport::sourceDir() / "tests" / "standins" / "fitter-standin", fitter);
+    testsupport::writeFile(tmp / "damaged.pch", "Zod could not make this model.\r\n");
+    struct Row {
+        const char* project;
+        std::string env;
+        const char* why;
+    } rows[] = {
+        {"noda.xml", "FITTER_STANDIN_RESULT=FAILED", "Kelsmor was not able to fit the response correctly."},
+        {"noda.xml", "FITTER_STANDIN_RESULT=NONE", "Error occurred during Kelsmor execution."},
+        {"bergeron.xml", "ZOD_STANDIN_PUNCH=FILE:" + (tmp / "damaged.pch").string(),
+         "The model Zod made of section LCC3 is refused: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.env);
+        const fs::path config = tmp / "config";
+        fs::create_directories(config / "rorazod");
+        testsupport::writeFile(config / "rorazod" / "Rorazod.ini",
+                               "[Preferences]\nZodCommand=" + testsupport::standinPath().toStdString() +
+                                   "\nKelsmorCommand=" + fitter.string() + "\nenvVarZod=1\n[EnvVar]\nZOD_STANDIN_TOOLS=" +
+                                   (testsupport::binaryDir() / "tools").string() + "\nZOD_STANDIN_DELAY=0\n" + row.env +
+                                   "\n");
+        const fs::path deck = tmp / "out.zod";
+        fs::remove(deck);
+        EXPECT_EQ(testsupport::runCommand({"/usr/bin/env", "-u", "APPDATA", "XDG_CONFIG_HOME=" + config.string(),
+                                           (testsupport::binaryDir() / "tools" / "rz-deck" / "rz-deck").string(),
+                                           (tmp / row.project).string(), "-o", deck.string(), "--library",
+                                           library.string()},
+                                          &log),
+                  1)
+            << log;
+        EXPECT_NE(log.find("Component LCC3 (LCC): the line/cable model was not made (" + std::string(row.why)),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(deck));
     }
 }
 

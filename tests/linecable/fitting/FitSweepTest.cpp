@@ -64,9 +64,9 @@ TEST(FitSweep, TooFewFrequenciesForThePolesAreRefusedByName) {
         {"ULM, 0 points", "ulm", [](TSectionData& s) { s.IPNT = 0; },
          "The fit has 1 fitting frequency (Decades 6, Points/Dec 0) for up to 12 poles (YMax); it needs at "
          "least 13. Raise Decades or Points/Dec, or lower YMax."},
-        {"ULM, 1000 H poles", "ulm", [](TSectionData& s) { s.FittingData[2] = 1000; },
-         "The fit has 61 fitting frequencies (Decades 6, Points/Dec 10) for up to 1000 poles (HMax); it needs at "
-         "least 1001. Raise Decades or Points/Dec, or lower HMax."},
+        {"ULM, 90 H poles", "ulm", [](TSectionData& s) { s.FittingData[2] = 90; },
+         "The fit has 61 fitting frequencies (Decades 6, Points/Dec 10) for up to 90 poles (HMax); it needs at "
+         "least 91. Raise Decades or Points/Dec, or lower HMax."},
         {"ULM, negative decades", "ulm", [](TSectionData& s) { s.IDEC = -3; },
          "The fit has 0 fitting frequencies (Decades -3, Points/Dec 10) for up to 12 poles (YMax); it needs at "
          "least 13. Raise Decades or Points/Dec, or lower YMax.", false},
@@ -75,9 +75,14 @@ TEST(FitSweep, TooFewFrequenciesForThePolesAreRefusedByName) {
         {"JMarti, 0 decades", "jmarti", [](TSectionData& s) { s.IDEC = 0, s.DefFitting = true; },
          "The fit has 1 fitting frequency (Decades 0, Points/Dec 10) for up to 30 poles (NorMax(Zc)); it needs "
          "at least 31. Raise Decades or Points/Dec, or lower NorMax(Zc)."},
-        {"JMarti, 1000 poles", "jmarti", [](TSectionData& s) { JMartiData(s, 1000); },
-         "The fit has 61 fitting frequencies (Decades 6, Points/Dec 10) for up to 1000 poles (NorMax(Zc)); it "
-         "needs at least 1001. Raise Decades or Points/Dec, or lower NorMax(Zc)."},
+        {"JMarti, 90 poles", "jmarti", [](TSectionData& s) { JMartiData(s, 90); },
+         "The fit has 61 fitting frequencies (Decades 6, Points/Dec 10) for up to 90 poles (NorMax(Zc)); it "
+         "needs at least 91. Raise Decades or Points/Dec, or lower NorMax(Zc)."},
+        // A sweep that starts at the steady-state frequency gains a decade
+        // below it.
+        {"ULM from the steady-state frequency, 0 decades", "ulm", [](TSectionData& s) { s.F = 50, s.IDEC = 0; },
+         "The fit has 11 fitting frequencies (Decades 0, Points/Dec 10, 1 more below F) for up to 12 poles (YMax); "
+         "it needs at least 13. Raise Decades or Points/Dec, or lower YMax."},
         {"Semlyen, 0 decades", "semlyen", [](TSectionData& s) { s.IDEC = 0; },
          "The fit has 1 fitting frequency (Decades 0, Points/Dec 10) for 4 poles; it needs at least 5. Raise "
          "Decades or Points/Dec."},
@@ -113,6 +118,61 @@ TEST(FitSweep, TooFewFrequenciesForThePolesAreRefusedByName) {
         const int rc = testsupport::runCommand({tool, (dir / "case.case").string(), "--model", c.model}, &out, false);
         EXPECT_EQ(rc, *c.message ? 1 : 0) << out.substr(0, 2000);
         if (*c.message && c.toolMessage) {
+            EXPECT_NE(out.find(std::string("result failed ") + c.message), std::string::npos) << out.substr(0, 2000);
+        }
+    }
+}
+
+// Every count and size a fit takes is held by its field: none can keep a
+// fit running for days or overflow a count, on the fit's own road and in
+// lcc-fit.
+TEST(FitSweep, CountsAndSizesAreBoundedByField) {
+    const SweepCase cases[] = {
+        {"ULM, Nitr 1e9", "ulm", [](TSectionData& s) { s.FittingData[8] = 1e9; },
+         "Nitr 1000000000 is beyond 100: it lies from 1 to 100."},
+        {"ULM, Nitr 2^31", "ulm", [](TSectionData& s) { s.FittingData[8] = 2147483648.0; },
+         "Nitr 2147483648 is beyond 100: it lies from 1 to 100."},
+        {"ULM, Nitr 0", "ulm", [](TSectionData& s) { s.FittingData[8] = 0; }, "Nitr 0 is below 1: it lies from 1 to 100."},
+        {"ULM, HMax 1e9", "ulm", [](TSectionData& s) { s.FittingData[2] = 1e9; },
+         "HMax 1000000000 is beyond 100: it lies from 1 to 100."},
+        {"ULM, YMax 2^31", "ulm", [](TSectionData& s) { s.FittingData[4] = 2147483648.0; },
+         "YMax 2147483648 is beyond 100: it lies from 1 to 100."},
+        {"ULM, 21 decades", "ulm", [](TSectionData& s) { s.IDEC = 21, s.F = 1e-9; },
+         "Decades 21 is beyond 20: no fit spans more decades."},
+        {"ULM, 1001 points a decade", "ulm", [](TSectionData& s) { s.IPNT = 1001; },
+         "Points/Dec 1001 is beyond 1000: no fit needs more points a decade."},
+        {"ULM, 10 decades of 1000 points", "ulm", [](TSectionData& s) { s.IPNT = 1000, s.IDEC = 10, s.F = 1e-3; },
+         "The fit would have 10001 fitting frequencies (Decades 10, Points/Dec 1000); at most 5001 are fitted: "
+         "lower Decades or Points/Dec."},
+        {"JMarti, NorMax(Zc) 1e9", "jmarti", [](TSectionData& s) { JMartiData(s, 1e9); },
+         "NorMax(Zc) 1000000000 is beyond 100: it lies from 1 to 100."},
+        {"JMarti, NorMax(A1) 0", "jmarti",
+         [](TSectionData& s) {
+             JMartiData(s, 30);
+             s.FittingData[13] = 0;
+         },
+         "NorMax(A1) 0 is below 1: it lies from 1 to 100."},
+        {"Semlyen, 10 decades of 1000 points", "semlyen", [](TSectionData& s) { s.IPNT = 1000, s.IDEC = 10, s.F = 1e-3; },
+         "The fit would have 10001 fitting frequencies (Decades 10, Points/Dec 1000); at most 5001 are fitted: "
+         "lower Decades or Points/Dec."},
+    };
+    testsupport::TempDir dir;
+    const std::string tool = (testsupport::binaryDir() / "tools/lcc-fit/lcc-fit").string();
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSectionData s = Line3();
+        c.set(s);
+        RecordingFitServices services;
+        std::string failure;
+        EXPECT_FALSE(Fit(c.model, s, failure, services));
+        EXPECT_EQ(failure, c.message);
+        EXPECT_EQ(services.Texts("error"), std::vector<std::string>{c.message});
+        testsupport::writeFile(dir / "case.case", WriteSectionText(s));
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({tool, (dir / "case.case").string(), "--model", c.model}, &out, false), 1);
+        // Refused as the fit refuses it, or already as the case is read
+        // (on the error stream, with no result).
+        if (out.find("result") != std::string::npos) {
             EXPECT_NE(out.find(std::string("result failed ") + c.message), std::string::npos) << out.substr(0, 2000);
         }
     }

@@ -140,6 +140,23 @@ TEST(FitULM, LineAndCableAgainstNumpy) {
     }
 }
 
+// Sheaths many skin depths thick part the cores wholly at the top of the
+// band: Yc's coupling there is 0 to the last digit, and each element's
+// weight, its reciprocal, was infinite (the off-diagonal fit came out NaN and
+// the model was refused as unstable). The fit now meets the coupling where
+// it exists and stays finite where it vanishes.
+TEST(FitULM, CouplingThatVanishesAtTheTopOfTheBand) {
+    RecordingFitServices services;
+    const Fitted r = RunFit(LoadCase("ulm_screened_trefoil"), services);
+    ASSERT_TRUE(r.ok) << r.failure;
+    for (int32_t row = 0; row < r.ulm.YcResidues.Rows; ++row) {
+        EXPECT_TRUE(std::isfinite(r.ulm.YcD.Get(row))) << row;
+        for (int32_t p = 0; p < r.ulm.PolesY; ++p)
+            EXPECT_TRUE(std::isfinite(r.ulm.YcResidues.Get(row, p))) << row;
+    }
+    EXPECT_LT(r.summary.AccuracyY, 1e-3);
+}
+
 TEST(FitULM, StatusSequenceAndShownData) {
     RecordingFitServices services;
     const Fitted r = RunFit(LoadCase("line3"), services, true);
@@ -286,7 +303,11 @@ TEST(FitULM, ImportedMatrices) {
     const Fitted computed = RunFit(line, computedServices);
     const Fitted copied = RunFit(imported, importServices, true, &data);
     ASSERT_TRUE(copied.ok) << copied.failure;
-    EXPECT_EQ(copied.ulm.YcResidues.Re, computed.ulm.YcResidues.Re);
+    // The computed fit is made exact at its steady-state frequency, whose
+    // matrices the import does not carry: its poles and constants are the
+    // same.
+    EXPECT_EQ(copied.ulm.YcPoles.Re, computed.ulm.YcPoles.Re);
+    EXPECT_EQ(copied.ulm.YcD.Re, computed.ulm.YcD.Re);
     EXPECT_EQ(copied.ulm.HResidues.Im, computed.ulm.HResidues.Im);
     EXPECT_EQ(copied.ulm.Tau.Re, computed.ulm.Tau.Re);
     EXPECT_TRUE(importServices.Matrices().empty());
@@ -394,7 +415,7 @@ TEST(FitULM, RefusalsAndCancelChangeNothing) {
         {"YMin above YMax", [](TSectionData& s, TMatrixData&) { s.FittingData[3] = 20; },
          "YMin must be at least 1 and not above YMax + 1."},
         {"HMin zero", [](TSectionData& s, TMatrixData&) { s.FittingData[1] = 0; },
-         "HMin must be at least 1 and not above HMax + 1."},
+         "HMin 0 is below 1: it lies from 1 to 100."},
         {"empty import", [](TSectionData& s, TMatrixData&) { s.LineCablePipe = 4; }, "Parameters not calculated."},
         {"one imported frequency", single, "Imported matrices of fewer than two frequencies cannot be resampled."},
         {"counts apart",

@@ -58,7 +58,8 @@ TEST(InternalModels, AgainstNumpy) {
     for (const char* kind : {"bergeron", "pi"})
         for (const char* name : {"bergeron_line3", "bergeron_line3_transposed", "bergeron_line12", "pi_line3_short",
                                  "bergeron_cable3_trefoil", "bergeron_cable6_screens", "bergeron_pipe3",
-                                 "bergeron_line3_groundwires"}) {
+                                 "bergeron_line3_groundwires", "bergeron_pipe138", "bergeron_threecore11",
+                                 "bergeron_armoured9"}) {
             SCOPED_TRACE(std::string(kind) + " " + name);
             std::string fields, text, out;
             ASSERT_EQ(testsupport::runCommand({tool, CasePath(name).string(), kind, "--fields"}, &fields, false), 0);
@@ -145,10 +146,16 @@ TEST(InternalModels, BergeronModesCarryTheSectionsLAndC) {
     // strongly lossy coupling makes T complex; the complex modal Z and Y
     // still give the section's back, which line_model_ref.py checks for
     // every case.)
+    // A cable's modes come from the real eigenvectors of C·L: every cable
+    // whose L and C store energy gets its model (pipe-type, three-core and
+    // armoured cables with screens, sheaths and armours kept among them), and
+    // its L and C come back in phases to rounding.
     const char* names[] = {"bergeron_cable3_trefoil", "bergeron_line3_groundwires", "bergeron_line3",
-                           "bergeron_line3_transposed"};
+                           "bergeron_line3_transposed", "bergeron_cable6_screens", "bergeron_pipe3",
+                           "bergeron_pipe138", "bergeron_threecore11", "bergeron_armoured9"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
+        const bool cable = std::string(name).find("line") == std::string::npos;
         TSectionData s = LoadCase(name);
         RecordingFitServices services;
         TBergeronModel bergeron;
@@ -184,13 +191,20 @@ TEST(InternalModels, BergeronModesCarryTheSectionsLAndC) {
                 cMax = std::max(cMax, std::fabs(pi.PiShunt.GetImag(i, j)) / w);
                 lMax = std::max(lMax, std::fabs(pi.PiSeries.GetImag(i, j)) / w);
             }
+        const double tolerance = cable ? 1e-9 : 1e-2;
         for (int32_t i = 0; i < n; ++i)
             for (int32_t j = 0; j < n; ++j) {
-                EXPECT_NEAR(c.GetValue(i, j), pi.PiShunt.GetImag(i, j) / w, 1e-2 * cMax) << i << " " << j;
-                EXPECT_NEAR(c.GetImag(i, j), 0.0, 1e-2 * cMax) << i << " " << j;
-                EXPECT_NEAR(l.GetValue(i, j), pi.PiSeries.GetImag(i, j) / w, 1e-2 * lMax) << i << " " << j;
-                EXPECT_NEAR(l.GetImag(i, j), 0.0, 1e-2 * lMax) << i << " " << j;
+                EXPECT_NEAR(c.GetValue(i, j), pi.PiShunt.GetImag(i, j) / w, tolerance * cMax) << i << " " << j;
+                EXPECT_NEAR(c.GetImag(i, j), 0.0, tolerance * cMax) << i << " " << j;
+                EXPECT_NEAR(l.GetValue(i, j), pi.PiSeries.GetImag(i, j) / w, tolerance * lMax) << i << " " << j;
+                EXPECT_NEAR(l.GetImag(i, j), 0.0, tolerance * lMax) << i << " " << j;
             }
+        // Every mode travels, below the speed of light.
+        for (int32_t k = 0; k < n; ++k) {
+            const double v = lenKm / bergeron.ModalTravelTimes.GetValue(k);
+            EXPECT_GT(v, 1e3) << k;
+            EXPECT_LT(v, 299792.458 * (1 + 1e-6)) << k;
+        }
         if (std::string(name) == "bergeron_cable3_trefoil") {
             const double coax = 2.0 * std::numbers::pi * 8.8541878128e-12 * 2.5 / std::log(16.5 / 9.2) * 1000.0;
             for (int32_t i = 0; i < n; ++i)
@@ -245,7 +259,10 @@ TEST(InternalModels, RefusedBeforeAnyText) {
          "Phase 100 cannot be named on the cards of a PI model (at most 99 phases)."},
         {"Bergeron of 62 phases", Diagonal(62, {0.05, 0.4}, {0, 3e-6}, 50, 0), true,
          "Phase 62 cannot be named on the cards of a Bergeron model (at most 61 phases)."},
-        {"no travelling part", Diagonal(1, {0.05, 0}, {1e-6, 0}, 50, 0), true,
+        {"no capacitance", Diagonal(1, {0.05, 0.4}, {1e-6, 0}, 50, 0), true,
+         "The section's shunt capacitance is not positive definite (phase 1): that phase has no travelling mode, so "
+         "no Bergeron model is made of it."},
+        {"no travelling part", Diagonal(1, {0.05, 0}, {1e-6, 3e-6}, 50, 0), true,
          "Mode 1 has no travelling part (its inductance or capacitance is not above 0): its velocity and surge "
          "impedance cannot be computed."},
         {"Bergeron at 0 Hz", Diagonal(1, {0.05, 0.4}, {0, 3e-6}, 0, 0), true,

@@ -84,7 +84,8 @@ TEST(ModalText, JMartiCards) {
             }
         EXPECT_EQ(cards, 3);
         const bool matrix = std::string(row.count) == " 3";
-        // Matrix rows: real parts, then imaginary parts (zeros with RealMtrx).
+        // Matrix rows: real parts, then imaginary parts, zeros: the modes are
+        // fitted for the real transformation a run decouples them by.
         const size_t tail = matrix ? 6 : 0;
         std::string imaginary;
         for (size_t i = m.lines.size() - tail; i < m.lines.size(); i += 2) {
@@ -94,11 +95,8 @@ TEST(ModalText, JMartiCards) {
         std::string zeros;
         for (int k = 0; k < 9; ++k)
             zeros += "         0.0";
-        if (matrix && row.realMtrx) {
+        if (matrix) {
             EXPECT_EQ(imaginary, zeros);
-        }
-        if (matrix && !row.realMtrx) {
-            EXPECT_NE(imaginary.find_first_of("123456789"), std::string::npos) << imaginary;
         }
     }
 }

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <sstream>
 #include <random>
 #include <string>
 
@@ -105,14 +107,32 @@ struct GateCase {
 
 TEST(ModelGate, SectionsThatGiveNoPhysicalLineAreRefusedByEveryModel) {
     const GateCase cases[] = {
+        // Values beyond any line are refused by the field typed, not by
+        // whatever they break further on.
         {"overhead line of 1e308 km", "bergeron_line3", [](TSectionData& s) { s.Length = 1e308; },
-         "Check the section's length and data."},
+         "Length 1E308 km is beyond 100000 km"},
         {"conductor height 1e308 m", "bergeron_line3", [](TSectionData& s) { s.Lines[0].Vtow = s.Lines[0].Vmid = 1e308; },
-         "is not a number"},
-        {"earth resistivity 1e308", "bergeron_line3", [](TSectionData& s) { s.Rho = 1e308; }, "The section's"},
+         "conductor row 1: Vtower 1E308 m is beyond"},
+        {"conductor position 1e308 m", "bergeron_line3", [](TSectionData& s) { s.Lines[1].Horiz = 1e308; },
+         "conductor row 2: Horiz 1E308 m is beyond"},
+        {"internal reactance 1e308 ohm/km", "bergeron_line3", [](TSectionData& s) {
+             s.SkinEffect = false;
+             s.Lines[2].React = 1e308;
+         },
+         "conductor row 3: React 1E308 ohm/km is beyond"},
+        {"earth resistivity 1e308", "bergeron_line3", [](TSectionData& s) { s.Rho = 1e308; },
+         "Rho 1E308 ohm*m is beyond"},
+        {"insulation permittivity 1e308", "bergeron_cable3_trefoil",
+         [](TSectionData& s) { s.Cables[1].Conductors[0].epsI = 1e308; }, "cable 2, core: eps (ins) 1E308 is beyond"},
+        {"insulation permittivity below the vacuum's", "bergeron_cable3_trefoil",
+         [](TSectionData& s) { s.Cables[0].Conductors[1].epsI = 0.5; },
+         "cable 1, sheath: the insulation's relative permittivity eps (ins) 0.5 is below 1"},
+        {"cable length 1e308 m", "bergeron_cable3_trefoil", [](TSectionData& s) { s.Length = 1e308; },
+         "Length 1E308 m is beyond"},
         {"pipe of negative resistivity", "bergeron_pipe3", [](TSectionData& s) { s.Pipe.rho = -1.8e-7; },
          "pipe: the resistivity -1.8E-7 ohm*m is negative."},
-        {"pipe filling of permittivity 0", "bergeron_pipe3", [](TSectionData& s) { s.Pipe.eps1 = 0; }, "shunt"},
+        {"pipe filling of permittivity 0", "bergeron_pipe3", [](TSectionData& s) { s.Pipe.eps1 = 0; },
+         "pipe: eps (in) 0 is below 1"},
         {"core of negative resistivity", "bergeron_cable3_trefoil",
          [](TSectionData& s) {
              for (TSectionCable& c : s.Cables)
@@ -343,6 +363,146 @@ TEST(ModelGate, FittedModelsOfRandomValidSectionsPass) {
             EXPECT_TRUE(r.ok) << KindName(kind) << ": " << r.failure;
         }
     }
+}
+
+// Cables whose modes travel with nearly equal delays (a pipe-type cable with
+// its screens kept, a three-core cable): their universal line model meets
+// the section between its fitting frequencies as at them, checked by numpy
+// on four points a decade more, and its H never amplifies a wave.
+TEST(ModelGate, FittedPropagationStaysALineBetweenItsFittingFrequencies) {
+    testsupport::TempDir dir;
+    const std::string fit = (testsupport::binaryDir() / "tools/lcc-fit/lcc-fit").string();
+    const std::string params = (testsupport::binaryDir() / "tools/lcc-params/lcc-params").string();
+    for (const char* name : {"ulm_pipe138", "ulm_threecore11"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (testsupport::sourceDir() / "tests/linecable/fitting/cases" / (std::string(name) + ".case")).string();
+        std::string dump, zy, out;
+        ASSERT_EQ(testsupport::runCommand({fit, path, "--model", "ulm"}, &dump, false), 0);
+        ASSERT_NE(dump.find("result ok"), std::string::npos);
+        // The fitting frequencies (0.1 Hz to 1 MHz, 10 a decade) and four
+        // more between each pair.
+        std::vector<std::string> argv{params, path};
+        for (int k = 0; k <= 7 * 50; ++k) {
+            std::ostringstream f;
+            f.precision(17);
+            f << 0.1 * std::pow(10.0, k / 50.0);
+            argv.push_back(f.str());
+        }
+        ASSERT_EQ(testsupport::runCommand(argv, &zy, false), 0);
+        testsupport::writeFile(dir / "dump.txt", dump);
+        testsupport::writeFile(dir / "zy.txt", zy);
+        ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3",
+                                           (testsupport::sourceDir() / "tests/tools/fitted_h_ref.py").string(),
+                                           (dir / "dump.txt").string(), (dir / "zy.txt").string(), "1"},
+                                          &out, false),
+                  0)
+            << out;
+        double gain = 0, hMax = 0, ycMax = 0, hAt = 0, ycAt = 0;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string a, b;
+            words >> a >> b;
+            if (a == "max" && b == "gain")
+                words >> gain;
+            else if (a == "max" && b == "hErr")
+                words >> hMax;
+            else if (a == "max" && b == "ycErr")
+                words >> ycMax;
+            else if (a == "samples") {
+                words >> hAt >> b >> ycAt;
+            }
+        }
+        EXPECT_LE(gain, 1.01) << out.substr(out.size() - 200);
+        EXPECT_LE(hMax, std::max(10.0 * hAt, 0.02)) << out.substr(out.size() - 200);
+        EXPECT_LE(ycMax, std::max(10.0 * ycAt, 0.02)) << out.substr(out.size() - 200);
+    }
+}
+
+// A model whose propagation amplifies a wave rings up in a short
+// energisation and is refused; the fitted models themselves stay bounded.
+TEST(ModelGate, AmplifyingModelsGrowInTheirEnergisationAndAreRefused) {
+    TSectionData s = LoadCase("line3");
+    TULMData u;
+    TULMFitSummary summary;
+    RecordingFitServices services;
+    std::string failure;
+    ASSERT_TRUE(FitULM(s, TMatrixData{}, false, services, u, summary, failure)) << failure;
+    const double fMax = summary.Frequencies.Get(summary.Frequencies.Count - 1);
+    const TEnergisation good = EnergiseULM(u, fMax);
+    EXPECT_FALSE(EnergisationGrew(good)) << good.Peak << " " << good.EarlyPeak << " " << good.LatePeak;
+    EXPECT_LT(good.Peak, 3.0);
+    EXPECT_GT(good.Duration, 19 * u.Tau.Get(u.ModesH - 1));
+    TULMData loud = u;
+    for (int32_t r = 0; r < loud.HResidues.Rows; ++r)
+        for (int32_t p = 0; p < loud.HResidues.Cols; ++p)
+            loud.HResidues.PutC(r, p, loud.HResidues.GetC(r, p) * 1.3);
+    const TEnergisation grew = EnergiseULM(loud, fMax);
+    EXPECT_TRUE(EnergisationGrew(grew)) << grew.Peak;
+    try {
+        CheckEnergisation(grew, "universal line model", "HMax", services);
+        ADD_FAILURE() << "taken";
+    } catch (const EFitRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("A short energisation of the universal line model (a step at one end, "
+                                             "the other open) grows to"),
+                  std::string::npos)
+            << e.what();
+    }
+
+    // The modes of a JMarti and a Semlyen model alike.
+    TSectionData m = LoadCase("modal_line3");
+    TModalModel jm, sm;
+    ASSERT_TRUE(FitJMarti(m, TMatrixData{}, false, services, jm, failure)) << failure;
+    m.ModelType = 4;
+    ASSERT_TRUE(FitSemlyen(m, false, services, sm, failure)) << failure;
+    const double top = jm.Frequencies.Get(jm.Frequencies.Count - 1);
+    for (int32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        for (const double scale : {1.0, 1.3}) {
+            TModeFit a = jm.Modes[static_cast<size_t>(k)], b = sm.Modes[static_cast<size_t>(k)];
+            a.HResidues.Scale(scale);
+            b.HResidues.Scale(scale);
+            const TEnergisation ja = EnergiseImpedanceMode(a.CharPoles, a.CharResidues, a.CharConstant, a.HPoles,
+                                                           a.HResidues, a.Tau, top);
+            const TEnergisation sb = EnergiseAdmittanceMode(b.CharPoles, b.CharResidues, b.CharConstant, b.HPoles,
+                                                            b.HResidues, b.Tau, top);
+            EXPECT_EQ(EnergisationGrew(ja), scale > 1.0) << ja.Peak;
+            EXPECT_EQ(EnergisationGrew(sb), scale > 1.0) << sb.Peak;
+        }
+    }
+    // The frequency-domain checks by name.
+    const auto refusal = [&](const std::function<void()>& check) {
+        try {
+            check();
+        } catch (const EFitRefused& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(refusal([&] { CheckPropagationGain(1.009, 100, 0, "propagation function H", "HMax", services); }), "");
+    EXPECT_EQ(refusal([&] { CheckPropagationGain(1.1, 224000, 1e-4, "propagation function H", "HMax", services); }),
+              "The fitted propagation function H amplifies a travelling wave 1.1 times at 224000 Hz, where a line "
+              "only attenuates it: the model would not be stable. Check HMax, or raise Points/Dec.");
+    EXPECT_EQ(refusal([&] { CheckFitBetweenSamples(0.5, 447000, 1e-3, 1.0, "propagation function H", "HMax", services); }),
+              "The fitted propagation function H misses the section's by 0.5 at 447000 Hz, between its fitting "
+              "frequencies, against at most 0.001 at them: the model would not follow the section there. Check "
+              "HMax, or raise Points/Dec.");
+    EXPECT_EQ(refusal([&] { CheckFitBetweenSamples(0.015, 447000, 1e-3, 1.0, "propagation function H", "HMax", services); }),
+              "");
+    Vector poles;
+    poles.SetSize(2, true);
+    poles.PutC(0, {-1.0, 0.0});
+    poles.PutC(1, {-1.01, 0.0});
+    Matrix residues;
+    residues.SetSize(1, 2, true);
+    residues.PutC(0, 0, {7e16, 0.0});
+    residues.PutC(0, 1, {-7e16, 0.0});
+    EXPECT_GT(ResidueCancellation(poles, residues, 1.0), 1e16);
+    EXPECT_NE(refusal([&] {
+                  CheckResidueCancellation(ResidueCancellation(poles, residues, 1.0), "propagation function H",
+                                           "HMax", services);
+              }).find("rests on residues that cancel one another"),
+              std::string::npos);
 }
 
 TEST(ModelGate, SymmetricSpreadFindsTheSmallestEigenvalue) {

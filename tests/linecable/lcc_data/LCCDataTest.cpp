@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <functional>
 
@@ -532,4 +534,65 @@ TEST(Stream, OlderValueFormReadsAndWritesTheCurrentForm)
     EXPECT_EQ(b.FreqMatrix.GetFloat(nullptr), 5000.0);
     EXPECT_EQ(b.Pipe.eps2.GetFloat(nullptr), 2.5);
     EXPECT_EQ(Bytes(b), current);
+}
+
+// ---- the XML form
+
+namespace {
+
+QByteArray XmlOf(const TLCCData& d)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartElement(QStringLiteral("LCC"));
+    d.WriteXML(w);
+    w.writeEndElement();
+    return out;
+}
+
+void ReadXmlInto(TLCCData& d, const QByteArray& xml)
+{
+    QXmlStreamReader r(xml);
+    ASSERT_TRUE(r.readNextStartElement());
+    d.ReadXML(r);
+}
+
+} // namespace
+
+// Every value of a pipe-type section's pipe comes back from its XML form:
+// a buried pipe keeps its depth (it came back on the surface line and was
+// refused), whichever of the pipe's optional values the form writes.
+TEST(Xml, PipeValuesComeBackAndOlderFilesReadAsBefore)
+{
+    using Field = TValue PipeData::*;
+    const std::pair<Field, double> values[] = {
+        {&PipeData::RP1, 0.1032}, {&PipeData::RP2, 0.10955}, {&PipeData::RP3, 0.11255}, {&PipeData::rho, 1.8e-7},
+        {&PipeData::mu, 400},     {&PipeData::eps1, 3.5},    {&PipeData::eps2, 2.5},    {&PipeData::Depth, 1.2},
+        {&PipeData::C_P, 2e-9},   {&PipeData::G_P, 1e-12}};
+    for (const bool cableConstant : {true, false}) {
+        SCOPED_TRACE(cableConstant);
+        FakeOwner o1, o2;
+        TLCCData a(&o1), b(&o2);
+        a.LineCablePipe = 3;
+        a.CableConstant = cableConstant;
+        a.Pipe.Grounded = cableConstant;
+        a.Cables.emplace_back();
+        for (const auto& [field, x] : values)
+            (a.Pipe.*field) = Num(x);
+        ReadXmlInto(b, XmlOf(a));
+        EXPECT_EQ(b.Pipe.Grounded, cableConstant);
+        for (const auto& [field, x] : values) {
+            // The engine's pipe admittances are written only where it takes them.
+            const bool written = cableConstant ? field != &PipeData::C_P && field != &PipeData::G_P : true;
+            EXPECT_EQ((b.Pipe.*field).GetFloat(nullptr), written ? x : (PipeData().*field).GetFloat(nullptr))
+                << (a.Pipe.*field).GetText().toStdString();
+        }
+    }
+    // A file written before the depth was kept reads with the depth 0.
+    FakeOwner o;
+    TLCCData old(&o);
+    ReadXmlInto(old, QByteArrayLiteral("<LCC NumPhases=\"3\" LineCablePipe=\"3\" ModelType=\"1\"><pipe Infinite=\"false\" "
+                                       "RP1=\"0.1\" RP2=\"0.11\" RP3=\"0.12\"/></LCC>"));
+    EXPECT_DOUBLE_EQ(old.Pipe.RP2.GetFloat(nullptr), 0.11);
+    EXPECT_EQ(old.Pipe.Depth.GetFloat(nullptr), 0.0);
 }

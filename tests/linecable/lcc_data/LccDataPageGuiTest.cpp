@@ -133,7 +133,7 @@ TEST(lcc_dialog_datapage, TitlesUnitsAndColumns)
     l->LCCData.AutoBundle = true;
     l->LCCData.Lines[1].Rin.SetFloat(0.25);
     p.Load(*l, 0);
-    EXPECT_EQ(RowTexts(g, 0, 2), QStringList({"Ph.no.", "Rin"}));
+    EXPECT_EQ(RowTexts(g, 0, 4), QStringList({"Ph.no.", "Rin", "Rout", "Resis (bundle)"}));
     EXPECT_EQ(RowTexts(g, 1, 8), QStringList({"", "[inch]", "[inch]", "[ohm/mile DC]", "[feet]", "[feet]", "[feet]",
                                               "[inch]"}));
     EXPECT_EQ(RowTexts(g, 3, 10), QStringList({"2", "0.25", "1", "0.1", "4", "10", "8", "1", "0", "2"}));

@@ -56,5 +56,8 @@ TEST(lcc_dialog_datapage_rules, UnitLabels)
                 << k.metric << k.skin << " column " << col;
     EXPECT_EQ(LineColumnTitle(2, true), "Rin");
     EXPECT_EQ(LineColumnTitle(2, false), "React");
+    // A row of an auto bundle carries the whole bundle's resistance.
+    EXPECT_EQ(LineColumnTitle(4, true, false), "Resis");
+    EXPECT_EQ(LineColumnTitle(4, true, true), "Resis (bundle)");
     EXPECT_EQ(LineUnitText(1, true, true), "");
 }

@@ -173,5 +173,8 @@ TEST(lcc_dialog_rules, FittingTablesRangesAndTexts)
     EXPECT_FALSE(FittingValueInRange(idebug, 5));
     EXPECT_TRUE(FittingValueInRange(idebug, 4));
     EXPECT_EQ(FittingRangeText(idebug), "0 <= Idebug <= 4");
-    EXPECT_EQ(FittingRangeText(FittingDefs(TLccModelType::ULM)[7]), "-2147483647 <= Nitr <= 2147483647");
+    // The internal fits' counts within their own bounds.
+    EXPECT_EQ(FittingRangeText(FittingDefs(TLccModelType::ULM)[7]), "1 <= Nitr <= 100");
+    EXPECT_EQ(FittingRangeText(FittingDefs(TLccModelType::ULM)[1]), "1 <= HMax <= 100");
+    EXPECT_EQ(FittingRangeText(FittingDefs(TLccModelType::JMarti)[12]), "1 <= NorMax(A1) <= 100");
 }

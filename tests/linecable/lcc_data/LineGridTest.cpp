@@ -82,6 +82,38 @@ TEST(lcc_dialog_linegrid, PasteItemsAndDelimiters)
     }
 }
 
+// A paste that may have been read otherwise than meant says so, naming
+// the line and the text: a thousands comma, a number split at its blank,
+// items past the last column. Plain pastes say nothing.
+TEST(lcc_dialog_linegrid, PasteNotesReadingsTheUserMayNotMean)
+{
+    struct Case {
+        const char* memo;
+        char delimiter;
+        QStringList row;
+        QStringList noteFragments; // one per note, in order
+    };
+    const Case cases[] = {
+        {"1;1,050;2.3", ';', {"1", "1.050", "2.3"}, {"Line 1: \"1,050\" is read as 1.050"}},
+        {"1\t1 050\t2", '\t', {"1", "1", "050", "2"}, {"Line 1: \"1 050\" is split at its blank"}},
+        {"1;0,5;2\n2;12,345", ';', {"1", "0.5", "2"}, {"Line 2: \"12,345\" is read as 12.345"}},
+        {"1 2 3 4 5 6 7 8 9 10 11 12", ' ', {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+         {"Line 1: 2 items past the grid's last column are left out."}},
+        {"1;0,5;1,25;\"1 2\"", ';', {"1", "0.5", "1.25", "1 2"}, {}},
+        {"1  2 3", ' ', {"1", "2", "3"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        TTextGrid g = TitledGrid(3);
+        QStringList notes;
+        ASSERT_TRUE(PasteIntoGrid(g, QString::fromLatin1(c.memo), QChar(c.delimiter), false, &notes));
+        EXPECT_EQ(Row(g, 2), c.row);
+        ASSERT_EQ(notes.size(), c.noteFragments.size()) << notes.join(u'\n').toStdString();
+        for (int i = 0; i < notes.size(); ++i)
+            EXPECT_TRUE(notes[i].startsWith(c.noteFragments[i])) << notes[i].toStdString();
+    }
+}
+
 TEST(lcc_dialog_linegrid, PasteReplaceAppendAndNothing)
 {
     TTextGrid g = TitledGrid(3);

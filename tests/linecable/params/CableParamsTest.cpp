@@ -67,7 +67,7 @@ std::filesystem::path Case(const char* name) {
 }
 
 const char* const kCases[] = {"cable_solid_buried", "cable_cs_earth", "cable_cs_air", "cable_cs_flat",
-                              "cable_csa_trefoil", "cable_mixed"};
+                              "cable_csa_trefoil", "cable_mixed", "cable_thin_sheath"};
 
 std::string Error(const std::string& text) {
     try {

@@ -215,6 +215,24 @@ TEST(LineParams, InternalImpedanceAgainstClosedForms) {
         EXPECT_LT(std::abs(Internal(tube, tf[i]) - schelkunoff), 1e-9 * std::abs(schelkunoff)) << tf[i];
     }
 
+    // A tube whose wall is a millionth of its radius: its resistance stays
+    // at or above the wall's direct-current value at every frequency, the
+    // large-argument side of the switch included, and it keeps Schelkunoff's
+    // value there.
+    TLineCondData thin = wire;
+    thin.rin = 0.01 * (1 - 1e-6);
+    const double thinF[] = {50, 1e4, 1e6, 1e8};
+    const std::vector<cd> thinRef =
+        Reference({"tube", "0.009999990000000001", "0.01", "3.5e7", "50", "1e4", "1e6", "1e8"});
+    ASSERT_EQ(thinRef.size(), 4u);
+    const double thinDc = 1 / (thin.sigma * M_PI * (thin.rout * thin.rout - thin.rin * thin.rin));
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(thinF[i]);
+        const cd z = Internal(thin, thinF[i]);
+        EXPECT_GE(z.real(), thinDc * (1 - 1e-9));
+        EXPECT_LT(std::abs(z - thinRef[i]), 1e-6 * std::abs(thinRef[i]));
+    }
+
     // A given reactance X at F: resis + j(f/F)·X (the resistance through the
     // normalized form with μ0/2π as 2e-7, so to 1e-9).
     const std::string text = Header(1) + "line 1 1 0 1 0.2 0.5 0 10 10 0 0\n";

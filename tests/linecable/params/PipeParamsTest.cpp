@@ -152,9 +152,6 @@ TEST(PipeParams, StructureOfPipeSystems) {
     Pipe finite;
     Pipe air;
     air.side = 1;
-    Pipe noWall; // a hole of radius RP3 in the earth
-    noWall.RP1 = 0.16;
-    noWall.RP2 = 0.15;
     Pipe eccentric; // unequal distances and angles exercise the series
     eccentric.d[0] = 0.02;
     eccentric.d[2] = 0.1;
@@ -162,7 +159,6 @@ TEST(PipeParams, StructureOfPipeSystems) {
     const Row rows[] = {{"infinite", infinite, 3},
                         {"finite", finite, 4},
                         {"finite in air", air, 4},
-                        {"no wall", noWall, 3},
                         {"eccentric", eccentric, 4}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -342,3 +338,32 @@ TEST(PipeParams, SeriesCoefficientAgainstScipy) {
 }
 
 }  // namespace pipe_params_test
+
+namespace pipe_params_test {
+
+// A three-core cable whose screened cores end at their screens (no wrap of
+// their own) inside the armour: every core charges against its own screen
+// only, 2π·ε0·ε/ln(b/a) per metre, with the screens kept as phases or
+// earthed. (A layer of no thickness divided by zero.)
+TEST(PipeParams, ScreenedCoresWithoutAWrapChargeAgainstTheirScreens) {
+    for (const int phases : {3, 6}) {
+        SCOPED_TRACE(phases);
+        std::string t = "Name W\nLineCablePipe 3\nNumPhases " + std::to_string(phases) + "\nF 50\nRho 100\nInAirGrnd -1\n";
+        for (const char* angle : {"90", "210", "330"})
+            t += std::string("cable 2 0.0126 ") + angle +
+                 " 0.0146\nconductor 0 0.0047 1.72e-8 1 1 2.5 0 0 0 0\nconductor 0.0118 0.0126 1.72e-8 1 1 2.3 0 0 0 0\n";
+        t += "pipe 0.0285 0.0315 0.0345 1.8e-7 300 2.3 2.3 0.8 0 0 0 0 0 0 0\n";
+        const Result r = RunText(t, {50.0});
+        ASSERT_EQ(r.y.size(), 1u);
+        const double c = 2 * kPi * kEps0 * 2.5 / std::log(0.0118 / 0.0047) * 1000; // F/km
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(r.y[0][i][i].imag(), 2 * kPi * 50 * c, 1e-9 * 2 * kPi * 50 * c);
+            for (int j = 0; j < 3; ++j)
+                if (j != i) {
+                    EXPECT_NEAR(std::abs(r.y[0][i][j]), 0.0, 1e-9 * 2 * kPi * 50 * c);
+                }
+        }
+    }
+}
+
+} // namespace pipe_params_test

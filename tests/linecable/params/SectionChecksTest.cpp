@@ -199,6 +199,83 @@ TEST(SectionChecks, ImpossibleCableSectionsAreRefusedByCableConductorAndField) {
     }
 }
 
+// Geometry and materials as users type them: what exists is taken (touching
+// cables to the catalogue's tenth of a millimetre, the screened cores of a
+// three-core cable without a wrap of their own), what cannot exist is
+// refused by the field typed.
+TEST(SectionChecks, GeometryAndMaterialsAsUsersTypeThem) {
+    using F = TSectionFault;
+    const std::string core = "conductor 0 0.0047 1.72e-8 1 1 2.5 0 0 0 0\n";
+    const std::string screen = "conductor 0.0081 0.0082 1.72e-8 1 1 2.3 0 0 0 0\n";
+    // A three-core cable: its cores end at their screens, in the armour.
+    auto threeCore = [&](const std::string& pipe, const char* distance = "0.0094") {
+        std::string t = "Name T\nLineCablePipe 3\nNumPhases 3\nF 50\nRho 100\nLength 2000\n";
+        for (const char* angle : {"90", "210", "330"})
+            t += "cable 2 0.0082 " + std::string(angle) + " " + distance + "\n" + core + screen;
+        return t + pipe;
+    };
+    const std::string armour = "pipe 0.0205 0.0235 0.0265 1.8e-7 300 2.3 2.3 0.8 0 0 0 0 0 0 0\n";
+    // A trefoil of 77.7 mm cables, their centres typed `spacing` apart, at
+    // the height (or depth) `y`.
+    auto trefoil = [&](double spacing, double y, const std::string& side) {
+        std::string t = "Name K\nLineCablePipe 2\nNumPhases 3\nF 50\nRho 100\nLength 1000\n" + side;
+        const double dy = spacing * std::sqrt(3.0) / 2;
+        const double at[3][2] = {{0, y}, {spacing, y}, {spacing / 2, y - (y > 0 ? dy : -dy)}};
+        for (const auto& p : at) {
+            char line[80];
+            std::snprintf(line, sizeof line, "cable 2 0.03885 %.5g %.5g\n", p[0], p[1]);
+            t += std::string(line) + "conductor 0 0.0185 1.72e-8 1 1 2.5 0 0 0 0\n" +
+                 "conductor 0.032 0.0322 1.72e-8 1 1 2.3 0 0 0 0\n";
+        }
+        return t;
+    };
+    for (const double spacing : {0.0775, 0.0776, 0.0777}) {
+        SCOPED_TRACE(spacing);
+        const auto fault = CheckSection(ReadSectionText(trefoil(spacing, 1.0, "")));
+        EXPECT_FALSE(fault.has_value()) << fault->Message;
+    }
+    // Three cores typed touching (2·8.2 mm/√3 = 9.468 mm from the centre).
+    for (const char* distance : {"0.0094", "0.00945", "0.0095"}) {
+        SCOPED_TRACE(distance);
+        const auto fault = CheckSection(ReadSectionText(threeCore(armour, distance)));
+        EXPECT_FALSE(fault.has_value()) << fault->Message;
+    }
+    // A system on both sides of the surface is taken as such.
+    std::string mixed = trefoil(0.078, 1.0, "InAirGrnd 1\n");
+    mixed.replace(mixed.find("cable 2 0.03885 0 1\n"), 20, "cable 2 0.03885 0 -1\n");
+    EXPECT_FALSE(CheckSection(ReadSectionText(mixed)).has_value());
+
+    const auto pipe = [](const char* fields) { return "pipe " + std::string(fields) + " 0 0 0 0 0 0 0\n"; };
+    const Row rows[] = {
+        {"pipe radii in the wrong order", threeCore(pipe("0.0245 0.0235 0.0265 1.8e-7 300 2.3 2.3 0.8")), P::Pipe, 0, 0,
+         F::pfRout, "Section T, pipe: Rout 0.0235 m is not above Rin 0.0245 m"},
+        {"pipe insulation inside the wall", threeCore(pipe("0.0205 0.0235 0.022 1.8e-7 300 2.3 2.3 0.8")), P::Pipe,
+         0, 0, F::pfRins, "Section T, pipe: Rins 0.022 m lies inside Rout 0.0235 m"},
+        {"pipe at a negative depth", threeCore(pipe("0.0205 0.0235 0.0265 1.8e-7 300 2.3 2.3 -0.8")), P::Pipe, 0, 0,
+         F::pfDepth, "Section T, pipe: Depth -0.8 m is negative"},
+        {"pipe across the surface", threeCore(pipe("0.0205 0.0235 0.0265 1.8e-7 300 2.3 2.3 0.02")), P::Pipe, 0, 0,
+         F::pfDepth,
+         "Section T, pipe: Depth 0.02 m is less than the pipe's outer radius Rins 0.0265 m: the pipe would cross "
+         "the surface."},
+        {"pipe filling below the vacuum's permittivity", threeCore(pipe("0.0205 0.0235 0.0265 1.8e-7 300 0.8 2.3 0.8")),
+         P::Pipe, 0, 0, F::pfEpsIn, "Section T, pipe: eps (in) 0.8 is below 1"},
+        {"pipe insulation below the vacuum's permittivity",
+         threeCore(pipe("0.0205 0.0235 0.0265 1.8e-7 300 2.3 0.5 0.8")), P::Pipe, 0, 0, F::pfEpsOut,
+         "Section T, pipe: eps (out) 0.5 is below 1"},
+        {"core insulation below the vacuum's permittivity",
+         "Name K\nLineCablePipe 2\nNumPhases 1\nF 50\nRho 100\nLength 1000\ncable 1 0.03 0 1\n"
+         "conductor 0 0.01 1.7e-8 1 1 0.9 0 0 0 0\n",
+         P::Conductor, 1, 1, F::cfEpsIns,
+         "Section K, cable 1, core: the insulation's relative permittivity eps (ins) 0.9 is below 1"},
+        {"cables in air typed below the ground", trefoil(0.078, -1.0, "InAirGrnd 1\n"), P::Cable, 1, 0, F::kfPosY,
+         "Section K, cable 1: PosY -1 m puts it below the surface, yet the cables are set in air"},
+        {"cables in the ground typed above it", trefoil(0.078, -1.0, ""), P::Cable, 1, 0, F::kfPosY,
+         "Section K, cable 1: PosY -1 m puts it above the surface, yet the cables are set in the ground"},
+    };
+    for (const Row& r : rows)
+        Check(r);
+}
+
 TEST(SectionChecks, ABesselFailureNamesTheRowAndItsCause) {
     TSectionData s = ReadSectionText(Line(kGood2, "SkinEffect 1\n"));
     TLCCMessages messages;

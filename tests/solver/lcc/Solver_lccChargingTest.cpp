@@ -1,6 +1,7 @@
 // A cable open at its far end, fed from a stiff three-phase source: in the
 // steady state every model the program makes of it draws the charging current
-// of the section's own shunt admittance, ω·C·ℓ·V, whatever its losses.
+// of the section's own shunt admittance, ω·C·ℓ·V, whatever its losses and
+// whatever frequency its fit starts from.
 #include "tests/solver/lcc/LccFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ struct ChargingCase {
     const char* name;
     uint8_t type;
     void (*fill)(FakeLcc&);
+    double first = 0.1; // the fitted models' Freq. init (Hz)
 };
 
 void FillULMDefault(FakeLcc& lcc) {
@@ -34,9 +36,10 @@ TEST_P(OpenCableCharging, DrawsTheSectionsChargingCurrent) {
     TSectionData section = LoadSection("bergeron_cable3_trefoil");
     section.FreqMatrix = 5000.0;
     section.FreqSS = 50.0;
-    // The fitted models from 0.1 Hz to 100 kHz, their steady state at 50 Hz.
+    // The fitted models from 0.1 Hz to 100 kHz, or from the section's own
+    // 50 Hz, their steady state at 50 Hz.
     TSectionData fitted = section;
-    fitted.F = 0.1;
+    fitted.F = GetParam().first;
     UseSection(lcc, GetParam().type >= 2 ? fitted : section, GetParam().type);
     GetParam().fill(lcc);
     // The section's own Y, as the PI model keeps it.
@@ -72,16 +75,23 @@ TEST_P(OpenCableCharging, DrawsTheSectionsChargingCurrent) {
         for (int j = 0; j < 3; ++j)
             want = want + TComplex{0.0, pi.y.GetImag(k, j) * lenKm} * v[j];
         SCOPED_TRACE(k);
-        // An open short line draws Yc·(1 − H²)/(1 + H²): H's fit error of up
-        // to 0.1 % grows by 1/|1 − H²| ≈ 1/(2·γ·ℓ) ≈ 16 on these 10 km.
-        const double tolerance = GetParam().type >= 2 ? 2e-2 : 5e-3;
+        // An open short line draws Yc·(1 − H²)/(1 + H²), which amplifies a
+        // fit's error in H by 1/|1 − H²| ≈ 1/(2·γ·ℓ) ≈ 16 on these 10 km:
+        // the fitted models are made exact at their steady-state frequency.
+        const double tolerance = 5e-3;
         EXPECT_NEAR(CAbs(current[k]), CAbs(want), tolerance * CAbs(want));
         EXPECT_NEAR(CAbs(want), w * 0.2381e-6 * lenKm * kPeak, 2e-3 * CAbs(want));
     }
 }
 
-const ChargingCase kCases[] = {
-    {"PI", 1, &FillPi}, {"Bergeron", 0, &FillBergeron}, {"ULM", 5, &FillULMDefault}, {"JMarti", 2, &FillJMarti}};
+const ChargingCase kCases[] = {{"PI", 1, &FillPi},
+                               {"Bergeron", 0, &FillBergeron},
+                               {"ULM", 5, &FillULMDefault},
+                               {"JMarti", 2, &FillJMarti},
+                               // At the section's default frequency, the
+                               // power frequency itself.
+                               {"ULMAtDefaults", 5, &FillULMDefault, 50.0},
+                               {"JMartiAtDefaults", 2, &FillJMarti, 50.0}};
 
 INSTANTIATE_TEST_SUITE_P(Models, OpenCableCharging, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
