@@ -97,9 +97,12 @@ int DrawnExtent::metric(PaintDeviceMetric m) const
     case PdmPhysicalDpiX:
     case PdmPhysicalDpiY:
         return dpi_;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
     default:
-        // The pixel ratio: one.
-        return QPaintDevice::metric(m);
+        return 0;
     }
 }
 
