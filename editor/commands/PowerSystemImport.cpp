@@ -445,7 +445,10 @@ bool TPowerSystemImport::AddTo(CircuitDocument& doc, QString& error)
     Renamed.clear();
     for (size_t i = 0; i < Busses.size(); ++i)
         if (names[int(i)] != Busses[i].FileName)
-            Renamed << Busses[i].FileName + QStringLiteral(" -> ") + names[int(i)];
+            // A bus without a name is known by its number.
+            Renamed << (Busses[i].FileName.trimmed().isEmpty() ? QStringLiteral("bus %1 (no name)").arg(Busses[i].Num)
+                                                                : Busses[i].FileName) +
+                           QStringLiteral(" -> ") + names[int(i)];
     std::vector<std::unique_ptr<TRorazodComp>> made;
     auto at = [](const BusType& b) { return QPoint(int(std::lround(b.X)), int(std::lround(b.Y))); };
     try {

@@ -382,7 +382,7 @@ TEST_F(PowerViewWalk, TheImportMakesNamesTheDeckTakes)
     const std::vector<QString> expected = {"SOUT2", "SOUT3", "BUSON", "NORTH", "NORT1", "B6", "ABC"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(im.Renamed, QStringList({"SOUTHERN1 -> SOUT2", "SOUTHERN2 -> SOUT3", "BUS ONE -> BUSON",
-                                       "NORTHERN -> NORTH", "NORTHERNX -> NORT1", "  -> B6"}));
+                                       "NORTHERN -> NORTH", "NORTHERNX -> NORT1", "bus 6 (no name) -> B6"}));
     ASSERT_TRUE(CompileDocument(*c.doc)) << c.ui.messages().join(u'|').toStdString();
     std::string said;
     const std::string deck = c.Deck(said);
