@@ -221,10 +221,13 @@ QByteArray CircuitDocument::XmlProjectText(bool selectedOnly)
 
 bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly)
 {
-    return writeXmlProjectTo(fileName, selectedOnly);
+    TFormLosses losses;
+    const bool written = writeXmlProjectTo(fileName, selectedOnly, losses);
+    tellLosses(losses, QStringLiteral("XML form"), fileName);
+    return written;
 }
 
-bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly)
+bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses)
 {
     // The XML form keeps no data of a protected component: it would come
     // back with its library's data and run as another circuit.
@@ -234,6 +237,9 @@ bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnl
         throw EModelError(QStringLiteral("Cannot write %1: the XML form keeps no data of protected components, and %2 "
                                          "would lose theirs; save the project in the compressed form (.qcp)")
                               .arg(writeTo, ComponentNamesText(prot)));
+    // A component the document cannot name would be left out when it is
+    // read: the save is refused before anything is written.
+    RefuseXmlUnnamed(list);
     const QByteArray text = XmlProjectText(selectedOnly);
     // What no reader would take is not written: the old file stays.
     if (quint64(text.size()) > kMaxXmlProjectBytes)
@@ -241,6 +247,7 @@ bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnl
                                          "can hold; save it in the compressed form")
                               .arg(writeTo)
                               .arg(kMaxXmlProjectBytes >> 20));
+    losses = keptBy(text, true, selectedOnly);
     try {
         common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())));
     } catch (const std::exception& e) {

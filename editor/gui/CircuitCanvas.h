@@ -112,18 +112,16 @@ public:
     // Paints the viewport's part `exposed` (viewport pixels) onto p as the
     // paint event does; p starts at the viewport's top-left.
     void paintViewport(QPainter& p, const QRect& exposed);
-    // The objects of `list` cut to r (virtual, limited to the circuit area)
-    // as an SVG picture of r's size with `description`.
     // The objects of `list` drawn with copy mode onto p, r (virtual) filling
     // p's device from its origin at one unit a pixel.
     void drawListToCanvas(const TRorazodCustomList& list, QPainter& p, const Rect& r);
+    // The rectangle (virtual) that holds everything the objects of `list`
+    // draw: icons, node signs, labels and captions, arrows. Pictures of a
+    // part of the circuit for the outside world are framed by it.
+    Rect drawnFrame(const TRorazodCustomList& list);
+    // The objects of `list` cut to r (virtual) as an SVG picture of r's size
+    // with `description`.
     QByteArray makeMetafile(const TRorazodCustomList& list, Rect r, const QString& description);
-    // The resolution the picture's fonts are drawn at.
-    static constexpr int kMetafileDpi = 72;
-    // `frame` (virtual) grown to take all that drawing `list` paints, its
-    // text measured at `dpi`: node dots on an icon's edge, captions and node
-    // names beside it.
-    Rect drawnFrame(const TRorazodCustomList& list, const Rect& frame, int dpi = kMetafileDpi);
     // The selection within its frame as SVG and PNG on the clipboard; false
     // for an empty selection.
     bool copyGraphics(const QString& description);
