@@ -155,9 +155,7 @@ private:
     // A name given with the command: the text after the word, trimmed.
     std::optional<std::string> commandLineName() const
     {
-        std::string line = ltrim(s_.run.LASTCMD);
-        if (const std::size_t brace = line.find('{'); brace != std::string::npos)
-            line.resize(brace);
+        const std::string& line = s_.run.TYPED;
         if (line.find('.') == std::string::npos)
             return std::nullopt;
         return rtrim(ltrim(line.substr(std::min<std::size_t>(4, line.size()))));

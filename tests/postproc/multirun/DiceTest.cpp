@@ -190,7 +190,7 @@ TEST(Dice, OneRowIsWidenedToThreeBars)
     s.set.NSTATI = 1;
     s.set.NOSCREEN = 1;
     s.set.NOPNG = 0;
-    s.run.LASTCMD = "DICE onerow.lis";
+    s.run.LASTCMD = s.run.TYPED = "DICE onerow.lis";
     s.run.KFILE = 1;
     pp::ScriptedLineSource answers{"", "ABORT"};
     h.con.setCommandFile(&answers);
@@ -239,7 +239,7 @@ TEST(Dice, NamesAndShotCounts)
         pp::Session s;
         s.set.NOSCREEN = 1;
         s.set.NOPNG = 0;
-        s.run.LASTCMD = c.line;
+        s.run.LASTCMD = s.run.TYPED = c.line;
         s.run.KFILE = 1;
         pp::ScriptedLineSource answers;
         for (const auto& a : c.answers)
