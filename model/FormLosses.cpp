@@ -46,38 +46,31 @@ QString className(ObjClass c)
     return n;
 }
 
+// The bytes `write` puts on a stream.
+template <class Write>
+QByteArray written(Write write)
+{
+    QByteArray bytes;
+    {
+        QBuffer s(&bytes);
+        s.open(QIODevice::WriteOnly);
+        write(s);
+    }
+    return bytes;
+}
+
 // What a class stores after the base record every object begins with.
 QByteArray classBytes(const TRorazodObject& obj)
 {
-    QByteArray all, base;
-    {
-        QBuffer s(&all);
-        s.open(QIODevice::WriteOnly);
-        obj.SaveToStream(s);
-    }
-    {
-        QBuffer s(&base);
-        s.open(QIODevice::WriteOnly);
-        WriteBaseRecord(s, obj);
-    }
-    return all.mid(base.size());
+    const QByteArray all = written([&](QBuffer& s) { obj.SaveToStream(s); });
+    return all.mid(written([&](QBuffer& s) { WriteBaseRecord(s, obj); }).size());
 }
 
 // What a component's class appends to the component record.
 QByteArray ownBytes(const TRorazodComp& c)
 {
-    QByteArray all, base;
-    {
-        QBuffer s(&all);
-        s.open(QIODevice::WriteOnly);
-        c.SaveToStream(s);
-    }
-    {
-        QBuffer s(&base);
-        s.open(QIODevice::WriteOnly);
-        WriteCompRecord(s, c, c.Help);
-    }
-    return all.mid(base.size());
+    const QByteArray all = written([&](QBuffer& s) { c.SaveToStream(s); });
+    return all.mid(written([&](QBuffer& s) { WriteCompRecord(s, c, c.Help); }).size());
 }
 
 struct Compare {

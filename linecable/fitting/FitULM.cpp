@@ -321,41 +321,6 @@ void AnchorAtSteadyState(const TULMSettings& cfg, const ULMWork& w, TULMData& ou
         }
 }
 
-// The rms errors of the model's Yc elements and H over the fitting
-// frequencies, as the fits report them.
-void ModelErrors(const ULMWork& w, const TULMData& u, double& accuracyY, double& accuracyH) {
-    const int32_t n = w.n;
-    double sumY = 0.0, sumH = 0.0;
-    for (int32_t m = 0; m < w.nf; ++m) {
-        const TComplex s = w.s.GetC(m);
-        int32_t row = 0;
-        for (int32_t i = 0; i < n; ++i)
-            for (int32_t k = i; k < n; ++k, ++row) {
-                TComplex v(u.YcD.Get(row), 0.0);
-                for (int32_t q = 0; q < u.PolesY; ++q)
-                    v = v + u.YcResidues.GetC(row, q) / (s - u.YcPoles.GetC(q));
-                const TComplex d = v - w.yc[static_cast<size_t>(m)].GetC(i, k);
-                sumY += d.Re * d.Re + d.Im * d.Im;
-            }
-        std::vector<TComplex> basis(static_cast<size_t>(u.PolesH));
-        int32_t p = 0;
-        for (int32_t g = 0; g < u.ModesH; ++g)
-            for (int32_t q = 0; q < u.GroupPoles[static_cast<size_t>(g)] && p < u.PolesH; ++q, ++p)
-                basis[static_cast<size_t>(p)] = TComplex::Exp(s * -u.Tau.Get(g)) / (s - u.HPoles.GetC(p));
-        for (int32_t i = 0; i < n; ++i)
-            for (int32_t k = 0; k < n; ++k) {
-                TComplex v(0.0, 0.0);
-                for (int32_t q = 0; q < u.PolesH; ++q)
-                    v = v + u.HResidues.GetC(i * n + k, q) * basis[static_cast<size_t>(q)];
-                const TComplex d = v - w.h[static_cast<size_t>(m)].GetC(i, k);
-                sumH += d.Re * d.Re + d.Im * d.Im;
-            }
-    }
-    const double rows = n * (n + 1) / 2.0;
-    accuracyY = w.nf > 0 ? std::sqrt(sumY / (rows * w.nf)) : 0.0;
-    accuracyH = w.nf > 0 ? std::sqrt(sumH / (double(n) * n * w.nf)) : 0.0;
-}
-
 // The model's Yc and H at s.
 void ModelAt(const TULMData& u, TComplex s, Matrix& yc, Matrix& h) {
     const int32_t n = u.NumPhases;
@@ -375,6 +340,31 @@ void ModelAt(const TULMData& u, TComplex s, Matrix& yc, Matrix& h) {
                 v = v + u.HResidues.GetC(i * n + k, q) * basis[static_cast<size_t>(q)];
             h.PutC(i, k, v);
         }
+}
+
+// The rms errors of the model's Yc elements and H over the fitting
+// frequencies, as the fits report them.
+void ModelErrors(const ULMWork& w, const TULMData& u, double& accuracyY, double& accuracyH) {
+    const int32_t n = w.n;
+    double sumY = 0.0, sumH = 0.0;
+    Matrix yc, h;
+    for (int32_t m = 0; m < w.nf; ++m) {
+        ModelAt(u, w.s.GetC(m), yc, h);
+        const Matrix& ycRef = w.yc[static_cast<size_t>(m)];
+        const Matrix& hRef = w.h[static_cast<size_t>(m)];
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = 0; k < n; ++k) {
+                if (k >= i) {
+                    const TComplex d = yc.GetC(i, k) - ycRef.GetC(i, k);
+                    sumY += d.Re * d.Re + d.Im * d.Im;
+                }
+                const TComplex d = h.GetC(i, k) - hRef.GetC(i, k);
+                sumH += d.Re * d.Re + d.Im * d.Im;
+            }
+    }
+    const double rows = n * (n + 1) / 2.0;
+    accuracyY = w.nf > 0 ? std::sqrt(sumY / (rows * w.nf)) : 0.0;
+    accuracyH = w.nf > 0 ? std::sqrt(sumH / (double(n) * n * w.nf)) : 0.0;
 }
 
 double LargestDifference(const Matrix& a, const Matrix& b) {

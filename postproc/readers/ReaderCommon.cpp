@@ -620,30 +620,27 @@ struct RecordTargets {
     std::size_t rows;
 };
 
+// True when a word of the block has every bit of `exponent` set.
+template <class Word>
+bool anyExponentAllSet(const unsigned char* p, std::size_t bytes, Word exponent)
+{
+    Word bad = 0;
+    for (std::size_t i = 0; i + sizeof(Word) <= bytes; i += sizeof(Word)) {
+        Word w;
+        std::memcpy(&w, p + i, sizeof(Word));
+        bad |= static_cast<Word>((w & exponent) == exponent);
+    }
+    return bad != 0;
+}
+
 // True when a real of the block (all of `width` bytes, little-endian) is not
 // a finite number: its exponent bits are all set. One pass over the block
 // while it is in the cache, without a branch per value.
 bool anyNotFinite(const unsigned char* p, std::size_t bytes, bool full)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        if (full) {
-            constexpr std::uint64_t e = 0x7ff0000000000000ull;
-            std::uint64_t bad = 0;
-            for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
-                std::uint64_t w;
-                std::memcpy(&w, p + i, 8);
-                bad |= static_cast<std::uint64_t>((w & e) == e);
-            }
-            return bad != 0;
-        }
-        constexpr std::uint32_t e = 0x7f800000u;
-        std::uint32_t bad = 0;
-        for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
-            std::uint32_t w;
-            std::memcpy(&w, p + i, 4);
-            bad |= static_cast<std::uint32_t>((w & e) == e);
-        }
-        return bad != 0;
+        return full ? anyExponentAllSet<std::uint64_t>(p, bytes, 0x7ff0000000000000ull)
+                    : anyExponentAllSet<std::uint32_t>(p, bytes, 0x7f800000u);
     } else {
         for (std::size_t i = 0; i + (full ? 8 : 4) <= bytes; i += full ? 8 : 4)
             if (!std::isfinite(full ? lef64(p + i) : static_cast<double>(lef32(p + i))))
