@@ -1,5 +1,6 @@
 #include "ElementFactory.h"
 
+#include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "model/Components.h"
 #include "model/RunDataCheck.h"
@@ -137,8 +138,8 @@ std::array<TElementMaker, 32>& Makers() {
 // never run: the run would be another circuit than the one drawn.
 ESolverError NoModel(const TRorazodComp& comp) {
     const std::string id = Ansi(comp.Id);
-    return ESolverError("The built-in solver has no model for component " + (id.empty() ? std::string("(no Id)") : id) +
-                        " (" + BareSupportName(Ansi(comp.SupportName)) + "): the run does not start.");
+    return ESolverError("The built-in solver has no model for component " + common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) +
+                        ": the run does not start.");
 }
 
 // A value the deck would not write as typed, or that would be run as some
@@ -150,8 +151,7 @@ void CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
     if (why.isEmpty())
         return;
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
-                       " (" + bare + "): its " + Ansi(why) + ", so the run does not start.");
+    throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, bare) + ": its " + Ansi(why) + ", so the run does not start.");
 }
 
 } // namespace
@@ -364,8 +364,7 @@ TDrawnData ReadReferenceBranch(const TRorazodCustomList& circuit, const TRorazod
     if (!copied) {
         const std::string id = Ansi(comp.Id);
         throw ESolverError("The built-in solver cannot simulate component " +
-                           (id.empty() ? std::string("(no Id)") : id) + " (" +
-                           BareSupportName(Ansi(comp.SupportName)) + "): its " + Ansi(why) +
+                           common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its " + Ansi(why) +
                            ", so the run does not start.");
     }
     TDrawnData d = ReadDrawnComp(*copied);
@@ -410,8 +409,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             kind == TCompName::cnTRAPCHRG) {
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
-                               (id.empty() ? std::string("(no Id)") : id) + " (" +
-                               BareSupportName(Ansi(comp.SupportName)) + "): its element " + SolverClassName(cls) +
+                               common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its element " +
+                               SolverClassName(cls) +
                                " has no model of this kind.");
         }
     }
@@ -442,8 +441,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         if (kind == TCompName::cnUnknown || kind == TCompName::cnLINEPI_6) {
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
-                               (id.empty() ? std::string("(no Id)") : id) + " (" +
-                               BareSupportName(Ansi(comp.SupportName)) + "): its element TSolverLinePI has no data layout of this kind.");
+                               common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) +
+                               ": its element TSolverLinePI has no data layout of this kind.");
         }
         return std::make_unique<TSolverLinePI>(run, ReadDrawnComp(comp), options);
     }
@@ -521,8 +520,7 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         break;
     }
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
-                       " (" + BareSupportName(Ansi(comp.SupportName)) + "): its element " + SolverClassName(cls) +
+    throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its element " + SolverClassName(cls) +
                        " is not available.");
 }
 
