@@ -285,14 +285,6 @@ const std::vector<Named>& NotCompared()
 constexpr double kDt = 1e-5;
 constexpr int kSteps = 2;
 
-std::string Fmt(double x)
-{
-    std::ostringstream s;
-    s.precision(17);
-    s << x;
-    return s.str();
-}
-
 struct Case {
     std::string id;
     std::string member;
