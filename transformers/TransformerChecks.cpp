@@ -1,5 +1,6 @@
 #include "transformers/TransformerChecks.h"
 
+#include "numerics/NumberText.h"
 #include "numerics/EnergyCheck.h"
 #include "numerics/SymmetricSpread.h"
 
@@ -17,12 +18,7 @@ namespace rz::transformers {
 // Named: the library builds as one unit.
 namespace xfchecks {
 
-std::string Num(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
+std::string Num(double v) { return numtext::Significant(v, 10); }
 
 TTransformerFault Fault(const char* control, int col, int row, double value, std::string text)
 {

@@ -1,5 +1,6 @@
 #include "transformers/bctran/BctranPunch.h"
 
+#include "numerics/NumberText.h"
 #include "numerics/EnergyCheck.h"
 
 #include <algorithm>
@@ -16,12 +17,7 @@ namespace bctranpunch {
 // A punch holds one transformer of at most three windings and phases.
 constexpr int kMostConductors = 9;
 
-std::string Num(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
+std::string Num(double v) { return numtext::Significant(v, 10); }
 
 std::string_view Columns(std::string_view line, std::size_t first, std::size_t last)
 {

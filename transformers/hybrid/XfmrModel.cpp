@@ -1,5 +1,6 @@
 #include "transformers/hybrid/XfmrModel.h"
 
+#include "numerics/NumberText.h"
 #include "transformers/hybrid/XfmrCore.h"
 #include "transformers/TransformerChecks.h"
 #include "common/MathConstants.h"
@@ -713,11 +714,7 @@ namespace xfgate {
 // off, relative to their largest entry.
 constexpr double kModelSymmetrySlack = 1e-9;
 
-std::string NumberText(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
+std::string NumberText(double v) { return numtext::Significant(v, 10); }
 
 } // namespace xfgate
 
