@@ -138,8 +138,8 @@ std::array<TElementMaker, 32>& Makers() {
 // never run: the run would be another circuit than the one drawn.
 ESolverError NoModel(const TRorazodComp& comp) {
     const std::string id = Ansi(comp.Id);
-    return ESolverError("The built-in solver has no model for component " + common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) +
-                        ": the run does not start.");
+    return ESolverError("The built-in solver has no model for component " +
+                        common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": the run does not start.");
 }
 
 // A value the deck would not write as typed, or that would be run as some
@@ -151,7 +151,8 @@ void CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
     if (why.isEmpty())
         return;
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, bare) + ": its " + Ansi(why) + ", so the run does not start.");
+    throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, bare) + ": its " +
+                       Ansi(why) + ", so the run does not start.");
 }
 
 } // namespace
@@ -520,8 +521,9 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         break;
     }
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its element " + SolverClassName(cls) +
-                       " is not available.");
+    throw ESolverError("The built-in solver cannot simulate component " +
+                       common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its element " +
+                       SolverClassName(cls) + " is not available.");
 }
 
 } // namespace rz::solver

@@ -189,8 +189,8 @@ void TSolverUM::CheckEnergy(int coilData) const {
 
 void TSolverUM::Refuse(const std::string& what) const {
     const std::string node = NodeCount() > 0 ? NodeRefs.front()->Name : std::string{};
-    throw ESolverError("Universal machine " + common::IdOrNoId(Id) + (node.empty() ? std::string{} : " at node " + node) +
-                       ": " + what + ".");
+    throw ESolverError("Universal machine " + common::IdOrNoId(Id) +
+                       (node.empty() ? std::string{} : " at node " + node) + ": " + what + ".");
 }
 
 bool TSolverUM::DrivesShaft() const {
