@@ -23,9 +23,10 @@ std::string errnoText() { return std::strerror(errno); }
 
 std::filesystem::path resolveWriteTarget(const std::filesystem::path& target)
 {
+    // The system's own bound on a chain of links.
+    constexpr int kMaxHops = 40;
     std::filesystem::path p = target;
-    // A loop of links is left to the write to report.
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops <= kMaxHops; ++hops) {
         std::error_code ec;
         if (!std::filesystem::is_symlink(p, ec))
             return p;
@@ -34,7 +35,10 @@ std::filesystem::path resolveWriteTarget(const std::filesystem::path& target)
             return p;
         p = next.is_absolute() ? next : p.parent_path() / next;
     }
-    return p;
+    // A loop leads to no file: writing would put a file in place of a link
+    // the user made.
+    throw FileWriteError("Cannot write " + target.string() +
+                         ": it is a symbolic link that leads round in a loop to no file");
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)

@@ -18,6 +18,8 @@ public:
 // The file a write of `target` replaces: where `target` is a symbolic link,
 // the file it leads to (through every link of a chain), so that a link to a
 // shared file keeps pointing at it and the shared file gets the new content.
+// Throws FileWriteError for a link whose chain loops (or runs past the
+// system's 40 links) and so names no file.
 std::filesystem::path resolveWriteTarget(const std::filesystem::path& target);
 
 // Streams bytes into a temporary file next to the file `target` names (see

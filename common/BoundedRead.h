@@ -23,6 +23,10 @@ public:
     using FileReadError::FileReadError;
 };
 
+// What the outside engine's listing can be: a long case printing every step
+// stays far below it; the programs that read one hold it whole.
+inline constexpr std::uint64_t kMaxListingFileBytes = std::uint64_t(1) << 30;
+
 // "NAME: larger than the LIMIT bytes a WHAT can hold" (LIMIT with a unit
 // where it is a whole number of them).
 std::string TooLargeMessage(const std::string& name, std::uint64_t limit, std::string_view what);

@@ -9,6 +9,7 @@
 #include "editor/SelectList.h"
 #include "editor/UndoRedo.h"
 #include "model/CompEditors.h"
+#include "model/FormLosses.h"
 #include "model/ObjectXml.h"
 #include "model/Objects.h"
 #include "model/Variables.h"
@@ -292,6 +293,9 @@ public:
     bool ReadProjectImage(bool newCir, bool keepNames, const QByteArray& image, const QString& fileName);
     bool WriteProjectFile(const QString& fileName, bool selectedOnly);
     bool BackupAndSave();
+    // What the last save in a poorer form (XML, the version-5 form) could
+    // not keep, as its notice told it; empty after every other save.
+    TFormLosses LastSaveLosses;
     // The name the next BackupAndSave writes to.
     QString SaveTarget() const;
 
@@ -349,7 +353,12 @@ private:
     bool readContainer(const ZipArchive& zip, bool newCir, bool keepNames);
     void readXmlDocument(QXmlStreamReader& r, bool newCir);
     bool writeProjectFileAs(const QString& fileName, const QString& writeTo, bool selectedOnly);
-    bool writeXmlProjectTo(const QString& writeTo, bool selectedOnly);
+    bool writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses);
+    // The written bytes of a poorer form read back and compared with what
+    // was saved.
+    TFormLosses keptBy(const QByteArray& written, bool xml, bool selectedOnly);
+    // Keeps the losses and tells them, once, after the save.
+    void tellLosses(const TFormLosses& losses, const QString& form, const QString& fileName);
 
     UiServices& ui_;
     UiServices* uiRedirect_ = nullptr;

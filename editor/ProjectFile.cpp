@@ -198,8 +198,13 @@ bool CircuitDocument::WriteProjectFile(const QString& fileName, bool selectedOnl
 bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString& writeTo, bool selectedOnly)
 {
     const QString ext = extensionOf(fileName);
-    if (ext == QStringLiteral(".xml"))
-        return writeXmlProjectTo(writeTo, selectedOnly);
+    LastSaveLosses = {};
+    TFormLosses losses;
+    if (ext == QStringLiteral(".xml")) {
+        const bool written = writeXmlProjectTo(writeTo, selectedOnly, losses);
+        tellLosses(losses, QStringLiteral("XML form"), fileName);
+        return written;
+    }
     QByteArray stream;
     QBuffer out(&stream);
     out.open(QIODevice::WriteOnly);
@@ -211,6 +216,7 @@ bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString&
                              selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList)
                                           : static_cast<const TRorazodCustomList&>(RootList),
                              ViewTopLeft, out);
+        losses = keptBy(stream, false, selectedOnly);
     } else {
         WriteProjectStream(out, selectedOnly);
     }
@@ -219,6 +225,7 @@ bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString&
         auto zip = ZipArchive::createEmpty(writeTo, kContainerLabel);
         zip->setData(zip->add(toCp1252(ProjectEntryName(fileName))), stream);
         zip->saveToFile(writeTo);
+        tellLosses(losses, QStringLiteral("version 5 form"), fileName);
         return true;
     } catch (const LibraryError& e) {
         // The writer's reason (a full disk, a folder without rights) is what
@@ -251,8 +258,13 @@ bool CircuitDocument::BackupAndSave()
     if (!AutoSaveMode && (Settings.BackupFile || OldVersion)) {
         // A project opened through a link is saved, and backed up, where the
         // link leads: the link stays a link.
-        const QString real = QFile::decodeName(QByteArray::fromStdString(
-            common::resolveWriteTarget(std::filesystem::path(QFile::encodeName(FileName).toStdString())).string()));
+        std::filesystem::path resolved;
+        try {
+            resolved = common::resolveWriteTarget(std::filesystem::path(QFile::encodeName(FileName).toStdString()));
+        } catch (const common::FileWriteError& e) {
+            throw EModelError(QString::fromUtf8(e.what()));
+        }
+        const QString real = QFile::decodeName(QByteArray::fromStdString(resolved.string()));
         const QString backup = withExtension(real, OldVersion ? QStringLiteral(".~q5") : QStringLiteral(".~qc"));
         OldVersion = false;
         if (backup != real && QFileInfo::exists(real)) {

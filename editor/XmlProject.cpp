@@ -221,11 +221,18 @@ QByteArray CircuitDocument::XmlProjectText(bool selectedOnly)
 
 bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly)
 {
-    return writeXmlProjectTo(fileName, selectedOnly);
+    TFormLosses losses;
+    const bool written = writeXmlProjectTo(fileName, selectedOnly, losses);
+    tellLosses(losses, QStringLiteral("XML form"), fileName);
+    return written;
 }
 
-bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly)
+bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses)
 {
+    // A component the document cannot name would be left out when it is
+    // read: the save is refused before anything is written.
+    RefuseXmlUnnamed(selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList)
+                                  : static_cast<const TRorazodCustomList&>(RootList));
     const QByteArray text = XmlProjectText(selectedOnly);
     // What no reader would take is not written: the old file stays.
     if (quint64(text.size()) > kMaxXmlProjectBytes)
@@ -233,6 +240,7 @@ bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnl
                                          "can hold; save it in the compressed form")
                               .arg(writeTo)
                               .arg(kMaxXmlProjectBytes >> 20));
+    losses = keptBy(text, true, selectedOnly);
     try {
         common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())));
     } catch (const std::exception& e) {

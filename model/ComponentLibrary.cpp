@@ -788,7 +788,13 @@ void UpdateLibraryArchive(const std::filesystem::path& file, const QString& show
     // writer off the new one. An archive reached through a link is held and
     // written where the link leads.
     const double seconds = std::chrono::duration<double>(wait.Patience).count();
-    const common::FolderLock writers(common::resolveWriteTarget(file).parent_path(), wait.Patience, [&] {
+    std::filesystem::path target;
+    try {
+        target = common::resolveWriteTarget(file);
+    } catch (const common::FileWriteError& e) {
+        throw LibraryError(e.what());
+    }
+    const common::FolderLock writers(target.parent_path(), wait.Patience, [&] {
         if (wait.Waiting)
             wait.Waiting(QStringLiteral("Another store holds the library archive %1; waiting for it at most %2 s")
                              .arg(shown)

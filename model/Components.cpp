@@ -87,6 +87,9 @@ void TRorazodComp::LoadSupport(const QString& supName, QPoint pos, bool withHelp
     UiServices* u = ui();
     bool loaded = false;
     std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(u ? *u : quiet, supName, fromLibrary, loaded);
+    // The template reads the name: the kind of a characteristic, a class's
+    // typical values follow from it, as when the editor places a component.
+    SupportName = supName;
     if (loaded)
         ApplyTemplate(*t, true, withHelp, true, false);
     Pos = pos;

@@ -473,6 +473,24 @@ QString XmlElementName(const TRorazodObject& obj)
     }
 }
 
+namespace {
+
+bool libraryHolds(const QString& name)
+{
+    TComponentLibrary& lib = ComponentLibrary();
+    return lib.IsOpen() && lib.Archive()->indexOf(name + QStringLiteral(".sup")) >= 0;
+}
+
+// MODELS components are named by the library member they came from: the
+// name as the older forms keep it ("WMETER.SUP", a folder and all) and as the
+// library holds it ("WMETER") is one name.
+bool isModelsClass(const TRorazodComp& c)
+{
+    return c.Class() == ObjClass::Model || c.Class() == ObjClass::COMTRADE;
+}
+
+} // namespace
+
 QString CompXmlName(const TRorazodComp& c)
 {
     switch (c.Class()) {
@@ -481,17 +499,57 @@ QString CompXmlName(const TRorazodComp& c)
         if (c.Kind != 24)
             return QStringLiteral("USERDEF");
         break;
-    case ObjClass::Model:
-    case ObjClass::COMTRADE: {
-        TComponentLibrary& lib = ComponentLibrary();
-        const bool known = lib.IsOpen() && lib.Archive()->indexOf(c.SupportName + QStringLiteral(".sup")) >= 0;
-        if (!known)
-            return QStringLiteral("MODEL");
-        break;
-    }
     default: break;
     }
-    return TRorazodComp::BareSupportName(c.SupportName);
+    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+    if (isModelsClass(c) && !libraryHolds(bare))
+        return QStringLiteral("MODEL");
+    return bare;
+}
+
+QString XmlUnnamedReason(const TRorazodComp& c)
+{
+    const QString name = CompXmlName(c);
+    const bool open = ComponentLibrary().IsOpen();
+    // The reader places a component by the library's support file of its
+    // name, a group by the group definition when there is no GROUP.sup.
+    const bool held = libraryHolds(name) || (name == QLatin1String("GROUP") && libraryHolds(QStringLiteral("GROUPDEF")));
+    const QString missing = QStringLiteral("the component library holds no support file %1.sup").arg(name);
+    if (isModelsClass(c) || name == QLatin1String("USERDEF")) {
+        if (!open)
+            return QStringLiteral("no component library is open to name it by");
+        return held ? QString() : missing;
+    }
+    // Other components are named by their own support file, which a library
+    // that is open must hold; without one their names stand as they are.
+    return open && !held ? missing : QString();
+}
+
+void RefuseXmlUnnamed(const TRorazodCustomList& list)
+{
+    QStringList lines;
+    int count = 0;
+    TCompScan scan(list);
+    while (const TRorazodComp* c = scan.Next()) {
+        const QString why = XmlUnnamedReason(*c);
+        if (why.isEmpty())
+            continue;
+        if (++count <= 20)
+            lines << QStringLiteral("%1 at (%2, %3)%4: %5")
+                         .arg(TRorazodComp::BareSupportName(c->SupportName))
+                         .arg(c->Pos.x())
+                         .arg(c->Pos.y())
+                         .arg(c->Caption.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(c->Caption.get()))
+                         .arg(why);
+    }
+    if (count == 0)
+        return;
+    if (count > 20)
+        lines << QStringLiteral("and %1 more").arg(count - 20);
+    throw EModelError(QStringLiteral("The XML form names each component by its support file in the component "
+                                     "library; %1 component(s) could not be named, nothing was written:\n")
+                          .arg(count) +
+                      lines.join(QLatin1Char('\n')));
 }
 
 void WriteBaseXmlAttributes(const TRorazodObject& obj, QXmlStreamWriter& w)

@@ -89,6 +89,13 @@ QByteArray CaptureXmlElement(QXmlStreamReader& r);
 QString XmlElementName(const TRorazodObject& obj);
 // The "Name" attribute of a component element.
 QString CompXmlName(const TRorazodComp& comp);
+// Why the reader could not place `comp` by the name the writer gives it
+// (the library is open and lacks it, or a MODELS component's name needs the
+// library); empty when it can.
+QString XmlUnnamedReason(const TRorazodComp& comp);
+// Throws EModelError naming every component of `list` (into groups) that an
+// XML document could not name.
+void RefuseXmlUnnamed(const TRorazodCustomList& list);
 
 // How the load's report names the element of `obj` whose attributes are `a`.
 QString XmlObjectPlace(const TRorazodObject& obj, const QXmlStreamAttributes& a);

@@ -35,10 +35,10 @@ inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t(16) << 20;
 // A table of numbers a Variables text reads, an imported matrix file.
 inline constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t(64) << 20;
 
-// What the outside engine leaves: a listing (a long case printing every
-// step stays far below the limit; the whole listing is held in memory while
-// it is scanned) and a punch file, model cards of a few kilobytes a phase.
-inline constexpr std::uint64_t kMaxListingFileBytes = std::uint64_t(1) << 30;
+// What the outside engine leaves: a listing (the whole listing is held in
+// memory while it is scanned) and a punch file, model cards of a few
+// kilobytes a phase.
+inline constexpr std::uint64_t kMaxListingFileBytes = common::kMaxListingFileBytes;
 inline constexpr std::uint64_t kMaxPunchFileBytes = std::uint64_t(64) << 20;
 
 // The file by its name as the program holds it; throws

@@ -186,7 +186,17 @@ QWidget* QtUiServices::dialogParent() const
 
 ModalResult QtUiServices::messageBox(const QString& msg, DlgType type, Buttons buttons)
 {
-    QMessageBox box(dialogIcon(type), dialogCaption(type), msg, QMessageBox::NoButton, dialogParent());
+    // A long list (what a save could not keep, one line an object) would
+    // reach past the screen: its head is shown, the whole behind Details.
+    constexpr int kShownLines = 15;
+    const QStringList lines = msg.split(QLatin1Char('\n'));
+    const bool folded = lines.size() > kShownLines + 5;
+    const QString shown = folded ? lines.mid(0, kShownLines).join(QLatin1Char('\n')) +
+                                       QStringLiteral("\n... and %1 more lines (Show Details)").arg(lines.size() - kShownLines)
+                                 : msg;
+    QMessageBox box(dialogIcon(type), dialogCaption(type), shown, QMessageBox::NoButton, dialogParent());
+    if (folded)
+        box.setDetailedText(msg);
     QAbstractButton* allButton = nullptr;
     for (const ButtonMap& m : buttonMap)
         if (buttons & m.button)

@@ -2,6 +2,8 @@
 
 #include "editor/DrawnPictures.h"
 #include "editor/Grafix.h"
+#include "editor/SelectList.h"
+#include "editor/gui/DrawnBounds.h"
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/components/Line3.h"
@@ -567,14 +569,28 @@ void CircuitCanvas::drawListToCanvas(const TRorazodCustomList& list, QPainter& p
         list.GetItem(i)->Draw(g, nodeSizePct_, pmCopy);
 }
 
+Rect CircuitCanvas::drawnFrame(const TRorazodCustomList& list)
+{
+    // The objects' bounds hold their icons and lines; node signs, labels,
+    // captions and arrows may reach beyond them. The drawing is measured at
+    // one unit a pixel, with the text sizes of the pictures made from it.
+    const Rect bounds = GetListBounds(list).Normalized();
+    const QSvgGenerator picture;
+    DrawnBounds measure(picture.logicalDpiY());
+    QPainter p(&measure);
+    drawListToCanvas(list, p, bounds);
+    p.end();
+    const QRectF drawn = measure.Bounds();
+    if (drawn.isNull())
+        return bounds;
+    // Antialiasing reaches a unit further.
+    return Rect{bounds.Left + int(std::floor(drawn.left())) - 1, bounds.Top + int(std::floor(drawn.top())) - 1,
+                bounds.Left + int(std::ceil(drawn.right())) + 1, bounds.Top + int(std::ceil(drawn.bottom())) + 1};
+}
+
 QByteArray CircuitCanvas::makeMetafile(const TRorazodCustomList& list, Rect r, const QString& description)
 {
-    const int s = view_.VirtualSize();
     r = r.Normalized();
-    r.Left = std::max(r.Left, 0);
-    r.Top = std::max(r.Top, 0);
-    r.Right = std::min(r.Right, s);
-    r.Bottom = std::min(r.Bottom, s);
     const int w = std::max(r.Width(), 1), h = std::max(r.Height(), 1);
     QByteArray out;
     QBuffer buf(&out);
@@ -599,7 +615,7 @@ bool CircuitCanvas::copyGraphics(const QString& description)
     TRorazodSelectList& sel = doc_->SelectList;
     if (sel.Count() == 0)
         return false;
-    const Rect r = sel.FrameRect;
+    const Rect r = drawnFrame(sel);
     const QByteArray svg = makeMetafile(sel, r, description);
     // The same picture as pixels for programs that take no vector form.
     const Rect cut = r.Normalized();

@@ -112,11 +112,15 @@ public:
     // Paints the viewport's part `exposed` (viewport pixels) onto p as the
     // paint event does; p starts at the viewport's top-left.
     void paintViewport(QPainter& p, const QRect& exposed);
-    // The objects of `list` cut to r (virtual, limited to the circuit area)
-    // as an SVG picture of r's size with `description`.
     // The objects of `list` drawn with copy mode onto p, r (virtual) filling
     // p's device from its origin at one unit a pixel.
     void drawListToCanvas(const TRorazodCustomList& list, QPainter& p, const Rect& r);
+    // The rectangle (virtual) that holds everything the objects of `list`
+    // draw: icons, node signs, labels and captions, arrows. Pictures of a
+    // part of the circuit for the outside world are framed by it.
+    Rect drawnFrame(const TRorazodCustomList& list);
+    // The objects of `list` cut to r (virtual) as an SVG picture of r's size
+    // with `description`.
     QByteArray makeMetafile(const TRorazodCustomList& list, Rect r, const QString& description);
     // The selection within its frame as SVG and PNG on the clipboard; false
     // for an empty selection.

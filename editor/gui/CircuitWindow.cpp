@@ -1,4 +1,5 @@
 #include "editor/gui/CircuitWindow.h"
+#include "common/AtomicFile.h"
 #include "services/gui/QtDrawTypes.h"
 #include "services/gui/PictureImage.h"
 
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QSvgRenderer>
-#include <QSaveFile>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStyle>
@@ -592,6 +592,8 @@ QByteArray CircuitWindow::MakeMetafile(const TRorazodCustomList& list, const Rec
     return canvas_->makeMetafile(list, r, windowTitle());
 }
 
+Rect CircuitWindow::DrawnFrame(const TRorazodCustomList& list) { return canvas_->drawnFrame(list); }
+
 bool CircuitWindow::CopyGraphics() { return canvas_->copyGraphics(windowTitle()); }
 
 bool CircuitWindow::SaveMetafile(const QString& fileName)
@@ -602,9 +604,16 @@ bool CircuitWindow::SaveMetafile(const QString& fileName)
     if (doc.SelectList.Count() == 0)
         doc.SelectAll(false);
     if (doc.SelectList.Count() > 0) {
-        const QByteArray svg = MakeMetafile(doc.SelectList, doc.SelectList.FrameRect);
-        QSaveFile f(fileName);
-        written = f.open(QIODevice::WriteOnly) && f.write(svg) == svg.size() && f.commit();
+        const QByteArray svg = MakeMetafile(doc.SelectList, DrawnFrame(doc.SelectList));
+        // Written whole or not at all, through a link to its file; a name
+        // that is a loop of links is refused.
+        try {
+            common::writeFileAtomically(QFile::encodeName(fileName).toStdString(),
+                                        std::string_view(svg.constData(), size_t(svg.size())));
+            written = true;
+        } catch (const std::exception&) {
+            written = false;
+        }
     }
     doc.UnselectAll();
     canvas_->repaintAll();
@@ -621,7 +630,7 @@ bool CircuitWindow::PrintCircuit(QPrinter& printer)
         doc.SelectAll(false);
     if (doc.SelectList.Count() == 0)
         return false;
-    const Rect frame = doc.SelectList.FrameRect.Normalized();
+    const Rect frame = DrawnFrame(doc.SelectList);
     QSvgRenderer picture(MakeMetafile(doc.SelectList, frame));
     QPainter p;
     if (!p.begin(&printer))

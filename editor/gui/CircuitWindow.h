@@ -145,6 +145,9 @@ public:
     void ShowObject(TRorazodComp* comp);
     // The picture of a list within r, described by the window's caption.
     QByteArray MakeMetafile(const TRorazodCustomList& list, const Rect& r);
+    // The frame of everything the objects of `list` draw (virtual units):
+    // saved, copied and printed pictures take it.
+    Rect DrawnFrame(const TRorazodCustomList& list);
     bool CopyGraphics();
     // The selection (the whole active level when nothing is selected) as an
     // SVG picture in fileName; nothing stays selected afterwards. False when

@@ -1042,24 +1042,37 @@ bool TCirOldIO::ReadOldProjectFromStream(const QByteArray& stream, TRorazodObjec
     OldCursor c(stream);
     TRorazodObjectList temp(nullptr, true, nullptr, list.Owner);
     const size_t refsBefore = nodeNames ? nodeNames->Refs.size() : 0;
+    // Which record a refusal met, for the user to find it.
+    QString place = QStringLiteral("the object records");
+    const auto record = [&](const char* what, uint32_t i, uint32_t count) {
+        place = QStringLiteral("%1 record %2 of %3 (at byte %4)").arg(QLatin1String(what)).arg(i + 1).arg(count).arg(c.Pos);
+    };
+    const auto refuse = [&](const std::exception& e) {
+        index_.clear();
+        busy.reset();
+        ShowError2(ui_, QStringLiteral("Error reading circuit objects"),
+                   place + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return false;
+    };
     try {
         c.Seek(idx.ObjectPos, "object records");
         for (uint32_t i = 0; i < idx.ObjectCount; ++i) {
+            record("object", i, idx.ObjectCount);
             // Each record takes at least one byte: a count beyond the stream
             // ends at its end.
             auto obj = readObject(c, temp, keepNames, nodeNames, archive);
             temp.AddObject(std::move(obj));
         }
+        place = QStringLiteral("the connection and shape records");
         c.Seek(idx.ConnPos, "connection records");
-        for (uint32_t i = 0; i < idx.ConnCount; ++i)
+        for (uint32_t i = 0; i < idx.ConnCount; ++i) {
+            record("connection or shape", i, idx.ConnCount);
             temp.AddObject(readConnOrShape(c, temp));
-    } catch (const std::exception&) {
+        }
+    } catch (const std::exception& e) {
         if (nodeNames)
             nodeNames->Refs.resize(refsBefore);
-        index_.clear();
-        busy.reset();
-        ShowError(ui_, QStringLiteral("Error reading circuit objects"));
-        return false;
+        return refuse(e);
     }
 
     if (version_ <= 1024 && idx.ModelTextLength > 0 && idx.ModelTextPos <= uint64_t(stream.size()) &&
@@ -1079,6 +1092,7 @@ bool TCirOldIO::ReadOldProjectFromStream(const QByteArray& stream, TRorazodObjec
     }
 
     try {
+        place = QStringLiteral("the variable records");
         if (version_ == 768 && newCir && idx.Variables768 > 0) {
             c.Seek(idx.VariablePos, "variables");
             const uint8_t* b = c.Take(4, "variable count");
@@ -1100,13 +1114,11 @@ bool TCirOldIO::ReadOldProjectFromStream(const QByteArray& stream, TRorazodObjec
             extras.NumSim = idx.NumSim;
             extras.IOPCVP = idx.IOPCVP;
         }
+        place = QStringLiteral("the additional records");
         if (newCir && ((version_ == 1024 && idx.AdditionalCount > 0) || (version_ == 768 && idx.Additional768Size > 0)))
             addOldAdditionalRecords(c, idx, temp);
-    } catch (const std::exception&) {
-        index_.clear();
-        busy.reset();
-        ShowError(ui_, QStringLiteral("Error reading circuit objects"));
-        return false;
+    } catch (const std::exception& e) {
+        return refuse(e);
     }
 
     if (const int clashes = checkGroupNumbers()) {

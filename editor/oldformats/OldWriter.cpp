@@ -654,6 +654,9 @@ void WriteProjectStreamV5(UiServices& ui, const TProjectHeader& header, const TV
     put16(h, 34, uint16_t(vars.Count()));
     put16(h, 36, vars.IOPCVP);
     put16(h, 38, uint16_t(vars.NumSim()));
+    // The Variables hold the switch the runs go by; the project header's
+    // copy of it is not kept up to date.
+    put8(h, 2548, vars.UseParser());
     putPoint(h, 40, topLeft);
     const QByteArray all = h + objs + conns + texts + varRecs;
     if (s.write(all) != all.size())

@@ -1,4 +1,5 @@
 #include "linecable/dialogs/LccDialogActions.h"
+#include "common/AtomicFile.h"
 #include "services/StreamReader.h"
 #include "services/BoundedFile.h"
 
@@ -13,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -34,9 +34,12 @@ QString baseName(const QString& fileName)
 // Writes bytes whole or not at all.
 bool writeWhole(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        error = f.errorString();
+    // Through a link to its file; a name that is a loop of links is refused.
+    try {
+        common::writeFileAtomically(QFile::encodeName(fileName).toStdString(),
+                                    std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
         return false;
     }
     return true;

@@ -30,6 +30,16 @@ int TRorazodSM::roundedData(int n) const
     return std::isfinite(v) && std::fabs(v) < 2e9 ? int(std::nearbyint(v)) : 0;
 }
 
+void TRorazodSM::setStoredMassCount(int n)
+{
+    // Only the machine of support file SM carries its masses as data items;
+    // the other machines of the class keep their own items as they are.
+    if (isSupport(*this, "SM"))
+        SetMassCount(n);
+    else
+        masses_.resize(size_t(std::max(n, 0)));
+}
+
 void TRorazodSM::SetMassCount(int n)
 {
     n = std::max(n, 0);
@@ -102,7 +112,7 @@ void TRorazodSM::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t ve
     if (n < 0 || qint64(n) * kMassRecordSize > s.Left())
         throw EStreamError("The mass count " + std::to_string(n) + " does not fit the " +
                            std::to_string(s.Left()) + " bytes left");
-    SetMassCount(n);
+    setStoredMassCount(n);
     for (MassOutputType& m : masses_) {
         uint8_t b[3];
         s.Bytes(b, 3, "mass output flags");
@@ -142,7 +152,7 @@ void TRorazodSM::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& r
             throw EModelError(QStringLiteral("\"NumMasses\" is %1, but the element holds %2 masses")
                                   .arg(n)
                                   .arg(flags.size()));
-        SetMassCount(n);
+        setStoredMassCount(n);
         std::copy_n(flags.begin(), n, masses_.begin());
     });
 }

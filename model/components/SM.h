@@ -46,6 +46,8 @@ public:
 
 private:
     int roundedData(int n) const;
+    // The mass count a file brings.
+    void setStoredMassCount(int n);
     std::vector<MassOutputType> masses_;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <istream>
 #include <vector>
 
 namespace pp {
@@ -304,6 +305,28 @@ std::string pad(std::string_view s, std::size_t n)
     std::string r(s.substr(0, std::min(n, s.size())));
     r.resize(n, ' ');
     return r;
+}
+
+bool getKeptLine(std::istream& in, std::string& line, std::size_t keep)
+{
+    line.clear();
+    std::streambuf* sb = in.rdbuf();
+    if (!in.good() || !sb)
+        return false;
+    using traits = std::char_traits<char>;
+    int b = sb->sbumpc();
+    if (b == traits::eof()) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return false;
+    }
+    while (b != traits::eof() && b != '\n') {
+        if (line.size() < keep)
+            line.push_back(static_cast<char>(b));
+        b = sb->sbumpc();
+    }
+    if (b == traits::eof())
+        in.setstate(std::ios::eofbit);
+    return true;
 }
 
 } // namespace pp

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ inline std::string after(const std::string& line, std::string_view word)
     const std::size_t p = line.find(word);
     return p == std::string::npos ? std::string() : line.substr(p + word.size());
 }
+
+// The next line of `in` (to its LF, which is dropped), of which at most the
+// first `keep` characters are kept and the rest passed over: a line of any
+// length costs no more memory than the reader uses of it. False at the end.
+bool getKeptLine(std::istream& in, std::string& line, std::size_t keep);
 
 void LOWSTR(std::string& text);
 void NOBLANK(std::string& text);

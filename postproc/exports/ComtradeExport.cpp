@@ -5,6 +5,7 @@
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/D2cu.h"
 #include "postproc/exports/ExportFiles.h"
+#include "common/AtomicFile.h"
 
 #include <algorithm>
 #include <array>
@@ -418,6 +419,16 @@ private:
                 static_cast<std::int32_t>(std::clamp(t, -2147483647.0, 2147483647.0));
         }
 
+        // A name that is a loop of links names no file: nothing is put in
+        // place of the links.
+        for (const fs::path& target : {cfgPath, datPath}) {
+            try {
+                common::resolveWriteTarget(target);
+            } catch (const common::FileWriteError& e) {
+                say(std::string(e.what()) + ": no file written.\n");
+                return false;
+            }
+        }
         const fs::path cfgTmp = cfgPath.string() + ".part";
         const fs::path datTmp = datPath.string() + ".part";
         bool ok = true;

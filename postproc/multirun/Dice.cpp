@@ -81,7 +81,8 @@ public:
     void close() { in_.close(); }
     bool read(std::string& line)
     {
-        if (!std::getline(in_, line))
+        // One character past the width keeps the CR of a CR LF line.
+        if (!getKeptLine(in_, line, kLineLength + 1))
             return false;
         ++lineNo_;
         if (!line.empty() && line.back() == '\r')

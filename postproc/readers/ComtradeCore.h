@@ -20,7 +20,10 @@ public:
     // `firstLine` is the file's line number of lines[0]; with `cutLong` a line
     // is cut where the caller's width ends.
     CfgLines(std::string name, std::vector<std::string> lines, int firstLine, bool cutLong);
+    // Refuses a file larger than a configuration can be before reading it.
     static CfgLines fromFile(const std::string& name);
+    // The most a configuration can take, in a file or a section.
+    static std::uint64_t maxBytes();
     // The next line cut to `maxLen` characters; false at the end of the lines.
     bool next(std::string& out, std::size_t maxLen = 254);
     std::string need(const char* what, std::size_t maxLen = 254);

@@ -85,7 +85,7 @@ int TESTLIN(std::istream& in)
     return mode;
 }
 
-bool LEELIN(std::string& line, std::istream& in, int mode)
+bool LEELIN(std::string& line, std::istream& in, int mode, std::size_t maxLen)
 {
     line.clear();
     const char end = mode == 0 ? '\r' : '\n';
@@ -109,6 +109,8 @@ bool LEELIN(std::string& line, std::istream& in, int mode)
             return true;
         }
         line.push_back(static_cast<char>(b));
+        if (line.size() > maxLen)
+            return true;
     }
 }
 
@@ -136,8 +138,15 @@ ReadOutcome LEECFF(SharedData& data, const ReaderIo& io)
     char section = 0; // 'C' in the configuration, 'O' in the other sections
     DataMarker marker;
     int markerLine = 0;
-    while (LEELIN(line, in, mode)) {
+    // The text before the data is read line by line, its configuration
+    // kept: both as long as a configuration can be, so that a file without
+    // its markers is refused before it fills the memory.
+    const std::uint64_t cap = CfgLines::maxBytes();
+    std::uint64_t cfgBytes = 0;
+    while (LEELIN(line, in, mode, cap)) {
         ++lineNo;
+        if (line.size() > cap)
+            fail(lineNo, "a line of more than " + std::to_string(cap) + " characters before the data");
         if (markerOf(line, what)) {
             std::string why;
             if (dataMarkerOf(what, marker, why)) {
@@ -163,8 +172,13 @@ ReadOutcome LEECFF(SharedData& data, const ReaderIo& io)
         }
         if (section == 0 && !comtrade::trimmed(line).empty())
             fail(lineNo, "the file does not start with the configuration marker");
-        if (section == 'C')
+        if (section == 'C') {
+            cfgBytes += line.size() + 1;
+            if (cfgBytes > cap)
+                fail(lineNo, "the configuration section is larger than the " + std::to_string(cap >> 20) +
+                                 " MiB a configuration can take");
             cfgLines.push_back(line);
+        }
     }
     if (markerLine == 0)
         fail(lineNo + 1, section == 0 ? "the file holds no configuration marker" : "the file holds no data marker");

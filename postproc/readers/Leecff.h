@@ -6,6 +6,7 @@
 #include "postproc/readers/ReaderIo.h"
 
 #include <istream>
+#include <limits>
 #include <string>
 
 namespace pp {
@@ -14,9 +15,11 @@ namespace pp {
 // them (CR LF), else 1 (LF). The stream is left at its start.
 int TESTLIN(std::istream& in);
 
-// One line of any length in the given mode, without its end; false when the
-// stream is at its end before the line.
-bool LEELIN(std::string& line, std::istream& in, int mode);
+// One line in the given mode, without its end; false when the stream is at
+// its end before the line. A line longer than `maxLen` is given as its first
+// maxLen + 1 characters and the reading stops there.
+bool LEELIN(std::string& line, std::istream& in, int mode,
+            std::size_t maxLen = std::numeric_limits<std::size_t>::max());
 
 // Reads the file FILENAME names, as named, into a fresh store and fresh
 // channel tables. A recording that cannot be read throws PlotFileError

@@ -1,4 +1,5 @@
 #include "postproc/readers/Leecom.h"
+#include "common/BoundedRead.h"
 
 #include "postproc/readers/ComtradeCore.h"
 
@@ -26,6 +27,13 @@ using comtrade::trimmed;
 
 // The channel tables hold this many entries at most.
 constexpr int kMaxChannels = 2000;
+// A configuration: its station and count lines, a line of fields of bounded
+// width per channel, at most 999 sampling rates and the closing lines. Far
+// less than this; a file beyond it is no configuration and is not read.
+constexpr std::uint64_t kMaxConfigBytes = std::uint64_t(4) << 20;
+// A field of an ASCII data line: a sample number, a time stamp or a value,
+// with its separator and blanks.
+constexpr std::uint64_t kMaxAsciiFieldChars = 32;
 
 std::string cut(std::string s, std::size_t n)
 {
@@ -93,6 +101,25 @@ bool readInteger(std::string_view text, long long& v)
     return r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
+// The next line of `in` without its LF; at most `max` + 1 characters are
+// kept (more say the line is too long), and the reading stops there. False
+// at the end of the stream.
+bool boundedLine(std::istream& in, std::string& line, std::size_t max)
+{
+    line.clear();
+    std::streambuf* sb = in.rdbuf();
+    int b = sb->sbumpc();
+    if (b == std::char_traits<char>::eof())
+        return false;
+    while (b != std::char_traits<char>::eof() && b != '\n') {
+        line.push_back(static_cast<char>(b));
+        if (line.size() > max)
+            return true;
+        b = sb->sbumpc();
+    }
+    return true;
+}
+
 bool exists(const std::string& name)
 {
     std::error_code ec;
@@ -110,15 +137,28 @@ CfgLines::CfgLines(std::string name, std::vector<std::string> lines, int firstLi
 
 CfgLines CfgLines::fromFile(const std::string& name)
 {
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
+    // The size is looked at before a byte is read.
+    std::string text;
+    try {
+        text = common::ReadBoundedFile(name, kMaxConfigBytes, "COMTRADE configuration");
+    } catch (const common::InputTooLarge& e) {
+        throw PlotFileError(e.what());
+    } catch (const common::FileReadError&) {
         throw PlotFileError("The file " + name + " cannot be opened");
+    }
     std::vector<std::string> lines;
-    std::string l;
-    while (std::getline(in, l))
-        lines.push_back(std::move(l));
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
     return CfgLines(name, std::move(lines), 1, true);
 }
+
+std::uint64_t CfgLines::maxBytes() { return kMaxConfigBytes; }
 
 bool CfgLines::next(std::string& out, std::size_t maxLen)
 {
@@ -436,10 +476,17 @@ private:
         const auto whole = static_cast<std::int64_t>(fs::file_size(dat_));
         const std::int64_t rest = std::max<std::int64_t>(0, whole - sec_.offset);
         const auto size = static_cast<std::uintmax_t>(sec_.length < 0 ? rest : std::min(rest, sec_.length));
-        // Every value needs at least its separator.
-        if (static_cast<std::uintmax_t>(n) * static_cast<std::uintmax_t>(c_.tt + 2) > size + 1)
+        // Every value needs at least its separator, and takes no more than
+        // a field's width: the size says at once whether the data can be
+        // the configuration's samples.
+        const std::uintmax_t perSample = static_cast<std::uintmax_t>(c_.tt + 2);
+        if (static_cast<std::uintmax_t>(n) * perSample > size + 1)
             throw PlotFileError(dat_ + ": " + std::to_string(size) + " bytes cannot hold the " + std::to_string(n) +
                                 " samples of the configuration");
+        const std::uintmax_t lineChars = perSample * kMaxAsciiFieldChars + 2;
+        if (size / lineChars > static_cast<std::uintmax_t>(n))
+            throw PlotFileError(dat_ + ": " + std::to_string(size) + " bytes are more than the " + std::to_string(n) +
+                                " samples of the configuration can take; the file is not read");
         std::ifstream in(dat_, std::ios::binary);
         if (!in || !in.seekg(sec_.offset))
             throw PlotFileError("The file " + dat_ + " cannot be opened");
@@ -454,11 +501,14 @@ private:
         for (int i = 1; i <= n; ++i) {
             std::size_t got = 0;
             while (got < fields) {
-                if (!std::getline(in, line)) {
+                if (!boundedLine(in, line, lineChars)) {
                     ++lineNo;
                     fail("the data file ends at sample " + std::to_string(i) + " of " + std::to_string(n));
                 }
                 ++lineNo;
+                if (line.size() > lineChars)
+                    fail("a line of more than " + std::to_string(lineChars) + " characters holds no sample of " +
+                         std::to_string(fields) + " fields");
                 while (!line.empty() && (line.back() == '\r' || line.back() == '\x1a'))
                     line.pop_back();
                 if (trimmed(line).empty())

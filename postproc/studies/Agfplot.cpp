@@ -1,5 +1,7 @@
 #include "postproc/studies/Agfplot.h"
 
+#include "common/BoundedRead.h"
+
 #include "postproc/commands/console.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/list_input.h"
@@ -12,8 +14,6 @@
 #include <cstring>
 #include <optional>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace pp {
@@ -430,15 +430,22 @@ void AGFPLOT(const AgfplotRun& run, Console& con, FittingArrays& agf, int& count
         return;
     const std::filesystem::path path = con.resolve(*name);
     std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, ec))
-        in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    if (!std::filesystem::is_regular_file(path, ec)) {
         con.print("FILE " + rtrim(*name) + " DOESN'T EXIST\n");
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    in.close();
+    // The size is looked at before a byte is read: the fitter writes a few
+    // lines a pole, far below what the engine's largest output can be.
+    std::string text;
+    try {
+        text = common::ReadBoundedFile(path, common::kMaxListingFileBytes, "fitter output file");
+    } catch (const common::InputTooLarge& e) {
+        con.message(std::string(e.what()) + "\n", run.nolog);
+        return;
+    } catch (const common::FileReadError&) {
+        con.print("FILE " + rtrim(*name) + " DOESN'T EXIST\n");
+        return;
+    }
     con.message("=== OK. A plot of Brennik fitter graphic output\nwill be done reading data from " + rtrim(*name) +
                     "\n\n",
                 run.nolog);

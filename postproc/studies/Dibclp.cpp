@@ -7,6 +7,7 @@
 #include "postproc/plot/CurveTables.h"
 #include "postproc/plotkit/PlotKit.h"
 #include "postproc/studies/Param.h"
+#include "common/BoundedRead.h"
 #include "common/MathConstants.h"
 #include "postproc/commands/utilities.h"
 
@@ -414,15 +415,19 @@ void DIBCLP(Session& s, Console& con, int& counter, const PlotOutput& out)
         con.print("FILE " + shown + " DOESN'T EXIST\n");
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in.is_open())
-        text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
+    // The size is looked at before a byte is read: a file larger than any
+    // data case is refused, not held.
+    std::string text;
+    try {
+        text = common::ReadBoundedFile(path, common::kMaxListingFileBytes, "data case");
+    } catch (const common::InputTooLarge& e) {
+        con.message(std::string(e.what()) + "\n", nolog);
+        return;
+    } catch (const common::FileReadError&) {
         con.message("FILE " + shown + " cannot be read\n", nolog);
         return;
     }
-    DataCaseScan scan(dataCaseCards(text.str()));
+    DataCaseScan scan(dataCaseCards(text));
     const PlotSwitches set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, nolog);
     const FrameTexts texts;
     std::vector<std::string> notes;

@@ -1,9 +1,8 @@
 #include "postproc/studies/ListingSource.h"
 
 #include "postproc/commands/list_input.h"
+#include "common/BoundedRead.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace pp {
 
@@ -26,10 +25,15 @@ ListingSource::ListingSource(std::string text)
 
 std::optional<ListingSource> ListingSource::open(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // The size is looked at before a byte is read: a file larger than any
+    // listing is refused, not held.
+    try {
+        return ListingSource(common::ReadBoundedFile(path, common::kMaxListingFileBytes, "listing file"));
+    } catch (const common::InputTooLarge&) {
+        throw;
+    } catch (const common::FileReadError&) {
         return std::nullopt;
-    return ListingSource(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
 }
 
 const std::string* ListingSource::next()

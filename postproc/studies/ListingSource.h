@@ -17,6 +17,8 @@ public:
     static constexpr std::size_t kWidth = 254;
 
     explicit ListingSource(std::string text);
+    // Nothing for a file that cannot be read; common::InputTooLarge for one
+    // larger than a listing can be (the message names file and limit).
     static std::optional<ListingSource> open(const std::filesystem::path& path);
 
     // Next line, or nothing at the end.

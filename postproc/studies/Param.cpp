@@ -6,6 +6,7 @@
 #include "postproc/studies/JMartiListing.h"
 #include "postproc/studies/ModalListing.h"
 #include "postproc/studies/ListingSource.h"
+#include "common/BoundedRead.h"
 #include "postproc/studies/ModalPlots.h"
 #include "postproc/studies/SemlyenListing.h"
 
@@ -131,8 +132,14 @@ std::optional<ListingSource> openStudyListing(Console& con, const std::string& n
     const std::filesystem::path path = con.resolve(name);
     std::error_code ec;
     std::optional<ListingSource> lis;
-    if (std::filesystem::is_regular_file(path, ec))
-        lis = ListingSource::open(path);
+    if (std::filesystem::is_regular_file(path, ec)) {
+        try {
+            lis = ListingSource::open(path);
+        } catch (const common::InputTooLarge& e) {
+            con.print(std::string(e.what()) + "\n");
+            return std::nullopt;
+        }
+    }
     if (!lis)
         con.print("FILE " + rtrimmed(name) + " DOESN'T EXIST\n");
     return lis;

@@ -129,7 +129,8 @@ std::optional<ShaftData> readShaftData(const std::filesystem::path& path, std::s
         return std::nullopt;
     }
     std::vector<std::string> lines;
-    for (std::string l; lines.size() < 8 && std::getline(in, l);) {
+    // Of each line only its first columns are read.
+    for (std::string l; lines.size() < 8 && getKeptLine(in, l, 80);) {
         if (!l.empty() && l.back() == '\r')
             l.pop_back();
         l.resize(std::max<std::size_t>(l.size(), 10), ' ');

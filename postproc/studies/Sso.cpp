@@ -5,6 +5,7 @@
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/D2cu.h"
 #include "postproc/studies/ListingSource.h"
+#include "common/BoundedRead.h"
 #include "postproc/studies/Param.h"
 
 #include <array>
@@ -125,7 +126,13 @@ void SSO(const std::string& line, int nolog, int kfile, Console& con)
     const std::optional<std::string> name = listingName(line, nolog, kfile, con);
     if (!name)
         return;
-    std::optional<ListingSource> lis = ListingSource::open(con.resolve(*name));
+    std::optional<ListingSource> lis;
+    try {
+        lis = ListingSource::open(con.resolve(*name));
+    } catch (const common::InputTooLarge& e) {
+        con.message(std::string(e.what()) + "; NO TABLE IS WRITTEN\n", nolog);
+        return;
+    }
     const std::optional<SolutionTable> table = lis ? solutionTable(*lis) : std::nullopt;
     if (!table) {
         con.message("THE FILE " + rtrim(*name) + " HOLDS NO STEADY-STATE SOLUTION; NO TABLE IS WRITTEN\n", nolog);

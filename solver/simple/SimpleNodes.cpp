@@ -2,11 +2,14 @@
 
 #include "SimpleParser.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace rz::simple {
 
@@ -213,9 +216,30 @@ double TParserNode::Write() {
     return 0;
 }
 
+int32_t TParserNode::Steps() const {
+    if (steps_ > 0)
+        return steps_;
+    // Without recursion: an operator chain may be as long as the text.
+    int64_t n = 0;
+    std::vector<const TParserNode*> open{this};
+    while (!open.empty()) {
+        const TParserNode* node = open.back();
+        open.pop_back();
+        ++n;
+        const bool statements = node->NodeKind == nkIf || node->NodeKind == nkFor || node->NodeKind == nkWhile;
+        const int upTo = statements ? std::min(node->BodyStart, node->Children.Count()) : node->Children.Count();
+        for (int i = 0; i < upTo; ++i)
+            open.push_back(node->Children.Items(i));
+    }
+    steps_ = static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+    return steps_;
+}
+
 double TParserNode::RunBody(const TParserNodeList& list, int from, bool flag) {
-    for (int i = from; i < list.Count(); ++i)
+    for (int i = from; i < list.Count(); ++i) {
+        Parser->CountSteps(*list.Items(i));
         list.Items(i)->Evaluate(flag);
+    }
     return 0;
 }
 
@@ -228,6 +252,7 @@ double TParserNode::ForLoop(bool flag) {
     const double s = step > 0 ? 1.0 : -1.0;
     int64_t passes = 0;
     while (s * std::nearbyint(Children.Items(1)->Evaluate(false)) >= s * std::nearbyint(Target.Bank->Get(cell()))) {
+        Parser->CountSteps(*Children.Items(1));
         if (++passes > TSimpleParser::kMaxIterations)
             throw EParserError(FormatMessage("Loop exceeds %d passes at pos %d",
                                              {std::to_string(TSimpleParser::kMaxIterations), std::to_string(Pos)}));
@@ -241,6 +266,7 @@ double TParserNode::ForLoop(bool flag) {
 double TParserNode::WhileLoop(bool flag) {
     int64_t passes = 0;
     while (Children.Items(0)->Evaluate(false) > 0) {
+        Parser->CountSteps(*Children.Items(0));
         if (++passes > TSimpleParser::kMaxIterations)
             throw EParserError(FormatMessage("Loop exceeds %d passes at pos %d",
                                              {std::to_string(TSimpleParser::kMaxIterations), std::to_string(Pos)}));

@@ -127,6 +127,9 @@ public:
     double EvaluateHere(bool flag);
     // Hands the owned nodes over.
     virtual void MoveChildrenTo(std::vector<TNodePtr>& out) { Children.MoveTo(out); }
+    // The nodes one evaluation of this node passes, without the statements
+    // of the bodies it runs (they count as they run).
+    int32_t Steps() const;
 
     bool IsConstant = false;
     TSimpleParser* Parser;
@@ -160,6 +163,8 @@ private:
     double Read();
     double ForLoop(bool flag);
     double WhileLoop(bool flag);
+
+    mutable int32_t steps_ = 0;
 };
 
 class TParserIFNode : public TParserNode {

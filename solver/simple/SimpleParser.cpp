@@ -548,6 +548,13 @@ void Fold(TParserNode* top) {
 
 } // namespace
 
+void TSimpleParser::CountSteps(const TParserNode& node) {
+    steps_ += node.Steps();
+    if (steps_ > kMaxSteps)
+        throw EParserError(FormatMessage("Evaluation exceeds %d steps at pos %d",
+                                         {std::to_string(kMaxSteps), std::to_string(node.Pos)}));
+}
+
 double TSimpleParser::Evaluate(int index, bool& ok) {
     ok = true;
     TParserNode* n = nullptr;
@@ -561,6 +568,8 @@ double TSimpleParser::Evaluate(int index, bool& ok) {
             FoldPending = false;
             Fold(n);
         }
+        steps_ = 0;
+        CountSteps(*n);
         return n->Evaluate(false);
     } catch (const EParserError& e) {
         ok = false;

@@ -51,6 +51,11 @@ public:
     static constexpr int kMaxNesting = 500;
     // Passes of one FOR or WHILE before the run-time error.
     static constexpr int64_t kMaxIterations = 1000000;
+    // Steps of one evaluation: every statement run and every loop condition
+    // tested, each by its size, loops within loops all together. A text
+    // whose loops are each within their passes may nest them past any time
+    // a run can wait; beyond this it stops with a run-time error.
+    static constexpr int64_t kMaxSteps = 100000000;
 
     TSimpleParser(TSimpleOwner& owner, std::string text);
     ~TSimpleParser();
@@ -80,6 +85,9 @@ public:
     const TCell* FindVariable(const std::string& name, int64_t& offset) const;
     // A message at a position, unless compilation was abandoned.
     void Error(std::string message, int32_t pos, int32_t len);
+    // Counts `node`'s steps into the evaluation under way; EParserError
+    // past kMaxSteps.
+    void CountSteps(const TParserNode& node);
 
     TSimpleOwner& Owner;
     std::string Text;
@@ -97,6 +105,7 @@ private:
     std::map<std::string, TCell> variables_;
     std::string lastError_;
     int32_t lastErrorPos_ = -1;
+    int64_t steps_ = 0;
     bool compiled_ = false;
 };
 

@@ -28,6 +28,31 @@ TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFile)
     EXPECT_EQ(files, 1);
 }
 
+// A link leads the write to its file; a loop of links leads to none and
+// is refused, the links left as they were.
+TEST(AtomicFile, ALoopOfLinksIsRefusedAndStays)
+{
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_symlink("self.txt", dir / "self.txt");
+    fs::create_symlink("b.txt", dir / "a.txt");
+    fs::create_symlink("a.txt", dir / "b.txt");
+    testsupport::writeFile(dir / "real.txt", "old");
+    fs::create_symlink("real.txt", dir / "link.txt");
+    for (const char* name : {"self.txt", "a.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(writeFileAtomically(dir / name, "new"), FileWriteError);
+        EXPECT_THROW(AtomicFileWriter w(dir / name), FileWriteError);
+        EXPECT_THROW(resolveWriteTarget(dir / name), FileWriteError);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "self.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "a.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "b.txt"));
+    writeFileAtomically(dir / "link.txt", "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(testsupport::readFile(dir / "real.txt"), "new");
+}
+
 TEST(AtomicFile, AbandonedWriterKeepsTheOldContent)
 {
     TempDir dir;

@@ -116,7 +116,10 @@ TEST(CircuitPaint, FrameAroundASelectedComponentButNotAThreePhaseLine)
     }
 }
 
-TEST(CircuitPaint, MetafileIsCutAtTheAreaEdgeAndWellFormed)
+// The picture is the frame asked for, also where it reaches past the
+// circuit area's edge: what is drawn there (a sign of a node on the edge)
+// belongs to it.
+TEST(CircuitPaint, MetafileTakesItsWholeFrameAndIsWellFormed)
 {
     Window w;
     w.comp({10, 40});
@@ -124,7 +127,7 @@ TEST(CircuitPaint, MetafileIsCutAtTheAreaEdgeAndWellFormed)
     const QByteArray svg =
         w.canvas.makeMetafile(*w.doc.ActiveList, Rect{-300, -100, 300, 100}, QStringLiteral("net.qcp <a&b>"));
     ASSERT_FALSE(svg.isEmpty());
-    EXPECT_TRUE(svg.contains("viewBox=\"0 0 300 100\"")) << svg.left(400).constData();
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 600 200\"")) << svg.left(400).constData();
     EXPECT_TRUE(svg.contains("net.qcp &lt;a&amp;b&gt;"));
     TempDir dir;
     writeFile(dir / "cut.svg", svg.toStdString());
@@ -146,8 +149,12 @@ TEST(CircuitPaint, CopyGraphicsPutsSvgAndPngOnlyForASelection)
     ASSERT_NE(mime, nullptr);
     EXPECT_TRUE(mime->data(QStringLiteral("image/svg+xml")).startsWith("<?xml"));
     const QImage png = qvariant_cast<QImage>(mime->imageData());
-    const Rect frame = w.doc.SelectList.FrameRect;
+    const Rect frame = w.canvas.drawnFrame(w.doc.SelectList);
     EXPECT_EQ(png.size(), QSize(frame.Width(), frame.Height()));
+    // The frame holds the selection's own.
+    const Rect own = w.doc.SelectList.FrameRect;
+    EXPECT_LE(frame.Left, own.Left);
+    EXPECT_GE(frame.Right, own.Right);
 }
 
 }  // namespace circuit_paint_gui_test

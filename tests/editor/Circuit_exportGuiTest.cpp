@@ -2,16 +2,21 @@
 // selection or of the whole level, and printing at one millimetre a circuit
 // unit, measured on the rendered page.
 #include "editor/gui/CircuitWindow.h"
+#include "model/Components.h"
 #include "model/Connections.h"
 #include "model/decorations/Shape.h"
 #include "services/ScriptedUiServices.h"
 #include "settings/Settings.h"
 #include "tests/support/TestFiles.h"
 
+#include <QPainter>
 #include <QPrinter>
+#include <QSvgRenderer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -45,6 +50,75 @@ QSize svgSize(const QString& file)
     const QString text = QString::fromStdString(readFile(file.toStdString()));
     const auto m = QRegularExpression(QStringLiteral("viewBox=\"[-\\d.]+ [-\\d.]+ ([\\d.]+) ([\\d.]+)\"")).match(text);
     return m.hasMatch() ? QSize(int(m.captured(1).toDouble()), int(m.captured(2).toDouble())) : QSize();
+}
+
+// Dark pixels of an SVG picture rendered at one unit a pixel.
+int darkPixels(const QByteArray& svg)
+{
+    QSvgRenderer r(svg);
+    const QRectF box = r.viewBoxF();
+    QImage img(std::max(1, int(std::ceil(box.width()))), std::max(1, int(std::ceil(box.height()))),
+               QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    r.render(&p);
+    p.end();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 160;
+    return dark;
+}
+
+// What is drawn past the objects' own frame (node signs past an icon's
+// edge, a caption beside it) is in the saved picture: framed by everything
+// drawn it holds what the same objects give in a far wider frame.
+TEST(Circuit_export, TheSavedPictureHoldsEverythingDrawn)
+{
+    ExportWindow e;
+    auto* c = new TRorazodComp(e.w->document().ActiveList);
+    e.w->document().ActiveList->AddObject(c);
+    c->Pos = {300, 300};
+    c->SetNodeCount(2);
+    for (int n = 1; n <= 2; ++n) {
+        TNode* node = c->GetNode(n);
+        node->Enabled = true;
+        node->NumPhases = 1;
+        node->Position = {n == 1 ? -20 : 20, 0};
+        node->Ground = uint8_t(n == 1 ? 3 : 4);  // signs pointing left and right
+    }
+    c->Caption = QStringLiteral("a caption that runs far past the icon");
+    c->CapPos = {-10, -40};
+    // A turned caption below, drawn through the painter's rotation.
+    auto* d = new TRorazodComp(e.w->document().ActiveList);
+    e.w->document().ActiveList->AddObject(d);
+    d->Pos = {300, 500};
+    d->Caption = QStringLiteral("turned far down the page");
+    d->CapAngl = 270;
+    d->CapPos = {0, 30};
+    TRorazodShape* box = e.rectangle({200, 380}, {320, 420});
+    box->ArrowStyle2 = 1;
+
+    const QByteArray wide = e.w->MakeMetafile(*e.w->document().ActiveList, Rect{0, 0, 800, 800});
+    ASSERT_TRUE(e.w->SaveMetafile(e.path("drawn.svg")));
+    const QByteArray saved = QByteArray::fromStdString(readFile(e.dir / "drawn.svg"));
+    const int all = darkPixels(wide);
+    ASSERT_GT(all, 200);
+    EXPECT_NEAR(darkPixels(saved), all, all / 100);
+    // And no wider than what is drawn: a few units of margin.
+    const QSize size = svgSize(e.path("drawn.svg"));
+    EXPECT_LT(size.width(), 400);
+    EXPECT_LT(size.height(), 500);
+}
+
+// A picture named by a loop of links has no file to go to.
+TEST(Circuit_export, APictureOntoALoopOfLinksIsRefused)
+{
+    ExportWindow e;
+    e.rectangle({100, 100}, {200, 150});
+    std::filesystem::create_symlink("loop.svg", e.dir / "loop.svg");
+    EXPECT_FALSE(e.w->SaveMetafile(e.path("loop.svg")));
+    EXPECT_TRUE(std::filesystem::is_symlink(e.dir / "loop.svg"));
 }
 
 TEST(Circuit_export, NothingSelectedSavesTheLevelASelectionOnlyItself)

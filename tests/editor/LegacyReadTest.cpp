@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <QBuffer>
 
@@ -768,6 +769,13 @@ TEST(legacy_read, AdditionalRecordsOfOneKindMakeOneComponent)
     EXPECT_EQ(other.RootList.Count(), 1);
 }
 
+namespace {
+// The old reader's refusal: its own words, then the record and the cause.
+const QRegularExpression kNamedRefusal(QStringLiteral(
+    "Error reading circuit objects\n(((object|connection or shape) record \\d+ of \\d+ \\(at byte \\d+\\))|"
+    "(the [a-z ]+ records)): \\S.*"));
+} // namespace
+
 TEST(legacy_read, DamagedStreamsChangeNothing)
 {
     V50Stream s;
@@ -805,6 +813,11 @@ TEST(legacy_read, DamagedStreamsChangeNothing)
             ASSERT_TRUE(ReadOldProjectStream(doc, fixtures[0], true, true, nullptr));
             if (!ReadOldProjectStream(doc, d, false, true, nullptr)) {
                 EXPECT_EQ(CurrentStream(doc), before);
+                // A refusal names the record it met and the cause.
+                const QString said = ui.messages().join('\n');
+                if (said.contains(QStringLiteral("Error reading circuit objects"))) {
+                    EXPECT_TRUE(kNamedRefusal.match(said).hasMatch()) << said.toStdString();
+                }
             }
         }
     }
@@ -814,7 +827,7 @@ TEST(legacy_read, DamagedStreamsChangeNothing)
     ScriptedUiServices ui;
     CircuitDocument doc(ui);
     EXPECT_FALSE(ReadOldProjectStream(doc, huge, true, true, nullptr));
-    EXPECT_TRUE(ui.messages().join('\n').contains("Error reading circuit objects"));
+    EXPECT_TRUE(kNamedRefusal.match(ui.messages().join('\n')).hasMatch()) << ui.messages().join('\n').toStdString();
     EXPECT_EQ(doc.RootList.Count(), 0);
     // A header shorter than its layout.
     ScriptedUiServices ui2;

@@ -593,6 +593,30 @@ TEST_F(ProjectFiles, SavesKeepTheModeAndWriteThroughALink)
     }
 }
 
+// A project name that is a loop of links names no file: every form and the
+// save with a backup refuse it, and the links stay links.
+TEST_F(ProjectFiles, SavingOntoALoopOfLinksIsRefused)
+{
+    namespace fs = std::filesystem;
+    for (const bool backup : {false, true})
+        for (const char* name : {"loop.qcp", "loop.xml", "loop.qd5"}) {
+            SCOPED_TRACE(std::string(name) + (backup ? " with backup" : ""));
+            TempDir links;
+            fs::create_symlink(name, links / name);
+            CircuitDocument doc(ui, {backup, {}, {}});
+            sample(doc);
+            doc.FileName = qs(links / name);
+            bool saved = false;
+            EXPECT_THROW(saved = doc.BackupAndSave(), EModelError);
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(fs::is_symlink(links / name));
+            int files = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(links.path()))
+                ++files;
+            EXPECT_EQ(files, 1);
+        }
+}
+
 TEST_F(ProjectFiles, SteadyStateProbeSetsKssout)
 {
     CircuitDocument doc(ui);

@@ -278,6 +278,79 @@ TEST_F(ConsoleInputs, RefusedInputsEndWithAMessageAndWriteNothing)
 // A settings file that is there but cannot be read would make a run with
 // other settings than the user's (other result names, solver settings): the
 // console runs refuse it, naming the file and the cap, and write nothing.
+// An output named by a loop of links names no file: every form a console
+// writes refuses it, and the link stays a link.
+TEST_F(ConsoleInputs, AnOutputThatIsALoopOfLinksIsRefused)
+{
+    for (const char* name : {"loop.qcp", "loop.xml", "loop.qd5", "loop.zod"}) {
+        SCOPED_TRACE(name);
+        fs::create_symlink(name, out / name);
+        const bool deck = std::string(name).ends_with(".zod");
+        const Outcome r = RunTool(deck ? std::vector<std::string>{Tool("rz-deck"), Example("rlc.qcp"), "-o",
+                                                                  (out / name).string(), "--library", Library()}
+                                       : std::vector<std::string>{Tool("rz-proj"), "convert", Example("rlc.qcp"),
+                                                                  (out / name).string(), "--library", Library()},
+                                  home);
+        EXPECT_NE(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("loop"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_symlink(out / name));
+        fs::remove(out / name);
+    }
+    EXPECT_TRUE(FilesUnder(out).empty()) << *FilesUnder(out).begin();
+}
+
+// Murvain looks at a file's size before it reads a file it would refuse: a
+// COMTRADE data file larger than its configuration's samples can take, a
+// configuration larger than any, a listing, a fitter's output or a data
+// case larger than any. Each is refused by its size with the memory held far
+// below the file's.
+TEST_F(ConsoleInputs, MurvainRefusesByTheirSizeFilesNoRecordingOrListingCanBe)
+{
+    std::string log;
+    ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3", (testsupport::sourceDir() / "tests/tools/gen_comtrade.py").string(),
+                                       "all", inputs.string()},
+                                      &log),
+              0)
+        << log;
+    // An ASCII recording whose data file grew to 2.5 GiB, one whose
+    // configuration is a byte over the cap, a listing a byte over its cap
+    // (all sparse: nothing of them is on the disk).
+    fs::copy_file(inputs / "rev1991.cfg", inputs / "grown.cfg");
+    fs::copy_file(inputs / "rev1991.dat", inputs / "grown.dat");
+    fs::resize_file(inputs / "grown.dat", (std::uintmax_t(5) << 29));
+    fs::copy_file(inputs / "rev1991.cfg", inputs / "wide.cfg");
+    fs::copy_file(inputs / "rev1991.dat", inputs / "wide.dat");
+    fs::resize_file(inputs / "wide.cfg", (std::uintmax_t(4) << 20) + 1);
+    fs::resize_file(Input("big.lis", "x"), (std::uintmax_t(1) << 30) + 1);
+    Input("sso.txt", "SSO big.lis\nSTOP\n");
+    // The other study files Murvain reads whole: a fitter's output, a data
+    // case.
+    fs::resize_file(Input("big.agf", "x"), (std::uintmax_t(1) << 30) + 1);
+    Input("agf.txt", "AGFPLOT big.agf\nSTOP\n");
+    fs::resize_file(Input("big.dat", "x"), (std::uintmax_t(1) << 30) + 1);
+    Input("dib.txt", "DIBCLP big.dat\nSTOP\n");
+    const std::string murvain = (testsupport::binaryDir() / "postproc/commands/murvain").string();
+    Limits limits;
+    limits.memory = rlim_t(512) << 20;
+    const struct {
+        const char* what;
+        const char* arg;
+        const char* said;
+    } cases[] = {
+        {"data file of 2.5 GiB", "grown.cfg", "2684354560 bytes are more than the 10 samples of the configuration can take"},
+        {"configuration over its cap", "wide.cfg", "larger than the 4 MiB a COMTRADE configuration can hold"},
+        {"listing over its cap", "@@sso.txt", "larger than the 1024 MiB a listing file can hold"},
+        {"fitter output over its cap", "@@agf.txt", "larger than the 1024 MiB a fitter output file can hold"},
+        {"data case over its cap", "@@dib.txt", "larger than the 1024 MiB a data case can hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = RunTool({"/usr/bin/env", "-C", inputs.string(), murvain, c.arg}, home, limits);
+        EXPECT_TRUE(r.exited) << "ended by signal " << -r.status << "\n" << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    }
+}
+
 TEST_F(ConsoleInputs, ASettingsFileOverItsCapIsNamedAndTheRunRefused)
 {
     fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");

@@ -33,6 +33,7 @@
 #include "tools/FileArgument.h"
 #include "tools/LibraryArgument.h"
 #include "tools/LoadRefusal.h"
+#include "common/AtomicFile.h"
 #include "common/StaleTemps.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,13 @@ int run(int argc, char** argv)
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epochOk);
     if (epochOk)
         zod.Today = [epoch] { return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc()).date(); };
+    // A target that is a loop of links names no file: no deck takes its place.
+    try {
+        common::resolveWriteTarget(outPath);
+    } catch (const common::FileWriteError& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
     // Written beside the target first: a question answered during the
     // writing must leave the target as it was. The name carries the process
     // id, so that what a killed run left is known for stale and removed

@@ -6,7 +6,9 @@
 // ends with status 1, and so does an XML project with a component that could
 // not be read or placed (an XML project is read with the component library,
 // --library): the command would otherwise go on with another circuit than
-// the file's, and writes nothing.
+// the file's, and writes nothing. Saving in the XML form refuses a component
+// it cannot name by the library's support files (a MODELS component without
+// --library), and a form that cannot keep everything says what it left.
 #include "linecable/model/LCCComponent.h"
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/hybrid/XfmrComp.h"
@@ -139,6 +141,8 @@ static int run(int argc, char** argv)
             std::cerr << "cannot write " << args[2] << "\n";
             return 1;
         }
+        // What a poorer form could not keep.
+        printMessages(ui);
     } catch (const std::exception& e) {
         printMessages(ui);
         std::cerr << "rz-proj: " << e.what() << "\n";

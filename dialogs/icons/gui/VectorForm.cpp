@@ -1,4 +1,5 @@
 #include "dialogs/icons/gui/VectorForm.h"
+#include "common/AtomicFile.h"
 #include "services/gui/HelpContext.h"
 
 #include "dialogs/icons/VectorIconDraw.h"
@@ -27,7 +28,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -1040,9 +1040,13 @@ void TVectorForm::ExportTxtClick()
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".txt");
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(VectorIconToText(ed_.icon())) < 0 || !f.commit())
+    const QByteArray text = VectorIconToText(ed_.icon());
+    try {
+        common::writeFileAtomically(QFile::encodeName(name).toStdString(),
+                                    std::string_view(text.constData(), size_t(text.size())));
+    } catch (const std::exception&) {
         ui_.messageBox(QStringLiteral("Incompatible file format"), DlgType::Error, mbOK);
+    }
 }
 
 void TVectorForm::ImportTxtClick()

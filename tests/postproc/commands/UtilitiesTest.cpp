@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace utilities_test {
 
 using pptest::Harness;
@@ -174,4 +176,21 @@ TEST(Oslin, ShellEscapes)
     EXPECT_EQ(pp::VUELVE(1), 2);
 }
 
-}  // namespace utilities_test
+}  // namespace utilities_test// A line longer than its reader uses is passed over, not held: what is kept
+// stops at the width and the next line starts after the line's end.
+TEST(KeptLine, KeepsTheWidthAndPassesOverTheRest)
+{
+    std::istringstream in("abc\r\n" + std::string(1000000, 'x') + "\nlast");
+    std::string line;
+    ASSERT_TRUE(pp::getKeptLine(in, line, 4));
+    EXPECT_EQ(line, "abc\r");
+    ASSERT_TRUE(pp::getKeptLine(in, line, 4));
+    EXPECT_EQ(line, "xxxx");
+    EXPECT_LT(line.capacity(), 1000u);
+    ASSERT_TRUE(pp::getKeptLine(in, line, 4));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(pp::getKeptLine(in, line, 4));
+    EXPECT_TRUE(line.empty());
+}
+
+

@@ -43,6 +43,37 @@ TEST(ComtradeCommand, PendingExportAndAllThenADrawing)
     EXPECT_EQ(h.count("   ---  Instead, the next plot will be sent to IEEE PES-compatible disk files."), 2);
 }
 
+// Files named by a loop of links have no place to go: the export says so,
+// writes nothing and leaves the links.
+TEST(ComtradeCommand, FilesNamedByALoopOfLinksAreRefused)
+{
+    testsupport::TempDir dir;
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(),
+                                       "two_sine", dir.path().string()},
+                                      &out),
+              0)
+        << out;
+    std::filesystem::create_symlink("two_sine.cfg", dir / "two_sine.cfg");
+    pptest::Harness h;
+    h.con.workDir = dir.path();
+    h.con.programFolder = dir.path().string() + "/";
+    h.con.args = {"murvain", "two_sine.pl4"};
+    for (const char* k : {"COMTRADE ALL", ""})
+        h.keys.push(k);
+    pp::Session s;
+    pp::ReaderHooks hooks;
+    hooks.TESTTI = pp::testtiForMurvain;
+    hooks.read = pp::readForMurvain;
+    pptest::FakeRoutines f;
+    pp::CommandHandlers handlers;
+    pp::wireComtrade(hooks, f.r, handlers);
+    pp::runMurvain(s, h.con, hooks, f.r, handlers);
+    EXPECT_EQ(h.count("loop"), 1) << "the refusal names the loop";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "two_sine.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "two_sine.dat"));
+}
+
 // A frequency scan is refused, whether for the next request or ALL at once,
 // and no file is written.
 TEST(ComtradeCommand, AFrequencyScanIsRefusedWithItsReason)

@@ -187,6 +187,17 @@ TEST(CffReader, RefusalsKeepTheEarlierStore)
         {"nocfg", "hello\n" + good, "configuration marker"},
         {"endsamp", replaced("3000,6", "3000,0"), "no samples"},
         {"analog", replaced("1,C1,,,kV,0.25", "1,C1,,,kV,x0.25"), "not a number"},
+        // More text before the data than a configuration can be: refused as
+        // it is met, not held.
+        {"longline", replaced("\r\n", "\r\n" + std::string(std::size_t(5) << 20, 'x') + "\r\n"),
+         "a line of more than"},
+        {"widecfg", replaced("\r\n", [] {
+             std::string lines = "\r\n";
+             for (int i = 0; i < 100000; ++i)
+                 lines += std::string(50, 'y') + "\r\n";
+             return lines;
+         }()),
+         "configuration section is larger"},
     };
     pp::SharedData d = read(rec("mix", ".cff"), 10);
     const auto y = std::vector<double>(d.curves.YDATA);

@@ -69,6 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         THostile{"IndexNotANumber", "A[SQRT(-1)]", false, "Root of negative number"},
         THostile{"EndlessWhile", "WHILE 1 DO ENDWHILE", true, "Loop exceeds 1000000 passes at pos 1"},
         THostile{"EndlessFor", "FOR I = 1 TO 2 DO I = 1 ENDFOR", true, "Loop exceeds 1000000 passes"},
+        // Loops each within its passes, nested past any wait: the work of
+        // one evaluation is bounded as a whole.
+        THostile{"NestedLoops", "FOR I = 1 TO 1000000 DO FOR J = 1 TO 1000000 DO S = S + 1 ENDFOR ENDFOR", true,
+                 "Evaluation exceeds 100000000 steps"},
+        THostile{"WhileInFor", "FOR I = 1 TO 1000000 DO S = 0 WHILE S < 1000000 DO S = S + 1 ENDWHILE ENDFOR", true,
+                 "Evaluation exceeds 100000000 steps"},
         THostile{"ForStepZero", "FOR I = 1 TO 2 BY 0.2 DO ENDFOR", true, "FOR step rounds to 0 at pos 1"},
         THostile{"IndexedAssignmentOutside", "A[4] = 1", true, "Index 4 out of range for A"},
         THostile{"CallWithoutClose", "MAX(1, 2", false, "Token tkSymbolParCl expected"},
