@@ -7,6 +7,7 @@
 #include "converter/RecordFile.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/utilities.h"
+#include "postproc/exports/ComtradeExport.h"
 #include "postproc/exports/D2cu.h"
 #include "postproc/readers/ConsoleLines.h"
 
@@ -474,6 +475,14 @@ ExportData prepareExport(const pp::SharedData& data, const ConverterOptions& opt
     if (!(dt > 0.0))
         throw ExportError("The times of the plot file do not advance: no sampling rate. No file was written.");
     ex.rateText = rateText(1.0 / dt);
+    // A reader that follows a rate would misplace the samples of uneven
+    // times: the stamps time them instead.
+    const pp::Sampling sp = pp::sampling(c.TPOINT.data(), npoint);
+    ex.uneven = sp.uneven;
+    ex.stepFrom = sp.shortest;
+    ex.stepTo = sp.longest;
+    if (ex.uneven)
+        ex.rateText = "0";
     ex.firstDate = dateText(data.hdr.TIME19, opt.KFORM, isRev1991(opt));
     if (ranges && ranges->size() != static_cast<std::size_t>(nvar))
         throw std::logic_error("prepareExport: one range per variable is needed");
@@ -499,7 +508,7 @@ void addChannelBlock(std::string& out, const pp::SharedData& data, const Convert
     for (int i = 1; i <= ex.NA; ++i)
         addLine(out, channelLine(ex, i, w.channel));
     addLine(out, fixed2(freq, 12));
-    addLine(out, rightI(1, w.rates));
+    addLine(out, rightI(ex.uneven ? 0 : 1, w.rates));
     addLine(out, rightS(ex.rateText, w.rate) + "," + rightI(data.hdr.NPOINT, w.points));
     addLine(out, ex.firstDate);
     addLine(out, ex.firstDate);
@@ -549,6 +558,9 @@ std::vector<std::string> COMTRADE(const pp::SharedData& data, const ConverterOpt
         throw std::logic_error("COMTRADE: the records read are not the points of the store");
     const std::vector<ColumnRange> fileRanges = file ? file->ranges() : std::vector<ColumnRange>{};
     const ExportData ex = prepareExport(data, opt, file ? &fileRanges : nullptr);
+    if (ex.uneven)
+        console << "The time step of the plot file is uneven (" << ex.stepFrom << " s to " << ex.stepTo
+                << " s): the configuration gives no sampling rate and the time stamps time the samples.\n";
     const std::string base = (opt.folder / baseName(opt.FILENAME)).string();
     const std::string cfgName = base + ".cfg";
     if (opt.KCFF == 1) {

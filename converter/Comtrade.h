@@ -29,6 +29,10 @@ struct ExportData {
     double TIMEMULT = 1.0;
     std::vector<std::int32_t> STAMP;
     std::string rateText;  // 1/dt with the digits that give the sample times
+    // The times do not follow one step: the configuration gives no sampling
+    // rate (0 rates, rate 0) and the stamps alone time the samples.
+    bool uneven = false;
+    double stepFrom = 0, stepTo = 0; // the shortest and longest step
     std::string firstDate; // dd/mm/yyyy,hh:mm:ss.000000; mm/dd/yy,... in revision 1991
     std::vector<std::string> CHNAME;
     std::vector<char> ccbm;        // 'v', 'p', 'c', 'e' or ' '

@@ -154,6 +154,13 @@ private:
         auto u = std::make_unique<TModelZod>(&c, c.DataCount(), room);
         u->Kind = c.Kind;
         u->ModelName = c.GetModelName().toUpper();
+        // A use of no model would be a card the engine stops on far from
+        // the component that made it.
+        if (u->ModelName.isEmpty())
+            throw EDeckError(QStringLiteral("Component %1: its model text names no model (it must begin with "
+                                            "\"MODEL name\"). Edit the model's text.")
+                                 .arg(c.Id.isEmpty() ? QStringLiteral("(no Id)") : c.Id)
+                                 .toStdString());
         const QString useAs = c.UseAs.text();
         u->UseAsStr = useAs.isEmpty() ? useName(s()) : useAs;
         u->IsProtected = c.IsProtected();

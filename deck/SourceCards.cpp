@@ -116,7 +116,11 @@ private:
         const double m = amplitudeKind == 1 ? std::sqrt(2.0) : amplitudeKind == 2 ? std::sqrt(2.0 / 3.0) : 1.0;
         const bool parser = Zod().aUseParser;
         const bool inSeconds = R(17) != 0;
-        const bool shifted = (c.IsDataNumber(6) || parser) && form == 1;
+        // A balanced set shifts phases B and C from the one angle: a
+        // Variable's name there would put all three phases in phase, so
+        // those take this deck's number; phase A keeps the name.
+        const bool numberAngle = c.IsDataNumber(6) || parser;
+        const bool shifted = form == 1;
         if (shifted && inSeconds && d(5) == 0)
             Fail(QStringLiteral("the frequency (item 5) is zero, so a phase given in seconds cannot be shifted"));
         for (int j = 0; j < J; ++j)
@@ -130,7 +134,7 @@ private:
                         ? Value(d(k + 1) * (1 - 2 * j) * m, 10, QStringLiteral("amplitude of phase %1").arg(p))
                         : Field(k + 1);
                 QString angle;
-                if (shifted && d(5) > 0)
+                if (shifted && d(5) > 0 && (numberAngle || p > 1))
                     angle = inSeconds ? Value(d(6) - (p - 1) / (3 * d(5)), 10,
                                               QStringLiteral("phase angle of phase %1").arg(p)) +
                                             Number(1)

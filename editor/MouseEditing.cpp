@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace rz {
 
@@ -191,7 +192,7 @@ void MouseEditor::feed(const PointerInput& e)
     else if (!held)
         // An operation that only waited (behind a pop-up menu) takes nothing
         // from what ended it: a new click or key is handled as such.
-        HandleEvent(e);
+        handleEvent(e);
 }
 
 void MouseEditor::finish()
@@ -202,13 +203,37 @@ void MouseEditor::finish()
     host_.Grab(false);
 }
 
+// A step that opens a modal window runs an event loop of its own inside
+// the handler: what reaches the canvas meanwhile is no editing of it, and
+// would run an operation (or end it) under the one in hand.
+class MouseEditor::Busy {
+public:
+    explicit Busy(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
+    ~Busy() { flag_ = was_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    bool wasBusy() const { return was_; }
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
 void MouseEditor::RepeatTick()
 {
-    if (tracker_)
+    const Busy busy(busy_);
+    if (tracker_ && !busy.wasBusy())
         tracker_->Repeat();
 }
 
 void MouseEditor::HandleEvent(const PointerInput& e)
+{
+    const Busy busy(busy_);
+    if (!busy.wasBusy())
+        handleEvent(e);
+}
+
+void MouseEditor::handleEvent(const PointerInput& e)
 {
     buttons_ = e.Buttons;
     if (tracker_) {
@@ -279,7 +304,8 @@ void MouseEditor::settleClick()
 
 void MouseEditor::ClickTimeout()
 {
-    if (!pending_)
+    const Busy busy(busy_);
+    if (!pending_ || busy.wasBusy())
         return;
     host_.StartClickTimer(0);
     // A button held still is no drag yet.
@@ -625,6 +651,8 @@ void MouseEditor::keyDown(const PointerInput& e)
 
 void MouseEditor::Wheel(int delta, Qt::KeyboardModifiers mods, QPoint pos)
 {
+    if (busy_)
+        return;
     CircuitView& view = host_.View();
     if (mods.testFlag(Qt::ControlModifier)) {
         host_.ZoomAt(roundEven(WheelZoom(view.ZoomFactor(), delta) * 100), pos);

@@ -187,6 +187,8 @@ public:
     QPoint Confine(QPoint pos) const;
 
 private:
+    class Busy;
+    void handleEvent(const PointerInput& e);
     // Dispatches the pending press as it stands: a click, or a press held.
     void settleClick();
     void mouseDown(const PointerInput& e);
@@ -209,6 +211,8 @@ private:
 
     MouseEditHost& host_;
     EditingCalls& calls_;
+    // A handler is running (and may wait in a modal window's event loop).
+    bool busy_ = false;
     std::unique_ptr<MouseTracker> tracker_;
     bool pending_ = false;
     bool pendingReleased_ = false;

@@ -259,6 +259,13 @@ void TUndoRedo::Clear()
     UpdateActions();
 }
 
+void TUndoRedo::MarkSaved()
+{
+    for (auto* list : {&undo_, &redo_})
+        for (Entry& e : *list)
+            e->Modified = true;
+}
+
 void TUndoRedo::release(Entry entry)
 {
     std::vector<Entry> doomed;

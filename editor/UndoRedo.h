@@ -106,6 +106,9 @@ public:
                          int32_t value2 = 0, int32_t value3 = 0);
     void Cancel();
     void Clear();
+    // The circuit was saved: every step undone or redone from here leads
+    // away from what the file holds, so each marks the circuit modified.
+    void MarkSaved();
     bool IsBusy() const { return busy_; }
     void Undo();
     void Redo();
@@ -155,6 +158,8 @@ public:
     void Push(std::unique_ptr<TUndoRedo> history) { items_.push_back(std::move(history)); }
     std::unique_ptr<TUndoRedo> Pop();
     int Count() const { return int(items_.size()); }
+    // The enclosing levels' histories, outermost first.
+    const std::vector<std::unique_ptr<TUndoRedo>>& Items() const { return items_; }
     bool Empty() const { return items_.empty(); }
 
 private:

@@ -127,7 +127,11 @@ void TRorazodComp::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, 
                 item->Assign(*match);
                 item->Unit = def.Units.text();
             } else {
-                SetDataFromSupport(d, def, reset);
+                // An item the component did not have before (added to the
+                // definitions, or renamed) starts from its default: left
+                // without a value it would run as 0, or as nothing in a
+                // copy that takes the definitions over.
+                SetDataFromSupport(d, def, reset || keepMatching);
             }
         }
     }

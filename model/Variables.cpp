@@ -79,8 +79,23 @@ void TVariables::AddFromText(const QString& s)
     TVariables tmp(ui_, owner_, 100);
     tmp.SetText(s);
     tmp.ParseText();
-    for (int i = 1; i <= tmp.Count(); ++i)
+    const QStringList lines = tmp.GetText().split(QLatin1Char('\n'));
+    for (int i = 1; i <= tmp.Count(); ++i) {
+        if (IndexOf(tmp.GetName(i)) != 0)
+            continue;
         AddVariable(tmp.GetName(i), tmp.GetExpression(i), false);
+        // The line as the other project wrote it, its comment with it: the
+        // one made of name and expression would lose what the user noted.
+        const int line = tmp.GetLineIndex(i);
+        if (line >= 0 && line < lines.size() && !text_.isEmpty()) {
+            const QString own = QString(lines.at(line)).remove(QLatin1Char('\r'));
+            // A line that opens or closes a block comment would comment out
+            // what follows it here: it gives the plain definition instead.
+            if (own.contains(QLatin1Char('=')) && !own.contains(QStringLiteral("/*")) &&
+                !own.contains(QStringLiteral("*/")))
+                text_.last() = own;
+        }
+    }
 }
 
 int TVariables::IndexOf(const QString& name) const

@@ -2,6 +2,7 @@
 
 #include "common/ComponentName.h"
 #include "common/Cp1252.h"
+#include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/RunDataCheck.h"
 #include "model/ObjectKinds.h"
@@ -24,6 +25,7 @@
 #include "model/components/TACS.h"
 #include "model/components/TrfIdeal.h"
 #include "model/components/UM.h"
+#include "model/components/USP.h"
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverProbe.h"
 #include "solver/elements/SolverSource.h"
@@ -47,12 +49,16 @@
 #include "solver/elements/transformers/SolverSatTrafoBank.h"
 #include "solver/elements/transformers/SolverXFMR.h"
 #include "transformers/TransformerRecords.h"
+#include "services/ScriptedUiServices.h"
 #include "solver/tacs/SolverTACS.h"
 #include "solver/tacs/SolverFortran.h"
 #include "solver/elements/machines/SolverSM.h"
 #include "solver/elements/machines/SolverMultiMass.h"
 #include "solver/elements/machines/SolverUM.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -197,6 +203,51 @@ const char* SolverClassName(TSolverClass cls) {
     return kNames[static_cast<std::size_t>(cls)];
 }
 
+static bool SameModelText(QByteArrayView a, QByteArrayView b) {
+    // Line ends and blanks at the ends of lines are no change of the model.
+    const auto lines = [](QByteArrayView t) {
+        QList<QByteArray> out;
+        for (QByteArray line : QByteArray(t.data(), t.size()).replace("\r\n", "\n").replace('\r', '\n').split('\n'))
+            out.append(line.trimmed());
+        while (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        return out;
+    };
+    return lines(a) == lines(b);
+}
+
+bool ModelTextEdited(const TRorazodComp& comp) {
+    const auto* model = dynamic_cast<const TRorazodModel*>(&comp);
+    TComponentLibrary& library = ComponentLibrary();
+    // A component without text (as older files can bring it) is the
+    // library's model by its name alone.
+    if (!model || !library.IsOpen() || model->DataString.get().trimmed().isEmpty())
+        return false;
+    ScriptedUiServices quiet;
+    QByteArray own;
+    const QString member = TRorazodComp::BareSupportName(model->SupportName) + QStringLiteral(".sup");
+    if (!library.LoadHelp(quiet, member, own))
+        return false;
+    return !SameModelText(own, model->DataString.get());
+}
+
+TSolverClass NativeModelClass(const TRorazodComp& c) {
+    using enum TSolverClass;
+    const std::string name = BareSupportName(Ansi(c.SupportName));
+    const bool model = Is<TRorazodModel>(c);
+    if (model && OneOf(name, {"EXTRACT1", "EXTRACT3", "WRITEMAXMIN", "WRITESCREEN", "WRITEPHASOR", "WRITEMONTECARLO"}))
+        return Tracker;
+    if (OneOf(name, {"WMETER", "ABC2RMS", "ABC2FRQ", "ABC2DQ0D", "ABC2DQ0I", "ABC2XYZ", "CAR2POL", "PACKER"}))
+        return SimpleScript;
+    if (model && OneOf(name, {"UI2PQ3", "UI2PQ", "UI2RX", "UI2RXE", "UI2RXEN", "UI2RXL", "ABC2SEQ", "ABC2PHR",
+                              "ABC2PHRF", "ABC2PHRI", "ABC2PHRH", "HARMONICS"}))
+        return Phasors;
+    if (model && OneOf(name, {"W1RELAY21C", "W1RELAY21P", "W1RELAY27", "W1RELAY51", "W1RELAY51I", "W1RELAY59",
+                              "W1RELAY67N", "W1RELAY81", "W1RELAY87L", "W1RELAY87T", "W1RELAY87TT"}))
+        return Relays;
+    return None;
+}
+
 TSolverClass CreateSolverComp(const TRorazodComp* comp) {
     using enum TSolverClass;
     if (!comp)
@@ -209,16 +260,11 @@ TSolverClass CreateSolverComp(const TRorazodComp* comp) {
         if (row.test(c))
             return row.cls;
     const bool model = Is<TRorazodModel>(c);
-    if (model && OneOf(name, {"EXTRACT1", "EXTRACT3", "WRITEMAXMIN", "WRITESCREEN", "WRITEPHASOR", "WRITEMONTECARLO"}))
-        return Tracker;
-    if (OneOf(name, {"WMETER", "ABC2RMS", "ABC2FRQ", "ABC2DQ0D", "ABC2DQ0I", "ABC2XYZ", "CAR2POL", "PACKER"}))
-        return SimpleScript;
-    if (model && OneOf(name, {"UI2PQ3", "UI2PQ", "UI2RX", "UI2RXE", "UI2RXEN", "UI2RXL", "ABC2SEQ", "ABC2PHR",
-                              "ABC2PHRF", "ABC2PHRI", "ABC2PHRH", "HARMONICS"}))
-        return Phasors;
-    if (model && OneOf(name, {"W1RELAY21C", "W1RELAY21P", "W1RELAY27", "W1RELAY51", "W1RELAY51I", "W1RELAY59",
-                              "W1RELAY67N", "W1RELAY81", "W1RELAY87L", "W1RELAY87T", "W1RELAY87TT"}))
-        return Relays;
+    // A native element is the library's own text; a text the user changed
+    // is the model the user means, which the built-in MODELS compiler runs
+    // as written.
+    if (const TSolverClass native = NativeModelClass(c); native != None)
+        return model && ModelTextEdited(c) ? (c.Kind == 46 ? Type94 : Model) : native;
     if (model)
         return c.Kind == 46 ? Type94 : Model;
     if (Is<TRorazodTACS>(c))
@@ -423,6 +469,17 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             TDrawnData drawn = ReadDrawnComp(comp);
             TSolverSwitch::TakeLibraryForm(drawn);
             return std::make_unique<TSolverSwitch>(run, drawn, BuildOptionsFor(TSolverClass::Switch));
+        }
+        // An element of no known kind takes no node and does nothing: the
+        // run would be another circuit than the one drawn.
+        if (SupportNameToCompName(name) == TCompName::cnUnknown) {
+            if (dynamic_cast<const TRorazodUSP*>(&comp)) {
+                const std::string id = Ansi(comp.Id);
+                throw ESolverError("The built-in solver cannot simulate user-specified component " +
+                                   (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
+                                   "): its cards are written for the engine alone, so the run does not start.");
+            }
+            throw NoModel(comp);
         }
         return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
     case TSolverClass::Branch: {

@@ -31,8 +31,18 @@ const char* SolverClassName(TSolverClass cls);
 bool HasNoSolverModel(const std::string& bareSupportName);
 
 // The class by the component's class (descendants included, tested in a
-// fixed order) and its support name; None only for a null component.
+// fixed order) and its support name; None only for a null component. A
+// MODELS component of a model the solver has a native element for takes
+// that element while its text is the library member's, and the MODELS
+// interpreter once the user changed the text.
 TSolverClass CreateSolverComp(const TRorazodComp* comp);
+// The native element of the component's model by its support name (None
+// when the solver has none), whatever its text.
+TSolverClass NativeModelClass(const TRorazodComp& comp);
+// The component is a MODELS component whose text differs from its library
+// member's (line ends and blanks at line ends aside); false for a blank
+// text, and when the library is not open or holds no such member.
+bool ModelTextEdited(const TRorazodComp& comp);
 
 // How the constructor for a drawn component treats one of the class:
 // which classes convert data units by item name, which order their

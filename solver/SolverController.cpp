@@ -1,6 +1,7 @@
 #include "SolverController.h"
 
 #include "services/MsgBoxes.h"
+#include "services/StreamHelpers.h"
 #include "common/AtomicFile.h"
 #include "common/FolderLock.h"
 #include "common/LargeHeap.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <set>
+
+#include <QStringDecoder>
 
 namespace rz::solver {
 
@@ -27,7 +30,7 @@ std::string CheckRunHeader(const TRunSettings& s) {
 
 void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem::path& folder, int index,
                        TLCC_List& lccList) {
-    const QString dir = QString::fromStdString(folder.string() + "/");
+    const QString dir = MessageText(folder.string() + "/");
     TCompScan scan(circuit);
     while (TRorazodComp* c = scan.Next()) {
         auto* lcc = dynamic_cast<TLineCableComp*>(c);
@@ -122,7 +125,7 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     if (header.IPlot < 1 && settings.SimType != 1)
         settings.IPLOT = 0;
     if (const std::string why = CheckRunHeader(settings); !why.empty()) {
-        ShowError(ui_, QString::fromStdString(why));
+        ShowError(ui_, MessageText(why));
         return false;
     }
     FileName = fileName;
@@ -171,7 +174,7 @@ void TSolverController::ReportRefused(bool shown) {
         return;
     if (Series == 1) {
         if (!shown)
-            ShowError(ui_, QString::fromStdString(Refused.front().second));
+            ShowError(ui_, MessageText(Refused.front().second));
         return;
     }
     constexpr std::size_t kListed = 12;
@@ -183,7 +186,7 @@ void TSolverController::ReportRefused(bool shown) {
     else
         text << QStringLiteral("%1 of the %2 simulations were not run; the others are:").arg(NotRun).arg(Series);
     for (std::size_t i = 0; i < Refused.size() && i < kListed; ++i)
-        text << QStringLiteral("Simulation %1: ").arg(Refused[i].first) + QString::fromStdString(Refused[i].second);
+        text << QStringLiteral("Simulation %1: ").arg(Refused[i].first) + MessageText(Refused[i].second);
     if (Refused.size() > kListed)
         text << QStringLiteral("... and %1 more.").arg(Refused.size() - kListed);
     ShowError(ui_, text.join(QLatin1Char('\n')));
@@ -262,7 +265,7 @@ void TSolverController::StartWaiting(bool all) {
                         ThreadDone(run, false);
                     } catch (const std::exception& e) {
                         ShowError(ui_, QStringLiteral("Simulation %1 could not be finished: ").arg(runNo) +
-                                           QString::fromUtf8(e.what()));
+                                           MessageText(e.what()));
                     }
                 },
                 Qt::QueuedConnection);
@@ -283,7 +286,7 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
         const std::string why = "Path " + file.parent_path().string() + "/ not allowed!";
         WriteErrors.push_back(why);
         if (!quiet)
-            ShowError(ui_, QString::fromStdString(why));
+            ShowError(ui_, MessageText(why));
         return;
     }
     const auto pl4 = std::filesystem::path(file).replace_extension(".pl4");
@@ -316,7 +319,7 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
     if (!failure.empty()) {
         WriteErrors.push_back(failure);
         if (!quiet)
-            ShowError(ui_, QString::fromStdString(failure));
+            ShowError(ui_, MessageText(failure));
     }
 }
 
@@ -374,7 +377,7 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
         if (std::find(Warnings.begin(), Warnings.end(), m) == Warnings.end())
             Warnings.push_back(m);
         if (!OnWarnings)
-            ShowError(ui_, QString::fromStdString(m));
+            ShowError(ui_, MessageText(m));
     };
     for (const std::string& m : run->Messages)
         report(m);
@@ -405,6 +408,12 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
         OnWarnings(Warnings);
     if (Finished == NumSim && Header.ShowDebugWindow && OnShow)
         OnShow();
+}
+
+QString MessageText(std::string_view text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString read = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return utf8.hasError() ? AnsiToText(text) : read;
 }
 
 } // namespace rz::solver

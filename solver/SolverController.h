@@ -10,12 +10,14 @@
 #include "solver/elements/lines/LineCableComp.h"
 
 #include <QObject>
+#include <QString>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -163,5 +165,11 @@ void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem:
 
 // Why a header cannot give a run, or empty.
 std::string CheckRunHeader(const TRunSettings& settings);
+
+// A message of a run as the user reads it. The run names components and
+// nodes in the 8-bit code page its listing is written in, while paths and
+// the system's errors come as UTF-8: a text that is valid UTF-8 is read as
+// that, any other as the code page.
+QString MessageText(std::string_view text);
 
 } // namespace rz::solver

@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
+#include "solver/SolverController.h"
 
 #include <QLocale>
 
@@ -44,7 +45,7 @@ TResultCurves ResultCurves(const TSolverThread& run) {
         TResultCurve& curve = out.Curves[static_cast<std::size_t>(j)];
         const std::size_t name = static_cast<std::size_t>(j / perOutput);
         if (name < run.OutputNames.size())
-            curve.Title = QString::fromStdString(run.OutputNames[name]);
+            curve.Title = MessageText(run.OutputNames[name]);
         curve.Points.reserve(static_cast<qsizetype>(rows));
         for (std::size_t i = 0; i < rows; ++i)
             curve.Points.append(QPointF(x[i], run.Results[i * static_cast<std::size_t>(cols) + static_cast<std::size_t>(j)]));
@@ -59,7 +60,18 @@ TResultCurves ResultCurves(const TSolverThread& run) {
     return out;
 }
 
-QStringList CsvLines(const std::vector<TSeriesView>& series) {
+namespace {
+
+// A field of the header row: quoted when it holds the separator or a quote.
+QString CsvField(const QString& text) {
+    if (!text.contains(u',') && !text.contains(u'"'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+QStringList CsvLines(const std::vector<TSeriesView>& series, const QString& xTitle) {
     QStringList lines;
     bool first = true;
     for (const TSeriesView& s : series) {
@@ -67,15 +79,18 @@ QStringList CsvLines(const std::vector<TSeriesView>& series) {
             continue;
         if (first) {
             first = false;
-            lines.reserve(s.Points->size());
+            lines.reserve(s.Points->size() + 1);
+            // Which column is which: the axis and the curves by their names.
+            lines.append(CsvField(xTitle) + u',' + CsvField(s.Name));
             for (const QPointF& p : *s.Points)
                 lines.append(QString::number(p.x(), 'g', 15) + u',' + QString::number(p.y(), 'g', 15));
             continue;
         }
+        lines[0] += u',' + CsvField(s.Name);
         // A longer later series has no line for its extra points.
-        const qsizetype n = std::min(lines.size(), s.Points->size());
+        const qsizetype n = std::min(lines.size() - 1, s.Points->size());
         for (qsizetype i = 0; i < n; ++i)
-            lines[i] += u',' + QString::number((*s.Points)[i].y(), 'g', 15);
+            lines[i + 1] += u',' + QString::number((*s.Points)[i].y(), 'g', 15);
     }
     return lines;
 }

@@ -50,10 +50,12 @@ struct TSeriesView {
     QString Name;
 };
 
-// The export: the first active series gives x and y per point, every later
-// active one appends its y to the line of the same point index. Numbers with
-// '.' whatever the locale, so other programs read the file alike everywhere.
-QStringList CsvLines(const std::vector<TSeriesView>& series);
+// The export: a header row of `xTitle` and the active series' names, then
+// the first active series gives x and y per point, every later active one
+// appends its y to the line of the same point index. Numbers with '.'
+// whatever the locale, so other programs read the file alike everywhere.
+// No active series: no lines.
+QStringList CsvLines(const std::vector<TSeriesView>& series, const QString& xTitle);
 // Writes the lines (each ended by CR LF) in one piece; an empty list gives an
 // empty file. Throws common::FileWriteError.
 void WriteCsvFile(const std::filesystem::path& file, const QStringList& lines);

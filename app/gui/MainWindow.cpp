@@ -193,6 +193,16 @@ MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidg
     wireActions();
     buildSideBar();
 
+    // However the workspace's active window changed (the Windows menu,
+    // Ctrl+Tab, a click, tiling), what shows the active circuit follows
+    // it: a window's own activation report may not come while the main
+    // window itself is not the active one.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        auto* c = qobject_cast<CircuitWindow*>(s);
+        if (c && !c->isHidden() && sideBar_ && sideBar_->ShownCircuit() != c)
+            c->Activate();
+    });
+
     // The "&Windows" menu lists the open circuit windows below its entries.
     if (windows) {
         connect(windows, &QMenu::aboutToShow, this, [this, windows] {
@@ -579,6 +589,21 @@ CircuitWindow* MainWindow::NewCircuit()
 
 void MainWindow::OpenInNewWindow(const QString& fileName)
 {
+    // A project open twice would be saved twice, the later save over the
+    // earlier: its window comes to the front instead.
+    const QFileInfo wanted(fileName);
+    for (CircuitWindow* open : circuitWindows()) {
+        const QFileInfo has(open->document().FileName);
+        const bool same = wanted.exists() && has.exists()
+                              ? wanted.canonicalFilePath() == has.canonicalFilePath()
+                              : wanted.absoluteFilePath() == has.absoluteFilePath();
+        if (same) {
+            mdi_->setActiveSubWindow(open);
+            ShowInformation2(ui_, QStringLiteral("The project ") + fileName + QStringLiteral(" is open already."),
+                             QStringLiteral("Its window is brought to the front."));
+            return;
+        }
+    }
     CircuitWindow* w = NewCircuit();
     sideBar_->SetUpdating(true);
     w->OpenProject(fileName);
@@ -918,6 +943,12 @@ void MainWindow::CircuitWindowsOpen(bool open)
             m->hide();
         action(QStringLiteral("aMapWindow"))->setChecked(false);
     }
+}
+
+void MainWindow::CircuitWindowGoing(CircuitWindow& w)
+{
+    if (sideBar_)
+        sideBar_->CircuitGoing(w);
 }
 
 void MainWindow::RefreshMap()

@@ -160,6 +160,7 @@ public:
     bool IsActiveCircuit(const CircuitWindow& w) const override { return ActiveCircuit() == &w; }
     void UndoActionsChanged(const UndoActionState& undo, const UndoActionState& redo) override;
     void CircuitWindowsOpen(bool open) override;
+    void CircuitWindowGoing(CircuitWindow& w) override;
     void RefreshMap() override;
     // The height the tool bar takes while shown.
     int toolBarHeight() const;

@@ -97,6 +97,10 @@ SingletonWindows::SingletonWindows(MainWindow& main)
     // The tester runs the engine with an argument vector in the tester's
     // own folder, waiting for its end, and starts the plot program.
     modelEditor_->TesterHost.RunEngine = [&main, &settings](const QString& file, const QString& folder, QString& reason) {
+        if (settings.Zod_Cmd.trimmed().isEmpty()) {
+            reason = QStringLiteral("no engine is set (Zod > Setup Zod connection).");
+            return false;
+        }
         TOutsideProgram outside(settings, main);
         if (outside.RunEngineProcess(settings.Zod_Cmd, file, folder, true, settings.Zebhidden, true))
             return true;
@@ -111,6 +115,7 @@ SingletonWindows::SingletonWindows(MainWindow& main)
         return outside.RunEngineProcess(settings.Plot_Cmd, plotFile, QString(), false, false, false);
     };
     modelEditor_->TesterHost.PlotCommand = [&settings] { return settings.Plot_Cmd; };
+    modelEditor_->TesterHost.EngineSet = [&settings] { return !settings.Zod_Cmd.trimmed().isEmpty(); };
     modelEditor_->ShowOutcome = [&main](const QString& outcome) { main.ShowStatus(outcome); };
     modelEditor_->LoadModelTemplate = [&main](QByteArray& help) {
         bool ok = false;

@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTreeWidget>
@@ -409,7 +410,15 @@ void SideBar::buildSimulationPage()
     connect(findNextAction_, &QAction::triggered, this, &SideBar::FindNextVariable);
     connect(btnEditVariables_, &QPushButton::clicked, this, &SideBar::editVariables);
 
-    pages_->addTab(page, QStringLiteral("Simulation"));
+    // A small main window leaves the page less room than its boxes need:
+    // it scrolls rather than cut them off.
+    scriptMemo_->setMinimumHeight(60);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sSimulationScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    pages_->addTab(scroll, QStringLiteral("Simulation"));
 }
 
 void SideBar::buildProjectPage()
@@ -569,6 +578,13 @@ void SideBar::SettingsToSideBar(bool defaults)
     updateFindNext(0);
     CircuitWindow* w = activeCircuit_();
     const bool fromDefaults = !w || defaults;
+    CircuitWindow* next = fromDefaults ? nullptr : w;
+    // The values in the boxes are the shown circuit's: it keeps them (and
+    // its documentation, which is written at this point only) before the
+    // boxes take another's.
+    if (shown_ && shown_ != next && !isHidden())
+        storeAll(*shown_);
+    shown_ = next;
     const TProjectHeader& h = fromDefaults ? settings_.DefaultHeader : w->document().Header;
 
     lesFmin_->setText(FormatGeneral(h.Fmin));
@@ -690,7 +706,13 @@ void SideBar::SidebarChange()
     if (updating_ || isHidden())
         return;
     UpdatingScope scope(updating_);
-    CircuitWindow* w = activeCircuit_();
+    CircuitWindow* w = shown_;
+    if (!w && activeCircuit_()) {
+        // Defaults in the boxes while a circuit is open: they are none of
+        // its values, and the boxes show its own from now on.
+        SettingsToSideBar();
+        return;
+    }
     bool integerShown = false;
     if (!w) {
         TProjectHeader& h = settings_.DefaultHeader;
@@ -716,13 +738,31 @@ void SideBar::storeCircuitSettings(CircuitWindow& w)
     writeCircuitSettings(w, h, simType, cbsUseParser_->isChecked(), numSim, variablesTextOf(scriptMemo_->text()));
 }
 
+CircuitWindow* SideBar::ShownCircuit() const { return shown_; }
+
+void SideBar::CircuitGoing(const CircuitWindow& w)
+{
+    if (shown_ == &w)
+        shown_ = nullptr;
+}
+
 void SideBar::SideBarToSettings()
 {
-    CircuitWindow* w = activeCircuit_();
-    if (isHidden() || !w)
+    if (isHidden())
         return;
+    if (shown_) {
+        UpdatingScope scope(updating_);
+        storeAll(*shown_);
+    }
+    // The commands that sync first work on the active circuit.
+    if (activeCircuit_() != shown_)
+        SettingsToSideBar();
+}
+
+void SideBar::storeAll(CircuitWindow& w)
+{
     UpdatingScope scope(updating_);
-    storeCircuitSettings(*w);
+    storeCircuitSettings(w);
 
     std::vector<std::pair<QString, QString>> rows;
     for (int r = 0; r < revisionGrid_->rowCount(); ++r) {
@@ -732,7 +772,7 @@ void SideBar::SideBarToSettings()
         };
         rows.emplace_back(cell(0), cell(1));
     }
-    ProjectDocumentation& docs = w->document().Docs;
+    ProjectDocumentation& docs = w.document().Docs;
     docs.RevisionText = RevisionTextFromRows(rows);
     docs.Title = sProjectTitle_->text();
     docs.Description = sProjectDescription_->toPlainText();
@@ -744,7 +784,7 @@ void SideBar::revisionEdited()
 {
     if (updating_)
         return;
-    if (CircuitWindow* w = activeCircuit_())
+    if (CircuitWindow* w = shown_)
         w->SetModified(true);
 }
 
@@ -1178,6 +1218,9 @@ void SideBar::editVariables()
     CircuitWindow* w = activeCircuit_();
     if (!w)
         return;
+    // The memo is to show the Variables the editor changes.
+    if (w != shown_)
+        SettingsToSideBar();
     CircuitDocument& doc = w->document();
     QStringList names;
     TCompScan scan(doc.RootList);

@@ -5,6 +5,7 @@
 // no circuit is open) and the "Project" page (a tree of the active circuit's
 // objects and the project's documentation).
 #include <QIcon>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -59,11 +60,21 @@ public:
     void BindActions(const ActionFn& actionOf);
 
     // Fills the side bar from the active circuit, or from the defaults of
-    // new circuits when none is open or `defaults` is set.
+    // new circuits when none is open or `defaults` is set. What it held for
+    // another circuit goes back into that circuit first.
     void SettingsToSideBar(bool defaults = false);
-    // Writes the side bar into the active circuit, before a save, run or
-    // compile.
+    // Writes the side bar into the circuit it shows, before a save, run or
+    // compile of the active circuit; when that is another circuit (the side
+    // bar had not followed a switch of windows yet) the side bar shows the
+    // active one from then on. It never writes one circuit's values into
+    // another.
     void SideBarToSettings();
+    // The circuit whose values the side bar holds; null while it shows the
+    // defaults of new circuits.
+    CircuitWindow* ShownCircuit() const;
+    // A circuit window is going away: its values are no longer the side
+    // bar's to write.
+    void CircuitGoing(const CircuitWindow& w);
     // An edit of one of the bound controls.
     void SidebarChange();
     // Builds the project tree now, shown or not (the "Update" button).
@@ -151,8 +162,12 @@ private:
     void readHeaderInto(TProjectHeader& h, bool& integerShown);
     // The boxes of the first page into the circuit's header, Variables and counts.
     void storeCircuitSettings(CircuitWindow& w);
+    // Everything the side bar holds for `w`, documentation included.
+    void storeAll(CircuitWindow& w);
 
     ActiveCircuitFn activeCircuit_;
+    // The circuit the simulation and documentation pages show.
+    QPointer<CircuitWindow> shown_;
     TSettings& settings_;
     UiServices& ui_;
     bool updating_ = false;

@@ -2,6 +2,9 @@
 
 #include "settings/Settings.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace rz {
 
 namespace zodwizard {
@@ -73,6 +76,17 @@ void ApplyZodWizard(const ZodWizardValues& v, TSettings& s, QString* circuitResu
     s.ProcessPerCore = v.PerCore;
     s.DefaultHeader.AutoError = v.AutoDetect;
     s.DefaultHeader.AutoErrorCode = uint8_t(v.Detect & 0x1Fu);
+}
+
+QString EngineProgramProblem(const QString& command)
+{
+    const QString program = command.trimmed();
+    if (program.isEmpty())
+        return QStringLiteral("No engine is set: runs of the engine and model tests cannot start.");
+    const bool bare = !program.contains(QLatin1Char('/')) && !program.contains(QLatin1Char('\\'));
+    if (bare ? !QStandardPaths::findExecutable(program).isEmpty() : QFileInfo(program).isFile())
+        return {};
+    return QStringLiteral("The program %1 does not exist.").arg(program);
 }
 
 } // namespace rz

@@ -35,6 +35,11 @@ struct ZodWizardValues {
 // The folder part of a path: up to and with the last '/', '\' or ':'.
 QString FolderPartOf(const QString& path);
 
+// What is wrong with the engine program `command` names: "" when it is a
+// file there (or a program found on the search path by its bare name),
+// else why the runs could not start it.
+QString EngineProgramProblem(const QString& command);
+
 // The values the wizard starts with; `circuitResultDir` is the active
 // circuit's result folder (null without a circuit window).
 ZodWizardValues ZodWizardFromSettings(const TSettings& s, const QString* circuitResultDir);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace rz {
 
@@ -26,6 +27,13 @@ constexpr std::array<const char*, kVectorToolCount> kStatus{
     "Mode: Add node connection", "Mode: Add arrow"};
 
 bool isDrawingTool(VectorTool t) { return int(t) >= int(VectorTool::Text); }
+
+// The shapes of two points, which a second press or a drag ends.
+bool isTwoPointTool(VectorTool t)
+{
+    return t == VectorTool::Line || t == VectorTool::Rectangle || t == VectorTool::Ellipse ||
+           t == VectorTool::NodeConn || t == VectorTool::Arrow;
+}
 
 Rect boxOf(QPoint a, QPoint b) { return Rect{a.x(), a.y(), b.x(), b.y()}.Normalized(); }
 
@@ -157,8 +165,14 @@ QSize VectorIconEditor::textExtent(const TIconText& t) const
 
 void VectorIconEditor::setTool(VectorTool t)
 {
-    if (pn_ > 0 && t != tool_)
+    if (pn_ > 0 && t != tool_) {
+        // A two-point shape ends as the user sees it: its second point where
+        // the pointer took it, not collapsed onto the first.
+        if (auto* s = dynamic_cast<TIconShape*>(el_); s && pn_ == 1 && isTwoPointTool(tool_) &&
+                                                       s->PointCount() >= 2 && s->GetPoint(2) != s->GetPoint(1))
+            pn_ = 2;
         finishElement();
+    }
     tool_ = t;
 }
 
@@ -383,6 +397,8 @@ bool VectorIconEditor::press(QPoint p, bool left, bool shift)
 {
     if (isDrawingTool(tool_)) {
         if (pn_ == 0) {
+            // A drag from here ends a two-point shape where it is let go.
+            creatingPress_ = isTwoPointTool(tool_) ? std::optional<QPoint>(p) : std::nullopt;
             if (tool_ == VectorTool::NodeConn)
                 p = snap10(p);
             addElement(p);
@@ -426,10 +442,7 @@ bool VectorIconEditor::press(QPoint p, bool left, bool shift)
             }
             break;
         default:
-            s->SetPointCount(1);
-            pn_ = 1;
-            addPoint(diagonal(p, shift), true);
-            finishElement();
+            placeSecondPoint(p, shift);
             break;
         }
         return false;
@@ -685,8 +698,23 @@ void VectorIconEditor::endDrag()
     updateFrame();
 }
 
-void VectorIconEditor::release(QPoint p)
+void VectorIconEditor::placeSecondPoint(QPoint p, bool shift)
 {
+    auto* s = static_cast<TIconShape*>(el_);
+    s->SetPointCount(1);
+    pn_ = 1;
+    addPoint(diagonal(p, shift), true);
+    finishElement();
+}
+
+void VectorIconEditor::release(QPoint p, bool shift)
+{
+    const std::optional<QPoint> created = std::exchange(creatingPress_, std::nullopt);
+    if (created && pn_ == 1 && isTwoPointTool(tool_) && p != *created) {
+        modified = true;
+        placeSecondPoint(p, shift);
+        return;
+    }
     if (drag_ == Drag::None)
         return;
     if (p != last_ && drag_ != Drag::Rubber)

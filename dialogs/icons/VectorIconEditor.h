@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rz {
@@ -130,7 +131,10 @@ public:
     // A move with a button held (or a construction running). `leftShift`
     // is read on every move.
     void move(QPoint p, bool leftShift);
-    void release(QPoint p);
+    // A release; after a drag from the press that created a two-point shape
+    // (line, rectangle, ellipse, node connection, arrow) it places the
+    // shape's second point there and ends the shape, as a second press would.
+    void release(QPoint p, bool shift = false);
     // Escape: a drag ends keeping its changes; a rubber band selects nothing.
     void escape();
     bool dragging() const { return drag_ != Drag::None; }
@@ -176,6 +180,7 @@ private:
     void addElement(QPoint p);
     void addPoint(QPoint p, bool refresh);
     void finishElement();
+    void placeSecondPoint(QPoint p, bool shift);
     void followPointer(QPoint p, bool shift);
     QPoint diagonal(QPoint p, bool shift) const;
     void moveElement(TIconElement& e, QPoint d);
@@ -191,6 +196,8 @@ private:
     std::vector<TIconElement*> sel_;
     TIconElement* el_ = nullptr;
     int pn_ = 0;
+    // Where the press that created a two-point shape was, until its release.
+    std::optional<QPoint> creatingPress_;
     QPoint gBezier_;
     VectorTool tool_ = VectorTool::Select;
     double zf_ = 2;

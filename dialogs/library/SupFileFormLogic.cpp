@@ -481,8 +481,14 @@ bool SupFileFormLogic::NumNodeChanged(const QString& text)
         const int before = int(NodeRows.size());
         sp.SetNodeCount(n);
         NodeRows.resize(size_t(n));
-        for (int r = before + 1; r <= n; ++r)
+        for (int r = before + 1; r <= n; ++r) {
+            // A node comes with one phase: the grid refuses a row of none,
+            // and the user would have to mend every row added.
+            SUPNode node = sp.GetNode(r);
+            node.NumPhases = std::max<uint8_t>(node.NumPhases, 1);
+            sp.SetNode(r, node);
             fillNodeRow(r);
+        }
     }
     return true;
 }
@@ -651,6 +657,14 @@ void SupFileFormLogic::SaveAsButtonClick()
         QString answer = upperBaseName(FName);
         if (!ui_.inputQuery(QStringLiteral("Standard library"), QStringLiteral("Component name:"), answer))
             return;
+        // The library has no folders: a name with one would be saved under
+        // its last part, another member than the one asked for.
+        if (answer.contains(u'/') || answer.contains(u'\\')) {
+            ShowError(ui_, QStringLiteral("A library component's name cannot hold \"/\" or \"\\\": \"%1\" "
+                                          "was not saved.")
+                               .arg(answer));
+            return;
+        }
         const QString base = upperBaseName(answer);
         if (base.isEmpty() || base == QStringLiteral("NONAME"))
             return;

@@ -4,12 +4,19 @@
 #include "model/ExprHelpers.h"
 #include "services/CardFields.h"
 #include "services/TextFileHelpers.h"
+#include "solver/models/ModelOwner.h"
+#include "solver/models/ModelsParser.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace rz {
 
@@ -245,6 +252,52 @@ TesterRun RunTester(const QString& folder, const QString& modelText, const Teste
         lines.removeLast();
     run.Scan = ScanListing(lines, ModelLines(modelText));
     return run;
+}
+
+BuiltInCheck CheckWithBuiltInCompiler(const QString& modelText, const TesterSetup& setup)
+{
+    BuiltInCheck out;
+    // The editor counts lines by line feeds; the compiler's positions are
+    // in the same 8-bit text.
+    const std::string text = common::utf8ToCp1252(QString(modelText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString());
+    models::TPlainModelOwner owner;
+    for (const TesterDataRow& d : setup.Data)
+        owner.Data.push_back(EvaluateDefault(d.Value, 1.0));
+    const double dt = EvaluateDefault(setup.TimeStep, 1e-5);
+    const double tmax = EvaluateDefault(setup.MaxTime, 0.1);
+    owner.StepFields.SampleDt = dt;
+    struct Found {
+        int line;
+        int col;
+        QString text;
+    };
+    std::vector<Found> found;
+    models::TModelsParser parser(owner, text);
+    try {
+        parser.Compile(dt, tmax);
+    } catch (const models::EParserError& e) {
+        models::TErrorInfo at;
+        at.Pos = std::max<int32_t>(e.Pos, 0);
+        const auto lc = at.PosToLineCol(text);
+        found.push_back({e.Pos >= 0 ? lc.Line : 0, lc.Col, QString::fromStdString(common::cp1252ToUtf8(e.what()))});
+    } catch (const models::EModelsFault& e) {
+        found.push_back({0, 0, QString::fromStdString(common::cp1252ToUtf8(e.what()))});
+    }
+    for (int i = 0; i < parser.Errors.Count(); ++i) {
+        const auto lc = parser.Errors.Objects(i).PosToLineCol(text);
+        found.push_back({lc.Line, lc.Col, QString::fromStdString(common::cp1252ToUtf8(parser.Errors.Strings(i)))});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        // Messages that name no place come last.
+        const int la = a.line > 0 ? a.line : INT32_MAX, lb = b.line > 0 ? b.line : INT32_MAX;
+        return la != lb ? la < lb : a.col < b.col;
+    });
+    for (const Found& f : found)
+        out.Messages << (f.line > 0 ? QStringLiteral("Line %1: %2").arg(f.line).arg(f.text) : f.text);
+    out.Ok = found.empty();
+    if (!found.empty() && found.front().line > 0)
+        out.ErrorLine = found.front().line - 1;
+    return out;
 }
 
 } // namespace rz

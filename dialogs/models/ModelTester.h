@@ -69,4 +69,15 @@ TesterRun RunTester(const QString& folder, const QString& modelText, const Teste
 // 8-bit text of the model lines split as the tester and the editor count them.
 QStringList ModelLines(const QString& modelText);
 
+// The model compiled by the program's own MODELS compiler, with the
+// setup's data values, time step and end time: the check a user without an
+// engine gets. ErrorLine is the 0-based line of the first message in the
+// text, -1 when none can be placed; every message with its line number.
+struct BuiltInCheck {
+    bool Ok = false;
+    int ErrorLine = -1;
+    QStringList Messages;
+};
+BuiltInCheck CheckWithBuiltInCompiler(const QString& modelText, const TesterSetup& setup);
+
 } // namespace rz

@@ -22,6 +22,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace rz {
 
@@ -105,7 +106,7 @@ void Placing::placed(TRorazodObject* obj, int undoKind, QPoint pointer)
 
 // ---------------------------------------------------------------- drawn objects
 
-bool Placing::MatchConnectionPhases(TRorazodConn& conn)
+bool Placing::MatchConnectionPhases(TRorazodConn& conn, int* askPhases)
 {
     conn.Color = 0;
     uint32_t colour = 0;
@@ -149,7 +150,8 @@ bool Placing::MatchConnectionPhases(TRorazodConn& conn)
         conn.Color = 0xFFFFFF;
         if (conn.Caption.isEmpty() && conn.NumPhases != 3)
             conn.Caption = QString::number(conn.PhaseOffs);
-        host_.EditConnection(conn, larger);
+        if (askPhases)
+            *askPhases = larger;
         return true;
     }
     return false;
@@ -163,17 +165,33 @@ bool Placing::AddConnection(QPoint start, QPoint end, int phases)
     conn->NumPhases = uint8_t(std::clamp(phases, 0, 255));
     conn->End1 = TGrafix::SnapPt(start, 10);
     conn->End2 = TGrafix::SnapPt(end, 10);
-    // The dialog edits a wire that is not in the circuit yet: the New
-    // Connection entry below holds what it settled.
-    const bool r = MatchConnectionPhases(*conn);
+    int askPhases = 0;
+    const bool ask = MatchConnectionPhases(*conn, &askPhases);
     conn->CapPos = QPoint(3, 3);
     TRorazodConn* wire = conn.release();
     doc_.ActiveList->AddObject(wire);
     doc_.Repaint();
     host_.RefreshMap();
+    // The entry holds the wire itself: what its dialog settles later is
+    // what undo takes away and redo brings back.
     doc_.UndoRedo->RecordAndCommit(ukNewConnection, nullptr, wire);
     doc_.SetModified(true);
-    return r;
+    pendingWire_ = ask ? wire : nullptr;
+    pendingPhases_ = askPhases;
+    return ask;
+}
+
+bool Placing::AskPendingConnection()
+{
+    TRorazodConn* wire = std::exchange(pendingWire_, nullptr);
+    // Undone, deleted or left behind in another level meanwhile: the wire
+    // is no longer the user's to settle here.
+    if (!wire || doc_.ActiveList->IndexOf(wire) < 0)
+        return false;
+    host_.EditConnection(*wire, pendingPhases_);
+    doc_.Repaint();
+    host_.RefreshMap();
+    return true;
 }
 
 bool Placing::AddLine3(QPoint start, QPoint end, double length)

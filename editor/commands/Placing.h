@@ -43,8 +43,8 @@ public:
     // The pointer goes to a circuit point (virtual units).
     virtual void MovePointer(QPoint v) {}
     virtual void RefreshMap() {}
-    // The connection dialog on a wire that is not in the circuit yet;
-    // `phases` is the larger phase count of its two ends.
+    // The connection dialog on a new wire whose ends disagree; `phases` is
+    // the larger phase count of its two ends.
     virtual bool EditConnection(TRorazodConn& conn, int phases) { return false; }
     // The picture a new picture object starts with.
     virtual QImage PictureImage() const;
@@ -79,11 +79,20 @@ public:
     PlacingSettings& Settings() { return settings_; }
 
     // --- drawn objects; true when an object was made ---
-    // True when the new wire opened its dialog.
+    // True when the new wire's ends disagree in a way the user settles in
+    // its dialog. The wire is in the circuit and recorded already; the
+    // question waits for AskPendingConnection, which the window calls once
+    // the mouse event that ended the drawing is over: a modal dialog inside
+    // the mouse handling would run while the canvas still holds the input.
     bool AddConnection(QPoint start, QPoint end, int phases);
     // Settles the wire's phase count, colour and phase offset from what its
-    // ends touch; true when the dialog opened.
-    bool MatchConnectionPhases(TRorazodConn& conn);
+    // ends touch; true when the user is to be asked, with the larger phase
+    // count of the two ends in `askPhases`.
+    bool MatchConnectionPhases(TRorazodConn& conn, int* askPhases = nullptr);
+    // The dialog of the wire AddConnection left to settle, when it is still
+    // in the level being edited; false when there was nothing to ask.
+    bool AskPendingConnection();
+    bool ConnectionPending() const { return pendingWire_ != nullptr; }
     bool AddLine3(QPoint start, QPoint end, double length);
     // Shape kinds 0 line, 2 rectangle, 3 ellipse, 4 arrow.
     bool AddShape(int kind, QPoint start, QPoint end);
@@ -109,6 +118,8 @@ private:
     CircuitDocument& doc_;
     PlacingHost& host_;
     PlacingSettings settings_;
+    TRorazodConn* pendingWire_ = nullptr;
+    int pendingPhases_ = 0;
 };
 
 } // namespace rz

@@ -29,6 +29,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -186,6 +187,7 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
 
 CircuitWindow::~CircuitWindow()
 {
+    host_.CircuitWindowGoing(*this);
     // The base class reports the window's last state change while it is
     // destroyed, when this window is no longer there to handle it.
     disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
@@ -268,8 +270,14 @@ bool CircuitWindow::drawn(int tool, QPoint start, QPoint end, int width)
 {
     CircuitDocument& doc = document();
     if (tool == 0) {
-        if (!doc.DrawLine3)
-            return placing_->AddConnection(start, end, width);
+        if (!doc.DrawLine3) {
+            if (!placing_->AddConnection(start, end, width))
+                return false;
+            // Asked once the click that ended the drawing is handled and
+            // the canvas has let go of the mouse and keyboard.
+            QTimer::singleShot(0, this, [this] { placing_->AskPendingConnection(); });
+            return true;
+        }
         placing_->AddLine3(start, end, 0);
         return false;
     }
@@ -466,7 +474,11 @@ void CircuitWindow::SaveProject()
     if (ok) {
         SetModified(false);
         iconsReloaded_ = false;
-        doc.UndoRedo->Clear();
+        // The history stays: what was done before the save can still be
+        // undone, and doing so marks the circuit modified again.
+        doc.UndoRedo->MarkSaved();
+        for (const auto& outer : doc.UndoStack.Items())
+            outer->MarkSaved();
         host_.UndoActionsChanged(doc.UndoRedo->UndoState(), doc.UndoRedo->RedoState());
     } else {
         if (why.isEmpty())

@@ -49,6 +49,8 @@ public:
     // The first circuit window opened, or the last one closed: the map
     // action, the help shortcut, the side bar's defaults and the map window.
     virtual void CircuitWindowsOpen(bool open) {}
+    // The window is being destroyed: nothing may write into it any more.
+    virtual void CircuitWindowGoing(CircuitWindow& w) {}
     // The map window was asked to redraw.
     virtual void RefreshMap() {}
     // The Variables of the window changed: the number of simulations, the

@@ -1,4 +1,5 @@
 #include "editor/gui/PlotChartView.h"
+#include "editor/gui/ScreenPlace.h"
 #include "editor/gui/RoundTicks.h"
 
 #include "editor/Grafix.h"
@@ -205,6 +206,16 @@ PlotCursorWindow::PlotCursorWindow(const QString& name, QWidget* mainWindow)
     layout->addWidget(text_);
     text_->setReadOnly(true);
     hide();
+}
+
+void PlotCursorWindow::showEvent(QShowEvent* e)
+{
+    // Beside the window it reads for, on that window's screen; later the
+    // user's own place stands.
+    if (!placed_)
+        PlaceOnOwnersScreen(*this, parentWidget(), ScreenPlace::Beside);
+    placed_ = true;
+    QWidget::showEvent(e);
 }
 
 // ---------------------------------------------------------------- chart view

@@ -28,8 +28,12 @@ public:
     PlotCursorWindow(const QString& name, QWidget* mainWindow);
     QTextEdit* Text() const { return text_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     QTextEdit* text_;
+    bool placed_ = false;
 };
 
 // The chart of one plot. Sync rebuilds it only when the plot changed since.

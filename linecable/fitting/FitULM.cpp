@@ -4,6 +4,7 @@
 #include "linecable/fitting/ModalDecomposition.h"
 #include "linecable/fitting/ModelGate.h"
 #include "linecable/fitting/SteadyAnchor.h"
+#include "linecable/fitting/StepGain.h"
 #include "linecable/fitting/VectorFit.h"
 #include "linecable/params/LCCParams.h"
 #include "numerics/MatrixFunctions.h"
@@ -395,18 +396,6 @@ double RelativeDifference(const Matrix& a, const Matrix& b) {
     return size > 0.0 ? std::sqrt(d / size) : std::sqrt(d);
 }
 
-double SpectralRadius(const Matrix& h) {
-    TMatrix m;
-    m.AssignMatrix(h);
-    m.MakeComplex();
-    TVector values;
-    m.EigenComplex(values, nullptr);
-    double r = 0.0;
-    for (int32_t i = 0; i < values.Count; ++i)
-        r = std::max(r, values.GetComplex(i).Modulus());
-    return r;
-}
-
 static const char* const kHFields = "HMin, HMax, epsH [%] and Nitr";
 static const char* const kYFields = "YMin, YMax, epsY [%] and Nitr";
 
@@ -482,6 +471,18 @@ std::string FaultBetweenSamples(const TULMSettings& cfg, const ULMWork& w, const
         }
         CheckCancel(services);
         CheckEnergisation(EnergiseULM(u, w.f.Get(w.nf - 1)), "universal line model", kHFields, quiet);
+        // The run's own H at the steps a run may take: delay groups whose
+        // terms cancel one another stop cancelling at a coarse step.
+        CheckCancel(services);
+        TStepGain step;
+        if (const double dt = ULMStepThatAmplifies(u, step); dt > 0.0)
+            RefuseFit(quiet, "At a time step of " + numtext::General15(dt) +
+                                 " s a run's propagation function H amplifies a travelling wave " +
+                                 numtext::General15(step.Gain) + " times at " + numtext::General15(step.At) +
+                                 " Hz, where the model itself gives at most " +
+                                 numtext::General15(std::max(1.0, step.ModelGain)) +
+                                 ": its delay groups cancel one another only at finer steps. Check epsDeg [deg], " +
+                                 kHFields + ".");
     } catch (const EFitRefused& e) {
         return e.what();
     }
@@ -731,7 +732,7 @@ std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary) {
            "\nAccuracy Y: " + numtext::General15(summary.AccuracyY) +
            (summary.MergedGroups ? "\nH was fitted again (modes of nearly equal delays grouped wider than epsDeg "
                                    "[deg] asks, or its starting poles held within the band) so that it stays a "
-                                   "line's between its fitting frequencies."
+                                   "line's between its fitting frequencies and at the time steps a run may take."
                                  : "");
 }
 
@@ -779,7 +780,8 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         // Modes of nearly equal delays in groups of their own make the
         // phase-domain H fit ill-conditioned: its residues may grow to cancel
         // at the fitting frequencies only, and H then amplifies a wave
-        // between them; a short line's starting poles at 10000/τ leave the
+        // between them, or they cancel in the model but not as a run at a
+        // coarse step realises it; a short line's starting poles at 10000/τ leave the
         // fit free far above its data. Such a fit is made again with the
         // groups merged wider, then with its starting poles within the band,
         // until one passes the gate between the samples.

@@ -168,7 +168,7 @@ void GBODE(Console& con, const PlotArrays& plot, int counter, const BodePlot& b,
     g.line("set multiplot");
     g.line("set size 1.0, 0.5");
     opening("0.0, 0.5", "Magnitude(dB)");
-    if (const std::string title = gnuJoinedTitle(b.titles[0], b.titles[1], b.titles[2]); !title.empty())
+    if (const std::string title = gnuTitle({b.titles[0], b.titles[1], b.titles[2], b.titles[3]}); !title.empty())
         g.line(title);
     g.line("plot '-' title " + gnuQuote("Bode plot (Magnitude (" + label + ")"));
     block(1);

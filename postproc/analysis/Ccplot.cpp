@@ -142,10 +142,11 @@ void CCPLOT(Console& con, const PlotSwitches& given, AnalysisPlot& a, const Plot
         }
     }
     double ylo = y.lo, yhi = y.hi, ystep = y.step;
+    // A log axis refused for this plot leaves the user's switch as it is:
+    // the next LOGY still means what the user thinks it means.
     const bool logy = a.LOGY == 1 && dmin > 0;
     if (a.LOGY == 1 && !logy) {
         con.print("Negative value, cannot do logarithmic y-axis\n");
-        a.LOGY = -1;
         WAIT(con, 3.0);
     }
     if (logy) {
@@ -306,11 +307,16 @@ void GGPLOT(Console& con, const PlotSwitches& set, const AnalysisPlot& a, const 
         g.line("set style data boxes");
         g.line("set boxwidth " + fmtF(1.0f / static_cast<float>(r), 10, 3));
     }
-    if (const std::string title = gnuJoinedTitle(a.titles[0], a.titles[1], a.titles[2]); !title.empty())
+    if (const std::string title = gnuTitle({a.titles[0], a.titles[1], a.titles[2], a.titles[3]}); !title.empty())
         g.line(title);
     if (a.ILOGF == 1)
         g.line("unset logscale x");
-    if (a.LOGY == 1)
+    // The script takes the log axis only where the picture could.
+    bool positive = true;
+    for (const std::vector<double>& y : ys)
+        for (double v : y)
+            positive = positive && v > 0;
+    if (a.LOGY == 1 && positive)
         g.line("set logscale y");
     if (logx)
         g.line("set logscale x");

@@ -36,14 +36,15 @@ struct AnalysisPlot {
 
 // Draws on every enabled device; XPLOT and YPLOT are left as they came. A
 // reversed pair of horizontal limits is swapped in `a`; a logarithmic value
-// axis over a value not above 0 is refused with a message and LOGY becomes -1
-// in `a` for the later plots.
+// axis over a value not above 0 is refused for this plot with a message, the
+// LOGY switch staying as the user set it.
 void CCPLOT(Console& con, const PlotSwitches& set, AnalysisPlot& a, const PlotArrays& plot,
             const PlotOutput& out = {});
 
 // murvaiNN.gnu from copies: the percent mode and the logarithmic abscissa's
-// first point change neither the plot arrays nor `a`. Uses NOGRID, NOSYMBOL,
-// NOBARS and NOPERC of `set`.
+// first point change neither the plot arrays nor `a`; a logarithmic value
+// axis is set only when every value written is above 0. Uses NOGRID,
+// NOSYMBOL, NOBARS and NOPERC of `set`.
 void GGPLOT(Console& con, const PlotSwitches& set, const AnalysisPlot& a, const PlotArrays& plot);
 
 } // namespace pp

@@ -227,7 +227,10 @@ FourierSeries fourierSeries(std::span<const double> y, int NH, double f1)
             const double tt = P * W * W;
             TT += tt;
             (residual ? TTres : TTbal) += tt;
-            const double cc = ratioOrZero(tt, F) / 5;
+            // The C-message weight of a harmonic is its TIF weight over 5F,
+            // and the index sums squares of weighted amplitudes.
+            const double c = ratioOrZero(W, 5 * F);
+            const double cc = P * c * c;
             CC += cc;
             (residual ? CCres : CCbal) += cc;
         }

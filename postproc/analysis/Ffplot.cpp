@@ -150,9 +150,7 @@ void GFFPLOT(Console& con, const std::vector<double>& HARMAMP, const SpectrumPlo
     g.line("set style data boxes");
     g.line("set boxwidth 0.75");
     g.line(fformat("(A,E10.4,A,E10.4,A)", {"set xrange [ ", 0.0, " : ", static_cast<float>(sp.NH), " ]"}));
-    // Several title lines stay one text; the backslash between them is kept
-    // as it stands.
-    if (const std::string title = gnuJoinedTitle(sp.titles[0], sp.titles[1], sp.titles[2]); !title.empty())
+    if (const std::string title = gnuTitle({sp.titles[0], sp.titles[1], sp.titles[2], sp.titles[3]}); !title.empty())
         g.line(title);
     g.line("unset logscale x");
     if (NOGRID == 0)

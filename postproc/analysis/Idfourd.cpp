@@ -162,7 +162,10 @@ ScanOutcome IDFOURD(Console& con, const PlotSwitches& set, ScanRequest& r, PlotA
         SK1 += double(h) * double(h) * P;
         SK0 += P;
         const double tt = P * W * W;
-        const double cc = ratioOrZero(tt, fj) / 5;
+        // The C-message weight W/(5f), squared with the amplitude as the TIF
+        // weight is.
+        const double c = ratioOrZero(W, 5 * fj);
+        const double cc = P * c * c;
         TT += tt;
         CC += cc;
         (residual ? TTres : TTbal) += tt;

@@ -2,6 +2,7 @@
 
 #include "postproc/analysis/Dfourd.h"
 #include "postproc/analysis/FourierSums.h"
+#include "postproc/analysis/PeriodWindows.h"
 #include "postproc/analysis/Wplot.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/fortran_format.h"
@@ -27,46 +28,10 @@ constexpr int kProgressEvery = 1000;
 constexpr std::int64_t kMaxTableValues = std::int64_t(1) << 26;
 // A window count far beyond any plot still fits an int.
 constexpr double kMaxWindowCount = 1e9;
+// Window steps closer than this to a whole count are that count.
+constexpr double kStepRounding = 1e-3;
 
 const char* const kWindowHeader = "   IZERO IPERIOD IPOINTS           TIME0    TIME0+PERIOD\n";
-
-// One window: first row and row count of the analysis, last row of the search.
-struct Window {
-    int IZERO = 1, IPERIOD = 0, IPOINTS = 0;
-    double t0 = 0;
-};
-
-// Finds the windows of successive start times. Times ascend, so both ends
-// only move forward and each search takes up where the last one stopped.
-class WindowSearch {
-public:
-    WindowSearch(const std::vector<double>& x, int n) : x_(x), n_(n) {}
-
-    // False when no point reaches t1: the window runs past the plot.
-    bool find(double t0, double t1, Window& w)
-    {
-        while (below_ < n_ && x_[std::size_t(below_)] <= t0)
-            ++below_;
-        if (stop_ < below_ + 1)
-            stop_ = below_ + 1;
-        while (stop_ <= n_ && x_[std::size_t(stop_ - 1)] < t1)
-            ++stop_;
-        // A point at or before t0 may lie past the stop only when t1 <= t0.
-        if (stop_ > n_)
-            return false;
-        w.IZERO = below_ + 1;
-        w.IPERIOD = (stop_ - 1) % 2 == 0 ? stop_ : stop_ - 1;
-        w.IPOINTS = w.IPERIOD - w.IZERO + 1;
-        w.t0 = t0;
-        return true;
-    }
-
-private:
-    const std::vector<double>& x_;
-    int n_;
-    int below_ = 0;  // points not later than t0
-    int stop_ = 1;   // first point not earlier than t1
-};
 
 void both(Console& con, const std::string& text, int nolog)
 {
@@ -75,9 +40,9 @@ void both(Console& con, const std::string& text, int nolog)
 
 void onlyAPeriod(Console& con, int nolog) { both(con, "*** There is only a period. Plot aborted\n", nolog); }
 
-std::string windowRow(const Window& w, double T)
+std::string windowRow(const PeriodWindow& w, int points, double T)
 {
-    return fformat("(3I8,2(1P,E16.6),0P)", {w.IZERO, w.IPERIOD, w.IPOINTS, w.t0, w.t0 + T});
+    return fformat("(3I8,2(1P,E16.6),0P)", {w.IZERO, w.IPERIOD, points, w.t0, w.t0 + T});
 }
 
 // The plot inputs the curve plots of SLIDE leave in the caller's request.
@@ -108,77 +73,38 @@ void drawCurve(Console& con, const PlotSwitches& set, SlideCall& c, const PlotAr
         GGPLOT(con, set, c.plot, plot);
 }
 
-struct Geometry {
-    double T = 0, DT = 0;
-    int NPP = 0;
-};
-
-// Plot-file times are single precision, so a period of whole steps gives a
-// T/DT a hair below the whole count; truncating it would drop a point of
-// every window and distort each spectrum. Within rounding the count is meant.
-int pointsPerPeriod(double T, double DT)
+// Windows k = 1.. as long as they fit in the points, at most `wanted`.
+std::vector<PeriodWindow> slidingWindows(const PeriodWindows& pw, int ISTEP, int wanted)
 {
-    const double x = std::min(T / DT, 2e9);
-    const double whole = std::round(x);
-    return static_cast<int>(std::fabs(x - whole) <= 1e-6 * whole ? whole : std::floor(x));
-}
-
-// Windows k = 1.. from t0 = 0, t0 advancing by DT * ISTEP, as long as `fits`
-// accepts them and at most `wanted`.
-template <class Fits>
-std::vector<Window> windows(const PlotArrays& plot, int nplot, const Geometry& g, int ISTEP, int wanted, Fits fits)
-{
-    std::vector<Window> out;
+    std::vector<PeriodWindow> out;
     out.reserve(std::size_t(std::max(wanted, 0)));
-    WindowSearch search(plot.XPLOT, nplot);
-    double t0 = 0;
-    for (int k = 1; k <= wanted; ++k) {
-        Window w;
-        if (!search.find(t0, t0 + g.T, w) || !fits(w))
-            break;
+    PeriodWindow w;
+    for (int k = 1; k <= wanted && pw.window(k, ISTEP, w); ++k)
         out.push_back(w);
-        t0 += g.DT * ISTEP;
-    }
     return out;
 }
 
-SlideOutcome component(Console& con, const PlotSwitches& set, SlideCall& c, PlotArrays& plot, const Geometry& g,
-                       int wanted, const PlotOutput& out)
+SlideOutcome component(Console& con, const PlotSwitches& set, SlideCall& c, PlotArrays& plot,
+                       const PeriodWindows& pw, const std::vector<PeriodWindow>& ws, const PlotOutput& out)
 {
     const int nolog = set.NOLOG;
     const int NORDER = static_cast<int>(c.FREQ0 / c.FREQFR);
-    // Every window keeps the first one's length and moves on by the step.
-    Window first;
-    std::vector<Window> ws;
-    {
-        WindowSearch search(plot.XPLOT, c.NPLOT);
-        if (wanted >= 1 && search.find(0.0, g.T, first)) {
-            double t0 = 0;
-            for (int k = 1; k <= wanted; ++k) {
-                Window w = first;
-                w.IZERO = first.IZERO + (k - 1) * c.ISTEP;
-                w.IPERIOD = w.IZERO + first.IPOINTS - 1;
-                w.t0 = t0;
-                if (w.IPERIOD > c.NPLOT)
-                    break;
-                ws.push_back(w);
-                t0 += g.DT * c.ISTEP;
-            }
-        }
-    }
     const int W = static_cast<int>(ws.size());
     if (W < 2) {
         onlyAPeriod(con, nolog);
         return {};
     }
+    const double T = pw.period();
     con.log(kWindowHeader, 0);
     std::vector<double> time(static_cast<std::size_t>(W)), result(static_cast<std::size_t>(W));
+    PlotArrays period;
     for (int k = 1; k <= W; ++k) {
-        const Window& w = ws[std::size_t(k - 1)];
+        const PeriodWindow& w = ws[std::size_t(k - 1)];
         if (c.ITHD == -1)
-            con.log(windowRow(w, g.T), 0);
+            con.log(windowRow(w, pw.points(), T), 0);
+        pw.fill(w, period);
         double mag = 0;
-        DFOUR1(plot, w.IZERO, w.IPOINTS, NORDER, mag);
+        DFOUR1(period, 1, pw.points(), NORDER, mag);
         time[std::size_t(k - 1)] = w.t0;
         result[std::size_t(k - 1)] = 2 * mag;
     }
@@ -187,7 +113,7 @@ SlideOutcome component(Console& con, const PlotSwitches& set, SlideCall& c, Plot
     for (int k = 1; k <= W; ++k) {
         plot.XPLOT[std::size_t(k - 1)] = time[std::size_t(k - 1)];
         plot.y(k, 1) = result[std::size_t(k - 1)];
-        con.log(fformat("(I6,1P,3E16.6)", {k, plot.XPLOT[std::size_t(k - 1)], plot.XPLOT[std::size_t(k - 1)] + g.T,
+        con.log(fformat("(I6,1P,3E16.6)", {k, plot.XPLOT[std::size_t(k - 1)], plot.XPLOT[std::size_t(k - 1)] + T,
                                            plot.y(k, 1)}),
                 nolog);
     }
@@ -199,11 +125,13 @@ SlideOutcome component(Console& con, const PlotSwitches& set, SlideCall& c, Plot
 
 } // namespace
 
-int slideWindowCount(int NPP, double T, double TEND, int ISTEP)
+int slideWindowCount(double NPP, double T, double TEND, int ISTEP)
 {
     if (ISTEP < 1 || !(T > 0))
         return 0;
-    const double w = double(NPP) * (TEND - T) / T / double(ISTEP);
+    // An end time held in single precision falls a hair short of the step it
+    // was written at; the count is that of whole steps.
+    const double w = NPP * (TEND - T) / T / double(ISTEP) + kStepRounding;
     if (!(w > 0))
         return 0;
     return static_cast<int>(std::min(w, kMaxWindowCount));
@@ -220,42 +148,44 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
              nolog);
         return {};
     }
-    const std::string savedTitle = c.plot.ytitle;
-
-    Geometry g;
-    g.T = 1.0 / c.FREQFR;
-    g.DT = (plot.XPLOT[std::size_t(c.NPLOT - 1)] - plot.XPLOT[0]) / (c.NPLOT - 1);
-    if (!(g.DT > 0)) {
-        both(con, "The plot times do not ascend: no window can slide over them.\n", nolog);
+    if (const std::string why = PeriodWindows::problem(plot, c.NPLOT, 1.0 / c.FREQFR); !why.empty()) {
+        both(con, why + "\n", nolog);
         return {};
     }
+    const std::string savedTitle = c.plot.ytitle;
+
+    // Every window holds exactly one period in equal steps, whatever the
+    // analysis: the sums of one period then give a steady curve's harmonics
+    // exactly, and the windows start where the time axis says they do.
+    const PeriodWindows pw(plot, c.NPLOT, 1.0 / c.FREQFR);
+    const double T = pw.period();
     if (c.FREQ0 == 0)
         c.FREQ0 = c.FREQFR;
     const bool single = c.FREQ0 < 0;
     c.FREQ0 = std::fabs(c.FREQ0);
     if (c.ISTEP == 0) {
-        const double step = 1.0 / (8.0 * g.DT * c.FREQ0);
+        const double step = 1.0 / (8.0 * pw.step() * c.FREQ0);
         c.ISTEP = step < 2e9 ? static_cast<int>(step) : 2000000000;
     }
-    g.NPP = pointsPerPeriod(g.T, g.DT);
+    const int N = pw.points();
     con.print("\nWait a moment, please. I am working...\n");
 
-    // Each window writes one row of the plot arrays.
-    const int wanted = std::min(slideWindowCount(g.NPP, g.T, c.TEND, c.ISTEP), c.NPLOT);
+    // Each window writes one row of the plot arrays. The windows run from the
+    // first point of the plot, as its time span does, ISTEP mean steps apart.
+    const int wanted =
+        std::min(slideWindowCount(T / pw.step(), T, c.TEND - plot.XPLOT[0], c.ISTEP), c.NPLOT);
+    const std::vector<PeriodWindow> ws = slidingWindows(pw, c.ISTEP, wanted);
     if (single)
-        return component(con, set, c, plot, g, wanted, out);
+        return component(con, set, c, plot, pw, ws, out);
 
     const bool harmonics = c.ITHD != 1;
-    const auto ws = windows(plot, c.NPLOT, g, c.ISTEP, wanted, [&](const Window& w) {
-        return harmonics ? w.IPERIOD <= c.NPLOT : w.IZERO + g.NPP - 1 <= c.NPLOT;
-    });
     const int W = static_cast<int>(ws.size());
     if (W < 2) {
         onlyAPeriod(con, nolog);
         return {};
     }
     if (harmonics && W > kMaxHarmonicWindows) {
-        both(con, fformat("(A,I4,A,I4,A)", {"*** There are ", W / std::max(g.NPP, 1), " periods, more than ", 160,
+        both(con, fformat("(A,I4,A,I4,A)", {"*** There are ", W / std::max(N, 1), " periods, more than ", 160,
                                               ". Plot aborted"}),
              nolog);
         return {};
@@ -266,10 +196,7 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
     if (harmonics) {
         // The analysis of a window lowers the count to half its points: the
         // tables take the count that is actually stored.
-        int fewest = ws.front().IPOINTS;
-        for (const Window& w : ws)
-            fewest = std::min(fewest, w.IPOINTS);
-        NH = std::max(0, std::min({c.NFORSP, kSlideMaxHarmonics, fewest / 2}));
+        NH = std::max(0, std::min({c.NFORSP, kSlideMaxHarmonics, N / 2}));
         const std::int64_t values = std::int64_t(NH) * W;
         bool fits = values <= kMaxTableValues;
         if (fits) {
@@ -299,23 +226,26 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
         result.resize(std::size_t(W));
     }
 
+    PlotArrays period;
     for (int k = 1; k <= W; ++k) {
-        const Window& w = ws[std::size_t(k - 1)];
+        const PeriodWindow& w = ws[std::size_t(k - 1)];
         if (k % kProgressEvery == 0 && nolog == 0)
             TEXFIXI(con.out(), "Processed ", " periods of ", k, W, 4);
         double K = 0, THD = 0;
+        pw.fill(w, period);
         if (harmonics) {
-            con.log(windowRow(w, g.T), 0);
-            const FourierStatus st = DFOURD(con, plot, res, w.IZERO, w.IPOINTS, c.NFORSP, c.FREQFR, -1, K, THD, c.ITHD);
+            con.log(windowRow(w, N, T), 0);
+            const FourierStatus st = DFOURD(con, period, res, 1, N, c.NFORSP, c.FREQFR, -1, K, THD, c.ITHD);
             const std::size_t stored = st == FourierStatus::Refused ? 0 : res.HARMAMP.size();
             for (int l = 1; l <= NH; ++l) {
                 const double a = std::size_t(l) <= stored ? res.HARMAMP[std::size_t(l - 1)] : 0.0;
                 res.SURFTAB[std::size_t(k - 1) * std::size_t(NH) + std::size_t(l - 1)] = a;
                 res.SLIDETAB[std::size_t(l - 1) * std::size_t(W) + std::size_t(k - 1)] = a;
             }
-            res.SURFAXIS[std::size_t(k - 1)] = k;
+            // The surface's time axis: where each window starts.
+            res.SURFAXIS[std::size_t(k - 1)] = w.t0;
         } else {
-            DFOURD(con, plot, res, w.IZERO, g.NPP, c.NFORSP, c.FREQFR, -1, K, THD, c.ITHD);
+            DFOURD(con, period, res, 1, N, c.NFORSP, c.FREQFR, -1, K, THD, c.ITHD);
             time[std::size_t(k - 1)] = w.t0;
             result[std::size_t(k - 1)] = THD;
         }
@@ -344,9 +274,12 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
     if (tmax >= double(1.0e-4f) && tmax != tmin) {
         c.plot.ytitle = "THD (%)";
         c.plot.YLIM1 = 0.0;
+        // The THD is drawn on a linear axis; the user's LOGY switch stays.
+        const int logy = c.plot.LOGY;
         c.plot.LOGY = -1;
         curveInputs(c.plot, W, c.KPLOT, true);
         drawCurve(con, set, c, plot, out);
+        c.plot.LOGY = logy;
         r.drew = true;
     } else {
         con.print(fformat("(A,F12.8,A)", {"Maximum THD ", tmax, " %. in all time range"}));

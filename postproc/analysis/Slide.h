@@ -31,7 +31,7 @@ struct SlideCall {
     int ISTEP = 0;        // in/out: window step in points; 0 asks for the default, which is stored here
     int NOGNU = 1, NOSAVE = 1;
     // In/out: the curve plot's request. XLIM1/XLIM2 are in seconds. SLIDE sets
-    // IXY, ILOGF, IFREQ, YLIM2, FACT(1), OFFS(1) (and for the THD YLIM1, LOGY)
+    // IXY, ILOGF, IFREQ, YLIM2, FACT(1), OFFS(1) (and for the THD YLIM1)
     // for good; its first 20 characters of ytitle come back unchanged.
     AnalysisPlot plot;
 };
@@ -42,9 +42,11 @@ struct SlideOutcome {
     bool drew = false;    // a curve plot or the surface was drawn
 };
 
-// Window count of the arithmetic alone: int(NPP (TEND - T) / T / ISTEP), 0
-// for a step below 1 and clamped far below the int range.
-int slideWindowCount(int NPP, double T, double TEND, int ISTEP);
+// Window count of the arithmetic alone: int(NPP (TEND - T) / T / ISTEP) with
+// NPP the steps a period (whole or not) and TEND counted from the first point,
+// a count within rounding of the next whole one taken as it; 0 for a step
+// below 1, and clamped far below the int range.
+int slideWindowCount(double NPP, double T, double TEND, int ISTEP);
 
 SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArrays& plot, AnalysisResults& res,
                    const Bin2Txt& bin2txt, const PlotOutput& out = {});

@@ -16,7 +16,7 @@ namespace pp {
 namespace {
 
 struct Axis3 {
-    double end = 0, step = 1;
+    double start = 0, end = 0, step = 1;
 };
 
 // From 0 to `end` in twice the round step. A zero-width axis (an all-zero
@@ -27,12 +27,27 @@ Axis3 axisFromZero(double end, bool roundEnd)
     const bool empty = !(end > 0) || !std::isfinite(end);
     double a = 0, b = empty ? 1.0 : end;
     int ticks;
-    Axis3 ax{b, 2 * ESCALA(a, b, ticks)};
+    Axis3 ax{0, b, 2 * ESCALA(a, b, ticks)};
     if (empty)
         ax.end = ax.step;
     else if (roundEnd)
         ax.end = ROUNDE(ax.end, ax.step);
     return ax;
+}
+
+// The time axis of the windows: from the first window's start to the last
+// one's in twice the round step; a single instant gets one step after it.
+Axis3 axisBetween(double first, double last)
+{
+    if (!(last > first) || !std::isfinite(first) || !std::isfinite(last)) {
+        Axis3 ax = axisFromZero(0, false);
+        ax.start = std::isfinite(first) ? first : 0.0;
+        ax.end = ax.start + ax.step;
+        return ax;
+    }
+    double a = first, b = last;
+    int ticks;
+    return {first, last, 2 * ESCALA(a, b, ticks)};
 }
 
 std::string sizeProblem(const AnalysisResults& res, const PlotArrays& plot, int rows, int cols, int xRows)
@@ -58,7 +73,11 @@ std::string gnuE20(double v) { return gnuE(v, 20, 10); }
 bool WPLOT(Console& con, const PlotSwitches& set, const AnalysisResults& res, const PlotArrays& plot,
            const SurfacePlot& p, const PlotOutput& out)
 {
-    if (const std::string problem = sizeProblem(res, plot, p.NROW, p.NCOL, p.NCOL); !problem.empty()) {
+    std::string problem = sizeProblem(res, plot, p.NROW, p.NCOL, 0);
+    if (problem.empty() && res.SURFAXIS.size() < static_cast<std::size_t>(p.NCOL))
+        problem = "The surface's time axis holds " + std::to_string(res.SURFAXIS.size()) + " of the " +
+                  std::to_string(p.NCOL) + " windows: the surface is refused.\n";
+    if (!problem.empty()) {
         con.print(problem);
         return false;
     }
@@ -66,7 +85,8 @@ bool WPLOT(Console& con, const PlotSwitches& set, const AnalysisResults& res, co
     for (std::size_t k = 0; k < static_cast<std::size_t>(res.surfRows) * static_cast<std::size_t>(res.surfCols); ++k)
         zmax = std::max(zmax, res.SURFTAB[k]);
     const Axis3 x = axisFromZero(p.NROW - 1, false);
-    const Axis3 y = axisFromZero(plot.XPLOT[static_cast<std::size_t>(p.NCOL - 1)], false);
+    // The windows stand at their start times.
+    const Axis3 y = axisBetween(res.SURFAXIS.front(), res.SURFAXIS[static_cast<std::size_t>(p.NCOL - 1)]);
     const Axis3 z = axisFromZero(zmax, true);
 
     // The kit takes the matrix by harmonic rows.
@@ -97,7 +117,7 @@ bool WPLOT(Console& con, const PlotSwitches& set, const AnalysisResults& res, co
         kit.view3d(6.0, -5.0, 4.0, "ABS");
         kit.name("Time", "Y");
         kit.name("Harmonic order", "X");
-        kit.graf3d(0, x.end, 0, x.step, 0, y.end, 0, y.step, 0, z.end, 0, z.step);
+        kit.graf3d(0, x.end, 0, x.step, y.start, y.end, y.start, y.step, 0, z.end, 0, z.step);
         kit.height(pass.height(50));
         kit.title();
         kit.surmat(zmat.data(), p.NROW, p.NCOL, 0, 1);
@@ -114,13 +134,14 @@ bool WPLOT(Console& con, const PlotSwitches& set, const AnalysisResults& res, co
 bool GWPLOT(Console& con, AnalysisResults& res, const PlotArrays& plot, int kind, const SurfacePlot& p)
 {
     const bool harmonics = kind == 1;
-    std::string problem = sizeProblem(res, plot, p.NROW, p.NCOL, harmonics ? p.NCOL : 0);
+    std::string problem = sizeProblem(res, plot, p.NROW, p.NCOL, 0);
     // A series' points stand at the abscissae the series read; the plot
     // arrays may hold another request's, or none when no plot came first.
     if (problem.empty() && !harmonics && res.SURFAXIS.size() < static_cast<std::size_t>(p.NROW))
         problem = "The abscissae of the series' points are not there: the script is not written.\n";
     if (problem.empty() && harmonics &&
-        res.SLIDETAB.size() < static_cast<std::size_t>(res.surfRows) * static_cast<std::size_t>(res.surfCols))
+        (res.SLIDETAB.size() < static_cast<std::size_t>(res.surfRows) * static_cast<std::size_t>(res.surfCols) ||
+         res.SURFAXIS.size() < static_cast<std::size_t>(p.NCOL)))
         problem = "The harmonics-over-time table is not there: the script is not written.\n";
     if (!problem.empty()) {
         con.print(problem);
@@ -138,12 +159,11 @@ bool GWPLOT(Console& con, AnalysisResults& res, const PlotArrays& plot, int kind
     }
     g.line("set zlabel " + gnuQuote(fixedText(p.ztitle, 15)));
     g.line("splot '-'");
-    const auto X = [&](int i) { return plot.XPLOT[static_cast<std::size_t>(i - 1)]; };
     if (harmonics) {
         const auto windows = static_cast<std::size_t>(res.surfCols);
         for (int w = 1; w <= p.NCOL; ++w) {
             for (int h = 1; h <= p.NROW; ++h)
-                g.line(gnuE20(h - 1) + gnuE20(X(w)) +
+                g.line(gnuE20(h - 1) + gnuE20(res.SURFAXIS[static_cast<std::size_t>(w - 1)]) +
                        gnuE20(res.SLIDETAB[static_cast<std::size_t>(h - 1) * windows + static_cast<std::size_t>(w - 1)]));
             g.line(" ");
         }

@@ -23,10 +23,10 @@ struct SurfacePlot {
     std::string FILENAME;
 };
 
-// SURFTAB(harmonic order + 1, window) over XPLOT(1..NCOL). The z axis takes
-// the largest value of the whole table. An axis whose end would not be above
-// 0 ends at one step. A size beyond the table or the plot arrays is refused
-// with one line (false).
+// SURFTAB(harmonic order + 1, window) over the windows' start times
+// SURFAXIS(1..NCOL). The z axis takes the largest value of the whole table.
+// An axis whose end would not be above its start ends one step after it. A
+// size beyond the tables is refused with one line (false).
 bool WPLOT(Console& con, const PlotSwitches& set, const AnalysisResults& res, const PlotArrays& plot,
            const SurfacePlot& p, const PlotOutput& out = {});
 
@@ -34,9 +34,9 @@ bool WPLOT(Console& con, const PlotSwitches& set, const AnalysisResults& res, co
 // SURFAXIS (the points' times as the series read them) and the run numbers;
 // kinds 2 and 3 (a frequency-scan series) alike over frequency. Kind 1 (harmonics over
 // time): SLIDETAB, the transpose of SURFTAB (window rows, harmonic columns),
-// as one block per window over the harmonic orders at the window's time
-// XPLOT(window). Every value of the table is written once. A size beyond the
-// tables is refused with one line and no file (false).
+// as one block per window over the harmonic orders at the window's start
+// time SURFAXIS(window). Every value of the table is written once. A size
+// beyond the tables is refused with one line and no file (false).
 bool GWPLOT(Console& con, AnalysisResults& res, const PlotArrays& plot, int kind, const SurfacePlot& p);
 
 } // namespace pp

@@ -54,7 +54,7 @@ struct StudyRoutines {
     std::function<void(Session&, Console&, int points)> BIN2TXT;
     std::function<void(Session&, Console&, const SurfaceArgs&)> WSURF, GWPLOT, WTHD;
 
-    // Hand-overs with dialogues of their own; they read s.run.LASTCMD.
+    // Hand-overs with dialogues of their own; they read s.run.TYPED.
     Plain AGFPLOT, PARAM, DIBCLP, HFASOR, SSO, LEE54;
 };
 

@@ -89,6 +89,7 @@ public:
             std::optional<std::string> raw = fromFile ? file_->readLine() : con_.keyboardLine();
             run.LINE.clear();
             run.LASTCMD.clear();
+            run.TYPED.clear();
             if (!raw) {
                 if (!fromFile)
                     return; // end of keyboard input ends the run as STOP does
@@ -96,18 +97,23 @@ public:
                 continue;
             }
             run.LASTCMD = rtrim(*raw);
-            std::string line = run.LASTCMD;
-            if (line.empty())
+            std::string typed = ltrim(run.LASTCMD);
+            if (typed.empty())
                 continue;
-            LOWSTR(line);
-            line = ltrim(line);
             if (fromFile && run.ILOOP == 1)
-                passNumber(line);
+                passNumber(typed);
+            std::string line = typed;
+            LOWSTR(line);
             if (line == "c" || line.compare(0, 2, "c ") == 0)
                 continue;
-            if (const std::size_t brace = line.find('{'); brace != std::string::npos)
+            // Every handler sees the line without its comment, those that
+            // keep the case as well as the others.
+            if (const std::size_t brace = line.find('{'); brace != std::string::npos) {
                 line = rtrim(line.substr(0, brace));
+                typed = rtrim(typed.substr(0, brace));
+            }
             run.LINE = line;
+            run.TYPED = typed;
             const Cmd cmd = recognise(line, fromFile ? Source::CommandFile : Source::Keyboard, run.ILOOP == 1);
             if (cmd == Cmd::None) {
                 if (!fromFile)
@@ -185,13 +191,9 @@ private:
     {
         RunState& run = s_.run;
         switch (cmd) {
-        case Cmd::At: {
-            std::string typed = ltrim(run.LASTCMD).substr(1);
-            if (const std::size_t brace = typed.find('{'); brace != std::string::npos)
-                typed.resize(brace);
-            openCommandFile(typed);
+        case Cmd::At:
+            openCommandFile(run.TYPED.substr(1));
             return;
-        }
         case Cmd::Loop: {
             run.ILOOP = 1;
             run.KLOOP = 1;
@@ -268,7 +270,7 @@ CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& p
     h[Cmd::AutoScale] = [&plot](Session& s, Console& con) { autoScale(s, con, plot); };
     h[Cmd::Set] = [](Session& s, Console& con) {
         // SET takes a file name in the case it was typed.
-        s.run.LINE = ltrim(s.run.LASTCMD);
+        s.run.LINE = s.run.TYPED;
         SETTER(s, con);
         afterSet(s);
         if (s.run.KREREAD == 1) {
@@ -281,7 +283,7 @@ CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& p
         }
     };
     const CommandHandler shell = [](Session& s, Console& con) {
-        OSLIN(con, ltrim(s.run.LASTCMD), s.shared.OSNAME, s.shared.hdr.NOLOG);
+        OSLIN(con, s.run.TYPED, s.shared.OSNAME, s.shared.hdr.NOLOG);
     };
     h[Cmd::OsBang] = shell;
     h[Cmd::LinuxDos] = shell;

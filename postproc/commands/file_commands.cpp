@@ -108,6 +108,8 @@ public:
             if (isFile(file))
                 return choose(file, answer, true);
             con_.message("THE FILE " + file + " DOESN'T EXIST!\n", nolog_);
+            if (answerEndsInFile())
+                return false;
         }
     }
 
@@ -122,7 +124,7 @@ private:
     // The text after the command word and one blank, without comments.
     std::string nameOnLine(std::size_t wordLength) const
     {
-        const std::string typed = ltrim(s_.run.LASTCMD);
+        const std::string& typed = s_.run.TYPED;
         if (typed.size() <= wordLength + 1)
             return {};
         return ltrim(rtrim(cutComments(typed.substr(wordLength + 1))));
@@ -149,6 +151,17 @@ private:
     }
 
     void defective(const std::string& name) { con_.message(std::string(kDefective) + name + "\n", nolog_); }
+
+    // A command file's next line is its next command, not a second try at a
+    // file name: after an answer that names no file the question ends.
+    bool answerEndsInFile() const
+    {
+        if (kfile_ != 1)
+            return false;
+        con_.message("   ---  The command file's answer names no file: the question ends, nothing is chosen.\n",
+                     nolog_);
+        return true;
+    }
 
     // Numbered list of one kind of file; false when nothing was picked.
     bool select(const char* kind, const std::filesystem::path* folder, std::string& pick)
@@ -206,17 +219,18 @@ private:
     }
 
     // The HP-GL converter shows a picture file; only an existing regular file
-    // is handed to it, as one argument of its own.
-    void show(const std::string& name)
+    // is handed to it, as one argument of its own. False when there is none.
+    bool show(const std::string& name)
     {
         if (!isFile(name)) {
             con_.print("The file " + name + " not exists.\n");
             WAIT(con_, 3.0);
-            return;
+            return false;
         }
         const std::vector<std::string> argv = converterArgv(s_.set.PCXPROG, con_.resolve(name).string());
         if (argv.empty() || con_.runProgram(argv) < 0)
             con_.print("The HP-GL converter " + rtrim(s_.set.PCXPROG) + " could not be started.\n");
+        return true;
     }
 
     bool askFile()
@@ -237,11 +251,14 @@ private:
                                                    : ltrim(answer.substr(4, last - 3));
                     if (!folder.empty() && !isFolder(folder)) {
                         defective(folder);
+                        if (answerEndsInFile())
+                            return false;
                         continue;
                     }
                     return pickFrom(folder);
                 }
-                show(ltrim(answer));
+                if (!show(ltrim(answer)) && answerEndsInFile())
+                    return false;
                 continue;
             }
             if (answer.empty())
@@ -253,6 +270,8 @@ private:
             if (isFile(file))
                 return choose(file, answer, false);
             defective(file);
+            if (answerEndsInFile())
+                return false;
         }
     }
 

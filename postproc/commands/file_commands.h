@@ -12,7 +12,7 @@
 
 namespace pp {
 
-// The choice of FILE (true when a file was chosen) from the command line in s.run.LASTCMD (as typed).
+// The choice of FILE (true when a file was chosen) from the command line in s.run.TYPED (as typed).
 // On a choice: FILENAME, KFORM and the pending file text are set and IOPEN
 // is 1. A choice given up or refused changes nothing: the connected file
 // stays connected. A missing file named on a command-file line ends the

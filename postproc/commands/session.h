@@ -127,6 +127,10 @@ struct RunState {
     int IAUTOT = 0;       // automatic time units
     // Command input: the line as typed, the command file, the LOOP block.
     std::string LASTCMD;
+    // The line as typed for the handlers that keep its case (file names,
+    // shell commands): leading blanks removed, a LOOP's pass number in its
+    // first "[]" and cut before its first "{", as LINE is.
+    std::string TYPED;
     std::string CMDFNAME;
     int ILOOP = 0, NLOOP = 0, KLOOP = 0;
 };

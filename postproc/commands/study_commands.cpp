@@ -253,9 +253,7 @@ void addStudyHandlers(CommandHandlers& h)
     };
     h[Cmd::Type] = [](Session& s, Console& con) {
         // The name keeps the case it was typed in.
-        std::string typed = ltrim(s.run.LASTCMD);
-        if (const std::size_t brace = typed.find('{'); brace != std::string::npos)
-            typed.resize(brace);
+        const std::string& typed = s.run.TYPED;
         std::string name = typed.size() > 4 ? rtrim(ltrim(typed.substr(4))) : std::string();
         if (name.empty()) {
             con.print("FILE TO SEE : ");

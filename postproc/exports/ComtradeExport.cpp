@@ -405,8 +405,14 @@ private:
                 line(fmtI(i, numWidth) + "," + name + ", , ,0");
         }
         line(frequencyText(s_.set.FPOWER));
-        line("1");
-        line(rateText(rate) + "," + fmtI(np, 7));
+        // Uneven times get no rate: the stamps time the samples.
+        const Sampling sp = sampling(c.TPOINT.data(), np);
+        if (sp.uneven)
+            say("The time step of the curves is uneven (" + fmtE(sp.shortest, 12, 5) + " s to " +
+                fmtE(sp.longest, 12, 5) + " s): the configuration gives no sampling rate and the time stamps "
+                "time the samples.\n");
+        line(sp.uneven ? "0" : "1");
+        line((sp.uneven ? std::string("0") : rateText(rate)) + "," + fmtI(np, 7));
         line(pad(ans_.time1, 26));
         line(pad(ans_.time2, 26));
         line(ans_.binary ? "BINARY" : "ASCII ");
@@ -558,6 +564,23 @@ bool COMTRADE(Session& s, Console& con, ComtradeExportMemory& mem, const std::ve
     if (!exportableSamples(s, con, vars, "COMTRADE"))
         return false;
     return Exporter(s, con, mem, vars).run();
+}
+
+Sampling sampling(const double* t, int n)
+{
+    Sampling r;
+    if (n < 2)
+        return r;
+    const double dt = (t[n - 1] - t[0]) / (n - 1);
+    r.shortest = r.longest = t[1] - t[0];
+    for (int k = 1; k < n; ++k) {
+        const double step = t[k] - t[k - 1];
+        r.shortest = std::min(r.shortest, step);
+        r.longest = std::max(r.longest, step);
+        if (std::fabs(t[k] - (t[0] + k * dt)) > 0.01 * dt)
+            r.uneven = true;
+    }
+    return r;
 }
 
 std::vector<std::string> sameStemListing(const std::string& base)

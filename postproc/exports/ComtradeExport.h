@@ -24,6 +24,17 @@ std::string comtradeScanRefusal();
 // both files were written; a refusal or the end of input writes nothing.
 bool COMTRADE(Session& s, Console& con, ComtradeExportMemory& mem, const std::vector<int>& vars);
 
+// How the n times t[0..n-1] (ascending, n >= 2) are spaced: `uneven` when a
+// time strays from the even grid of their mean step by more than a hundredth
+// of a step, where a reader following one sampling rate would misplace
+// samples; a COMTRADE configuration then gives no rate and the time stamps
+// time the samples.
+struct Sampling {
+    bool uneven = false;
+    double shortest = 0, longest = 0; // steps
+};
+Sampling sampling(const double* t, int n);
+
 // The files of the folder that share the stem of `base`, each as its size in
 // 14 columns, two blanks and its name.
 std::vector<std::string> sameStemListing(const std::string& base);

@@ -547,8 +547,10 @@ void WRITEPSS(Session& s, Console& con, const std::vector<int>& request)
     std::string names;
     for (std::size_t k = 0; k < vars.size(); ++k) {
         const Var& x = vars[k];
-        names += x.type == 4 ? x.bus1 + std::string(20, ' ') + "V-node"
-                             : x.bus1 + x.bus2 + std::string(12, ' ') + (x.type == 8 ? "V-branch" : "I-branch");
+        // The kind word at the field's end is how the PSS reader knows the
+        // channel's kind again; a power and an energy keep their mark.
+        const char* branch = x.type == 8 ? (x.power ? "P-branch" : "V-branch") : (x.power ? "E-branch" : "I-branch");
+        names += x.type == 4 ? x.bus1 + std::string(20, ' ') + "V-node" : x.bus1 + x.bus2 + std::string(12, ' ') + branch;
         if (k % 4 == 3 || k + 1 == vars.size()) {
             names.resize(128, ' ');
             out.line(names);

@@ -131,6 +131,8 @@ public:
                 con_.print("THE FILE " + rtrim(fileName_) + "  DOESN'T EXIST!\n");
                 return;
             }
+            scanned_ = 0;
+            builtIn_ = false;
             const Next next = scan();
             listing_.close();
             if (next != Next::File)
@@ -151,13 +153,14 @@ private:
     int kind_ = 1;
     double base_ = 1;
     bool plotted_ = false;
+    // The listing's first line names the built-in solver.
+    long scanned_ = 0;
+    bool builtIn_ = false;
 
     // A name given with the command: the text after the word, trimmed.
     std::optional<std::string> commandLineName() const
     {
-        std::string line = ltrim(s_.run.LASTCMD);
-        if (const std::size_t brace = line.find('{'); brace != std::string::npos)
-            line.resize(brace);
+        const std::string& line = s_.run.TYPED;
         if (line.find('.') == std::string::npos)
             return std::nullopt;
         return rtrim(ltrim(line.substr(std::min<std::size_t>(4, line.size()))));
@@ -199,13 +202,26 @@ private:
             if (!listing_.read(line)) {
                 listing_.rewind();
                 if (!plotted_) {
-                    con_.message("No statistics tabulation required in Zod data case,\nthere is no data to plot.\n",
-                                 nolog_);
+                    // The built-in solver runs no statistic switches and
+                    // tabulates nothing: its studies keep their peaks
+                    // elsewhere, which the user is told instead of the
+                    // engine's case.
+                    if (builtIn_)
+                        con_.message("This listing is the built-in solver's, which writes no statistics "
+                                     "tabulation:\nthe runs of a built-in study (random Variables, #Simulations) "
+                                     "keep their peak values\nin the results of a Write Monte Carlo model (its View "
+                                     "in the component dialog).\n",
+                                     nolog_);
+                    else
+                        con_.message("No statistics tabulation required in Zod data case,\nthere is no data to plot.\n",
+                                     nolog_);
                     return Next::End;
                 }
                 con_.message("  ===  End-of-file.   REWIND will make file circular.\n", nolog_);
                 continue;
             }
+            if (++scanned_ == 1)
+                builtIn_ = line.rfind("Rorazod Solver ", 0) == 0;
             shotCount(line);
             const Header h = header(line);
             if (h == Header::None) {

@@ -10,7 +10,7 @@ namespace pp {
 class Console;
 struct Session;
 
-// Runs the command for the line in s.run.LASTCMD. Changes only the curve 1
+// Runs the command for the line in s.run.TYPED. Changes only the curve 1
 // legend, the plot counter, the statistics table and the previous-line text.
 void DICE(Session& s, Console& con, const PlotOutput& out = {});
 

@@ -131,7 +131,7 @@ void GHISTPLO(Console& con, const StatisticsTable& tab, const StatPlot& p, int N
     GnuScript g;
     g.line("set style data boxes");
     g.line("set boxwidth " + fmtE(width, 12, 4));
-    if (const std::string title = gnuJoinedTitle(p.titles[0], p.titles[1], p.titles[2]); !title.empty())
+    if (const std::string title = gnuTitle({p.titles[0], p.titles[1], p.titles[2], p.titles[3]}); !title.empty())
         g.line(title);
     if (NOGRID == 0)
         g.line("set grid");

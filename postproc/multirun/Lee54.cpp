@@ -88,7 +88,7 @@ void LEE54(Session& s, Console& con, const std::string& line, int kfile)
 
 void wireSplit(CommandHandlers& handlers)
 {
-    handlers[Cmd::Split] = [](Session& s, Console& con) { LEE54(s, con, s.run.LASTCMD, s.run.KFILE); };
+    handlers[Cmd::Split] = [](Session& s, Console& con) { LEE54(s, con, s.run.TYPED, s.run.KFILE); };
 }
 
 } // namespace pp

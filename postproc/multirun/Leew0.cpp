@@ -164,7 +164,8 @@ void SeriesWide::points()
     double* const ydata = store_.YDATA.doubles().data();
     for (std::size_t i = 0; i < rows; ++i) {
         std::fill(step.begin(), step.end(), 0.0);
-        if (file_.readValues(step.data(), step.size()) != TextFile::Got::Full)
+        // A point is one line: a short one would take the next point's values.
+        if (file_.readLine(step.data(), step.size(), "point " + std::to_string(i + 1)) != TextFile::Got::Full)
             file_.fail("the file ends at point " + std::to_string(i + 1) + " of the " + std::to_string(rows) +
                        " of the series' first file");
         if (step[0] == -9999.0)

@@ -37,13 +37,8 @@ void MGGPLOT(Console& con, const PlotSwitches& set, const CurvePlotArgs& a, Plot
     // One key entry per window either way; laid out in a row it also fits the
     // short windows of a text terminal, where a column makes gnuplot warn.
     g.line("set key horizontal");
-    const std::string t1 = rtrim(a.titles[0]), t2 = rtrim(a.titles[1]), t3 = rtrim(a.titles[2]);
-    if (!t1.empty() && t2.empty() && t3.empty())
-        g.line("set title " + gnuQuote(t1));
-    else if (!t1.empty() && !t2.empty() && t3.empty())
-        g.line("set title " + gnuQuote(t1 + "-" + t2));
-    else if (!t1.empty() && !t2.empty() && !t3.empty())
-        g.line("set title " + gnuQuote(t1 + "-" + t2 + "-" + t3));
+    if (const std::string title = gnuTitle({a.titles[0], a.titles[1], a.titles[2], a.titles[3]}); !title.empty())
+        g.line(title);
     if (a.LOGHZ == -1 || a.LOGX == 1)
         g.line("set logscale x");
     if (set.NOGRID == 0)

@@ -35,17 +35,18 @@ std::string gnuQuote(std::string_view text)
     return out;
 }
 
-std::string gnuJoinedTitle(std::string_view t1, std::string_view t2, std::string_view t3)
+std::string gnuTitle(std::initializer_list<std::string_view> lines)
 {
-    const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; };
-    if (blank(t1) || (blank(t2) && !blank(t3)))
-        return {};
-    std::string title = rtrim(t1);
-    if (!blank(t2))
-        title += "\\" + rtrim(t2);
-    if (!blank(t3))
-        title += "\\" + rtrim(t3);
-    return "set title " + gnuQuote(title);
+    // Each line is a single-quoted string, where gnuplot substitutes nothing;
+    // only the newline joining them is double-quoted.
+    std::string title;
+    for (std::string_view line : lines) {
+        const std::string t = rtrim(line);
+        if (t.empty())
+            continue;
+        title += (title.empty() ? "" : ".\"\\n\".") + gnuQuote(t);
+    }
+    return title.empty() ? std::string() : "set title " + title;
 }
 
 std::string gnuE(double v, int w, int d)

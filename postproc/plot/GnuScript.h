@@ -3,6 +3,7 @@
 // whole or not at all.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,10 @@ std::string gnuE(double v, int w, int d);
 // value back.
 std::string gnuE16(double v);
 
-// "set title" with the three title lines as one text, a backslash kept
-// between them; empty when line 1 is blank, or line 2 blank before line 3.
-std::string gnuJoinedTitle(std::string_view t1, std::string_view t2, std::string_view t3);
+// "set title" with every title line that is not blank, each on a line of its
+// own: the lines quoted as gnuQuote quotes them, joined by a newline; empty
+// when all are blank.
+std::string gnuTitle(std::initializer_list<std::string_view> lines);
 
 class GnuScript {
 public:

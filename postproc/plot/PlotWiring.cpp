@@ -97,10 +97,9 @@ void wirePlotRoutines(PlotRoutines& r)
     };
     r.COMPLOT = [](Session& s, Console& con, const DrawSettings& d) {
         SinglePlotArgs a = singleArgs(s, d);
+        // A logarithmic value axis refused for this plot leaves the LOGY
+        // switch as the user set it: the next LOGY still turns it off.
         COMPLOT(con, plotSwitches(d.set, d.FONTNAME, d.FONTFILE, d.NOLOG), a, s.shared.plot);
-        // An impossible logarithmic value axis stays off for the later plots.
-        if (a.LOGY != d.ILOGY)
-            s.next.ILOGY = a.LOGY;
     };
     r.AUTFACT = [](Session& s, int ncurve) { AUTFACT(ncurve, s.next.CMIN, s.next.CMAX, s.next.FACT); };
     // The drawing path passes 1 while it keeps the log out, else 0: then

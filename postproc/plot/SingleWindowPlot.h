@@ -25,7 +25,7 @@ struct SinglePlotArgs {
     int XYMODE = 0;                       // 1: XPLOT is the first requested curve
     std::string XTITLE, YTITLE;
     int LOGHZ = 0, HZAXIS = 0, IHSPL4 = 0, LOGX = -1;
-    int LOGY = -1;                        // in/out: -1 when a log axis is impossible
+    int LOGY = -1;                        // in; -1 for this drawing when a log axis is impossible
     int NFORSP = 40, JGABOR = 0;
     double FREQFR = 50;
     // Multiplier and offset of each request entry; in the X-Y mode entry 1

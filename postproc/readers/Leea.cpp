@@ -132,7 +132,7 @@ std::int64_t AdfReader::countPoints(std::size_t perPoint)
     std::int64_t n = 0;
     for (;;) {
         const auto at = file_.tell();
-        const TextFile::Got g = file_.readValues(values.data(), perPoint);
+        const TextFile::Got g = file_.readValues(values.data(), perPoint, "point " + std::to_string(n + 1));
         if (g == TextFile::Got::Nothing)
             break;
         if (g == TextFile::Got::Partial)

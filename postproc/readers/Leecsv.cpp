@@ -51,6 +51,8 @@ private:
 
     std::vector<std::string_view> header_;
     bool fourth_ = false;
+    bool hertz_ = false;   // the third heading line names hertz
+    bool scanKey_ = false; // the key block gives IHSPL4
     std::pair<std::size_t, std::size_t> data_{};
     int numvar_ = 0;
     std::int64_t npoint_ = 0;
@@ -64,6 +66,10 @@ ReadOutcome CsvReader::run()
     header();
     count();
     keyBlock();
+    // A heading in hertz is a frequency scan even without its key: read as
+    // times, its frequencies would pass for a record sampled at their step.
+    if (!scanKey_ && hertz_)
+        hdr_.IHSPL4 = 2;
     names();
     fill();
     io_.console << '\n';
@@ -95,7 +101,8 @@ void CsvReader::header()
         }
         header_.push_back(line);
     }
-    if (header_.size() == 3 && header_[2].substr(0, 80).find("Hertz") != std::string_view::npos) {
+    hertz_ = header_.size() == 3 && header_[2].substr(0, 80).find("Hertz") != std::string_view::npos;
+    if (hertz_) {
         const auto at = file_.tell();
         if (nextFilled(line)) {
             const std::string_view f = line.substr(0, 80);
@@ -152,6 +159,8 @@ void CsvReader::keyBlock()
         if (!got)
             file_.fail(std::string("the key ") + keys[key] + " holds no integer as its second value");
         *targets[key] = value;
+        if (key == 0)
+            scanKey_ = true;
         if (key == 1 && (value < 0 || value > 3))
             file_.fail(fieldValue("the frequency-scan form MODHFS", value) + " is not 0 to 3");
         if (key == 6) {
@@ -207,6 +216,9 @@ void CsvReader::names()
     std::vector<int> types(nv, 4);
     for (std::size_t h = 0; h < header_.size(); ++h) {
         nextFilled(line);
+        // An empty field names nothing: a node voltage's blank second name
+        // stays blank instead of repeating the line above.
+        buffer_.assign(nv, std::string(kCsvNameLength, ' '));
         static constexpr const char* what[] = {"type line", "names line", "second-names line"};
         headerValues(line, h < 2, what[h]);
         for (std::size_t c = 0; c < nv; ++c) {
@@ -238,25 +250,42 @@ void CsvReader::fill()
     std::string_view line;
     for (; kept < rows; ++kept) {
         nextFilled(line);
-        bool whole = true;
+        // A data line holds the time and one value per variable, an empty
+        // field counting as one: a line short of values would lose its own
+        // and a longer one values of columns the file does not have.
+        std::size_t fields = 0;
+        bool slash = false;
+        std::size_t more = 0;
         try {
             ListInput in(line);
             double t = 0.0;
-            if (in.read(t) == ListInput::Got::End && !in.slashSeen())
-                whole = false;
+            if (in.read(t) != ListInput::Got::End)
+                ++fields;
             store_.TPOINT[kept] = t;
-            for (std::size_t j = 0; j < nv && whole; ++j) {
+            for (std::size_t j = 0; j < nv && fields == j + 1; ++j) {
                 double v = 0.0;
-                if (in.read(v) == ListInput::Got::End && !in.slashSeen())
-                    whole = false;
+                if (in.read(v) != ListInput::Got::End)
+                    ++fields;
                 ydata[j * rows + kept] = v;
             }
+            slash = in.slashSeen();
+            for (std::string extra; fields == nv + 1 && in.read(extra) != ListInput::Got::End;)
+                ++more;
         } catch (const ListInputError& e) {
             file_.fail(std::string("point ") + std::to_string(kept + 1) + ": " + e.what());
         }
-        // A line that ends early ends the data.
-        if (!whole)
-            break;
+        // The comma that ends a line opens one more, empty, field.
+        const std::size_t last = line.find_last_not_of(" \t");
+        if (!slash && fields == nv && last != std::string_view::npos && line[last] == ',')
+            ++fields;
+        if (!slash && fields < nv + 1)
+            file_.fail("point " + std::to_string(kept + 1) + " holds " + std::to_string(fields) + " of the " +
+                       std::to_string(nv + 1) + " values of a data line (the time and " + std::to_string(nv) +
+                       " variables, one for each comma of the first data line)");
+        if (more > 0)
+            file_.fail("point " + std::to_string(kept + 1) + " holds " + std::to_string(nv + 1 + more) +
+                       " values where a data line holds " + std::to_string(nv + 1) + " (the time and " +
+                       std::to_string(nv) + " variables, one for each comma of the first data line)");
         if ((kept + 1) % 1000 == 0 && (io_.converter || hdr_.NOLOG == 0))
             io_.console << '\r' << "Reading " << fmtI(static_cast<long long>(kept) + 1, 8) << " points"
                         << std::flush;
@@ -264,7 +293,6 @@ void CsvReader::fill()
     // The last count shown is the count read.
     if (kept >= 1000 && kept % 1000 != 0 && (io_.converter || hdr_.NOLOG == 0))
         io_.console << '\r' << "Reading " << fmtI(static_cast<long long>(kept), 8) << " points" << std::flush;
-    keepPoints(store_, static_cast<std::int64_t>(kept), numvar_);
     hdr_.NPOINT = static_cast<int>(kept);
     setTimeRange();
 }

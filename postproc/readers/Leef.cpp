@@ -251,7 +251,7 @@ bool FormattedReader::countSteps()
     double previous = -1.0e9;
     for (;;) {
         const auto at = file_.tell();
-        const TextFile::Got g = file_.readValues(step.data(), step.size());
+        const TextFile::Got g = file_.readValues(step.data(), step.size(), "data step " + std::to_string(npoint_ + 1));
         if (g == TextFile::Got::Nothing)
             break;
         if (g == TextFile::Got::Partial)

@@ -16,6 +16,36 @@ namespace {
 constexpr std::size_t kGroup = 10;
 constexpr std::size_t kNameField = 32;
 
+struct ChannelKind {
+    int type = 0;       // 4, 8 or 9; 0 when the field names no kind
+    bool power = false; // a power (type 8) or an energy (type 9)
+};
+
+// The kind a PSS file written by the program's export gives a channel: a
+// word at the end of its 32-character field, the node names in front and
+// blanks between ("BUSA" ... "V-node", "BUSA  BUSB" ... "I-branch"). Any
+// other field is a name of its own, of no kind.
+ChannelKind kindOf(const std::string& field)
+{
+    static const struct {
+        const char* word;
+        std::size_t names; // characters of names in front
+        ChannelKind kind;
+    } words[] = {{"V-node", 6, {4, false}},
+                 {"V-branch", 12, {8, false}},
+                 {"P-branch", 12, {8, true}},
+                 {"I-branch", 12, {9, false}},
+                 {"E-branch", 12, {9, true}}};
+    for (const auto& w : words) {
+        const std::size_t len = std::char_traits<char>::length(w.word);
+        const std::size_t at = kNameField - len;
+        if (field.compare(at, len, w.word) == 0 &&
+            field.find_first_not_of(' ', w.names) == at)
+            return w.kind;
+    }
+    return {};
+}
+
 class PssReader : TextReader {
 public:
     PssReader(SharedData& data, const ReaderIo& io, const std::string& path) : TextReader(data, io, path) {}
@@ -63,11 +93,24 @@ ReadOutcome PssReader::run()
     hdr_.NPOINT = static_cast<int>(npoint_);
     hdr_.NUMVAR = numvar_;
     hdr_.NTYPE4 = hdr_.NTYPE8 = hdr_.NTYPE9 = 0;
+    std::vector<int> marks;
     for (int i = 1; i <= numvar_; ++i) {
-        store_.BUS1[static_cast<std::size_t>(i - 1)] = "PSS   ";
-        store_.BUS2[static_cast<std::size_t>(i - 1)] = names_[static_cast<std::size_t>(i - 1)];
-        enterType(i, 9);
+        const std::string& field = names_[static_cast<std::size_t>(i - 1)];
+        const std::size_t k = static_cast<std::size_t>(i - 1);
+        const ChannelKind kind = kindOf(field);
+        if (kind.type == 0) {
+            store_.BUS1[k] = "PSS   ";
+            store_.BUS2[k] = field.substr(0, 6);
+            enterType(i, 9);
+            continue;
+        }
+        store_.BUS1[k] = field.substr(0, 6);
+        store_.BUS2[k] = kind.type == 4 ? std::string(6, ' ') : field.substr(6, 6);
+        enterType(i, kind.type);
+        if (kind.power)
+            marks.push_back(i + 1);
     }
+    markPower(marks);
     setTimeRange();
     // A PSS file carries no date and none of the plot-file keys: nothing of
     // an earlier file stays behind.
@@ -92,8 +135,8 @@ void PssReader::header()
                        std::to_string(numvar_));
         for (std::size_t f = 0; f < 4 && static_cast<int>(names_.size()) < numvar_; ++f) {
             const std::size_t at = f * kNameField;
-            std::string name = at < line.size() ? std::string(line.substr(at, 6)) : std::string();
-            name.resize(6, ' ');
+            std::string name = at < line.size() ? std::string(line.substr(at, kNameField)) : std::string();
+            name.resize(kNameField, ' ');
             names_.push_back(std::move(name));
         }
     }
@@ -106,7 +149,7 @@ bool PssReader::stepRecord(float& time)
 {
     float rec[2] = {0.0f, 0.0f};
     const auto at = file_.tell();
-    const TextFile::Got g = file_.readValues(rec, 2);
+    const TextFile::Got g = file_.readValues(rec, 2, "the step record of time step " + std::to_string(npoint_ + 1));
     if (g == TextFile::Got::Nothing)
         file_.fail("the file ends before the end record (time -9999), after " + std::to_string(npoint_) +
                    " time steps");
@@ -123,7 +166,9 @@ void PssReader::readChannels(double* values)
     for (std::size_t from = 0; from < nv; from += kGroup) {
         const std::size_t n = std::min(kGroup, nv - from);
         const auto at = file_.tell();
-        if (file_.readValues(values + from, n) != TextFile::Got::Full)
+        const std::string what = "the group of values of time step " + std::to_string(npoint_ + 1) + " (channels " +
+                                 std::to_string(from + 1) + "-" + std::to_string(from + n) + ")";
+        if (file_.readValues(values + from, n, what) != TextFile::Got::Full)
             file_.failAtLine(at.second + 1, "the file ends inside the values of time step " +
                                                 std::to_string(npoint_ + 1) + " (channels " +
                                                 std::to_string(from + 1) + "-" + std::to_string(from + n) + ")");

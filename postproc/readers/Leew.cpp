@@ -114,8 +114,10 @@ void WideReader::countSteps()
             file_.fail(std::string("data step ") + std::to_string(npoint_ + 1) + ": " + e.what());
         }
         file_.seek(at);
-        if (file_.readValues(step.data(), step.size()) != TextFile::Got::Full)
-            file_.failAtLine(at.second + 1, "the file ends inside data step " + std::to_string(npoint_ + 1));
+        // A step is one line: a short one would take the next step's values.
+        file_.readLine(step.data(), step.size(),
+                       "data step " + std::to_string(npoint_ + 1) + " (the time and " + std::to_string(numvar_) +
+                           " outputs)");
         ++npoint_;
     }
     if (npoint_ > INT_MAX)

@@ -43,6 +43,16 @@ bool TextFile::next(std::string_view& line)
     return true;
 }
 
+bool TextFile::overRun(ListInput& in)
+{
+    try {
+        std::string left;
+        return in.read(left) == ListInput::Got::Value;
+    } catch (const ListInputError&) {
+        return true;
+    }
+}
+
 void TextFile::fail(const std::string& what) const
 {
     failAtLine(line_, what);
@@ -185,7 +195,7 @@ void TextReader::readSteps(std::int64_t npoint, int numvar)
     for (std::size_t i = 0; i < rows; ++i) {
         // An empty value leaves the fresh store's element at 0.
         std::fill(step.begin(), step.end(), 0.0);
-        file_.readValues(step.data(), step.size());
+        file_.readValues(step.data(), step.size(), "data step " + std::to_string(i + 1));
         store_.TPOINT[i] = step[0];
         for (std::size_t j = 0; j < nv; ++j)
             ydata[j * rows + i] = step[j + 1];

@@ -43,15 +43,29 @@ public:
 
     enum class Got { Full, Partial, Nothing };
     // One free-format read of n values that starts on the next line and goes
-    // on over further lines while it needs values; what is left of its last
+    // on over further lines while it needs values; what is left of its first
     // line is passed over. An empty value leaves its target as it was; a slash
     // ends the read. Nothing: the file ended before any line was taken;
     // Partial: it ended part way. A text where a number is needed throws
-    // (naming the line and column).
+    // (naming the line and column). A read of a record, named by `what`
+    // ("data step 3"), that runs on to further lines must end with its last
+    // line: values left over there mean that its first line was short and the
+    // records are out of step, which throws naming that line. Without `what`
+    // the read is plain free format, which passes over such values.
     template <class T>
-    Got readValues(T* out, std::size_t n);
+    Got readValues(T* out, std::size_t n, std::string_view what = {});
+
+    // One record that stands on one line: the next line that is not blank
+    // holds its n values (an empty value or a slash leaves the targets after
+    // it as they were). A line with fewer throws naming it and `what`;
+    // Nothing at the end of the file.
+    template <class T>
+    Got readLine(T* out, std::size_t n, std::string_view what);
 
 private:
+    // True when the line still holds a value after those the read took.
+    static bool overRun(ListInput& in);
+
     std::string name_;
     std::string text_;
     std::size_t pos_ = 0;
@@ -135,17 +149,19 @@ protected:
 // ---- implementation of the template ----
 
 template <class T>
-TextFile::Got TextFile::readValues(T* out, std::size_t n)
+TextFile::Got TextFile::readValues(T* out, std::size_t n, std::string_view what)
 {
     std::size_t got = 0;
     bool any = false;
     bool afterComma = false;
+    std::size_t firstLine = 0;
     std::string_view line;
     while (got < n) {
         if (!next(line))
             return any ? Got::Partial : Got::Nothing;
         std::string_view rest = line;
         const bool continued = any;
+        const std::size_t before = got;
         any = true;
         if (continued && !afterComma) {
             // The line end already separated the previous value: a leading
@@ -169,11 +185,41 @@ TextFile::Got TextFile::readValues(T* out, std::size_t n)
         }
         if (got < n && in.slashSeen())
             return Got::Full;
+        if (before == 0 && got > 0)
+            firstLine = line_;
+        if (!what.empty() && got == n && before > 0 && overRun(in))
+            failAtLine(firstLine, std::string(what) + " starts on this line and runs on to line " +
+                                      std::to_string(line_) + ", leaving values unread there: its own lines hold " +
+                                      "fewer than the " + std::to_string(n) + " values it needs");
         // Blank lines keep the state of the line before them.
         const auto last = line.find_last_not_of(" \t");
         if (last != std::string_view::npos)
             afterComma = line[last] == ',';
     }
+    return Got::Full;
+}
+
+template <class T>
+TextFile::Got TextFile::readLine(T* out, std::size_t n, std::string_view what)
+{
+    std::string_view line;
+    do {
+        if (!next(line))
+            return Got::Nothing;
+    } while (line.find_first_not_of(" \t") == std::string_view::npos);
+    std::size_t got = 0;
+    try {
+        ListInput in(line);
+        while (got < n && in.read(out[got]) != ListInput::Got::End)
+            ++got;
+        if (got < n && in.slashSeen())
+            return Got::Full;
+    } catch (const ListInputError& e) {
+        fail(listErrorText(e));
+    }
+    if (got < n)
+        fail(std::string(what) + " holds " + std::to_string(got) + " of the " + std::to_string(n) +
+             " values it needs on its line");
     return Got::Full;
 }
 

@@ -405,7 +405,7 @@ void drawCrossSection(FramePass& pass, const CrossSection& c, const CrossSection
 void DIBCLP(Session& s, Console& con, int& counter, const PlotOutput& out)
 {
     const int nolog = s.hdr().NOLOG;
-    const std::optional<std::string> name = studyFileName(s.run.LASTCMD, con, s.run.KFILE, "dat");
+    const std::optional<std::string> name = studyFileName(s.run.TYPED, con, s.run.KFILE, "dat");
     if (!name)
         return;
     const std::string shown = rtrimmed(*name);

@@ -135,7 +135,7 @@ void HFASOR(Session& s, Console& con, const PlotOutput& out)
     s.set.NOWINDO = 1;
     std::array<std::string, 4> titles{std::string(60, ' '), std::string(60, ' '), std::string(60, ' '),
                                       std::string(60, ' ')};
-    const std::optional<std::string> name = studyFileName(s.run.LASTCMD, con, kfile, "lis", 4);
+    const std::optional<std::string> name = studyFileName(s.run.TYPED, con, kfile, "lis", 4);
     if (!name)
         return;
     std::optional<ListingSource> lis = openStudyListing(con, *name);
@@ -187,7 +187,7 @@ void HFASOR(Session& s, Console& con, const PlotOutput& out)
 void wireSteadyState(StudyRoutines& study)
 {
     study.HFASOR = [](Session& s, Console& con) { HFASOR(s, con); };
-    study.SSO = [](Session& s, Console& con) { SSO(s.run.LASTCMD, s.hdr().NOLOG, s.run.KFILE, con); };
+    study.SSO = [](Session& s, Console& con) { SSO(s.run.TYPED, s.hdr().NOLOG, s.run.KFILE, con); };
 }
 
 } // namespace pp

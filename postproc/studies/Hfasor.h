@@ -14,7 +14,7 @@ class Console;
 struct Session;
 struct StudyRoutines;
 
-// The whole command for the command line in s.run.LASTCMD. STOP at its
+// The whole command for the command line in s.run.TYPED. STOP at its
 // prompt ends the program.
 void HFASOR(Session& s, Console& con, const PlotOutput& out = {});
 

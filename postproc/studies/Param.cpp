@@ -181,7 +181,7 @@ void wireStudyListings(CommandHandlers& handlers)
     auto state = std::make_shared<Counters>();
     handlers[Cmd::Param] = [state](Session& s, Console& con) {
         SessionPlotter plotter(s, con, state->cp, state->gp);
-        PARAM(s.run.LASTCMD, s.run.KFILE, s.set.NOGNU, con, plotter, state->readers);
+        PARAM(s.run.TYPED, s.run.KFILE, s.set.NOGNU, con, plotter, state->readers);
     };
 }
 

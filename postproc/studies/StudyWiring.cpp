@@ -14,7 +14,7 @@ void wireFittingAndShaft(PlotRoutines& plot, StudyRoutines& study)
     plot.SHAFT = [](Session&, Console& con, const std::vector<double>& values, int kfile) { SHAFT(con, values, kfile); };
     study.AGFPLOT = [](Session& s, Console& con) {
         SessionFittedPlotter plotter(s, con);
-        AGFPLOT({s.run.LASTCMD, s.run.KFILE, s.shared.hdr.NOLOG}, con, s.study.AGF, s.cmds.KAGF, plotter);
+        AGFPLOT({s.run.TYPED, s.run.KFILE, s.shared.hdr.NOLOG}, con, s.study.AGF, s.cmds.KAGF, plotter);
     };
 }
 

@@ -3,12 +3,14 @@
 #include "services/UiServices.h"
 
 #include "editor/CircuitDocument.h"
+#include "editor/gui/ScreenPlace.h"
 #include "model/Components.h"
 #include "services/MsgBoxes.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,18 +18,34 @@
 
 namespace rz {
 
-TOutputForm::TOutputForm(UiServices& ui, QWidget* parent) : QWidget(parent, Qt::Window), ui_(ui)
+namespace {
+
+// The grid's headers for its column count: a grid narrowed to three columns
+// and widened again has lost the others' titles.
+void setHeaders(QTableWidget& grid)
+{
+    static const char* const titles[] = {"Type", "From", "To", "On", "Pu scaling", "Group"};
+    QStringList labels;
+    for (int c = 0; c < grid.columnCount() && c < 6; ++c)
+        labels << QString::fromLatin1(titles[c]);
+    grid.setHorizontalHeaderLabels(labels);
+    if (grid.columnCount() > 3)
+        grid.horizontalHeader()->resizeSection(3, 30);
+}
+
+} // namespace
+
+// A tool window of the main window: above it and the circuit windows, not
+// above the dialogs opened after it (the engine set-up among them).
+TOutputForm::TOutputForm(UiServices& ui, QWidget* parent) : QWidget(parent, Qt::Tool), ui_(ui)
 {
     setObjectName(QStringLiteral("OutputForm"));
     setWindowTitle(QStringLiteral("Output Manager"));
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     resize(520, 420);
     auto* v = new QVBoxLayout(this);
     OutputGrid = new QTableWidget(0, 6);
     OutputGrid->setObjectName(QStringLiteral("OutputGrid"));
-    OutputGrid->setHorizontalHeaderLabels({QStringLiteral("Type"), QStringLiteral("From"), QStringLiteral("To"),
-                                           QStringLiteral("On"), QStringLiteral("Pu scaling"), QStringLiteral("Group")});
-    OutputGrid->horizontalHeader()->resizeSection(3, 30);
+    setHeaders(*OutputGrid);
     OutputGrid->verticalHeader()->hide();
     v->addWidget(OutputGrid, 1);
     auto* row = new QHBoxLayout;
@@ -95,12 +113,26 @@ void TOutputForm::EditOutput(CircuitDocument& doc)
     table_.Build(doc.RootList, doc.Header);
     const bool stats = doc.Header.Nenerg != 0;
     OutputGrid->setColumnCount(stats ? 6 : 3);
+    setHeaders(*OutputGrid);
     StaticText1->setVisible(stats);
     PreviewBtn->setVisible(stats);
     cbThemes->setVisible(stats);
     fillGrid();
+    // Opened afresh, it comes up over the main window, wholly on its screen.
+    if (!isVisible())
+        PlaceOnOwnersScreen(*this, parentWidget(), ScreenPlace::Centre);
     show();
     raise();
+    activateWindow();
+}
+
+void TOutputForm::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        CancelBtnClick();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TOutputForm::Forget(const CircuitDocument* doc)

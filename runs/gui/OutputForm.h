@@ -1,5 +1,5 @@
 #pragma once
-// The Output Manager: one non-modal window, kept on top, listing every
+// The Output Manager: one non-modal window, kept above the main window, listing every
 // output request of a circuit with its statistical-tabulation settings. It
 // edits a table of its own; the deck writer and the plot dialogs build
 // theirs, so what the user has typed stays until OK or Cancel.
@@ -46,6 +46,10 @@ public:
     void OkBtnClick();
     void CancelBtnClick();
     QString PreviewText();
+
+protected:
+    // Escape closes the window as Cancel does.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void fillGrid();

@@ -345,7 +345,7 @@ QString TCircuitRuns::RunFault(int index) const
     if (solverLast_) {
         for (const auto& [k, why] : solver_->Refused)
             if (k == index + 1)
-                return QStringLiteral("the built-in solver did not run it: ") + QString::fromStdString(why);
+                return QStringLiteral("the built-in solver did not run it: ") + solver::MessageText(why);
         const auto it = solverFaults_.find(index + 1);
         return it == solverFaults_.end() ? QString() : it->second;
     }
@@ -919,7 +919,7 @@ void TCircuitRuns::RunSolver()
     } catch (const std::exception& e) {
         host_.SetActionUpdateDelay(800);
         host_.ShowStatus(QString());
-        ShowError(ui_, QStringLiteral("The built-in solver's run failed: ") + QString::fromUtf8(e.what()));
+        ShowError(ui_, QStringLiteral("The built-in solver's run failed: ") + solver::MessageText(e.what()));
     }
 }
 
@@ -1000,7 +1000,7 @@ void TCircuitRuns::solverWarnings(const std::vector<std::string>& messages)
     runWarnings_ = std::exchange(preparing_, {});
     const QStringList failures = std::exchange(runFailures_, {});
     for (const std::string& m : messages) {
-        const QString line = QString::fromStdString(m);
+        const QString line = solver::MessageText(m);
         // A failure's own message stands in its run's line already.
         const bool inFailure =
             std::any_of(failures.begin(), failures.end(), [&](const QString& f) { return f.contains(line); });
@@ -1049,9 +1049,9 @@ void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
         const std::string& note = thread.EndNote.empty() && !thread.Messages.empty() ? thread.Messages.back()
                                                                                     : thread.EndNote;
         runFailures_ << (solver_->Series > 1 ? QStringLiteral("Simulation %1: ").arg(thread.RunNo) : QString()) +
-                            QString::fromStdString(note);
+                            solver::MessageText(note);
         solverFailed_.insert(thread.RunNo);
-        solverFaults_[thread.RunNo] = QStringLiteral("the built-in solver's run failed: ") + QString::fromStdString(note);
+        solverFaults_[thread.RunNo] = QStringLiteral("the built-in solver's run failed: ") + solver::MessageText(note);
     }
     try {
         solverDone(thread);

@@ -594,7 +594,7 @@ void TSolverForm::Chart1MouseUp(Qt::MouseButton button, QPoint pos, QPoint globa
 
 void TSolverForm::miSaveToFileClick() {
     const QString folder = ResultFolder.endsWith(u'/') ? ResultFolder.chopped(1) : ResultFolder;
-    QString file = ui_.saveFileName(QStringLiteral("Export to MatLab"), folder + QStringLiteral("/Fitting.txt"),
+    QString file = ui_.saveFileName(QStringLiteral("Save to csv-file"), folder + QStringLiteral("/Fitting.txt"),
                                     QStringLiteral("Text file (*.txt)"));
     if (file.isEmpty())
         return;
@@ -602,7 +602,7 @@ void TSolverForm::miSaveToFileClick() {
         file += QStringLiteral(".txt");
     std::vector<QList<QPointF>> store;
     try {
-        WriteCsvFile(file.toStdString(), CsvLines(seriesViews(LineSeries, store)));
+        WriteCsvFile(file.toStdString(), CsvLines(seriesViews(LineSeries, store), bottom_->titleText()));
     } catch (const std::exception& e) {
         ShowError(ui_, QString::fromStdString(e.what()));
     }

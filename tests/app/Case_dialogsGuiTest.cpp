@@ -24,6 +24,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QScreen>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,10 +146,34 @@ TEST(case_dialogs, TheOutputManagerKeepsItsEditsWhileADeckIsWritten)
     EXPECT_TRUE(GetStatisticalTabulation(doc.RootList, doc.Header).isEmpty());
     EXPECT_EQ(out->OutputGrid->item(0, 5)->text(), QStringLiteral("3"));
     EXPECT_EQ(out->OutputGrid->item(0, 3)->checkState(), Qt::Checked);
+    // Its columns say what they are, also after a circuit of three columns.
+    const auto headers = [out] {
+        QStringList h;
+        for (int i = 0; i < out->OutputGrid->columnCount(); ++i)
+            h << out->OutputGrid->horizontalHeaderItem(i)->text();
+        return h;
+    };
+    EXPECT_EQ(headers(), (QStringList{"Type", "From", "To", "On", "Pu scaling", "Group"}));
+    // A tool window of the main window, wholly on the screen; not above
+    // every window of the program (a dialog opened after it stays seen).
+    EXPECT_TRUE(out->windowFlags().testFlag(Qt::Tool));
+    EXPECT_FALSE(out->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(out->screen()->availableGeometry().contains(out->frameGeometry()));
     out->OKBtn->click();
     EXPECT_EQ(c->GetStatTab(0).Bytes[0], 1);
     EXPECT_EQ(c->GetStatTab(0).Bytes[2], 3);
     EXPECT_FALSE(GetStatisticalTabulation(doc.RootList, doc.Header).isEmpty());
+    doc.Header.Nenerg = 0;
+    out->EditOutput(doc);
+    EXPECT_EQ(headers(), (QStringList{"Type", "From", "To"}));
+    doc.Header.Nenerg = 5;
+    out->EditOutput(doc);
+    EXPECT_EQ(headers(), (QStringList{"Type", "From", "To", "On", "Pu scaling", "Group"}));
+    // Escape closes it as Cancel does: nothing stored.
+    out->OutputGrid->item(0, 5)->setText(QStringLiteral("9"));
+    QTest::keyClick(out, Qt::Key_Escape);
+    EXPECT_FALSE(out->isVisible());
+    EXPECT_EQ(c->GetStatTab(0).Bytes[2], 3);
     windows.reset();
 }
 

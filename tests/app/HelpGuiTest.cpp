@@ -422,6 +422,8 @@ TEST(HelpGui, F1InDataDialogsLandsOnTheirOwnDescriptions)
         {"TSWITCH.SUP", "the dialog", dialog, "switch"},
         {"TSWITCH.SUP", "T_op", row("T_op"), "switch-times"},
         {"TSWITCH.SUP", "Imar", row("Imar"), "switch-imar"},
+        {"SW_STAT.SUP", "the dialog", dialog, "statistic-switch"},
+        {"SW_SYST.SUP", "the dialog", dialog, "statistic-switch"},
         {"ABC2RMS.SUP", "the dialog", dialog, "record"},
     };
     for (const Case& k : cases) {

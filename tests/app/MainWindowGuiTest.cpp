@@ -85,6 +85,27 @@ TEST(MainWindow, CommandLineFilesOpenInArgumentOrder)
     EXPECT_EQ(f.openFiles(), QStringList({b, a, c}));
 }
 
+TEST(MainWindow, AProjectOpenAlreadyIsBroughtToTheFrontNotOpenedTwice)
+{
+    Fixture f;
+    f.show(900, 700);
+    const QString a = f.project("a.qcp");
+    const QString b = f.project("b.qcp");
+    f.main->OpenInNewWindow(a);
+    f.main->OpenInNewWindow(b);
+    ASSERT_EQ(f.main->circuitWindows().size(), 2);
+    f.ui.clear();
+    // By another spelling of the same file too.
+    f.main->OpenInNewWindow(QFileInfo(a).absolutePath() + QStringLiteral("/./a.qcp"));
+    EXPECT_EQ(f.main->circuitWindows().size(), 2);
+    ASSERT_EQ(f.ui.messages().size(), 1);
+    EXPECT_EQ(f.ui.messages().first(), "The project " + QFileInfo(a).absolutePath() + "/./a.qcp is open already.\n"
+                                        "Its window is brought to the front.");
+    ASSERT_NE(f.main->ActiveCircuit(), nullptr);
+    EXPECT_EQ(QFileInfo(f.main->ActiveCircuit()->document().FileName).canonicalFilePath(),
+              QFileInfo(a).canonicalFilePath());
+}
+
 TEST(MainWindow, SaveAllStopsAfterACancelledSaveAs)
 {
     Fixture f;

@@ -3,6 +3,7 @@
 // both windows and the titles of opened and saved projects.
 #include "services/ScriptedUiServices.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/SideBar.h"
 #include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
 #include "model/decorations/Text.h"
@@ -16,6 +17,9 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QShortcut>
 #include <QTest>
 
@@ -115,6 +119,29 @@ TEST(MainWindowLayout, NewAndCascadedWindowsStayInsideTheWorkspaceAtAUsableSize)
         EXPECT_TRUE(f.workspace().contains(w->geometry()));
     }
     EXPECT_EQ(f.main->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), windows[3]);
+}
+
+TEST(MainWindowLayout, TheSimulationPageScrollsInASmallWindow)
+{
+    // At 700 x 450 the page's boxes do not fit: it scrolls, and every box
+    // can be brought into view, none cut off.
+    apptest::MainWindowHarness f;
+    f.show(700, 450);
+    SideBar* bar = f.main->sideBar();
+    bar->Pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto* scroll = bar->findChild<QScrollArea*>(QStringLiteral("sSimulationScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    for (const char* name : {"sAutoError", "lesTstep", "lesNumSim", "cbsUseParser", "sScriptMemo"}) {
+        auto* w = bar->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        scroll->ensureWidgetVisible(w, 0, 0);
+        QApplication::processEvents();
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(scroll->viewport()->rect().intersects(shown)) << name;
+        EXPECT_GT(w->height(), 10) << name;
+    }
 }
 
 TEST(MainWindowLayout, EveryShortcutIsClaimedOnce)

@@ -331,11 +331,58 @@ TEST(ZodWizard, EdgeCasesDetectBitsAndSave)
     ApplyZodWizard(form.Values(), s, &circuitDir);
     EXPECT_EQ(circuitDir, "/new/");
     EXPECT_EQ(s.ZodFileDir, "/new/");
-    // Save writes the settings file and names it.
+    // Save writes the settings file and names it (the engine named is kept
+    // although it is not there).
+    f.ui.queueResult(ModalResult::Yes);
     form.Save();
     ASSERT_FALSE(f.ui.messages().isEmpty());
     EXPECT_EQ(f.ui.messages().last(), "Saved to " + SettingsFileForWriting());
     EXPECT_TRUE(QFileInfo::exists(SettingsFileForWriting()));
+}
+
+TEST(ZodWizard, SaysWhenNoEngineIsSetAndAsksAboutOneThatIsNotThere)
+{
+    apptest::MainWindowHarness f;
+    TSettings& s = *f.settings;
+    s.Zod_Cmd.clear();
+    TZodWizardForm form(f.ui, s, f.main.get());
+    form.SetValues(ZodWizardFromSettings(s, nullptr));
+    form.show();
+    EXPECT_TRUE(form.SolverNote->isVisible());
+    EXPECT_TRUE(form.SolverNote->text().startsWith("No engine is set")) << form.SolverNote->text().toStdString();
+    // Leaving it empty is the user's choice: OK asks nothing.
+    form.accept();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(f.ui.messages().isEmpty());
+
+    const QString missing = q(f.dir.path()) + "/nowhere/zod";
+    form.show();
+    form.Solver->setText(missing);
+    EXPECT_EQ(form.SolverNote->text(), "The program " + missing + " does not exist.");
+    f.ui.queueResult(ModalResult::No);
+    form.setResult(QDialog::Rejected);
+    form.accept();
+    ASSERT_EQ(f.ui.messages().size(), 1);
+    EXPECT_EQ(f.ui.messages().first(), "The program " + missing + " does not exist.\nKeep it as the engine?");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    // Saving asks the same.
+    f.ui.queueResult(ModalResult::No);
+    form.Save();
+    EXPECT_EQ(f.ui.messages().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(SettingsFileForWriting()));
+    f.ui.queueResult(ModalResult::Yes);
+    form.accept();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+
+    // A program that is there: no note, no question.
+    f.ui.clear();
+    form.show();
+    form.Solver->setText("/bin/sh");
+    EXPECT_TRUE(form.SolverNote->isHidden());
+    form.accept();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(f.ui.messages().isEmpty());
 }
 
 } // namespace

@@ -197,6 +197,23 @@ TEST(ModelsSection, ModelComponentsInputsOutputsAndRecords)
     EXPECT_EQ(w.GetData(1)->Digits, 8);
 }
 
+TEST(ModelsSection, AModelOfNoNameIsRefusedByItsComponent)
+{
+    // An empty text names no model: no "USE  AS" card, the component named
+    // instead.
+    for (const char* text : {"", "  \r\n"}) {
+        Models m;
+        auto& f = m.model(22, text, "", {{"OUT1", "vout", 0}}, {});
+        f.Id = "LAG7";
+        try {
+            m.write();
+            ADD_FAILURE() << "written for text \"" << text << '"';
+        } catch (const EDeckError& e) {
+            EXPECT_NE(std::string(e.what()).find("Component LAG7"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ModelsSection, ForeignLineModels)
 {
     Models m;

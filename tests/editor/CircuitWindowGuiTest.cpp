@@ -106,6 +106,34 @@ TEST(CircuitWindow, NewWindowIsUnnamedAndSaveAsRenamesTheDeck)
     EXPECT_EQ(f.w->fileName(), target + QStringLiteral(".qcp"));
 }
 
+TEST(CircuitWindow, SavingKeepsTheHistoryAndAStepFromTheSavedStateMarksItModified)
+{
+    Fixture f;
+    CircuitDocument& doc = f.w->document();
+    f.w->placing().AddShape(2, {1000, 1000}, {1100, 1100});
+    f.w->placing().AddShape(3, {2000, 1000}, {2100, 1100});
+    doc.Undo();
+    ASSERT_EQ(doc.ActiveList->Count(), 1);
+    f.ui.queueFileName(q(f.dir / "kept"));
+    f.w->SaveProject();
+    ASSERT_TRUE(f.w->saveResult());
+    EXPECT_FALSE(doc.IsModified);
+    // Both lists are still there.
+    EXPECT_EQ(doc.UndoRedo->UndoCount(), 1);
+    EXPECT_EQ(doc.UndoRedo->RedoCount(), 1);
+    // Away from the saved state and back: modified, then not.
+    doc.Undo();
+    EXPECT_EQ(doc.ActiveList->Count(), 0);
+    EXPECT_TRUE(doc.IsModified);
+    doc.Redo();
+    EXPECT_EQ(doc.ActiveList->Count(), 1);
+    EXPECT_FALSE(doc.IsModified);
+    // The step undone before the save, done again: modified.
+    doc.Redo();
+    EXPECT_EQ(doc.ActiveList->Count(), 2);
+    EXPECT_TRUE(doc.IsModified);
+}
+
 TEST(CircuitWindow, CloseQuestionAnswers)
 {
     struct Case {

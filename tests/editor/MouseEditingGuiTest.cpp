@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace mouse_editing_gui_test {
 
 using namespace rz;
@@ -59,7 +61,14 @@ struct Calls : EditingCalls {
         draws.push_back({tool, start, phases});
         return std::make_unique<FakeDrawing>(*doc);
     }
-    void OpenObject(TRorazodObject* obj, int part) override { opened.push_back({obj, part}); }
+    // What happens while a dialog the step opened waits for the user.
+    std::function<void()> whileOpen;
+    void OpenObject(TRorazodObject* obj, int part) override
+    {
+        opened.push_back({obj, part});
+        if (whileOpen)
+            whileOpen();
+    }
     void BeginLabelEdit(TRorazodObject* obj, int index) override { labelEdits.push_back({obj, index}); }
     void SelectionMenu(QPoint) override { ++selectionMenus; }
     void ComponentHelp(TRorazodComp* comp) override { helped.push_back(comp); }
@@ -452,6 +461,38 @@ TEST(MouseEditing, ASelectedObjectOpensOnADoubleClickAndDragsOnlyWhenMoved)
     EXPECT_EQ(c->Pos, QPoint(340, 300));
 }
 
+TEST(MouseEditing, ClicksThatReachTheCanvasWhileAStepWaitsInADialogEditNothing)
+{
+    // A dialog runs an event loop of its own inside the mouse handling; the
+    // canvas may still see events meanwhile (it held the mouse in the
+    // field): they are not taken as editing under the step in hand.
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    TRorazodComp* other = w.comp({500, 300});
+    w.calls.whileOpen = [&w] {
+        QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {480, 300});  // a node: would start a wire
+        w.hover({520, 340});
+        QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {520, 340});
+        w.wheel(120, Qt::ControlModifier);
+        QTest::qWait(80);
+    };
+    const double zoom = w.view.ZoomFactor();
+    doubleClick(w, {300, 302});
+    w.settle();
+    ASSERT_EQ(w.calls.opened.size(), 1u);
+    EXPECT_EQ(w.calls.opened[0].first, c);
+    EXPECT_TRUE(w.calls.draws.empty());
+    EXPECT_FALSE(w.editor().Tracking());
+    EXPECT_FALSE(w.editor().ClickPending());
+    EXPECT_FALSE(other->Selected);
+    EXPECT_EQ(w.view.ZoomFactor(), zoom);
+    // Once the dialog is over the canvas edits again.
+    w.calls.whileOpen = nullptr;
+    QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {480, 300});
+    w.settle();
+    EXPECT_EQ(w.calls.draws.size(), 1u);
+}
+
 TEST(MouseEditing, LassoAfterADoubleClickOnEmptySpace)
 {
     Window w;
@@ -741,3 +782,28 @@ TEST(MouseEditing, DraggingBeyondTheViewScrollsIt)
 } // namespace
 
 }  // namespace mouse_editing_gui_test
+
+namespace mouse_editing_gui_test {
+
+TEST(MouseEditing, AClickOnEmptySpaceKeepsWhatRedoBringsBack)
+{
+    // A move undone, then clicks beside everything: the selection goes (a
+    // step Undo can take back), the move is still there to redo.
+    Window w;
+    TRorazodComp* c = w.comp({300, 300});
+    w.drag({300, 302}, {{340, 302}});
+    w.doc.Undo();
+    ASSERT_EQ(c->Pos, QPoint(300, 300));
+    ASSERT_EQ(w.doc.UndoRedo->RedoCount(), 1);
+    for (int k = 0; k < 2; ++k) {
+        QTest::mouseClick(&w.viewport, Qt::LeftButton, {}, {600, 500});
+        w.settle();
+        EXPECT_EQ(w.doc.UndoRedo->RedoCount(), 1);
+        EXPECT_EQ(w.doc.SelectList.Count(), 0);
+    }
+    EXPECT_EQ(w.doc.UndoRedo->UndoCount(), 1);  // the one selection step, not one per click
+    w.doc.Redo();
+    EXPECT_EQ(c->Pos, QPoint(340, 300));
+}
+
+} // namespace mouse_editing_gui_test

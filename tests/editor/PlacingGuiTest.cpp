@@ -77,8 +77,9 @@ struct Bench : PlacingHost {
     ObjectCanvas& Measure() override { return canvas.measureGrafix(); }
     bool EditConnection(TRorazodConn& conn, int phases) override
     {
-        // The dialog sees a wire that is not in the circuit yet.
-        EXPECT_EQ(doc.ActiveList->IndexOf(&conn), -1);
+        // Asked after the drawing: the wire is in the circuit, recorded.
+        EXPECT_GE(doc.ActiveList->IndexOf(&conn), 0);
+        EXPECT_EQ(doc.UndoRedo->UndoCount(), 1);
         dialogs.push_back({&conn, phases});
         return true;
     }
@@ -189,6 +190,10 @@ TEST(placing, NewWirePhasesFromWhatItsEndsTouch)
             addComp(b.doc, e + QPoint(20, 0), row.phases2, 1);
         const int before = b.doc.ActiveList->Count();
         EXPECT_EQ(b.placing.AddConnection(a, e, row.drawnWith), row.dialog) << row.name;
+        // The question waits for the window to ask it.
+        EXPECT_TRUE(b.dialogs.empty()) << row.name;
+        EXPECT_EQ(b.placing.AskPendingConnection(), row.dialog) << row.name;
+        EXPECT_FALSE(b.placing.AskPendingConnection()) << row.name;
         ASSERT_EQ(b.doc.ActiveList->Count(), before + 1) << row.name;
         TRorazodConn* w = b.newestWire();
         ASSERT_NE(w, nullptr);
@@ -208,6 +213,18 @@ TEST(placing, NewWirePhasesFromWhatItsEndsTouch)
         b.doc.Undo();
         EXPECT_EQ(b.doc.ActiveList->Count(), before) << row.name;
     }
+}
+
+TEST(placing, AWireUndoneBeforeItsQuestionIsNotAskedAbout)
+{
+    Bench b;
+    addComp(b.doc, {1220, 1000}, 3, 1);
+    ASSERT_TRUE(b.placing.AddConnection({1000, 1000}, {1200, 1000}, 1));
+    EXPECT_TRUE(b.placing.ConnectionPending());
+    b.doc.Undo();
+    EXPECT_FALSE(b.placing.AskPendingConnection());
+    EXPECT_TRUE(b.dialogs.empty());
+    EXPECT_FALSE(b.placing.ConnectionPending());
 }
 
 TEST(placing, WireBetweenTwoWiresTakesColourAndOffsetOfTheEndWhereItEnded)

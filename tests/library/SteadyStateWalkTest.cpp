@@ -372,13 +372,21 @@ TEST_F(SteadyStateWalk, EverySourceMemberAtItsDefaultsAndTypedData) {
         return std::vector<std::string>{
             line(true, at, d(c, 1), d(c, 2), Degrees(d(c, 3), d(c, 4), d(c, 2)), d(c, 5), d(c, 6))};
     };
-    // One phase, grounded: 2 amplitude (19: 0 peak, 1 RMS, 2 RMS line to
-    // line), 5 frequency, 6 angle (17 its unit), 11 start, 14 stop.
+    // Grounded: 2 amplitude (19: 0 peak, 1 RMS, 2 RMS line to line), 5
+    // frequency, 6 angle (17 its unit), 11 start, 14 stop; one phase on the
+    // terminal, or (18 = 1) a balanced set on its phases A, B and C, B
+    // lagging by 120 degrees.
     const Reading acsource = [&](const TRorazodComp& c, const std::vector<std::string>& at) {
         const double unit = std::nearbyint(d(c, 19));
         const double amp = d(c, 2) * (unit > 0 ? std::sqrt(2.0) : 1.0) / (unit == 2 ? std::sqrt(3.0) : 1.0);
-        return std::vector<std::string>{
-            line(d(c, 1) >= 0, at, amp, d(c, 5), Degrees(d(c, 6), d(c, 17), d(c, 5)), d(c, 11), d(c, 14))};
+        const double deg = Degrees(d(c, 6), d(c, 17), d(c, 5));
+        if (std::nearbyint(d(c, 18)) == 0)
+            return std::vector<std::string>{line(d(c, 1) >= 0, at, amp, d(c, 5), deg, d(c, 11), d(c, 14))};
+        std::vector<std::string> out;
+        for (int j = 0; j < 3; ++j)
+            out.push_back(Src(d(c, 1) >= 0, std::string("P") + "ABC"[j], "", amp, d(c, 5), deg - 120.0 * j, d(c, 11),
+                              d(c, 14)));
+        return out;
     };
     const Reading ac3ph = [&](const TRorazodComp& c, const std::vector<std::string>&) {
         std::vector<std::string> out;
@@ -447,7 +455,9 @@ TEST_F(SteadyStateWalk, EverySourceMemberAtItsDefaultsAndTypedData) {
             const std::vector<std::string> at = m.floating ? std::vector<std::string>{"N4", "N2"}
                                                            : std::vector<std::string>{"N2"};
             std::vector<std::string> nodes = m.floating ? at : std::vector<std::string>{"N2"};
-            if (std::string(m.member) == "AC3PH")
+            // The three-phase members are placed with their phases.
+            const bool threePhase = std::string(m.member) == "AC3PH" || std::string(m.member) == "ACSOURCE";
+            if (threePhase)
                 nodes = {"P"};
             Case c{names.back().c_str(),
                    {Ac("N1", 100, 50, 0), Res("N1", "N2", 2), Ind("N2", "N3", 10), Res("N3", "", 10), Cap("N3", "", 50)},
@@ -458,7 +468,7 @@ TEST_F(SteadyStateWalk, EverySourceMemberAtItsDefaultsAndTypedData) {
             c.parts.push_back(p);
             if (m.floating)
                 c.parts.push_back(Res("N4", "", 20));
-            if (std::string(m.member) == "AC3PH") {
+            if (threePhase) {
                 c.parts.push_back(Res("PA", "N3", 5));
                 c.parts.push_back(Res("PB", "", 10));
                 c.parts.push_back(Res("PC", "", 10));

@@ -139,9 +139,9 @@ TEST(Components, ApplyTemplateKeepsMatchingDataAndNodes)
     ASSERT_EQ(c.DataCount(), 2);
     EXPECT_EQ(c.GetDataText(1), QStringLiteral("7.5"));
     EXPECT_EQ(c.GetData(1)->Unit, QStringLiteral("H"));
-    // Matching sees only the items that survive the resize, so C takes the
-    // slot of the old second item with its value (Reset off).
-    EXPECT_EQ(c.GetDataText(2), QStringLiteral("7.5"));
+    // C, which no item of the component matches, starts from its default:
+    // not with the value another item left in its slot.
+    EXPECT_EQ(c.GetDataText(2), QStringLiteral("4"));
     EXPECT_EQ(c.GetData(2)->Name, QStringLiteral("C"));
     EXPECT_EQ(c.GetNode(1)->DeckName, QStringLiteral("LOAD"));
     EXPECT_EQ(c.GetNode(2)->DeckName, QString());

@@ -191,16 +191,19 @@ TEST(Variables, TableOperations)
     EXPECT_EQ(f.vars.AddVariable(QStringLiteral("c"), QStringLiteral("b+1"), false), 3);
     EXPECT_EQ(f.vars.GetName(3), QStringLiteral("C"));
     EXPECT_EQ(f.vars.GetExpression(3), QStringLiteral("b+1"));
-    f.vars.AddFromText(QStringLiteral("A=100\nD=4 % new\n"));
-    EXPECT_EQ(f.vars.Count(), 4);
-    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\nB=2\r\nC=b+1\r\nD=4\r\n"));
+    // A variable taken over from another text keeps its line, comment and
+    // all; a line that opens a block comment gives the plain definition.
+    f.vars.AddFromText(QStringLiteral("A=100\nD=4 % new\nE=5 /* block\n */\n"));
+    EXPECT_EQ(f.vars.Count(), 5);
+    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\nB=2\r\nC=b+1\r\nD=4 % new\r\nE=5\r\n"));
 
     f.vars.ParseText();
     f.vars.SetExpression(2, QStringLiteral("7*a"));
     EXPECT_EQ(f.vars.GetExpression(2), QStringLiteral("7*A"));
-    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\nB=7*a\r\nC=b+1\r\nD=4\r\n"));
+    EXPECT_EQ(f.vars.GetExpression(4), QStringLiteral("4"));
+    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\nB=7*a\r\nC=b+1\r\nD=4 % new\r\nE=5\r\n"));
     f.vars.SetExpression(3, QString());
-    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\nB=7*a\r\nD=4\r\n"));
+    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\nB=7*a\r\nD=4 % new\r\nE=5\r\n"));
 
     f.load("% comment\nX = 1 /* c */\n");
     f.vars.RebuildText();

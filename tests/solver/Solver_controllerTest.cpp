@@ -551,4 +551,29 @@ TEST(Solver_controller, ARefusedSimulationLeavesTheOthersToRun) {
     }
 }
 
+// The run names components by their texts in the code page of its listing,
+// paths and the system's errors come in UTF-8: the user reads both as
+// written, never a letter beyond ASCII garbled.
+TEST(Solver_controller, NamesBeyondAsciiReachTheUserAsWritten) {
+    const QString umlaut = QStringLiteral("M\u00dcHLE");
+    EXPECT_EQ(MessageText("Path /tmp/M\xc3\x9cHLE/ not allowed!"), QStringLiteral("Path /tmp/") + umlaut + "/ not allowed!");
+    EXPECT_EQ(MessageText("component \xdc" "1 (M\xdcHLE)"), QStringLiteral("component \u00dc" "1 (") + umlaut + ")");
+    EXPECT_EQ(MessageText("plain"), QStringLiteral("plain"));
+
+    // A library member of the user's own that the solver has no model for,
+    // refused by its Id and name.
+    Rlc rlc;
+    TRorazodComp* odd = rlc.c.Load((umlaut + ".sup").toStdString(), kBranch, {{"R"}, {{"From", 1}, {"To", 1}}});
+    odd->Id = QStringLiteral("\u00dc" "1");
+    testsupport::TempDir dir;
+    App();
+    ScriptedUiServices ui;
+    TSolverController c(ui, nullptr, [](TSolverThread&) {});
+    Simulations vars(1);
+    EXPECT_FALSE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("component \u00dc" "1 (") + umlaut + ")"))
+        << ui.messages().front().toStdString();
+}
+
 } // namespace solver_controller_test

@@ -157,9 +157,12 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         const bool studySwitch = row.text == std::string("cnSW_STAT") || row.text == std::string("cnSW_SYST");
         // Network parts of no known kind, and the sources whose waveform
         // only the engine makes, are refused.
+        // So is a component of no known kind that would be a bare element
+        // with no nodes (a user-specified component's cards are the
+        // engine's).
         const bool noModel = row.text == std::string("cnSOUR_1") || row.text == std::string("cnTRAPCHRG") ||
                              (row.text == std::string("cnUnknown") &&
-                              (row.cls == Branch || row.cls == Source || row.cls == Switch));
+                              (row.cls == Branch || row.cls == Source || row.cls == Switch || row.cls == Comp));
         if (!noModel && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
                          row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal || row.cls == DiodeN ||
                          row.cls == LoadFlow || row.cls == TACS || row.cls == Fortran || row.cls == COMTRADE ||
@@ -184,7 +187,10 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
             EXPECT_NE(what.find(d.Id), std::string::npos) << what;
             // A saturable transformer without data by its data, a machine
             // or a shaft without its terminals by what it lacks.
-            if (row.cls != SatTrafo) {
+            if (row.cls == Comp) {
+                EXPECT_NE(what.find(row.kind == kUSP ? "user-specified" : "has no model"), std::string::npos)
+                    << what;
+            } else if (row.cls != SatTrafo) {
                 EXPECT_NE(what.find(row.cls == SM          ? "Synchronous machine"
                                     : row.cls == UM        ? "Universal machine"
                                     : row.cls == MultiMass ? "Multi-mass shaft"
@@ -216,6 +222,18 @@ TEST(SolverFactory, RefusalNamesTheComponent) {
     EXPECT_EQ(refusal(ref), "The built-in solver has no model for component (no Id) (REFOBJ1): the run does not start.");
     sm59->Id = QStringLiteral("G2");
     EXPECT_EQ(refusal(sm59), "The built-in solver has no model for component G2 (SM59_NC): the run does not start.");
+    // A user-specified component's cards are the engine's: refused by name,
+    // never run as an element of no kind with no nodes.
+    TRorazodComp* usp = c.Load("MINE.sup", kUSP, {{"R"}, {{"A", 1}, {"B", 1}}});
+    usp->Id = QStringLiteral("U1");
+    EXPECT_EQ(refusal(usp), "The built-in solver cannot simulate user-specified component U1 (MINE): its cards are "
+                            "written for the engine alone, so the run does not start.");
+    // So is any other component of no kind the solver knows.
+    TRorazodComp* odd = c.Load("ODDITY.sup", kBranch + 1, {{}, {{"A", 1}}});
+    if (CreateSolverComp(odd) == TSolverClass::Comp) {
+        odd->Id = QStringLiteral("X9");
+        EXPECT_EQ(refusal(odd), "The built-in solver has no model for component X9 (ODDITY): the run does not start.");
+    }
 }
 
 TEST(SolverFactory, DataInSolverUnitsByItemName) {
@@ -249,7 +267,7 @@ TEST(SolverFactory, DataInSolverUnitsByItemName) {
             EXPECT_DOUBLE_EQ(e->GetData(i), k.want[static_cast<std::size_t>(i - 1)])
                 << "item " << i << " Xopt " << k.xopt << " key " << k.keyBeforeLast;
         // A class without unit conversion keeps the drawn values.
-        const auto plain = c.Make(usp);
+        const auto plain = std::make_unique<TSolverComp>(c.run, ReadDrawnComp(*usp), BuildOptionsFor(TSolverClass::Comp));
         for (int i = 1; i <= 8; ++i)
             EXPECT_EQ(plain->GetData(i), usp->GetDataValue(i)) << i;
     }

@@ -207,8 +207,9 @@ TEST(Solver_form, TextExport) {
         std::string want;
     };
     const std::vector<Case> cases{
-        {"both", {true, true}, "0,0,0.25\r\n0.1,1,0.5\r\n0.2,2,0\r\n"},
-        {"firstHidden", {false, true}, "0,0.25\r\n0.1,0.5\r\n0.2,0\r\n"},
+        // A header row names the axis and each curve written.
+        {"both", {true, true}, "Time [ms],V:N1,V:N2\r\n0,0,0.25\r\n0.1,1,0.5\r\n0.2,2,0\r\n"},
+        {"firstHidden", {false, true}, "Time [ms],V:N2\r\n0,0.25\r\n0.1,0.5\r\n0.2,0\r\n"},
         {"noneShown", {false, false}, ""},
     };
     for (const Case& c : cases) {
@@ -219,7 +220,7 @@ TEST(Solver_form, TextExport) {
         EXPECT_EQ(testsupport::readFile(dir / (std::string(c.name) + ".txt")), c.want) << c.name;
     }
     QLocale::setDefault(before);
-    EXPECT_EQ(ui.questions().front().text, "Export to MatLab");
+    EXPECT_EQ(ui.questions().front().text, "Save to csv-file");
     // Cancelled: nothing written.
     form.miSaveToFileClick();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
@@ -233,6 +234,10 @@ TEST(Solver_form, CursorReadout) {
     const QRect plot = form.PlotRect();
     ASSERT_GT(plot.width(), 50);
     EXPECT_EQ(form.sCursor->x(), form.CursorX - 1);
+    // The read-out opens beside the results window, wholly on its screen.
+    ASSERT_TRUE(form.CursorForm->isVisible());
+    const QRect room = form.screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(form.CursorForm->frameGeometry())) << room.width() << "x" << room.height();
 
     const auto drag = [&](int x) {
         form.Chart1MouseMove({form.CursorX - 1, plot.center().y()});

@@ -361,16 +361,9 @@ def csv_blank_lines():
 
 @fixture("csv")
 def csv_trailing_comma():
-    # The trailing comma counts one more variable, which no line fills: the
-    # first line ends early and ends the data.
+    # The trailing comma counts one more variable, whose field every line
+    # leaves empty: the points are read and that variable stays 0.
     return lines(*([r + "," for r in csv_rows(wave(1, 2))] + ["-9999"]))
-
-
-@fixture("csv")
-def csv_short_line():
-    rows = csv_rows(wave(2, 4))
-    rows[2] = rows[2].rsplit(",", 1)[0]
-    return lines(*(["Time, V-node, V-node"] + rows + ["-9999"]))
 
 
 @fixture("csv")
@@ -445,6 +438,15 @@ def fmt_names_lie():
 @fault("pl4")
 def fmt_power_short():
     return formatted(["A"], [], [1, 0], 2, wave(1, 2), texts=["NPOWER= 3000"])
+
+
+@fault("pl4")
+def fmt_short_step():
+    # Steps over two lines; the second line of the second step lacks a value.
+    out = formatted(FIRST, SECOND, INDEX, 6, wave(5, 4), per_line=4).split("\n")
+    k = next(i for i, l in enumerate(out) if l.startswith(num(1e-4)))
+    out[k + 1] = out[k + 1].rsplit(" ", 1)[0]
+    return "\n".join(out)
 
 
 @fault("pl4")
@@ -525,6 +527,40 @@ def csv_short_names():
 @fault("csv")
 def csv_power_lies():
     return lines("0, 1", "-9999", "NPOWER, 900000000")
+
+
+@fault("csv")
+def csv_short_line():
+    rows = csv_rows(wave(2, 4))
+    rows[2] = rows[2].rsplit(",", 1)[0]
+    return lines(*(["Time, V-node, V-node"] + rows + ["-9999"]))
+
+
+@fault("csv")
+def csv_long_line():
+    return lines("Time, V-node", "0, 1", "1e-3, 2, 3", "2e-3, 4", "-9999")
+
+
+@fault("pss")
+def pss_short_row():
+    # The first step's values lack the third channel: a reader that ran on
+    # would take the next step record's count for it.
+    text = pss("3", ["A", "B", "C"], pss_steps(3, 3))
+    out = text.split("\n")
+    out[5] = out[5].rsplit(" ", 1)[0]
+    return "\n".join(out)
+
+
+@fault("pl4")
+def wide_short_step():
+    out = wide(["V-node", "V-node"], ["A", "B"], ["", ""], wave(2, 3)).split("\n")
+    out[4] = out[4].rsplit(" ", 1)[0]
+    return "\n".join(out)
+
+
+@fault("adf")
+def adf_short_point():
+    return lines("0", "t a b", "0 1 2", "1 2", "2 3 4", "3 5 6")
 
 
 @fault("csv")

@@ -923,20 +923,25 @@ def source_member(net, mb, ctx):
             rad = d(4) * 2 * math.pi * f - 2 * j * math.pi / 3 if d(5) > 0 else math.radians(d(4) - 120 * j)
             phases.append((nodes[0][j], sine(d(2), rad, f, d(6), stop_of(d(7)))))
     elif name in ("ACSOURCE", "ACSRCMOD"):
-        if round(d(18)) != 0:
-            raise SystemExit("three-phase forms of %s have no reading here" % name)
+        # "Num phases": 0 one phase; 1 three balanced phases of the first
+        # phase's amplitude, angle and times, 120 degrees apart; 2 three
+        # phases each of its own items
+        form = round(d(18))
         f = d(5)
-        amp = d(2) * (SQ2 if round(d(19)) >= 1 else 1) / (math.sqrt(3) if round(d(19)) == 2 else 1)
-        rad = d(6) * 2 * math.pi * f if round(d(17)) != 0 else math.radians(d(6))
+        scale = (SQ2 if round(d(19)) >= 1 else 1) / (math.sqrt(3) if round(d(19)) == 2 else 1)
         floating = round(d(20)) > 0
-        wave = sine(amp, rad, f, d(11), stop_of(d(14)))
         mod = control_of(ctx, nodes[3][0]) if name == "ACSRCMOD" and len(nodes) > 3 and nodes[3][0] else None
-        if mod is not None:
-            # modulated by its control input, read a step late; the steady
-            # state takes the amplitude as it stands
-            base = wave.f
-            wave.f = lambda t: base(t) * delayed(mod, ctx["dt"])(t)
-        phases.append((nodes[0][0], wave))
+        for j in range(1 if form == 0 else 3):
+            k = j if form == 2 else 0
+            rad = d(6 + k) * 2 * math.pi * f if round(d(17)) != 0 else math.radians(d(6 + k))
+            if form == 1:
+                rad -= 2 * j * math.pi / 3
+            wave = sine(d(2 + k) * scale, rad, f, d(11 + k), stop_of(d(14 + k)))
+            if mod is not None:
+                # modulated by its control input, read a step late; the
+                # steady state takes the amplitude as it stands
+                wave.f = (lambda base: lambda t: base(t) * delayed(mod, ctx["dt"])(t))(wave.f)
+            phases.append((nodes[0][j], wave))
     elif name == "DC1PH":
         phases.append((nodes[0][0], window(lambda s: d(2), d(3), d(4))))
     elif name == "DC1PHUG":

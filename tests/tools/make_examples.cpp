@@ -99,6 +99,16 @@ public:
         }
     }
 
+    // The general AC source switched to "Single", as its dialog stores it:
+    // the choice and one phase on every node.
+    static TRorazodComp* singlePhase(TRorazodComp* source)
+    {
+        source->SetDataValue(18, 0);
+        for (int n = 1; n <= source->NodeCount(); ++n)
+            source->GetNode(n)->NumPhases = 1;
+        return source;
+    }
+
     void monitor(TRorazodComp* probe)
     {
         auto* p = dynamic_cast<TRorazodProbe*>(probe);
@@ -146,7 +156,7 @@ void rlc(ScriptedUiServices& ui, const QString& file, int simulations)
 void rlcSwitch(ScriptedUiServices& ui, const QString& file)
 {
     Builder b(ui);
-    b.place("ACSOURCE", {100, 100}, 0, {{2, 100}, {5, 50}}, {"SRC", ""});
+    Builder::singlePhase(b.place("ACSOURCE", {100, 100}, 0, {{2, 100}, {5, 50}}, {"SRC", ""}));
     b.place("TSWITCH", {140, 100}, 0, {{1, 0.005}, {2, 1}}, {"SRC", "LOAD"});
     b.place("RLC", {180, 100}, 0, {{1, 10}, {2, 20}, {3, 0}}, {"LOAD", "MID"});
     b.place("RESISTOR", {200, 120}, 90, {{1, 1}}, {"", "MID"});
@@ -186,7 +196,7 @@ void surge(ScriptedUiServices& ui, const QString& file)
 void rectifier(ScriptedUiServices& ui, const QString& file)
 {
     Builder b(ui);
-    b.place("ACSOURCE", {100, 100}, 0, {{2, 100}, {5, 50}}, {"SRC", ""});
+    Builder::singlePhase(b.place("ACSOURCE", {100, 100}, 0, {{2, 100}, {5, 50}}, {"SRC", ""}));
     b.place("DIODEN", {140, 100}, 0, {{1, 0}, {4, 0.01}, {11, 100}, {12, 0.1}, {14, 1}}, {"SRC", "LOAD"});
     b.place("RESISTOR", {160, 120}, 90, {{1, 10}}, {"", "LOAD"});
     b.monitor(b.place("PROBE_V", {160, 80}, 0, {}, {"LOAD"}));

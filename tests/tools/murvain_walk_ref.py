@@ -212,21 +212,24 @@ def hartley(t, y, t0, nrows):
 
 def sliding_thd(t, y, step, nharm):
     """THD in percent of one-period windows, slid by `step` points: the mean
-    step DT of the file, NPP = T / DT points per window, as many windows as
-    fit NPP (TEND - T) / T / step; window k starts after the last point at or
-    before t0, t0 advancing by step DT from 0 (times as the file holds them)."""
+    step DT of the file, NPP = T / DT points per window (a whole number for
+    this file), as many windows as fit NPP (TEND - T) / T / step (a count
+    within 1e-3 of the next whole one is that one); window k holds the NPP
+    points after its start, the point k step (from 0) of the file."""
     T = 1.0 / FPOWER
     dt = (t[-1] - t[0]) / (len(t) - 1)
-    npp = int(T / dt)
-    nwin = int(npp * (t[-1] - T) / T / step)
+    npp = int(round(T / dt))
+    assert abs(T / dt - npp) < 1e-6 * npp
+    nwin = int(npp * (t[-1] - t[0] - T) / T / step + 1e-3)
     ang = 2 * math.pi * np.arange(1, npp + 1) / npp
-    out, t0 = [], 0.0
-    for _ in range(nwin):
-        seg = y[int(np.count_nonzero(t <= t0)):][:npp]
+    out = []
+    for k in range(nwin):
+        seg = y[k * step + 1:][:npp]
+        if len(seg) < npp:
+            break
         amp = np.array([math.hypot(float(np.sum(seg * np.cos(h * ang))), float(np.sum(seg * np.sin(h * ang))))
                         for h in range(nharm + 1)])
         out.append(100 * math.sqrt(float(np.sum((amp[2:] / amp[1]) ** 2))))
-        t0 += dt * step
     return out
 
 

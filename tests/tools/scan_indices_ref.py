@@ -80,8 +80,9 @@ def report(freqfr, ifour, rows):
         s["SK0"] += P
         s["TT"] += P * W * W
         s["TTres" if res else "TTbal"] += P * W * W
-        s["CC"] += P * W * W / f[j] / 5
-        s["CCres" if res else "CCbal"] += P * W * W / f[j] / 5
+        c = W / (5 * f[j])  # the C-message weight, IEEE Std 519
+        s["CC"] += P * c * c
+        s["CCres" if res else "CCbal"] += P * c * c
         if j != F:
             s["SD"] += P
         if h == 0:

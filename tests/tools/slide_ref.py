@@ -11,14 +11,18 @@ FILE, written by the analysis test:
     W NH                                           (what the program did)
     W lines: t0 and the window's result(s)         (THD; NH amplitudes; the component)
 
-The windows are found again here from the rules (one period 1/FREQFR from
-t0 = 0, t0 advancing by the mean step times ISTEP, the first point after t0,
-the last point before t0 + T made odd; THD windows take int(T/DT) points,
-component windows keep the first window's length). Amplitudes are 2|F_k|/n
-(|F_0|/n for the mean); THD is 100 sqrt(sum over k = 2..NH-1 of M_k^2) / M_1.
-Values must agree to 1e-9 of the window's fundamental (a program value of 0
-passes when the reference is below 1e-7 of it). Prints "windows W
-mismatches M" and exits 1 on any mismatch.
+The windows are found again here from their definition, by time: window k
+starts at t0 = x(1) + (k - 1) ISTEP DT (DT the mean step) and spans one
+period T = 1/FREQFR, holding the points after t0 up to t0 + T; their count
+is int(T/DT (TEND - x(1) - T) / T / ISTEP) (a count within 1e-3 of the next
+whole one is that one), as long as the window ends within the points. A
+record of even steps with a whole number of them in a period gives each
+window exactly that many points, whose DFT numpy takes; amplitudes are
+2|F_k|/n (|F_0|/n for the mean) and THD is 100 sqrt(sum over k = 2..NH-1 of
+M_k^2) / M_1. Values must agree to 1e-9 of the window's fundamental (a
+program value of 0 passes when the reference is below 1e-7 of it), the
+window starts to 1e-6 of a step. Prints "windows W mismatches M" and exits 1
+on any mismatch.
 """
 import sys
 
@@ -27,32 +31,15 @@ import numpy as np
 TOL = 1e-9
 
 
-def windows(mode, x, T, DT, step, NPP, wanted):
-    n = len(x)
+def windows(x, T, DT, step, wanted):
     out = []
-    t0 = 0.0
-    first = None
+    tol = 1e-3 * DT
     for k in range(wanted):
-        below = sum(1 for v in x if v <= t0)
-        stop = next((i for i in range(1, n + 1) if x[i - 1] >= t0 + T), None)
-        if mode == "component":
-            if first is None:
-                if stop is None:
-                    break
-                last = stop if (stop - 1) % 2 == 0 else stop - 1
-                first = (below + 1, last - below)
-            izero, count = first[0] + k * step, first[1]
-        elif mode == "thd":
-            izero, count = below + 1, NPP
-        else:
-            if stop is None:
-                break
-            last = stop if (stop - 1) % 2 == 0 else stop - 1
-            izero, count = below + 1, last - below
-        if izero + count - 1 > n or stop is None and mode != "component":
+        t0 = x[0] + k * step * DT
+        if t0 + T > x[-1] + tol:
             break
-        out.append((t0, izero, count))
-        t0 += DT * step
+        idx = [i for i, v in enumerate(x) if t0 + tol < v <= t0 + T + tol]
+        out.append((t0, idx))
     return out
 
 
@@ -76,30 +63,34 @@ def main(path):
     got = [[float(v) for v in lines[4 + k].split()] for k in range(W)]
     T = 1.0 / freqfr
     DT = (x[-1] - x[0]) / (nplot - 1)
-    NPP = int(T / DT)
-    wanted = min(int(NPP * (tend - T) / T / step), nplot) if step >= 1 else 0
-    ws = windows(mode, x, T, DT, step, NPP, wanted)
+    N = int(round(T / DT))
+    wanted = min(int(T / DT * (tend - x[0] - T) / T / step + 1e-3), nplot) if step >= 1 else 0
+    ws = windows(x, T, DT, step, wanted)
     bad = 0
     if len(ws) != W:
         print(f"window count {W} against {len(ws)}")
         bad += 1
     if mode == "harmonics":
-        want_nh = min([nforsp, 3000] + [c // 2 for _, _, c in ws])
+        want_nh = min(nforsp, 3000, N // 2)
         if want_nh != NH:
             print(f"harmonics {NH} against {want_nh}")
             bad += 1
     order = int(abs(freq0) / freqfr)
-    for k, (t0, izero, count) in enumerate(ws[:W]):
-        seg = y[izero - 1:izero - 1 + count]
+    for k, (t0, idx) in enumerate(ws[:W]):
+        if len(idx) != N:
+            print(f"window {k + 1} holds {len(idx)} points, not the {N} of a period")
+            bad += 1
+            continue
+        seg = y[idx]
         row = got[k]
-        if row[0] != t0:
+        if abs(row[0] - t0) > 1e-6 * DT:
             print(f"window {k + 1} time {row[0]!r} against {t0!r}")
             bad += 1
         if mode == "component":
-            ref = [2 * abs(np.fft.fft(seg)[order % count]) / count]
+            ref = [2 * abs(np.fft.fft(seg)[order % N]) / N]
             scale = max(1.0, float(np.max(np.abs(seg))))
         else:
-            nh = min(nforsp, count // 2) if mode == "thd" else NH
+            nh = min(nforsp, N // 2) if mode == "thd" else NH
             M = amplitudes(seg, max(nh, 2))
             a1 = M[1]
             scale = max(a1, 1e-300)

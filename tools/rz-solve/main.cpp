@@ -269,7 +269,7 @@ static int run(int argc, char** argv) {
                 // A failure's own message stands in its run's note.
                 if (std::none_of(notes.begin(), notes.end(),
                                  [&](const std::string& n) { return n.find(line) != std::string::npos; }))
-                    std::cerr << line << "\n";
+                    std::cerr << solver::MessageText(line).toLocal8Bit().constData() << "\n";
         };
         // The process ends once the files are written: the runs go with it.
         controller.KeepFinishedRuns = true;
@@ -309,10 +309,10 @@ static int run(int argc, char** argv) {
         if (!writerLines.empty()) {
             std::cout << "Writer results:\n";
             for (const std::string& line : writerLines)
-                std::cout << "  " << line << "\n";
+                std::cout << "  " << solver::MessageText(line).toLocal8Bit().constData() << "\n";
         }
         for (const std::string& n : notes)
-            std::cerr << n << "\n";
+            std::cerr << solver::MessageText(n).toLocal8Bit().constData() << "\n";
         failed = failed || controller.NotRun > 0;
         // The end below skips the destructors: the case is free again first.
         caseLock.Release();

@@ -82,6 +82,12 @@ TZodWizardForm::TZodWizardForm(UiServices& ui, TSettings& settings, QWidget* par
         if (!chosen.isEmpty())
             Solver->setText(chosen);
     }));
+    SolverNote = new QLabel(step1);
+    SolverNote->setObjectName(QStringLiteral("SolverNote"));
+    SolverNote->setStyleSheet(QStringLiteral("color: #b00000"));
+    SolverNote->setWordWrap(true);
+    l1->addWidget(SolverNote);
+    connect(Solver, &QLineEdit::textChanged, this, [this] { showSolverProblem(); });
     ULM = new QCheckBox(QStringLiteral("ULM Foreign Model"), step1);
     l1->addWidget(ULM);
     layout->addWidget(step1);
@@ -209,6 +215,7 @@ void TZodWizardForm::UpdateVisibility()
 void TZodWizardForm::SetValues(const ZodWizardValues& v)
 {
     Solver->setText(v.Solver);
+    showSolverProblem();
     ULM->setChecked(v.ULM);
     Results->setText(v.Results);
     Plotter->setText(v.Plotter);
@@ -305,8 +312,34 @@ void TZodWizardForm::DeleteVariable()
         Grid->hide();
 }
 
+void TZodWizardForm::showSolverProblem()
+{
+    const QString problem = EngineProgramProblem(Solver->text());
+    SolverNote->setText(problem);
+    SolverNote->setVisible(!problem.isEmpty());
+}
+
+bool TZodWizardForm::engineAccepted()
+{
+    // An empty field is the user's choice, said on the dialog; a program
+    // that is not there is asked about, as the runs would not start it.
+    const QString program = Solver->text().trimmed();
+    if (program.isEmpty() || EngineProgramProblem(program).isEmpty())
+        return true;
+    return ShowMessageBox2(ui_, QStringLiteral("The program ") + program + QStringLiteral(" does not exist."),
+                           QStringLiteral("Keep it as the engine?"), DlgType::Warning, mbYesNo) == ModalResult::Yes;
+}
+
+void TZodWizardForm::accept()
+{
+    if (engineAccepted())
+        QDialog::accept();
+}
+
 void TZodWizardForm::Save()
 {
+    if (!engineAccepted())
+        return;
     ApplyZodWizard(Values(), settings_, circuitResultDir_);
     SaveAllSettings(settings_, ui_);
     ShowInformation(ui_, QStringLiteral("Saved to ") + SettingsFileForWriting());

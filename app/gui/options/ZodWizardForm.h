@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTableWidget;
@@ -35,8 +36,12 @@ public:
     // Applies on OK; `circuitResultDir` is the active circuit's result
     // folder (null without a circuit window). True after OK.
     bool Run(QString* circuitResultDir);
+    // OK and Save ask first when the engine named does not exist.
+    void accept() override;
 
     QLineEdit* Solver = nullptr;
+    // What is wrong with the engine named, in red; hidden when nothing is.
+    QLabel* SolverNote = nullptr;
     QCheckBox* ULM = nullptr;
     QCheckBox* SetExternally = nullptr;
     QCheckBox* SameAsSolver = nullptr;
@@ -61,6 +66,10 @@ public:
     static constexpr int kHelpContext = 20214;
 
 private:
+    void showSolverProblem();
+    // False when the user keeps an engine that does not exist out.
+    bool engineAccepted();
+
     UiServices& ui_;
     TSettings& settings_;
     QString* circuitResultDir_ = nullptr;

@@ -682,6 +682,16 @@ void TCompDataForm::gridKey(QTableWidget* grid, bool nodeGrid, QKeyEvent* k, boo
     }
 }
 
+void TCompDataForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    for (QTableWidget* grid : {static_cast<QTableWidget*>(DataGrid), static_cast<QTableWidget*>(NodeGrid)})
+        if (grid && grid->isVisibleTo(this) && grid->isEnabled() && grid->rowCount() > 0) {
+            grid->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
 bool TCompDataForm::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == DataGrid->viewport() && e->type() == QEvent::MouseButtonRelease)

@@ -103,6 +103,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The highlighted value cell takes what the user types: the grid has
+    // the keyboard, and Enter moves in it instead of pressing OK.
+    void showEvent(QShowEvent* e) override;
     // Where the dialogs of particular kinds put their panels: beside the
     // data grid, and under it.
     QVBoxLayout* SidePanels() const { return side_; }

@@ -233,6 +233,9 @@ TCompressForm::TCompressForm(UiServices& ui, TextInput& input, QWidget* owner)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
+    // Enter is OK; it never takes Cancel or Help for having had the focus.
+    CancelBtn->setAutoDefault(false);
+    HelpBtn->setAutoDefault(false);
     SetHelpContext(*this, 21101);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { AskHelp(*this); });
     buttons->addStretch();
@@ -397,6 +400,9 @@ void TCompressForm::OpenGroup(TRorazodGroup& group, bool recompress, const QRect
     }
     show();
     raise();
+    // The keyboard comes with it: a user without the mouse works it at once.
+    activateWindow();
+    CmpDataBox->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TCompressForm::PickComponent(TRorazodComp& comp)

@@ -2,6 +2,8 @@
 #include "services/gui/HelpContext.h"
 
 #include "model/ComponentLibrary.h"
+#include "model/Icon.h"
+#include "services/MsgBoxes.h"
 #include "services/IconPalette.h"
 #include "services/gui/ProgramCursors.h"
 #include "services/UiServices.h"
@@ -415,7 +417,7 @@ void TIconForm::OpenClick()
     IconRecord cells{};
     // A file that cannot be read leaves the bitmap and the file as they were:
     // saving the loader's empty bitmap would overwrite the other file's icon.
-    if (!LoadLibraryIconBitmap(ui_, cells, name))
+    if (!bitmapIconOf(name, cells))
         return;
     fn_ = name;
     setWindowTitle(QStringLiteral("Icon Editor: ") + QFileInfo(name).fileName());
@@ -429,6 +431,22 @@ void TIconForm::OpenClick()
         SetTool(IconTool::Pen);
     }
     refresh();
+}
+
+bool TIconForm::bitmapIconOf(const QString& name, IconRecord& cells)
+{
+    TRorazodIcon icon;
+    if (!LoadLibraryIcon(ui_, icon, name))
+        return false;
+    // A vector drawing has no cells: shown here it would be a black grid,
+    // and saved it would replace the drawing.
+    if (icon.IsVector) {
+        ShowInformation2(ui_, QStringLiteral("The icon of ") + QFileInfo(name).fileName() + QStringLiteral(" is a vector drawing."),
+                  QStringLiteral("Edit it with Tools > Vector Editor; the bitmap editor would replace the drawing."));
+        return false;
+    }
+    cells = icon.GetBitmap();
+    return true;
 }
 
 bool TIconForm::SaveClick()
@@ -454,7 +472,7 @@ void TIconForm::importOrMerge(bool merge)
     if (name.isEmpty())
         return;
     IconRecord cells{};
-    if (!LoadLibraryIconBitmap(ui_, cells, name))
+    if (!bitmapIconOf(name, cells))
         return;
     if (merge)
         ed_.mergeBitmap(cells);

@@ -91,6 +91,9 @@ private:
     // Asks about unsaved changes: false to stay open, else the result to close with.
     bool askClose(int& outcome);
     void importOrMerge(bool merge);
+    // The bitmap of the icon of support file `name`; false, with a word to
+    // the user, when it cannot be read or is a vector drawing.
+    bool bitmapIconOf(const QString& name, IconRecord& cells);
     QString chooseSupportFile(const QString& title);
     void refresh();
     void updateEditMenu();

@@ -1,5 +1,6 @@
 #include "dialogs/icons/gui/VectorForm.h"
 #include "common/AtomicFile.h"
+#include "services/MsgBoxes.h"
 #include "services/gui/HelpContext.h"
 
 #include "dialogs/icons/VectorIconDraw.h"
@@ -197,7 +198,7 @@ void VectorPaintBox::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->buttons() != Qt::NoButton)
         return;
-    ed_.release(toIcon(e->position().toPoint()));
+    ed_.release(toIcon(e->position().toPoint()), e->modifiers().testFlag(Qt::ShiftModifier));
     form_.afterPointer(true);
 }
 
@@ -344,6 +345,12 @@ QWidget* TVectorForm::buildSidePanel()
     textProps_->hide();
     connect(shapeProps_, &QTableWidget::itemChanged, this, [this] { StoreProperties(); });
     connect(textProps_, &QTableWidget::itemChanged, this, [this] { StoreProperties(); });
+    // A point typed in shows in the drawing at once, not only once the
+    // cell is left.
+    connect(points_, &QTableWidget::itemChanged, this, [this] {
+        if (ed_.singleShape())
+            StoreProperties();
+    });
     connect(points_, &QTableWidget::currentCellChanged, this, [this] {
         if (ed_.singleShape())
             StoreProperties();
@@ -872,6 +879,22 @@ bool TVectorForm::FileIcon(const QString& fileName)
 }
 
 void TVectorForm::DoneClick() { done(QDialog::Accepted); }
+
+void TVectorForm::reject()
+{
+    if (ed_.modified) {
+        const ModalResult r =
+            ShowMessageBox2(ui_, QStringLiteral("Icon has been modified."), QStringLiteral("Save changes?"),
+                            DlgType::Confirmation, mbYesNoCancel);
+        if (r == ModalResult::Yes) {
+            DoneClick();
+            return;
+        }
+        if (r != ModalResult::No)
+            return;
+    }
+    QDialog::reject();
+}
 
 QImage TVectorForm::CreateExternalBitmap(TTemplate& t, const Rect& r)
 {

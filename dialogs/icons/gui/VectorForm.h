@@ -122,6 +122,10 @@ public:
     void StoreProperties();
     void refresh();
 
+    // Escape, the close box and Cancel: a changed drawing is not dropped
+    // without the question the other editors ask.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     // Each run opens on the icon: the drawing area's middle in view.

@@ -28,6 +28,9 @@ struct ModelTesterHost {
     // could not be started.
     std::function<bool(const QString& plotFile)> StartPlot;
     std::function<QString()> PlotCommand;  // named in the error box when the start fails
+    // Whether an engine is set at all; without one the syntax check is the
+    // program's own MODELS compiler's. Unset: an engine is taken as set.
+    std::function<bool()> EngineSet;
 };
 
 class TModelDebugForm : public QDialog {

@@ -11,6 +11,8 @@
 #include "services/TextFileHelpers.h"
 #include "services/UiServices.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -215,6 +217,21 @@ void TModelEditorForm::buildMenus()
     bar->addAction(done);
     SetHelpContext(*this, 401);
     bar->addAction(addAction(QStringLiteral("&Help"), {}, [this] { ui_.showHelp(401); }));
+
+    // The memo's own key bindings give way to the menus' keys: its Ctrl+U
+    // would lower-case the selection while the menu says Unindent.
+    QsciCommandSet* commands = m->standardCommands();
+    for (const QAction* a : std::as_const(actions_)) {
+        if (a->shortcut().isEmpty())
+            continue;
+        const int key = a->shortcut()[0].toCombined();
+        while (QsciCommand* c = commands->boundTo(key)) {
+            if (c->key() == key)
+                c->setKey(0);
+            else
+                c->setAlternateKey(0);
+        }
+    }
 }
 
 void TModelEditorForm::showContextMenu(const QPoint& at)
@@ -459,6 +476,11 @@ void TModelEditorForm::aDebugExecute(bool show)
         return;
     clearErrorMarks();
     StatusPanels[2]->clear();
+    StatusPanels[2]->setToolTip(QString());
+    if (!show && TesterHost.EngineSet && !TesterHost.EngineSet()) {
+        builtInSyntaxCheck();
+        return;
+    }
     TModelDebugForm tester(ui_, TesterHost, this);
     int errorLine = -1;
     const bool ok = tester.TestModel(ModelsMemo->text(), errorLine, show);
@@ -483,6 +505,31 @@ void TModelEditorForm::aDebugExecute(bool show)
         StatusPanels[2]->setText(QStringLiteral("Syntax error found in line ") + QString::number(errorLine + 1));
         outcome(StatusPanels[2]->text());
     }
+}
+
+void TModelEditorForm::builtInSyntaxCheck()
+{
+    const QString text = ModelsMemo->text();
+    const BuiltInCheck check = CheckWithBuiltInCompiler(text, PrepareTester(text));
+    const auto outcome = [this](const QString& t) {
+        if (ShowOutcome)
+            ShowOutcome(t);
+    };
+    if (check.Ok) {
+        StatusPanels[2]->setText(QStringLiteral("No syntax error found"));
+        outcome(StatusPanels[2]->text());
+        return;
+    }
+    // The compiler's own words stay at hand on the status panel.
+    StatusPanels[2]->setToolTip(check.Messages.join(QLatin1Char('\n')));
+    if (check.ErrorLine < 0) {
+        outcome(QStringLiteral("Model check not done"));
+        ShowError2(ui_, QStringLiteral("The model does not compile:"), check.Messages.join(QLatin1Char('\n')));
+        return;
+    }
+    markErrorLine(check.ErrorLine);
+    StatusPanels[2]->setText(QStringLiteral("Syntax error found in line ") + QString::number(check.ErrorLine + 1));
+    outcome(StatusPanels[2]->text() + QStringLiteral(": ") + check.Messages.value(0));
 }
 
 // ---- inserts ----

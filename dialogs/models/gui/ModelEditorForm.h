@@ -80,6 +80,8 @@ private:
     void showContextMenu(const QPoint& at);
     void clearErrorMarks();
     void markErrorLine(int line);
+    // "Syntax" without an engine: the program's own MODELS compiler.
+    void builtInSyntaxCheck();
     void find();
     void replace();
     void printMemo();

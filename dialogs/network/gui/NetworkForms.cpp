@@ -1,4 +1,5 @@
 #include "dialogs/network/gui/NetworkForms.h"
+#include "services/gui/HelpContext.h"
 
 #include "model/CircuitContext.h"
 #include "model/Components.h"
@@ -657,6 +658,8 @@ TStatSystDataForm::TStatSystDataForm(UiServices& ui, CompDataServices services, 
                   StatPanel)
 {
     StatPanel->setObjectName(QStringLiteral("StatPanel"));
+    // F1 finds the topic of these switches, not the general one.
+    SetHelpContext(*this, kHelpContext);
     auto* rk = new RangeKeys(Logic(), this);
     auto* sl = new QGridLayout(StatPanel);
     cbStatType = combo("cbStatType", StatSystDataFormLogic::TypeItems(), StatPanel);

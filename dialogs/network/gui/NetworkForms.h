@@ -198,6 +198,7 @@ private:
 class TStatSystDataForm : public TCompDataForm {
 public:
     TStatSystDataForm(UiServices& ui, CompDataServices services, QWidget* parent);
+    static constexpr int kHelpContext = 2040405;
     StatSystDataFormLogic& Switch() { return static_cast<StatSystDataFormLogic&>(Logic()); }
     void ReadState() override;
     void ShowState() override;

@@ -1,5 +1,6 @@
 #include "SolverLineULM.h"
 
+#include "linecable/fitting/StepGain.h"
 #include "numerics/NumberText.h"
 
 #include "solver/Stamps.h"
@@ -202,6 +203,7 @@ void TSolverLineULM::Prepare() {
     // step has not yet launched.
     for (int g = 0; g < d.ModesH; ++g)
         RefuseTravelBelowStep(d.Tau.Get(g), g + 1, d.ModesH, dt);
+    RefuseAmplifyingStep(dt);
     Coefficients(d.YcPoles, YcRealPole, 0, py, dt, true, YcAlpha, YcBeta);
     Coefficients(d.HPoles, HRealPole, 0, ph, dt, false, HAlpha, HBeta);
     // The upper triangle (j, k), k >= j, row by row.
@@ -233,6 +235,20 @@ void TSolverLineULM::Prepare() {
         std::copy_n(places.begin(), ph, HResidues.begin() + static_cast<std::ptrdiff_t>(r) * ph);
     }
     MakeBuffers(n, maxTau, dt);
+}
+
+void TSolverLineULM::RefuseAmplifyingStep(double dt) const {
+    const TStepGain g = ULMStepGain(ULMData, dt);
+    if (!StepAmplifies(g))
+        return;
+    const double holds = ULMStepThatHolds(ULMData, dt);
+    using numtext::General15;
+    Fail("At the time step " + General15(dt) + " s the fitted model's propagation function H amplifies a travelling " +
+         "wave " + General15(g.Gain) + " times at " + General15(g.At) + " Hz, where the model itself gives at most " +
+         General15(std::max(1.0, g.ModelGain)) +
+         ": its delay groups cancel one another only at finer steps, and the run would grow. " +
+         (holds > 0 ? "A time step of " + General15(holds) + " s runs it; or fit" : "Fit") +
+         " the model again with a wider epsDeg [deg], so that modes of nearly equal delay share a group");
 }
 
 bool TSolverLineULM::StampPhasor(TCSparseMatrix& y, TCVector&, double freq, bool) {

@@ -47,6 +47,10 @@ protected:
 
 private:
     void Check();
+    // A step at which the run's H amplifies a wave the model attenuates
+    // (groups whose terms cancel only at finer steps) would make the run
+    // grow: refused, naming a step that holds.
+    void RefuseAmplifyingStep(double dt) const;
     // The group of each H pole.
     std::vector<int> group_;
     // The launched waves of the steady state, for the H states.

@@ -1,11 +1,13 @@
 #include "solver/elements/models/SolverModel.h"
 
+#include "solver/CompNames.h"
 #include "solver/SolverThread.h"
 
 #include <algorithm>
 #include <cctype>
 #include <new>
 #include <sstream>
+#include <string_view>
 
 namespace rz::solver {
 
@@ -42,7 +44,11 @@ int32_t TSolverModel::TOwner::NumPhases() const { return element_.NumPhases; }
 bool TSolverModel::TOwner::IsType94() const { return element_.type94_; }
 int32_t TSolverModel::TOwner::Type94Kind() const { return element_.kind94_; }
 
-void TSolverModel::TOwner::Log(const std::string& line) { element_.LogLine(line); }
+void TSolverModel::TOwner::Log(const std::string& line)
+{
+    element_.NoteWritten(line);
+    element_.LogLine(line);
+}
 
 std::string TSolverModel::TOwner::ForeignLibraryFolder() const
 {
@@ -70,6 +76,7 @@ TSolverModel::TSolverModel(TRunContext& run, const TDrawnData& drawn) : TSolverC
     // The model's own variables are recorded, not its terminals.
     DropTerminalRecords();
     RecordList = Upper(Trim(drawn.RecordList));
+    blockTag_ = "@" + BareSupportName(drawn.SupportName);
     Parser = std::make_unique<models::TModelsParser>(owner_, drawn.DataString);
     Recorded = !RecordList.empty();
 }
@@ -246,8 +253,37 @@ void TSolverModel::RecordOutputs(std::vector<std::string>* names, bool addNames,
     }
 }
 
-void TSolverModel::StoreResults(int)
+void TSolverModel::NoteWritten(const std::string& line)
 {
+    const std::string t = Trim(line);
+    const std::string head = Upper(t);
+    const auto ownTag = [&](std::string_view mark) {
+        if (head.rfind(mark, 0) != 0)
+            return false;
+        const std::string rest = head.substr(mark.size() - 1);
+        return rest.rfind(blockTag_, 0) == 0 &&
+               (rest.size() == blockTag_.size() || rest[blockTag_.size()] == ' ' || rest[blockTag_.size()] == '\'');
+    };
+    if (!inBlock_ && ownTag("BEGIN WRITE @")) {
+        inBlock_ = true;
+        wroteBlock_ = true;
+    } else if (inBlock_ && ownTag("END WRITE @")) {
+        inBlock_ = false;
+    } else if (inBlock_) {
+        written_ += t;
+        written_ += "\r\n";
+    }
+}
+
+void TSolverModel::StoreResults(int runNo)
+{
+    // The lines of its own result blocks are the writer component's
+    // captured results, as the engine's listing gives them; each run of a
+    // series adds its lines, the first starts afresh.
+    if (TDrawingWriteBack* w = Thread ? Thread->WriteBack : nullptr; w && DrawComp && wroteBlock_) {
+        const std::string before = runNo <= 1 ? std::string() : w->ModelWriteText(DrawComp);
+        w->SetModelWriteText(DrawComp, before + written_);
+    }
     if (!Thread || Thread->ResultFolder.empty())
         return;
     if (!Parser->SaveWrites(Thread->ResultFolder))

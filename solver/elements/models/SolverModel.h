@@ -42,8 +42,13 @@ public:
     bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) override;
     std::string RunError() const override { return runError_; }
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
-    // The WRITE1 and WRITE2 texts into the run's result folder.
+    // The WRITE1 and WRITE2 texts into the run's result folder, and the
+    // lines the model wrote into its own result blocks into the drawn
+    // component's captured results.
     void StoreResults(int runNo) override;
+    // A line the model wrote (WRITE): the lines between "BEGIN WRITE @" and
+    // "END WRITE @" with the component's support name are its results.
+    void NoteWritten(const std::string& line);
 
     // Whether the model compiled without messages.
     bool Compiled() const { return compiled_; }
@@ -99,6 +104,11 @@ private:
 
     bool compiled_ = false;
     bool executed_ = false;
+    // "@" and the bare support name; the lines of the blocks so tagged.
+    std::string blockTag_;
+    bool inBlock_ = false;
+    bool wroteBlock_ = false;
+    std::string written_;
     // The run-time error the latest execution stopped on.
     std::string runError_;
     std::set<std::string> reported_;

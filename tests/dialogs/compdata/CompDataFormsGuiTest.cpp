@@ -111,6 +111,29 @@ TEST(CompDataForms, GridSlotsAndKeysReachTheComponent)
     EXPECT_TRUE(c.ui.messages().first().startsWith(QStringLiteral("Legal range is 0 to ")));
 }
 
+TEST(CompDataForms, TypingGoesIntoTheHighlightedValueAndEnterKeepsIt)
+{
+    // The dialog opens with its value cell highlighted: what the user types
+    // goes into it, and Enter does not close the dialog over the value.
+    Circuit c;
+    TRorazodComp* r = c.AddLibrary(QStringLiteral("RESISTOR"));
+    useForms(c, [&](TCompDataForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        EXPECT_EQ(QApplication::focusWidget(), f.DataGrid);
+        EXPECT_EQ(f.DataGrid->currentColumn(), 2);
+        // Each key to where the keyboard is, as a user's keys go.
+        for (char ch : {'4', '7'})
+            QTest::keyClick(QApplication::focusWidget(), ch);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible()) << "Enter closed the dialog";
+        EXPECT_EQ(f.DataGrid->item(0, 2)->text(), QStringLiteral("47"));
+        return okAndResult(f);
+    });
+    ASSERT_TRUE(r->EditData());
+    EXPECT_EQ(r->GetDataValue(1), 47);
+}
+
 TEST(CompDataForms, ThePointsTableShowsWithNoPointsToo)
 {
     // A switch without reclosing points: the table is there to type into,

@@ -107,6 +107,34 @@ TEST(GroupForms, CompressFormDrivesItsLogicAndMatchesItsPicture)
     EXPECT_EQ(g->PageText, QStringLiteral("Main"));
 }
 
+TEST(GroupForms, EnterInTheCompressFormIsOk)
+{
+    // The dialog's default is OK, wherever the keyboard is when Enter comes.
+    GroupCircuit c;
+    TRorazodComp* r1 = c.Add(0, {{"R", 10, 0, 0, "Ohm"}}, {{"From"}, {"To"}}, {100, 100}, "R1.sup");
+    TRorazodComp* r2 = c.Add(0, {{"R", 20, 0, 0, "Ohm"}}, {{"From"}, {"To"}}, {200, 100}, "R2.sup");
+    QtTextInput input(nullptr);
+    TCompressForm form(c.ui, input, nullptr);
+    form.Logic().OnAccept = [&](TRorazodGroup& g, bool r) { c.doc.CompressAccepted(g, r); };
+    form.Logic().OnCancel = [&](TRorazodGroup& g, bool r) { c.doc.CompressCancelled(g, r); };
+    FormServices services(form);
+    c.doc.Services = &services;
+    c.Compress({r1, r2});
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    // It has the keyboard, on its first list.
+    EXPECT_EQ(QApplication::focusWidget(), form.CmpDataBox);
+    EXPECT_TRUE(form.OkBtn->isDefault());
+    for (QPushButton* b : {form.CancelBtn, form.HelpBtn})
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+    // Enter from Cancel, where Tab took the keyboard, is still OK.
+    form.CancelBtn->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(c.doc.RootList.Count(), 1);
+    EXPECT_NE(dynamic_cast<TRorazodGroup*>(c.doc.RootList.GetItem(0)), nullptr);
+}
+
 TEST(GroupForms, NodeFormStoresAndMatchesItsPicture)
 {
     GroupCircuit c;

@@ -143,6 +143,45 @@ TEST(IconForm, FileModeOpensSavesAndKeepsTheFileOnAFailedOpen)
     EXPECT_TRUE(ui.messages().last().contains(a));
 }
 
+TEST(IconForm, AVectorDrawingIsNotOpenedAsABlackBitmap)
+{
+    // Its cells would show black, and Save would put them in the drawing's
+    // place: the editor says what the icon is and leaves both files alone.
+    testsupport::TempDir dir;
+    ComponentLibrary().Open(QString::fromStdString((dir / "none.scl").string()));
+    struct CloseLibrary {
+        ~CloseLibrary() { CloseComponentLibrary(); }
+    } closeLibrary;
+    const QString a = writeSupportFile(dir / "A.SUP", 250);
+    TTemplate v;
+    v.Image.EditIcon().IsVector = true;
+    const QString drawn = QString::fromStdString((dir / "DRAWN.SUP").string());
+    ASSERT_TRUE(v.SaveToFile(drawn, false));
+    ScriptedUiServices ui;
+    TIconForm form(nullptr, ui, QString::fromStdString(dir.path().string()) + QLatin1Char('/'));
+    form.prepareOpenIcon();
+    form.show();
+    ui.queueFileName(drawn);
+    form.OpenClick();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages().first().contains(QStringLiteral("vector drawing"))) << ui.messages().first().toStdString();
+    EXPECT_TRUE(form.fileName().isEmpty() || form.fileName() != drawn);
+    EXPECT_FALSE(form.action(QStringLiteral("SaveItem"))->isEnabled());
+
+    ui.clear();
+    ui.queueFileName(a);
+    form.OpenClick();
+    ASSERT_EQ(form.fileName(), a);
+    ui.queueFileName(drawn);
+    form.ImportClick();
+    EXPECT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(form.editor().cell(0, 0), 250);
+    EXPECT_FALSE(form.editor().modified());
+    TTemplate back;
+    ASSERT_TRUE(back.LoadFromFile(ui, drawn, false));
+    EXPECT_TRUE(back.Image.Icon().IsVector);
+}
+
 TEST(IconForm, ClosingWhileModifiedAsks)
 {
     ScriptedUiServices ui;

@@ -218,6 +218,46 @@ TEST(VectorEditor, CreatesEachKindPressByPress)
     EXPECT_EQ(t->Color, 255);
 }
 
+TEST(VectorEditor, ATwoPointShapeDrawnByADragKeepsItsSecondPoint)
+{
+    // Press, drag, release draws the shape to where the button came up;
+    // pressed and moved without a release, choosing another tool keeps the
+    // point the pointer took; a click and a second press still work.
+    for (VectorTool tool : {VectorTool::Line, VectorTool::Rectangle, VectorTool::Ellipse, VectorTool::NodeConn,
+                            VectorTool::Arrow}) {
+        SCOPED_TRACE(VectorToolCaption(tool).toStdString());
+        VectorIconEditor ed;
+        ed.setTool(tool);
+        drag(ed, QPoint(0, 0), QPoint(10, 20));
+        ASSERT_EQ(ed.elements().Count(), 1);
+        auto* dragged = static_cast<TIconShape*>(ed.elements().GetItem(0));
+        EXPECT_EQ(dragged->PointCount(), 2);
+        EXPECT_EQ(dragged->GetPoint(1), QPoint(0, 0));
+        EXPECT_EQ(dragged->GetPoint(2), QPoint(10, 20));
+        EXPECT_EQ(ed.tool(), VectorTool::Select);
+        EXPECT_EQ(ed.placed(), 0);
+        EXPECT_TRUE(ed.modified);
+
+        ed.setTool(tool);
+        ed.hover(QPoint(-10, -10), false);
+        ed.press(QPoint(-10, -10), true, false);
+        ed.move(QPoint(20, 10), false);
+        ed.setTool(VectorTool::Polyline);
+        auto* followed = static_cast<TIconShape*>(ed.elements().GetItem(1));
+        EXPECT_EQ(followed->PointCount(), 2);
+        EXPECT_EQ(followed->GetPoint(2), QPoint(20, 10));
+
+        ed.setTool(tool);
+        click(ed, QPoint(0, 10));
+        EXPECT_EQ(ed.placed(), 1);
+        ed.hover(QPoint(20, 30), false);
+        ed.press(QPoint(20, 30), true, false);
+        auto* pressed = static_cast<TIconShape*>(ed.elements().GetItem(2));
+        EXPECT_EQ(pressed->GetPoint(2), QPoint(20, 30));
+        EXPECT_EQ(ed.placed(), 0);
+    }
+}
+
 TEST(VectorEditor, HandleTwoAtTwiceTheWidthDoublesDistances)
 {
     VectorIconEditor ed;

@@ -120,14 +120,63 @@ TEST(VectorForm, CancelLeavesTheTemplateAndDoneInflatesAnEmptyFrame)
     form.editor().selectAll();
     form.CutClick();
     EXPECT_EQ(form.editor().elements().Count(), 0);
+    // A changed drawing is not dropped without a question: Escape asks,
+    // Cancel keeps the editor open with the drawing, No drops it.
+    ui.queueResult(ModalResult::Cancel);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages().first(), QStringLiteral("Icon has been modified.\nSave changes?"));
+    EXPECT_TRUE(form.isVisible());
+    ui.queueResult(ModalResult::No);
     form.reject();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(t.SaveToData(), before);
+    // Yes keeps what was drawn, as Done does.
+    form.prepareSupIcon(t);
+    form.show();
+    form.editor().selectAll();
+    form.CutClick();
+    ui.queueResult(ModalResult::Yes);
+    form.close();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    // Unchanged, it closes at once.
+    ui.clear();
+    form.prepareSupIcon(t);
+    form.show();
+    form.reject();
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
 
     t.Image.EditIcon().BRect = IconRect{0, 0, 0, 0};
     form.prepareSupIcon(t);
     form.finishSupIcon(t);
     EXPECT_EQ(t.Image.Icon().BRect, (IconRect{-20, -20, 20, 20}));
     EXPECT_EQ(t.Image.Icon().Elements.Count(), 3);
+}
+
+TEST(VectorForm, APointTypedIntoThePointsGridShowsAtOnce)
+{
+    ScriptedUiServices ui;
+    TVectorForm form(nullptr, ui);
+    TTemplate t = sampleTemplate();
+    form.prepareSupIcon(t);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* rect = static_cast<TIconShape*>(form.editor().elements().GetItem(0));
+    ASSERT_TRUE(form.shapeEditorShown());
+    auto* points = form.findChild<QTableWidget*>(QStringLiteral("sgPoints"));
+    ASSERT_NE(points, nullptr);
+    // Typed into P2's x and confirmed, the cell still the current one.
+    points->setCurrentCell(1, 0);
+    points->item(1, 0)->setText(QStringLiteral("15"));
+    EXPECT_EQ(rect->GetPoint(2), QPoint(15, 10));
+    EXPECT_EQ(form.statusText(1), QStringLiteral("Modified"));
+    const QImage drawn = form.paintBox()->grab().toImage();
+    // The red fill now reaches x = 12, inside the old frame's right part.
+    EXPECT_EQ(drawn.pixelColor(pixelOf(form, QPoint(12, 0))).rgb() & 0xFFFFFF, 0xFF0000u);
+    ui.queueResult(ModalResult::No);
+    form.reject();
 }
 
 TEST(VectorForm, ZoomAndToolsShowInTheStatusBar)
@@ -467,6 +516,7 @@ TEST(VectorForm, EachRunOpensOnTheIconUnmodified)
             afterEdit = form.statusText(1);
             scroll->horizontalScrollBar()->setValue(0);
             scroll->verticalScrollBar()->setValue(0);
+            ui.queueResult(ModalResult::No);  // the edit is dropped on purpose
             form.reject();
         });
         EXPECT_FALSE(form.SupIcon(t));

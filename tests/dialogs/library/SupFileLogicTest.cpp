@@ -429,6 +429,16 @@ TEST_F(SupFileLogic, LibraryMembersGoIntoTheUsersCopyOnly)
     EXPECT_EQ(ui.questions().back().text, QStringLiteral("Standard library"));
     EXPECT_EQ(ui.questions().back().prompt, QStringLiteral("Component name:"));
     EXPECT_EQ(e.FName, QStringLiteral("RESISTOR.sup"));
+    // A name with a folder part is refused, not cut to its last part.
+    for (const char* name : {"lib/sub/Coil", "lib\\Coil"}) {
+        ui.queueInput(QString::fromLatin1(name));
+        e.SaveAsButtonClick();
+        EXPECT_EQ(e.FName, QStringLiteral("RESISTOR.sup")) << name;
+        ASSERT_FALSE(ui.messages().isEmpty()) << name;
+        EXPECT_TRUE(ui.messages().back().startsWith(QStringLiteral("A library component's name cannot hold")))
+            << name;
+        EXPECT_TRUE(ui.messages().back().contains(QString::fromLatin1(name))) << name;
+    }
     ui.queueInput(QStringLiteral("Coil"));
     e.SaveAsButtonClick();
     EXPECT_EQ(e.FName, QStringLiteral("COIL.sup"));
@@ -604,6 +614,24 @@ TEST_F(SupFileLogic, GridKeysRowsAndCounts)
             EXPECT_EQ(c, n.newCol);
         }
     }
+}
+
+TEST_F(SupFileLogic, RowsAddedByRaisingTheCountsAreRowsTheGridTakes)
+{
+    // Raised to a thousand, every new row is one the grids accept as it
+    // stands: nothing to mend row by row before OK.
+    SupFileFormLogic e = editor();
+    e.OpenLocal(sample(), QStringLiteral("X"));
+    e.StartEditor();
+    const int nodesBefore = e.sp.NodeCount();
+    ASSERT_TRUE(e.NumNodeChanged(QStringLiteral("1000")));
+    ASSERT_TRUE(e.NumDataChanged(QStringLiteral("1000")));
+    EXPECT_TRUE(e.ReadNodeGrid());
+    EXPECT_TRUE(e.ReadDataGrid());
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(e.sp.NodeCount(), 1000);
+    EXPECT_EQ(e.NodeCell(nodesBefore + 1, 2), QStringLiteral("1"));
+    EXPECT_EQ(e.sp.GetNode(1000).NumPhases, 1);
 }
 
 TEST_F(SupFileLogic, HelpKindAndContexts)

@@ -165,6 +165,36 @@ TEST(ModelData, AChangedTextReplacesEveryModelOfTheNameInOneUndoStepOrTheDialogS
     }
 }
 
+TEST(ModelData, AnItemAddedToTheHeaderStartsFromItsDefaultInEveryCopy)
+{
+    // A new DATA item with a default, added in the editor: the edited
+    // component and the copies that take the new text over all hold that
+    // default, never an empty value that would run as 0.
+    const QByteArray newText = QByteArray(kGainText)
+                                   .replace("DATA k {dflt: 2}", "DATA k {dflt: 2}, offs {dflt: 1}")
+                                   .replace("y:=k*u", "y:=k*u + offs");
+    ModelCircuit c;
+    TRorazodModel* a = c.add(22, QStringLiteral("RELAY"), QStringLiteral("relay"), kGainText);
+    TRorazodModel* b = c.add(48, QStringLiteral("RELAY"), QStringLiteral("RELAY"), kGainText);
+    a->SetDataValue(1, 5);  // a typed value of an item that stays
+    c.models.EditModelStr = [&](QByteArray& text, int&) {
+        text = newText;
+        return true;
+    };
+    c.ui.queueResult(ModalResult::Yes);
+    ASSERT_TRUE(c.edit(*a, [&](ModelDataFormLogic& l) {
+        l.EditModelClick();
+        return l.OkClick();
+    }));
+    for (TRorazodModel* m : {a, b}) {
+        ASSERT_EQ(m->DataCount(), 2) << m->Id.toStdString();
+        EXPECT_EQ(m->GetData(2)->Name, QStringLiteral("offs"));
+        EXPECT_EQ(m->GetDataText(2), QStringLiteral("1")) << m->Id.toStdString();
+        EXPECT_EQ(m->GetDataValue(2), 1) << m->Id.toStdString();
+    }
+    EXPECT_EQ(a->GetDataValue(1), 5);
+}
+
 TEST(ModelData, AFailedStoreChangesNoOtherComponent)
 {
     ModelCircuit c;

@@ -19,6 +19,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace rz;
@@ -140,6 +146,63 @@ TEST(ModelsToolingGui, SyntaxMarksTheErrorLine)
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages().first().startsWith(QStringLiteral("Syntax error identified but not found by Zod.")));
     EXPECT_EQ(ed.ErrorMarkLine(), -1);
+}
+
+TEST(ModelsToolingGui, WithoutAnEngineTheSyntaxCheckIsTheBuiltInCompilers)
+{
+    ScriptedUiServices ui;
+    Engine e;
+    TModelEditorForm ed(ui);
+    ed.TesterHost.RunEngine = e.starter();
+    ed.TesterHost.EngineSet = [] { return false; };
+    QStringList outcomes;
+    ed.ShowOutcome = [&outcomes](const QString& o) { outcomes << o; };
+    // An undeclared variable in line 7, as the built-in compiler reads it.
+    ed.SetMemoBytes("MODEL m\nDATA k {dflt: 2}\nINPUT u\nOUTPUT y\nVAR y\nEXEC\n  y := k*u + zz\nENDEXEC\nENDMODEL\n");
+    ed.action(QStringLiteral("Syntax"))->trigger();
+    EXPECT_TRUE(e.argv.isEmpty()) << "the engine was started";
+    EXPECT_EQ(ed.ErrorMarkLine(), 6);
+    EXPECT_EQ(ed.StatusPanels[2]->text(), QStringLiteral("Syntax error found in line 7"));
+    EXPECT_TRUE(ed.StatusPanels[2]->toolTip().contains(QStringLiteral("zz"), Qt::CaseInsensitive))
+        << ed.StatusPanels[2]->toolTip().toStdString();
+    ASSERT_FALSE(outcomes.isEmpty());
+    EXPECT_TRUE(outcomes.last().startsWith(QStringLiteral("Syntax error found in line 7")));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
+
+    // The same model mended: no error, no engine.
+    ed.SetMemoBytes("MODEL m\nDATA k {dflt: 2}\nINPUT u\nOUTPUT y\nVAR y\nEXEC\n  y := k*u\nENDEXEC\nENDMODEL\n");
+    ed.action(QStringLiteral("Syntax"))->trigger();
+    EXPECT_TRUE(e.argv.isEmpty());
+    EXPECT_EQ(ed.StatusPanels[2]->text(), QStringLiteral("No syntax error found"));
+    EXPECT_EQ(ed.ErrorMarkLine(), -1);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST(ModelsToolingGui, EveryMenuKeyDoesWhatItsMenuSays)
+{
+    // No key of a menu item is also one of the text area's own commands,
+    // which would take it first: Ctrl+U unindents, it does not lower-case.
+    ScriptedUiServices ui;
+    TModelEditorForm ed(ui);
+    QsciCommandSet* own = ed.ModelsMemo->standardCommands();
+    int keys = 0;
+    for (QAction* a : ed.findChildren<QAction*>()) {
+        if (a->shortcut().isEmpty())
+            continue;
+        ++keys;
+        EXPECT_EQ(own->boundTo(a->shortcut()[0].toCombined()), nullptr) << a->text().toStdString();
+    }
+    EXPECT_GE(keys, 15);
+
+    ed.SetMemoBytes("MODEL m\n    Y := 1\nENDMODEL\n");
+    ed.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&ed));
+    ed.ModelsMemo->setFocus();
+    ed.ModelsMemo->setSelection(1, 0, 1, 10);
+    QTest::keyClick(ed.ModelsMemo, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(ed.ModelsMemo->text(1), QStringLiteral("  Y := 1\n"));
+    QTest::keyClick(ed.ModelsMemo, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(ed.ModelsMemo->text(1), QStringLiteral("    Y := 1\n"));
 }
 
 TEST(ModelsToolingGui, EngineNotRunIsNeverASuccess)

@@ -112,7 +112,8 @@ TEST(AnalysisCurves, VerticalRanges)
 
 TEST(AnalysisCurves, RefusedLogAxisCrossedAxesAndLimits)
 {
-    // A negative value: one message for both devices, linear, LOGY off after.
+    // A negative value: one message for both devices, linear, the LOGY switch
+    // as the user set it.
     Drawn d;
     d.set.NOSVG = 0;
     auto p = arrays(11, 1, 0, 1, [](int i) { return i - 3.0; });
@@ -121,7 +122,7 @@ TEST(AnalysisCurves, RefusedLogAxisCrossedAxesAndLimits)
     d.run(a, p);
     EXPECT_EQ(d.h.count("Negative value, cannot do logarithmic y-axis\n"), 1);
     EXPECT_EQ(d.h.waits, (std::vector<double>{3.0}));
-    EXPECT_EQ(a.LOGY, -1);
+    EXPECT_EQ(a.LOGY, 1);
     EXPECT_TRUE(starting(d.lines(), "axsscl(").empty());
     antest::golden("ccplot-logy-refused.txt", d.log.text());
     // Positive values, 1.08 to 2321: the decades 10^0 to 10^4.

@@ -121,10 +121,12 @@ TEST(Fourier, TelephoneIndicesAtTableFrequencies)
         const double w = weight.at(k);
         P += a * a;
         TT += a * a * w * w;
-        CC += a * a * w * w / (60.0 * k) / 5;
+        // The C-message weight is the TIF weight over 5 f.
+        const double c = w / (5 * 60.0 * k);
+        CC += a * a * c * c;
         if (k % 3 == 0) {
             TTres += a * a * w * w;
-            CCres += a * a * w * w / (60.0 * k) / 5;
+            CCres += a * a * c * c;
         }
     }
     const double total = std::sqrt(P / 2);
@@ -139,6 +141,22 @@ TEST(Fourier, TelephoneIndicesAtTableFrequencies)
     near(ix.cmsg, std::sqrt(CC / 2) / total);
     near(ix.cmsgRes, std::sqrt(CCres / 2) / total);
     near(ix.cmsgBal, std::sqrt((CC - CCres) / 2) / total);
+}
+
+// The C-message index by its published definition: the harmonic amplitudes
+// weighted by W/(5f), squared, summed, over the RMS value. 100, 20 and 10 at
+// 60, 180 and 300 Hz (TIF weights 0.5, 30 and 225) give 0.0161015.
+TEST(Fourier, CMessageIndexWeightsEachAmplitude)
+{
+    const int n = 240;
+    const auto y = samples(n, [&](int i) {
+        const double w = 2 * kPi * i / n;
+        return 100 * std::sin(w) + 20 * std::sin(3 * w + 0.2) + 10 * std::sin(5 * w - 0.7);
+    });
+    const pp::FourierIndices ix = pp::fourierSeries(y, 20, 60).ix;
+    EXPECT_NEAR(ix.cmsg, 0.016101529717988266, 1e-12);
+    EXPECT_NEAR(ix.cmsgRes, 0.006506000486323554, 1e-12);
+    EXPECT_NEAR(ix.cmsgBal, 0.014728585028142279, 1e-12);
 }
 
 TEST(Fourier, WindowRefusals)

@@ -187,8 +187,12 @@ TEST(SpectrumScript, GoldenAndGnuplot)
         std::array<std::string, 4> titles;
         std::string line;
     };
-    for (const Case& c : {Case{{"one", "", "", ""}, "set title 'one'"}, Case{{"one", "two", "", ""}, "set title 'one\\two'"},
-                          Case{{"one", "", "three", ""}, ""}, Case{{"", "two", "three", ""}, ""}}) {
+    // Every title line that is not blank, each on a line of its own.
+    for (const Case& c : {Case{{"one", "", "", ""}, "set title 'one'"},
+                          Case{{"one", "two", "", ""}, "set title 'one'.\"\\n\".'two'"},
+                          Case{{"one", "", "three", ""}, "set title 'one'.\"\\n\".'three'"},
+                          Case{{"", "two", "three", "four"}, "set title 'two'.\"\\n\".'three'.\"\\n\".'four'"},
+                          Case{{"", "", "", ""}, ""}}) {
         sp.titles = c.titles;
         sp.KPLOT = 100;
         pp::GFFPLOT(h.con, amplitudes(600), sp, 1);

@@ -4,6 +4,7 @@
 // the plot arrays and the request, the text export's call, the progress line,
 // and the scripts of each analysis run by gnuplot.
 #include "postproc/analysis/AnalysisWiring.h"
+#include "postproc/analysis/PeriodWindows.h"
 #include "postproc/analysis/Slide.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/session.h"
@@ -222,7 +223,7 @@ TEST(Slide, HarmonicStepAgainstNumpy)
     }
     checkAgainstNumpy("thd", c, before, rows, 0);
     const double t0 = p.XPLOT[std::size_t(jump - 1)];
-    EXPECT_GT(t0 + 0.02, 0.1);
+    EXPECT_GE(t0 + 0.02, 0.1); // a window holds the point at its end
     EXPECT_LE(t0 + 0.02, 0.1 + 0.02);
     EXPECT_NEAR(p.y(r.o.W, 1), 20.0, 1e-9);
     // What the run leaves: window results, unit factor, automatic limits, the title back.
@@ -230,7 +231,7 @@ TEST(Slide, HarmonicStepAgainstNumpy)
     EXPECT_EQ(c.plot.OFFS[0], 0.0);
     EXPECT_EQ(c.plot.YLIM1, 0.0);
     EXPECT_EQ(c.plot.YLIM2, 0.0);
-    EXPECT_EQ(c.plot.LOGY, -1);
+    EXPECT_EQ(c.plot.LOGY, 1); // drawn linear, the user's switch kept
     EXPECT_EQ(c.plot.IXY, 0);
     EXPECT_EQ(c.plot.ILAST, 360);
     EXPECT_EQ(c.plot.ytitle, "Current (A)");
@@ -255,18 +256,15 @@ TEST(Slide, HarmonicStepAgainstNumpy)
     EXPECT_EQ(hr.exports[0], (std::array<int, 4>{10, 360, 0, 8}));
     std::vector<std::vector<double>> amps;
     for (int w = 1; w <= 360; ++w) {
-        std::vector<double> row{0.0};
-        double t = 0;
-        for (int k = 1; k < w; ++k)
-            t += 0.2 / 400;
-        row[0] = t;
+        // The surface's time axis: each window at its start.
+        std::vector<double> row{hr.res.SURFAXIS[std::size_t(w - 1)]};
+        EXPECT_NEAR(row[0], (w - 1) * 5e-4, 1e-12);
         for (int l = 1; l <= NH; ++l) {
             const double a = hr.res.SURFTAB[std::size_t(w - 1) * std::size_t(NH) + std::size_t(l - 1)];
             EXPECT_EQ(a, hr.res.SLIDETAB[std::size_t(l - 1) * 360 + std::size_t(w - 1)]);
             row.push_back(a);
         }
         amps.push_back(row);
-        EXPECT_EQ(hr.res.SURFAXIS[std::size_t(w - 1)], w);
     }
     checkAgainstNumpy("harmonics", hc, before, amps, NH);
     EXPECT_EQ(q.XPLOT, before.XPLOT);
@@ -325,6 +323,7 @@ TEST(Slide, SessionLimitsInSecondsAndInputsKept)
     s.next.YMIN = -3;
     s.next.YMAX = 3;
     s.next.YLABEL = "Current (A)";
+    s.next.ILOGY = 1;
     s.next.NPLOT = 5;
     s.set.NOSCREEN = 1;
     s.set.NOPNG = 0;
@@ -342,9 +341,64 @@ TEST(Slide, SessionLimitsInSecondsAndInputsKept)
     EXPECT_EQ(s.next.OFFS[0], 0.0);
     EXPECT_EQ(s.next.YMIN, 0.0);
     EXPECT_EQ(s.next.YMAX, 0.0);
-    EXPECT_EQ(s.next.ILOGY, -1);
+    EXPECT_EQ(s.next.ILOGY, 1);
     EXPECT_EQ(s.next.YLABEL, "Current (A)");
     EXPECT_NEAR(s.shared.plot.y(360, 1), 20.0, 1e-9);
+}
+
+// How a window takes its samples: the points themselves when the record's
+// even steps make a whole period, else equal instants over exactly one period
+// read from the points around them; times that go backwards are refused, and
+// two points at one instant do not break the reading.
+TEST(Slide, WindowsHoldOnePeriodWhateverTheSampling)
+{
+    const auto steady = [](double f) {
+        return [f](double t) { return 10 + 100 * std::sin(2 * kPi * f * t) + 20 * std::sin(6 * kPi * f * t + 0.3); };
+    };
+    struct Case {
+        double dt, f;
+        bool resampled;
+        int points;
+    };
+    for (const Case& k : {Case{1e-4, 50, false, 200}, Case{1e-4, 60, true, 167}, Case{0.02 / 199.5, 50, true, 200}}) {
+        const pp::PlotArrays p = curve(601, k.dt, steady(k.f));
+        ASSERT_EQ(pp::PeriodWindows::problem(p, 601, 1 / k.f), "");
+        const pp::PeriodWindows pw(p, 601, 1 / k.f);
+        EXPECT_EQ(pw.resampled(), k.resampled) << k.f;
+        EXPECT_EQ(pw.points(), k.points);
+        pp::PeriodWindow w;
+        ASSERT_TRUE(pw.window(3, 7, w));
+        EXPECT_NEAR(w.t0, 14 * k.dt, 1e-15);
+        pp::PlotArrays period;
+        pw.fill(w, period);
+        ASSERT_EQ(period.rows, k.points);
+        for (int j = 1; j <= k.points; ++j) {
+            const double t = w.t0 + j / k.f / k.points;
+            EXPECT_NEAR(period.XPLOT[std::size_t(j - 1)], t, 1e-12);
+            EXPECT_NEAR(period.y(j, 1), steady(k.f)(t), 1e-6) << j;
+        }
+        // The last window ends within the points.
+        int last = 1;
+        while (pw.window(last + 1, 7, w))
+            ++last;
+        EXPECT_LE(w.t0 + 1 / k.f, p.XPLOT.back() + 1e-3 * k.dt);
+    }
+
+    pp::PlotArrays back = curve(10, 1e-3, sine);
+    back.XPLOT[6] = back.XPLOT[4];
+    EXPECT_EQ(pp::PeriodWindows::problem(back, 10, 0.002),
+              "The plot times go backwards at point 7 (0.004 s): no window can slide over them.");
+    // A switching instant written twice: the line between its two values.
+    pp::PlotArrays twice = curve(400, 1e-4, [](double t) { return t < 0.0105 ? 0.0 : 1.0; });
+    twice.XPLOT[105] = twice.XPLOT[104];
+    const pp::PeriodWindows pw(twice, 400, 0.02);
+    ASSERT_TRUE(pw.resampled());
+    pp::PeriodWindow w;
+    ASSERT_TRUE(pw.window(1, 1, w));
+    pp::PlotArrays period;
+    pw.fill(w, period);
+    for (int j = 1; j <= period.rows; ++j)
+        EXPECT_TRUE(std::isfinite(period.y(j, 1))) << j;
 }
 
 }  // namespace slide_test

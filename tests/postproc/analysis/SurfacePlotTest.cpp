@@ -22,7 +22,9 @@ namespace {
 using plottest::starting;
 
 // SURFTAB(h, w) = f(h, w) for `rows` harmonics over `cols` windows, its
-// transpose in SLIDETAB, and XPLOT the times of 1 ms steps.
+// transpose in SLIDETAB, the windows starting 1 ms apart in SURFAXIS, and
+// XPLOT the times of points ten times closer: the windows' times are their
+// own, not those of the points.
 struct Table {
     pp::AnalysisResults res;
     pp::PlotArrays plot;
@@ -37,9 +39,12 @@ struct Table {
                 res.SURFTAB[std::size_t(w - 1) * std::size_t(rows) + std::size_t(h - 1)] = f(h, w);
                 res.SLIDETAB[std::size_t(h - 1) * std::size_t(cols) + std::size_t(w - 1)] = f(h, w);
             }
+        res.SURFAXIS.resize(std::size_t(cols));
+        for (int w = 1; w <= cols; ++w)
+            res.SURFAXIS[std::size_t(w - 1)] = (w - 1) * 1e-3;
         plot.allocate(std::max(rows, cols), 1);
         for (int i = 1; i <= plot.rows; ++i)
-            plot.XPLOT[std::size_t(i - 1)] = (i - 1) * 1e-3;
+            plot.XPLOT[std::size_t(i - 1)] = (i - 1) * 1e-4;
     }
 };
 
@@ -107,6 +112,8 @@ TEST(SurfaceScript, RunSeriesAndHarmonicsOverTime)
     // Kind 0: three runs of five points, every point and run in three blocks.
     Table runs(5, 3, [](int i, int j) { return 10 * j + i; });
     runs.res.SURFAXIS = {0.5, 0.6, 0.7, 0.8, 0.9};
+    for (int i = 1; i <= runs.plot.rows; ++i)
+        runs.plot.XPLOT[std::size_t(i - 1)] = (i - 1) * 1e-3;
     ASSERT_TRUE(pp::GWPLOT(h.con, runs.res, runs.plot, 0, request(5, 3, 8)));
     const std::string text = testsupport::readFile(dir.path() / "murvai08.gnu");
     antest::golden("murvai08.gnu", text);

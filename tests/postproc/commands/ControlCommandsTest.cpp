@@ -1,6 +1,7 @@
 // The study and control commands against the recorder: each hand-over with
 // what it reads, TRV by NOTRV, PCVP with the open file read again, SET and
 // STOP.
+#include "postproc/commands/study_commands.h"
 #include "postproc/readers/MurvainHooks.h"
 #include "tests/postproc/commands/SettingsText.h"
 #include "tests/postproc/commands/StudyRig.h"
@@ -28,6 +29,50 @@ TEST(ControlCommands, HandOversPassTheLineAndTheirValues)
         r.s.shared.hdr.NOLOG = 1;
         r.send(c.typed);
         EXPECT_EQ(r.calls(), std::string(c.routine) + "(" + c.typed + " KFILE 1 KAGF 4 NOLOG 1)");
+    }
+}
+
+// Every command that reads its line as typed (the study hand-overs, the shell
+// words, TYPE) gets it as every other command does: cut before its "{"
+// comment, and inside a LOOP with the pass number in its first "[]".
+TEST(ControlCommands, TypedLinesLoseTheirCommentAndCarryThePassNumber)
+{
+    const std::pair<const char*, const char*> handOvers[] = {
+        {"AGFPLOT", "AGFPLOT"}, {"PARAM", "PARAM"}, {"DIBCLP", "DIBCLP"}, {"PHASOR", "HFASOR"},
+        {"SSO", "SSO"},         {"54321", "LEE54"}};
+    std::string file = "LOOP 2\n";
+    for (const auto& [word, routine] : handOvers)
+        file += std::string(word) + " Run[].lis {a remark\n";
+    file += "OS echo Run[] {a remark\n! echo Bang[] {x\nLINUX echo Lx[]   {x\nTYPE Notes[].txt {x\nENDLOOP\n";
+    StudyRig r;
+    testsupport::writeFile(r.dir / "run.cmd", file);
+    r.s.shared.FILENAME = "@" + (r.dir / "run.cmd").string();
+    r.s.shared.OSNAME = "linux";
+    pp::runCommandLoop(r.s, r.h.con, pp::NextPrompt::CommandFile, r.handlers);
+
+    std::string want, shell;
+    std::vector<std::vector<std::string>> pager;
+    for (const char* pass : {"001", "002"}) {
+        for (const auto& [word, routine] : handOvers)
+            want += std::string(want.empty() ? "" : "; ") + routine + "(" + word + " Run" + pass +
+                    ".lis KFILE 1 KAGF 0 NOLOG 0)";
+        shell += std::string("echo Run") + pass + "|echo Bang" + pass + "|echo Lx" + pass + "|";
+        pager.push_back(pp::typeArgv(std::string("Notes") + pass + ".txt"));
+        pager.push_back({"clear"}); // TYPE clears the console after the pager
+    }
+    EXPECT_EQ(r.calls(), want);
+    std::string got;
+    for (const std::string& l : r.h.shellLines)
+        got += l + "|";
+    EXPECT_EQ(got, shell);
+    EXPECT_EQ(r.h.programs, pager);
+
+    // No handler reads the line as it was read: LASTCMD is the prompt's.
+    for (const auto& e : fs::recursive_directory_iterator(testsupport::sourceDir() / "postproc")) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".cpp" || name == "command_loop.cpp")
+            continue;
+        EXPECT_EQ(testsupport::readFile(e.path()).find("LASTCMD"), std::string::npos) << e.path();
     }
 }
 

@@ -216,10 +216,31 @@ TEST(FileCommand, MissingFileOnACommandFileLineEndsTheProgram)
 
     // At the prompt the answers come from the command file.
     FileRun p({"@cmds.txt"});
-    p.file("cmds.txt", "FILE\nnothere\ncase\n");
+    p.file("cmds.txt", "FILE\ncase\n");
     p.run();
     EXPECT_EQ(p.rc, 0);
     EXPECT_EQ(p.read, (std::vector<std::string>{"first.pl4 2", "case.pl4 3"}));
+}
+
+// In a command file an answer that names no file ends the question of FILE
+// and PL4 with nothing chosen: the lines after it stay commands ("case" is
+// none and is passed over; "FILE case" connects once). A command file's PL4
+// line is four characters long.
+TEST(FileCommand, ACommandFileAnswerNamingNoFileEndsTheQuestion)
+{
+    for (const std::string answer : {"nothere", "dir1/none.plt DIR", "DIR nofolder/"}) {
+        for (const std::string command : {"FILE", "PL4:"}) {
+            if (command == "PL4:" && answer.rfind("DIR", 0) == 0)
+                continue; // PL4 lists the working folder whatever follows DIR
+            FileRun r({"@cmds.txt"});
+            r.file("cmds.txt", command + "\n" + answer + "\ncase\nFILE case\n");
+            r.run();
+            EXPECT_EQ(r.rc, 0) << command << " " << answer;
+            EXPECT_EQ(r.read, (std::vector<std::string>{"first.pl4 2", "case.pl4 3"})) << command << " " << answer;
+            EXPECT_TRUE(r.shows("The command file's answer names no file: the question ends, nothing is chosen."))
+                << command << " " << answer << r.h.out.str();
+        }
+    }
 }
 
 TEST(Pl4Command, NamesAndPrompt)
@@ -278,14 +299,14 @@ TEST(FileCommand, ExportCounterKeepsCountingOverFileChoices)
         FileRun r({"END"});
         r.s.next.NEXPORT = 5;
         r.s.run.LINE = line;
-        r.s.run.LASTCMD = line;
+        r.s.run.LASTCMD = r.s.run.TYPED = line;
         pp::fileCommand(r.s, r.h.con, r.hooks);
         EXPECT_EQ(r.s.next.NEXPORT, 5) << line;
     }
     FileRun p({});
     p.s.next.NEXPORT = 5;
     p.s.run.LINE = "pl4 case.pl4";
-    p.s.run.LASTCMD = "PL4 case.pl4";
+    p.s.run.LASTCMD = p.s.run.TYPED = "PL4 case.pl4";
     pp::pl4Command(p.s, p.h.con, p.hooks);
     EXPECT_EQ(p.s.next.NEXPORT, 5);
     EXPECT_EQ(p.read, std::vector<std::string>{"case.pl4 3"});

@@ -66,6 +66,7 @@ struct Rig {
         pp::LOWSTR(line);
         s.run.LINE = line;
         s.run.LASTCMD = typed;
+        s.run.TYPED = pp::rtrim(pp::ltrim(typed).substr(0, pp::ltrim(typed).find('{')));
         const pp::Cmd cmd = pp::recognise(line, pp::Source::Keyboard, false);
         ASSERT_NE(cmd, pp::Cmd::None) << typed;
         handlers.at(cmd)(s, h.con);

@@ -214,11 +214,11 @@ TEST(Type, PagerGetsTheNameAsOneArgument)
         pp::Session s;
         pp::CommandHandlers handlers;
         pp::addStudyHandlers(handlers);
-        s.run.LASTCMD = "  TYPE $(touch x) {a comment";
+        s.run.TYPED = "TYPE $(touch x)"; // as the loop hands "  TYPE $(touch x) {a comment" over
         handlers.at(pp::Cmd::Type)(s, h.con);
-        s.run.LASTCMD = "type `touch y`; touch z";
+        s.run.TYPED = "type `touch y`; touch z";
         handlers.at(pp::Cmd::Type)(s, h.con);
-        s.run.LASTCMD = "TYPE";
+        s.run.TYPED = "TYPE";
         h.keys.push("Notes.TXT");
         handlers.at(pp::Cmd::Type)(s, h.con);
     }

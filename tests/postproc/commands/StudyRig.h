@@ -81,7 +81,7 @@ struct StudyRig {
         for (auto [slot, name] : {std::pair{&st.AGFPLOT, "AGFPLOT"}, {&st.PARAM, "PARAM"}, {&st.DIBCLP, "DIBCLP"},
                                   {&st.HFASOR, "HFASOR"}, {&st.SSO, "SSO"}, {&st.LEE54, "LEE54"}})
             *slot = [this, n = std::string(name)](pp::Session& s, pp::Console&) {
-                f.take(s, n, s.run.LASTCMD + " KFILE " + std::to_string(s.run.KFILE) + " KAGF " +
+                f.take(s, n, s.run.TYPED + " KFILE " + std::to_string(s.run.KFILE) + " KAGF " +
                                  std::to_string(s.cmds.KAGF) + " NOLOG " + std::to_string(s.hdr().NOLOG));
             };
         f.r.fourierPeriod = [this](pp::Session& s, pp::Console&, const pp::FourierWindow& w) {
@@ -146,6 +146,7 @@ struct StudyRig {
         pp::LOWSTR(line);
         s.run.LINE = line;
         s.run.LASTCMD = typed;
+        s.run.TYPED = pp::rtrim(pp::ltrim(typed).substr(0, pp::ltrim(typed).find('{')));
         const pp::Cmd cmd = pp::recognise(line, pp::Source::Keyboard, false);
         ASSERT_NE(cmd, pp::Cmd::None) << typed;
         ASSERT_TRUE(handlers.count(cmd)) << typed;

@@ -40,16 +40,25 @@ struct WiredRun {
     // `adjust` may replace routines that are not built yet.
     WiredRun(const std::string& fixture, const std::string& commands,
              const std::function<void(pp::StudyRoutines&)>& adjust = {})
+        : WiredRun({"gen_pl4.py", fixture}, fixture + ".pl4", commands, adjust)
     {
+    }
+    // The generator of tests/tools with its arguments before the folder it
+    // writes into, and the file of those it wrote that the program opens.
+    WiredRun(const std::vector<std::string>& generator, const std::string& file, const std::string& commands,
+             const std::function<void(pp::StudyRoutines&)>& adjust = {})
+    {
+        std::vector<std::string> argv{testsupport::python(),
+                                      (testsupport::sourceDir() / "tests/tools" / generator.at(0)).string()};
+        argv.insert(argv.end(), generator.begin() + 1, generator.end());
+        argv.push_back(dir.path().string());
         std::string out;
-        if (testsupport::runCommand({testsupport::python(), (testsupport::sourceDir() / "tests/tools/gen_pl4.py").string(),
-                                     fixture, dir.path().string()},
-                                    &out) != 0)
+        if (testsupport::runCommand(argv, &out) != 0)
             throw std::runtime_error(out);
         testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\n" + commands);
         h.con.workDir = dir.path();
         h.con.programFolder = dir.path().string() + "/";
-        h.con.args = {"murvain", fixture + ".pl4"};
+        h.con.args = {"murvain", file};
         h.keys.push("@run.txt");
         hooks.TESTTI = pp::testtiForMurvain;
         hooks.read = pp::readForMurvain;
@@ -134,15 +143,12 @@ TEST(HarmonicSession, SlidingWindowWritesItsHarmonicsTableAsText)
         // int(64 (TEND - T) / T / 4) windows: TEND 199/3200 s, T 0.02 s.
         ASSERT_EQ(rows.size(), 33u);
         ASSERT_EQ(extremes.size(), rows.size());
-        // Harmonic 0, 1, 2 ... per row, peak amplitudes. The file's times are
-        // single precision, so some windows find one point more or less than
-        // a period; the first, from 0 s, holds exactly 64.
-        EXPECT_NEAR(field16(rows[0], 1), 100.0, 1e-3);
-        EXPECT_NEAR(field16(rows[0], 5), 3.0, 1e-3);
-        EXPECT_NEAR(field16(rows[0], 2), 0.0, 1e-3);
+        // Harmonic 0, 1, 2 ... per row, peak amplitudes: every window holds
+        // exactly one period, though the file's times are single precision.
         for (std::size_t j = 0; j < rows.size(); ++j) {
-            EXPECT_NEAR(field16(rows[j], 1), 100.0, 1.0) << j;
-            EXPECT_NEAR(field16(rows[j], 5), 3.0, 0.5) << j;
+            EXPECT_NEAR(field16(rows[j], 1), 100.0, 1e-5) << j;
+            EXPECT_NEAR(field16(rows[j], 5), 3.0, 1e-5) << j;
+            EXPECT_NEAR(field16(rows[j], 2), 0.0, 1e-5) << j;
             EXPECT_EQ(extremes[j].substr(22, 16), rows[j].substr(16, 16)) << j;
         }
     }
@@ -156,20 +162,100 @@ TEST(HarmonicSession, ThdSlidesAtTheSettingWithItsStep)
     ASSERT_NE(r.screen().find("OK, next plot is THD plot."), std::string::npos) << r.screen();
     EXPECT_EQ(r.s.cmds.ITHD, -1);
     EXPECT_EQ(r.s.next.IGO, 0);
-    // The plot arrays hold the THD of each window against its start, 8
-    // points on. The signal has 3 %; a window is int(T / DT) points, one
-    // short of the period with the file's single-precision times, which
-    // lets the fundamental leak into the other orders.
-    ASSERT_NE(r.screen().find("Minimum THD"), std::string::npos);
+    // A steady 3 % in every window, each one period from its start, 8 points
+    // apart (to the single precision of the file's values).
+    EXPECT_NE(r.screen().find("Minimum THD   3.00000"), std::string::npos) << r.screen();
     const pp::PlotArrays& p = r.s.shared.plot;
     ASSERT_GE(p.rows, 3);
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_GT(p.y(k, 1), 2.5) << k;
-        EXPECT_LT(p.y(k, 1), 5.0) << k;
+        EXPECT_NEAR(p.y(k, 1), 3.0, 1e-5) << k;
+        EXPECT_NEAR(p.XPLOT[std::size_t(k - 1)], (k - 1) * 8.0 / 3200, 1e-9) << k;
     }
-    EXPECT_NEAR(p.XPLOT[1] - p.XPLOT[0], 8.0 / 3200, 1e-9);
-    EXPECT_NEAR(p.XPLOT[2] - p.XPLOT[1], 8.0 / 3200, 1e-9);
     EXPECT_FALSE(r.has("srfce002.txt"));
+}
+
+// Every sliding-window analysis, on records of a steady curve that are and
+// are not a whole number of points a period, from 0 s and later, evenly and
+// unevenly sampled, in plot files and CSV files: each window's harmonics are
+// the curve's own and the time axis is the windows' starts, as the scripts
+// and the screen give them (tests/tools/slide_walk_ref.py).
+TEST(HarmonicSession, SlidingWindowsOfASteadyCurveGiveItsHarmonics)
+{
+    struct Output {
+        const char* kind;
+        const char* file; // the script, or the screen
+        int istep;
+    };
+    // GO draws plot 1; THD is plot 2 (a constant THD draws nothing); FOURIER
+    // harmonics 3, HARTLEY 4, the third harmonic's FOURIER component 5.
+    const Output outputs[] = {{"thd", "screen.txt", 10},
+                              {"surface", "murvai03.gnu", 10},
+                              {"surface", "murvai04.gnu", 1},
+                              {"component", "murvai05.gnu", 10}};
+    const std::pair<const char*, int> records[] = {
+        {"walk_plot.pl4", 50},  {"walk_plot_odd.pl4", 50}, {"walk_csv.csv", 50}, {"walk_csv60.csv", 60},
+        {"walk_late.csv", 50}, {"walk_gap.csv", 50},       {"walk_steps.csv", 50}};
+    for (const auto& [record, f] : records) {
+        const std::string F = std::to_string(f);
+        WiredRun r({"slide_walk_ref.py", "write"}, record,
+                   "SET NOGNU = 0\nSET NFORSP = 12\nSET FREQFR = " + F + "\n#1\nGO\nTHD 10\n#1\nFOURIER\n-1 " + F +
+                       " 10\nHARTLEY\n-1 " + F + "\nFOURIER\n-1 -" + std::to_string(3 * f) + " 10\n");
+        ASSERT_EQ(r.rc, 0) << r.screen();
+        testsupport::writeFile(r.dir / "screen.txt", r.screen());
+        for (const Output& o : outputs) {
+            std::string out;
+            const int rc = testsupport::runCommand(
+                {"/usr/bin/python3", (testsupport::sourceDir() / "tests/tools/slide_walk_ref.py").string(), "check",
+                 o.kind, (r.dir / record).string(), (r.dir / o.file).string(), F, std::to_string(o.istep), "12"},
+                &out);
+            EXPECT_EQ(rc, 0) << record << " " << o.kind << " " << o.file << "\n" << out.substr(0, 2000);
+            EXPECT_NE(out.find(" mismatches 0"), std::string::npos) << out.substr(0, 300);
+        }
+    }
+}
+
+// A plot that cannot draw a logarithmic value axis over values not above 0
+// draws a linear one and leaves the LOGY switch as the user set it, on every
+// path that draws a curve: the next LOGY then turns it off, as meant. The
+// scripts take the log axis only where the picture could.
+TEST(PlotSession, ARefusedLogAxisKeepsTheSwitch)
+{
+    struct Path {
+        const char* commands;
+        const char* script; // the script of the curve drawn, or none
+        bool logScale;      // that script sets a logarithmic value axis
+    };
+    const Path paths[] = {{"GO\n", "murvai01.gnu", false},
+                          {"FOURIER\n-1 -250 4\n", "murvai01.gnu", true},
+                          {"GO\nTHD 4\n", "murvai02.gnu", false}};
+    for (const Path& p : paths) {
+        WiredRun r("harmonic_feeder", std::string("SET NOGNU = 0\n#2\nLOGY\n") + p.commands + "LOGY\n");
+        ASSERT_EQ(r.rc, 0) << r.screen();
+        EXPECT_EQ(r.s.next.ILOGY, -1) << p.commands;
+        EXPECT_NE(r.screen().find("   --- OK, Log-y axis is cancelled"), std::string::npos) << p.commands << r.screen();
+        ASSERT_TRUE(r.has(p.script)) << p.commands;
+        EXPECT_EQ(r.file(p.script).find("set logscale y") != std::string::npos, p.logScale) << p.commands;
+    }
+}
+
+// The four title lines LABEL asks for reach every script of a drawing, each
+// on a line of its own, with nothing between them but the newline.
+TEST(PlotSession, LabelLinesReachEveryScript)
+{
+    const std::string label = "LABEL\nSuper\nVolts\nTime\nSecond\nThird\nLast\n";
+    // One curve (its script), two curves in two windows (theirs), and the
+    // spectrum of one period.
+    const std::pair<const char*, const char*> drawings[] = {
+        {"#1\nGO\n", "murvai01.gnu"}, {"#1 2\nGO\n", "murvai01.gnu"}, {"#1\nFOURIER\n0 50 0\n", "murvai01.gnu"}};
+    const std::string want = "set title 'Super'.\"\\n\".'Second'.\"\\n\".'Third'.\"\\n\".'Last'\n";
+    for (const auto& [commands, script] : drawings) {
+        WiredRun r("harmonic_feeder", std::string("SET NOGNU = 0\n") + label + commands);
+        ASSERT_EQ(r.rc, 0) << r.screen();
+        ASSERT_TRUE(r.has(script)) << commands << r.screen();
+        const std::string text = r.file(script);
+        EXPECT_NE(text.find(want), std::string::npos) << commands << text.substr(0, 400);
+        EXPECT_EQ(text.find('\\' + std::string("S")), std::string::npos) << commands;
+    }
 }
 
 TEST(HarmonicSession, FilterDesignsAreNumberedOneThreeFive)

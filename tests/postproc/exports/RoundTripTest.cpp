@@ -97,47 +97,9 @@ struct Format {
     bool keys = true; // IHSPL4 and MODHFS survive
 };
 
-std::string quotedField(const std::string& line, const char* key)
-{
-    const std::size_t at = line.find(key) + std::strlen(key) + 1;
-    return line.substr(at, line.find('"', at) - at);
-}
-
 std::vector<std::string> same(const std::vector<std::string>& lines)
 {
     return lines;
-}
-
-// A blank field of the CSV reader's list input is a null value: it keeps what
-// the names line put there, so a node voltage comes back with BUS2 = BUS1.
-std::vector<std::string> csvNames(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> r;
-    for (std::string line : lines) {
-        if (line.rfind("VAR ", 0) == 0 && quotedField(line, " BUS2=") == "      ")
-            line.replace(line.size() - 7, 6, quotedField(line, " BUS1="));
-        r.push_back(line);
-    }
-    return r;
-}
-
-// A PSS file keeps one name per curve: its reader makes every curve a
-// branch current from "PSS" to that name, with no power marks.
-std::vector<std::string> pssNames(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> vars, list;
-    for (const std::string& line : lines)
-        if (line.rfind("VAR ", 0) == 0) {
-            vars.push_back("VAR " + std::to_string(vars.size() + 1) + " VTYPE=9 BUS1=\"PSS   \" BUS2=\"" +
-                           quotedField(line, " BUS1=") + "\"");
-            list.push_back(" " + std::to_string(vars.size()));
-        }
-    std::vector<std::string> r = {"NTYPE4=0 NTYPE8=0 NTYPE9=" + std::to_string(vars.size()), "LIST4:", "LIST8:",
-                                  "LIST9:"};
-    for (const std::string& k : list)
-        r.back() += k;
-    r.insert(r.end(), vars.begin(), vars.end());
-    return r;
 }
 
 std::vector<Format> formats()
@@ -175,7 +137,7 @@ std::vector<Format> formats()
                          pp::CSV(s, h.con, {1, 2, 3, 4});
                          return dir / "curves.csv";
                      },
-                     csv, csv, csvNames});
+                     csv, csv, same});
     }
     const auto e146 = [](double v) { return std::strtod(pp::fmtE(v, 14, 6).c_str(), nullptr); };
     f.push_back({"JOIN",
@@ -195,7 +157,7 @@ std::vector<Format> formats()
                  },
                  // The reader takes the time in single precision.
                  [](double t) { return static_cast<double>(std::strtof(pp::fmtE(t, 17, 5).c_str(), nullptr)); },
-                 [](double v) { return std::strtod(pp::fmtE(v, 13, 5).c_str(), nullptr); }, pssNames, false});
+                 [](double v) { return std::strtod(pp::fmtE(v, 13, 5).c_str(), nullptr); }, same, false});
     return f;
 }
 

@@ -125,6 +125,23 @@ TEST(Dice, TranscriptOfListingsAndFaults)
     EXPECT_EQ(r.log().find("missing.lis  DOESN'T"), std::string::npos);
 }
 
+TEST(Dice, ABuiltInSolverListingSaysWhereItsStudyKeepsItsPeaks)
+{
+    // The built-in solver tabulates nothing; the user is pointed at where
+    // a built-in study's peaks are, not at the engine's data case.
+    DiceRun r(std::string(kSettings) + "DICE solver.lis\nDICE none.lis\n");
+    testsupport::writeFile(r.dir / "solver.lis", "Rorazod Solver Dec, 17, 2026, 12:00:00\r\n"
+                                                 "Number of nodes: 4\r\nNumber of timesteps: 400\r\n");
+    r.run();
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.h.count("This listing is the built-in solver's, which writes no statistics tabulation:"), 1)
+        << r.screen();
+    EXPECT_EQ(r.h.count("Write Monte Carlo model"), 1);
+    // An engine listing without tables keeps its own words.
+    EXPECT_EQ(r.h.count("No statistics tabulation required in Zod data case,"), 1);
+    EXPECT_EQ(r.s.next.NPLOT, 0);
+}
+
 TEST(Dice, SettingsChangeStatisticsAndDrawings)
 {
     struct Case {
@@ -190,7 +207,7 @@ TEST(Dice, OneRowIsWidenedToThreeBars)
     s.set.NSTATI = 1;
     s.set.NOSCREEN = 1;
     s.set.NOPNG = 0;
-    s.run.LASTCMD = "DICE onerow.lis";
+    s.run.LASTCMD = s.run.TYPED = "DICE onerow.lis";
     s.run.KFILE = 1;
     pp::ScriptedLineSource answers{"", "ABORT"};
     h.con.setCommandFile(&answers);
@@ -239,7 +256,7 @@ TEST(Dice, NamesAndShotCounts)
         pp::Session s;
         s.set.NOSCREEN = 1;
         s.set.NOPNG = 0;
-        s.run.LASTCMD = c.line;
+        s.run.LASTCMD = s.run.TYPED = c.line;
         s.run.KFILE = 1;
         pp::ScriptedLineSource answers;
         for (const auto& a : c.answers)

@@ -237,7 +237,7 @@ TEST(StatFiles, ScriptsRunInGnuplot)
         bool title, xlabel;
     } cases[] = {
         {0, {"SURGES", "line 3", "case 1", ""}, "BUS1A", true, true},
-        {1, {"SURGES", "", "case 1", ""}, "GEN1  -LOAD2", false, true},
+        {1, {"SURGES", "", "case 1", ""}, "GEN1  -LOAD2", true, true},
         {2, {"SURGES", "", "", ""}, "a\";system(\"touch x\")", true, true},
         {11, {"A 'quoted' title", "back\\slash", "", ""}, "it's", true, false},
     };

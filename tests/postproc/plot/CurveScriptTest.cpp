@@ -62,14 +62,14 @@ TEST(CurveScript, TwoCurvesGolden)
 {
     plottest::InFolder dir;
     Script s(2, 3);
-    s.args.titles = {"CASE 1", "SWITCHING", "", "NOT WRITTEN"};
+    s.args.titles = {"CASE 1", "SWITCHING", "", "LAST LINE"};
     s.labels[0] = "kV";
     s.set.NOGRID = 0;
     pptest::Harness h;
     const std::string text = write(s, h);
     const std::string golden = "set style data lines\n"
                                "set key horizontal\n"
-                               "set title 'CASE 1-SWITCHING'\n"
+                               "set title 'CASE 1'.\"\\n\".'SWITCHING'.\"\\n\".'LAST LINE'\n"
                                "set grid\n"
                                "set xlabel '" + pad60("Time(s)") + "'\n"
                                "set multiplot\n"
@@ -108,9 +108,11 @@ TEST(CurveScript, EdgeCases)
         const char* file = "murvai01.gnu";
     };
     const Case cases[] = {
-        {"only title 3", [](Script& s) { s.args.titles = {"", "", "THREE", ""}; }, {}, {"set title 'THREE'"}},
-        {"all three titles", [](Script& s) { s.args.titles = {"A", "B", "C", "D"}; }, {"set title 'A-B-C'"}, {}},
-        {"1 and 3 only", [](Script& s) { s.args.titles = {"A", "", "C", ""}; }, {}, {"set title 'A'"}},
+        // Every title line that is not blank, each on its own line.
+        {"only title 3", [](Script& s) { s.args.titles = {"", "", "THREE", ""}; }, {"set title 'THREE'"}, {}},
+        {"all four titles", [](Script& s) { s.args.titles = {"A", "B", "C", "D"}; },
+         {"set title 'A'.\"\\n\".'B'.\"\\n\".'C'.\"\\n\".'D'"}, {"\\\\"}},
+        {"1 and 3 only", [](Script& s) { s.args.titles = {"A", "", "C", ""}; }, {"set title 'A'.\"\\n\".'C'"}, {}},
         {"no range", [](Script&) {}, {}, {"set xrange", "set logscale x"}},
         {"range", [](Script& s) { s.args.TBEG = 0.001; s.args.TEND = 0.002; },
          {"set xrange [  0.10000000E-02:  0.20000000E-02]"}, {}},

@@ -88,7 +88,7 @@ TEST(Wiring, OneFrameAndChannelPlots)
     d.set.NOSYMM = 0;
     s.next.ILOGY = 1;
     r.COMPLOT(s, h.con, d);
-    EXPECT_EQ(s.next.ILOGY, -1);
+    EXPECT_EQ(s.next.ILOGY, 1); // refused for the drawing, the switch stays as set
     EXPECT_EQ(s.shared.plot.XPLOT, before.XPLOT);
     EXPECT_EQ(s.shared.plot.YPLOT, before.YPLOT);
     EXPECT_EQ(s.set.NOPERC, 1);  // the session's own settings are not the drawing's copy

@@ -523,6 +523,40 @@ TEST(ComtradeExport, BlankAnswerWritesAsciiBesideThePlotFile)
     expectReadsBack(s, (dir / "case.cfg").string(), {1, 2, 3, 4, 5}, 0);
 }
 
+// Times of two steps: a reader that follows one rate would misplace every
+// sample after the change, so the configuration gives no rate and the stamps
+// time the samples (read back to within a nanosecond). A frequency scan is no
+// record in time: refused, nothing written.
+TEST(ComtradeExport, UnevenTimesGiveNoRateAndScansAreRefused)
+{
+    testsupport::TempDir dir;
+    pptest::Harness h;
+    h.con.workDir = dir.path();
+    pp::Session s = plotSession(dir.path());
+    auto& t = s.shared.curves.TPOINT;
+    for (std::size_t i = 51; i < t.size(); ++i)
+        t[i] = t[50] + static_cast<double>(i - 50) * 2.5e-4;
+    s.shared.hdr.TMAX = t.back();
+    pp::ComtradeExportMemory mem;
+    ASSERT_TRUE(runExport(s, h, mem, {""}));
+    const std::vector<std::string> cfg = lines(readFile(dir / "case.cfg"));
+    ASSERT_GE(cfg.size(), 10u);
+    EXPECT_EQ(cfg[8], "0");
+    EXPECT_EQ(cfg[9], "0,    101");
+    EXPECT_EQ(h.count("The time step of the curves is uneven"), 1);
+    expectReadsBack(s, (dir / "case.cfg").string(), {1, 2, 3, 4, 5}, 0);
+
+    fs::remove(dir / "case.cfg");
+    fs::remove(dir / "case.dat");
+    pptest::Harness h2;
+    h2.con.workDir = dir.path();
+    s.shared.hdr.IHSPL4 = 2;
+    EXPECT_FALSE(runExport(s, h2, mem, {""}));
+    EXPECT_EQ(h2.count(" The file holds a frequency scan"), 1);
+    EXPECT_FALSE(fs::exists(dir / "case.cfg"));
+    EXPECT_FALSE(fs::exists(dir / "case.dat"));
+}
+
 TEST(ComtradeExport, TagsOfTheDialogue)
 {
     testsupport::TempDir dir;

@@ -63,7 +63,7 @@ const GoldenCase kGoldens[] = {
     {"pss_10", false},            {"pss_25", false},          {"pss_12_9", false},
     {"csv_full", false},          {"csv_full", true},         {"csv_noheader", false},
     {"csv_typeonly", false},      {"csv_no_marker", false},   {"csv_blank_lines", false},
-    {"csv_trailing_comma", false}, {"csv_short_line", false}, {"csv_power", false},
+    {"csv_trailing_comma", false}, {"csv_power", false},
     {"csv_hertz", false},
 };
 
@@ -126,6 +126,14 @@ const FaultCase kFaults[] = {
     {"csv_short_names", "line 2: the names line names 1 of the 2 columns"},
     {"csv_power_lies", "NPOWER (900000000) is not 0 to the 1 variables"},
     {"csv_only_header", "the file ends before its first data line"},
+    // A record short of values is refused where it stands: read on, it would
+    // take the next record's values and every point after it would be wrong.
+    {"csv_short_line", "line 4: point 3 holds 2 of the 3 values of a data line"},
+    {"csv_long_line", "line 3: point 2 holds 3 values where a data line holds 2"},
+    {"pss_short_row", "line 6: the group of values of time step 1 (channels 1-3) starts on this line and runs on to line 7"},
+    {"wide_short_step", "line 5: data step 2 (the time and 2 outputs) holds 2 of the 3 values it needs on its line"},
+    {"adf_short_point", "line 4: point 2 starts on this line and runs on to line 5"},
+    {"fmt_short_step", "line 7: data step 2 starts on this line and runs on to line 9, leaving values unread"},
 };
 
 TEST(TextReaders, DamagedFilesAreRefusedNamingFileAndLine)

@@ -107,7 +107,7 @@ struct Command {
     }
     void command(const std::string& line)
     {
-        s.run.LASTCMD = line;
+        s.run.LASTCMD = s.run.TYPED = line;
         pp::DIBCLP(s, h.con, counter, {&calls, true});
         h.con.flush();
     }
@@ -348,7 +348,7 @@ TEST(Dibclp, EachCaseGetsItsPictureFromTheConverter)
     s.set.NOSCREEN = 1;
     s.set.NOHPGL = 1;
     s.set.NRPCX = 150;
-    s.run.LASTCMD = "DIBCLP two.dat";
+    s.run.LASTCMD = s.run.TYPED = "DIBCLP two.dat";
     int counter = 0;
     pp::DIBCLP(s, h.con, counter);
     EXPECT_EQ(dir.files(), (std::set<std::string>{"two.dat", "dibclp01.pcx", "dibclp02.pcx", "hp2xx.args"}));

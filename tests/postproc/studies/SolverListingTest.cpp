@@ -85,7 +85,10 @@ TEST(SolverListing, EveryCommandThatReadsListingsGivesItsTableOrSaysWhatItFound)
          {"No variables to plot as phasors in this file",
           "It holds the branch-by-branch steady-state solution, which PHASOR does not draw; the SSO command turns it "
           "into a table."}},
-        {pp::Cmd::Dice, "DICE\n" + ex.listing + "\n", {"No statistics tabulation required in Zod data case"}},
+        {pp::Cmd::Dice,
+         "DICE\n" + ex.listing + "\n",
+         {"This listing is the built-in solver's, which writes no statistics tabulation",
+          "in the results of a Write Monte Carlo model"}},
         {pp::Cmd::Param,
          "PARAM " + ex.listing + "\n",
          {"FILE " + ex.listing + " HOLDS NO LINE OR CABLE CONSTANTS RESULTS"}},

@@ -4,6 +4,7 @@
 // closed forms; the refusal of a step above the smallest delay.
 #include "tests/solver/lcc/LccFixture.h"
 
+#include "linecable/fitting/StepGain.h"
 #include "solver/elements/lines/SolverLineULM.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,127 @@ TEST(UlmTimeStep, AboveTheSmallestDelayIsRefusedByName) {
             EXPECT_NE(what.find("CABLE7"), std::string::npos) << what;
         }
     }
+}
+
+// A line whose H carries, beside its own term, a pair of terms in two delay
+// groups that cancel one another: the later group's extra delay Δ is taken
+// up in the earlier group by the first-order Padé factor
+// E(s) = (1 − sΔ/2)/(1 + sΔ/2), as a phase-domain fit of modes of nearly
+// equal delay may do with residues far larger than H. The model attenuates
+// at every frequency; a run at a step of a quarter of its travel time takes
+// each pole's term at the frequency the trapezoidal rule warps to but the
+// delays at the step's own, and the pair stops cancelling.
+constexpr double kGhostDelta = 1e-6, kGhostSize = 300.0;
+constexpr cplx kGhostP1{-4e4, 0}, kGhostP2{-6e4, 0}, kLineP{-2e3, 0};
+
+TULMData GhostLine(bool withPair) {
+    // g(s) = K·p1·p2/((s − p1)(s − p2)); E(s) = −(s + q)/(s − q), q = −2/Δ.
+    const cplx q = -2.0 / kGhostDelta, k = kGhostSize * kGhostP1 * kGhostP2;
+    const cplx g1 = k / (kGhostP1 - kGhostP2), g2 = k / (kGhostP2 - kGhostP1);
+    const auto e = [q](cplx s) { return -(s + q) / (s - q); };
+    std::vector<std::vector<Term>> groups = {{}, {{kLineP, -kLineP}}};
+    if (withPair) {
+        groups[0] = {{kGhostP1, -g1 * e(kGhostP1)},
+                     {kGhostP2, -g2 * e(kGhostP2)},
+                     {q, 2.0 * q * k / ((q - kGhostP1) * (q - kGhostP2))}};
+        groups[1].push_back({kGhostP1, g1});
+        groups[1].push_back({kGhostP2, g2});
+    } else {
+        groups.erase(groups.begin());
+    }
+    TULMData u = Data({"ghost", 1 / 400.0, {{{-2000, 0}, {0.5, 0}}}, {}});
+    u.ModesH = static_cast<int32_t>(groups.size());
+    u.GroupPoles.clear();
+    u.Tau.SetSize(u.ModesH, false);
+    std::vector<Term> all;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        u.GroupPoles.push_back(static_cast<int32_t>(groups[g].size()));
+        u.Tau.Put(static_cast<int32_t>(g), kTau + (withPair && g == 1 ? kGhostDelta : 0.0));
+        all.insert(all.end(), groups[g].begin(), groups[g].end());
+    }
+    u.PolesH = static_cast<int32_t>(all.size());
+    u.HPoles.SetSize(u.PolesH, true);
+    u.HResidues.SetSize(1, u.PolesH, true);
+    for (int j = 0; j < u.PolesH; ++j) {
+        u.HPoles.PutC(j, {all[j].p.real(), all[j].p.imag()});
+        u.HResidues.PutC(0, j, {all[j].r.real(), all[j].r.imag()});
+    }
+    return u;
+}
+
+// The model's own H, per frequency.
+double GhostGain(const TULMData& u, double f) {
+    const cplx s(0.0, 2 * std::numbers::pi * f);
+    cplx h = 0.0;
+    for (int g = 0, j = 0; g < u.ModesH; ++g)
+        for (int k = 0; k < u.GroupPoles[g]; ++k, ++j) {
+            const TComplex r = u.HResidues.GetC(0, j), p = u.HPoles.GetC(j);
+            h += cplx(r.Re, r.Im) / (s - cplx(p.Re, p.Im)) * std::exp(-s * u.Tau.Get(g));
+        }
+    return std::abs(h);
+}
+
+// At a step where the run's H amplifies a wave the model attenuates, the
+// run would grow: it is refused before it starts, naming the line, the gain
+// and a step that holds; at that step it runs and dies down. Without the
+// pair the same line runs at the coarse step.
+TEST(UlmTimeStep, DelayGroupsThatCancelOnlyAtFinerStepsAreRefusedNamingAStepThatHolds) {
+    for (double f = 1; f < 1e8; f *= 1.01)
+        ASSERT_LE(GhostGain(GhostLine(true), f), 1.001) << f;
+    const auto net = [](double dt) {
+        std::ostringstream s;
+        s << "dt " << dt << "\ntmax " << 40 * kTau << "\nfreq 50\nE S0 100\nR S0 SA 1\nR RA 0 1e6\n";
+        return s.str();
+    };
+    const auto peaks = [](LccRun& run) {
+        double early = 0, late = 0;
+        const std::size_t count = run.r.capture->Values.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const double v = std::fabs(run.r.V(k, "RA")) / 100.0;
+            (3 * k < 2 * count ? early : late) = std::max(3 * k < 2 * count ? early : late, std::isfinite(v) ? v : HUGE_VAL);
+        }
+        return std::pair{early, late};
+    };
+    FakeLcc lcc;
+    OnePhase(lcc, 5);
+    lcc.name = "CABLE7";
+    lcc.ulm = GhostLine(true);
+    std::string what;
+    try {
+        LccRun run;
+        run.Start(net(kTau / 4), lcc, UlmCurrents);
+        ADD_FAILURE() << "built";
+    } catch (const ESolverError& e) {
+        what = e.what();
+    }
+    EXPECT_NE(what.find("CABLE7"), std::string::npos) << what;
+    EXPECT_NE(what.find("At the time step 2.5E-5 s the fitted model's propagation function H amplifies a travelling wave"),
+              std::string::npos)
+        << what;
+    const std::size_t at = what.find("A time step of ");
+    ASSERT_NE(at, std::string::npos) << what;
+    const double holds = std::stod(what.substr(at + 15));
+    EXPECT_LT(holds, kTau / 4);
+    {
+        LccRun run;
+        run.Start(net(holds), lcc, UlmCurrents);
+        run.r.run->Execute();
+        ASSERT_FALSE(run.r.run->Failed) << run.r.run->Log();
+        const auto [early, late] = peaks(run);
+        EXPECT_LE(early, 2.5);
+        EXPECT_LE(late, early);
+    }
+    // One group only attenuates at any step the solver takes.
+    for (int k = 0; k <= 16; ++k)
+        EXPECT_FALSE(StepAmplifies(ULMStepGain(GhostLine(false), kTau * std::pow(0.5, k / 2.0)))) << k;
+    lcc.ulm = GhostLine(false);
+    LccRun run;
+    run.Start(net(kTau / 4), lcc, UlmCurrents);
+    run.r.run->Execute();
+    ASSERT_FALSE(run.r.run->Failed) << run.r.run->Log();
+    const auto [early, late] = peaks(run);
+    EXPECT_LE(early, 2.5);
+    EXPECT_LE(late, early);
 }
 
 struct Broken {

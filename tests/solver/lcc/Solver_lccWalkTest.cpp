@@ -21,6 +21,7 @@
 #include "linecable/fitting/FitModal.h"
 #include "linecable/fitting/ModalText.h"
 #include "linecable/fitting/ModelEnergisation.h"
+#include "linecable/fitting/StepGain.h"
 #include "linecable/params/SectionText.h"
 #include "tests/support/TestFiles.h"
 
@@ -585,27 +586,23 @@ uint64_t EnvOr(const char* name, uint64_t fallback) {
     return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
-} // namespace
+// A section as RZ_LCC_WALK_KEEP writes it, its fit as typed there.
+WalkSection FromText(const std::string& text, const std::string& name) {
+    WalkSection w;
+    w.section = ReadSectionText(text);
+    w.name = name;
+    w.power = w.section.FreqSS;
+    w.typedFit = true;
+    w.fitStart = w.section.F;
+    w.freqMatrix = w.section.FreqMatrix;
+    w.idec = w.section.IDEC;
+    w.ipnt = w.section.IPNT;
+    w.section.F = w.power;
+    w.cores = std::min(3, w.section.NumPhases);
+    return w;
+}
 
-TEST(lcc_walk, RandomSectionsThroughEveryModelStayLinesAndCarryTheirChargingCurrent) {
-    const uint64_t seed = EnvOr("RZ_LCC_WALK_SEED", 162);
-    const int rounds = int(EnvOr("RZ_LCC_WALK_ROUNDS", 3));
-    std::vector<WalkSection> sections = Sections(seed, rounds);
-    if (const char* one = std::getenv("RZ_LCC_WALK_CASE")) {
-        // One section as written by RZ_LCC_WALK_KEEP, its fit as typed there.
-        WalkSection w;
-        w.section = ReadSectionText(testsupport::readFile(one));
-        w.name = one;
-        w.power = w.section.FreqSS;
-        w.typedFit = true;
-        w.fitStart = w.section.F;
-        w.freqMatrix = w.section.FreqMatrix;
-        w.idec = w.section.IDEC;
-        w.ipnt = w.section.IPNT;
-        w.section.F = w.power;
-        w.cores = std::min(3, w.section.NumPhases);
-        sections = {w};
-    }
+void Walk(const std::vector<WalkSection>& sections) {
     const std::vector<Reference> reference = ReferenceAdmittances(sections);
     if (const char* keep = std::getenv("RZ_LCC_WALK_KEEP"))
         for (size_t i = 0; i < sections.size(); ++i)
@@ -613,7 +610,6 @@ TEST(lcc_walk, RandomSectionsThroughEveryModelStayLinesAndCarryTheirChargingCurr
                                    "# " + sections[i].name + "\n" + WriteSectionText(sections[i].section));
     ASSERT_EQ(reference.size(), sections.size());
 
-    std::cout << "seed " << seed << std::endl;
     for (size_t si = 0; si < sections.size(); ++si) {
         const WalkSection& w = sections[si];
         SCOPED_TRACE(w.name + "\n" + WriteSectionText(w.section));
@@ -685,6 +681,12 @@ TEST(lcc_walk, RandomSectionsThroughEveryModelStayLinesAndCarryTheirChargingCurr
                     v[size_t(k)] = std::polar(kPeak, CoreAngle(k) * std::numbers::pi / 180.0);
                 current = Times(SemlyenInputAdmittance(made.semlyen, w.power), v);
             } else {
+                if (bound.type == 5) {
+                    // What the gate found of the run's H at this step is what
+                    // the element meets: it may not amplify.
+                    const TStepGain g = ULMStepGain(lcc.ulm, dt);
+                    EXPECT_FALSE(StepAmplifies(g)) << "H amplifies " << g.Gain << " times at " << g.At << " Hz";
+                }
                 std::string log;
                 const Energised e = Energise(lcc, w, dt, steps, log);
                 ASSERT_TRUE(e.ran) << log;
@@ -709,6 +711,32 @@ TEST(lcc_walk, RandomSectionsThroughEveryModelStayLinesAndCarryTheirChargingCurr
                       << ", energisation peak " << peak << std::endl;
         }
     }
+}
+
+} // namespace
+
+TEST(lcc_walk, RandomSectionsThroughEveryModelStayLinesAndCarryTheirChargingCurrent) {
+    const uint64_t seed = EnvOr("RZ_LCC_WALK_SEED", 162);
+    const int rounds = int(EnvOr("RZ_LCC_WALK_ROUNDS", 3));
+    std::cout << "seed " << seed << std::endl;
+    if (const char* one = std::getenv("RZ_LCC_WALK_CASE"))
+        Walk({FromText(testsupport::readFile(one), one)});
+    else
+        Walk(Sections(seed, rounds));
+}
+
+// Cables in air whose modes travel in near pairs or threes: their universal
+// line models once came with delay groups whose terms cancel one another
+// (residues up to a million times H) and grew in the run without bound at
+// the walk's step (to 2e4 and 1e30 times the step) while the model itself
+// attenuated at every frequency.
+TEST(lcc_walk, CablesWhoseModesTravelInNearPairsRunBoundedAtTheWalksStep) {
+    std::vector<WalkSection> sections;
+    for (const char* name : {"ulm_pipe_in_air_a", "ulm_pipe_in_air_b", "ulm_threecore_in_air"})
+        sections.push_back(FromText(
+            testsupport::readFile(testsupport::sourceDir() / "tests/linecable/fitting/cases" / (std::string(name) + ".case")),
+            name));
+    Walk(sections);
 }
 
 } // namespace solver_lcc_walk_test

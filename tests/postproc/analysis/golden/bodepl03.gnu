@@ -8,7 +8,7 @@ set grid
 set logscale x
 unset logscale y
 set format '%5.2E'
-set title 'Feeder scan\Bus 3'
+set title 'Feeder scan'."\n".'Bus 3'."\n".'ignored'
 plot '-' title 'Bode plot (Magnitude (BUS3A -BUS3B)'
     0.2000E+01    0.0000E+00
     0.5000E+02    0.2000E+02

@@ -7,7 +7,7 @@ set ylabel 'Magnitude(dB)'
 set logscale x
 unset logscale y
 set format '%5.2E'
-set title 'Feeder scan\Bus 3\a''";system(''id'')'
+set title 'Feeder scan'."\n".'Bus 3'."\n".'a''";system(''id'')'."\n".'ignored'
 plot '-' title 'Bode plot (Magnitude (BUS3A -BUS3B)'
     0.2000E+01    0.0000E+00
     0.5000E+02    0.2000E+02

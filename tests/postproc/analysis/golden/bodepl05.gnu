@@ -8,6 +8,7 @@ set grid
 set logscale x
 unset logscale y
 set format '%5.2E'
+set title 'Bus 3'."\n".'Case 2'."\n".'ignored'
 plot '-' title 'Bode plot (Magnitude (BUS3A -BUS3B)'
     0.2000E+01    0.0000E+00
     0.5000E+02    0.2000E+02

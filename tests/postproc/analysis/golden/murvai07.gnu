@@ -2,7 +2,7 @@ set style data boxes
 set boxwidth 0.75
 set xrange [ 0.0000E+00 : 0.1400E+02 ]
 
-set title 'Line 1 ''quoted''\line 2\line 3'
+set title 'Line 1 ''quoted'''."\n".'line 2'."\n".'line 3'
 unset logscale x
 set grid
 set xlabel 'Harmonic order'

@@ -1,4 +1,4 @@
-set title 'Harmonic distortion\bus 3'
+set title 'Harmonic distortion'."\n".'bus 3'
 set xlabel 'Time (s)'
 set ylabel 'THD (%)'
 plot '-' \

@@ -1,6 +1,6 @@
 set style data boxes
 set boxwidth      0.500
-set title 'Harmonic distortion\bus 3\case 2'
+set title 'Harmonic distortion'."\n".'bus 3'."\n".'case 2'
 set xlabel 'Time (s)'
 set ylabel 'THD (%)'
 plot '-' \

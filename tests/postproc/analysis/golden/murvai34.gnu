@@ -1,3 +1,4 @@
+set title 'Harmonic distortion'."\n".'case 2'
 set xlabel 'Time (s)'
 set ylabel 'Percent'
 plot '-' \

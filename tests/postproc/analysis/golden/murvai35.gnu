@@ -1,4 +1,5 @@
 set style data lines
+set title 'THD OF THE FEEDER'."\n".'sliding window'
 set logscale x
 set xlabel 'Time (s)'
 set ylabel 'THD (%)'
