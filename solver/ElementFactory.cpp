@@ -476,8 +476,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             if (dynamic_cast<const TRorazodUSP*>(&comp)) {
                 const std::string id = Ansi(comp.Id);
                 throw ESolverError("The built-in solver cannot simulate user-specified component " +
-                                   (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
-                                   "): its cards are written for the engine alone, so the run does not start.");
+                                   common::ComponentHead(id, bare) +
+                                   ": its cards are written for the engine alone, so the run does not start.");
             }
             throw NoModel(comp);
         }
