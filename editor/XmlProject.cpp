@@ -229,10 +229,17 @@ bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly
 
 bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses)
 {
+    // The XML form keeps no data of a protected component: it would come
+    // back with its library's data and run as another circuit.
+    const TRorazodCustomList& list =
+        selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList) : static_cast<const TRorazodCustomList&>(RootList);
+    if (const auto prot = ProtectedComponents(list, true); !prot.empty())
+        throw EModelError(QStringLiteral("Cannot write %1: the XML form keeps no data of protected components, and %2 "
+                                         "would lose theirs; save the project in the compressed form (.qcp)")
+                              .arg(writeTo, ComponentNamesText(prot)));
     // A component the document cannot name would be left out when it is
     // read: the save is refused before anything is written.
-    RefuseXmlUnnamed(selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList)
-                                  : static_cast<const TRorazodCustomList&>(RootList));
+    RefuseXmlUnnamed(list);
     const QByteArray text = XmlProjectText(selectedOnly);
     // What no reader would take is not written: the old file stays.
     if (quint64(text.size()) > kMaxXmlProjectBytes)

@@ -783,12 +783,37 @@ void TRorazodComp::SetDataTextQuiet(int n, const QString& text)
     }
 }
 
-bool TRorazodComp::TrySetDataText(const QString& text, int n)
+namespace {
+
+// A word typed where a number was expected has become a Variable the
+// circuit did not have: the user learns it where the word was typed.
+void tellNewVariable(UiServices* u, TVariables* vars, const QString& field, const QString& name)
+{
+    if (!u || !vars)
+        return;
+    const int at = vars->IndexOf(name);
+    ShowInformation2(*u, field + QStringLiteral(": Variable ") + name + QStringLiteral(" not found. Added automatically."),
+                     QStringLiteral("It holds ") + (at > 0 ? vars->GetExpression(at) : QString()) +
+                         QStringLiteral(" until the Variables give it another value."));
+}
+
+} // namespace
+
+bool TRorazodComp::TrySetDataText(const QString& text, int n, const QString& field)
 {
     UiServices* u = ui();
+    const QString name = text.trimmed().toUpper();
+    TVariables* before = Vars();
+    const bool isNew = before && TVariables::IsValidName(name) && !before->Exists(name);
+    const auto told = [&] {
+        const TData* item = Data.GetItem(n - 1);
+        if (isNew && item && item->Value.Kind == TValue::vkVariable && before->Exists(name))
+            tellNewVariable(u, before, field.isEmpty() ? item->Name.get().trimmed() : field, name);
+        return true;
+    };
     try {
         SetDataText(n, text);
-        return true;
+        return told();
     } catch (const ENotNamable& e) {
         if (!u)
             return false;
@@ -807,7 +832,7 @@ bool TRorazodComp::TrySetDataText(const QString& text, int n)
             vars->SetUseParser(true);
             try {
                 SetDataText(n, text);
-                return true;
+                return told();
             } catch (const EModelError& e2) {
                 ShowError(*u, e2.message());
                 return false;
@@ -836,13 +861,13 @@ bool TRorazodComp::TrySetDataText(const QString& text, int n)
     }
 }
 
-bool TRorazodComp::TextToValue(const QString& text, TValue& value)
+bool TRorazodComp::TextToValue(const QString& text, TValue& value, const QString& field)
 {
     QString newText;
-    return TextToValueEx(text, value, newText);
+    return TextToValueEx(text, value, newText, field);
 }
 
-bool TRorazodComp::TextToValueEx(const QString& text, TValue& value, QString& newText)
+bool TRorazodComp::TextToValueEx(const QString& text, TValue& value, QString& newText, const QString& field)
 {
     newText.clear();
     if (text.trimmed().isEmpty()) {
@@ -863,8 +888,10 @@ bool TRorazodComp::TextToValueEx(const QString& text, TValue& value, QString& ne
         vars->SetUseParser(true);
     if (vars && vars->UseParser()) {
         if (TVariables::IsValidName(text)) {
-            if (!vars->Exists(text))
+            if (!vars->Exists(text)) {
                 vars->AddVariable(text, old, false);
+                tellNewVariable(u, vars, field.isEmpty() ? QStringLiteral("A value") : field, text);
+            }
             value.Kind = TValue::vkVariable;
             value.Text = text;
             value.VarIndex = 0;

@@ -133,10 +133,12 @@ public:
     // Throws ERangeError, ENotNamable or EInvalidVariable; nothing is stored then.
     void SetDataText(int n, const QString& text);
     void SetDataTextQuiet(int n, const QString& text);
-    // SetDataText with the user dialogue; false when the user gave up.
-    bool TrySetDataText(const QString& text, int n);
-    bool TextToValue(const QString& text, TValue& value);
-    bool TextToValueEx(const QString& text, TValue& value, QString& newText);
+    // SetDataText with the user dialogue; false when the user gave up. A
+    // word that becomes a new Variable is told to the user, naming `field`
+    // (the item's name when empty) and the value the Variable starts with.
+    bool TrySetDataText(const QString& text, int n, const QString& field = QString());
+    bool TextToValue(const QString& text, TValue& value, const QString& field = QString());
+    bool TextToValueEx(const QString& text, TValue& value, QString& newText, const QString& field = QString());
     void SetDataFromSupport(int n, const SUPData& def, bool setValue);
     void SetDataDefinition(bool skip, int n, const SUPData& def);
     void SetDataVarAllowed(int n, bool allowed, double x);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace rz {
@@ -389,6 +390,71 @@ QString arresterPoints(const TRorazodComp& c)
     return {};
 }
 
+// The one-line view's line and bus bar: values each of which its range
+// holds but which together draw no network the cards could carry.
+TItemFault line3Fault(const TRorazodComp& c)
+{
+    const auto at = [&c](const char* name) { return item(c, name); };
+    const auto v = [&c](int n) { return c.GetDataValue(n); };
+    const auto fault = [&c](int n, const QString& why) { return TItemFault{n, valueText(c, n) + why}; };
+    const int length = at("Length");
+    if (length > 0 && !(v(length) > 0))
+        return fault(length, QStringLiteral(" km is no line: a line of no length has no impedance"));
+    const int r1 = at("R1"), l1 = at("L1_XOPT"), r0 = at("R0"), l0 = at("L0_XOPT");
+    for (const auto& [r, l, seq] : {std::tuple{r1, l1, "positive"}, std::tuple{r0, l0, "zero"}})
+        if (r > 0 && l > 0 && v(r) == 0 && v(l) == 0)
+            return TItemFault{r, valueText(c, r) + QStringLiteral(" and ") + valueText(c, l) +
+                                     QStringLiteral(": the line has no ") + QLatin1String(seq) +
+                                     QStringLiteral("-sequence series impedance, which would join its ends")};
+    for (const char* side : {"L", "R"}) {
+        const QString end = QLatin1String(side) == QLatin1String("L") ? QStringLiteral("left") : QStringLiteral("right");
+        const int noCB = at((QStringLiteral("NoCB_") + side).toLatin1().constData());
+        const int tcl = at((QStringLiteral("Tcl_") + side).toLatin1().constData());
+        const int top = at((QStringLiteral("Top_") + side).toLatin1().constData());
+        if (noCB > 0 && tcl > 0 && top > 0 && roundEven(v(noCB)) == 0 && v(top) < v(tcl))
+            return TItemFault{top, valueText(c, top) + QStringLiteral(" s comes before ") + valueText(c, tcl) +
+                                       QStringLiteral(" s: the breaker at the ") + end +
+                                       QStringLiteral(" end would open before it closes")};
+        const int noCT = at((QStringLiteral("NoCT_") + side).toLatin1().constData());
+        if (noCT <= 0 || roundEven(v(noCT)) != 0)
+            continue;
+        for (const char* name : {"Ratio_", "Lm_", "Fm_", "Linf_"}) {
+            const int n = at((QLatin1String(name) + side).toLatin1().constData());
+            if (n > 0 && !(v(n) > 0))
+                return fault(n, QStringLiteral(" is not above 0: the current transformer at the ") + end +
+                                    QStringLiteral(" end needs a turns ratio, a magnetising inductance, a "
+                                                   "saturation flux and a saturated inductance"));
+        }
+    }
+    const int type = at("Fault"), rf = at("Rf"), on = at("Tfon"), off = at("Tfoff");
+    if (type > 0 && roundEven(v(type)) > 0) {
+        if (rf > 0 && !(v(rf) > 0))
+            return fault(rf, QStringLiteral(" Ohm: a fault goes through a resistance above 0; a bolted fault takes "
+                                            "a small one"));
+        if (on > 0 && off > 0 && v(off) < v(on))
+            return TItemFault{off, valueText(c, off) + QStringLiteral(" s comes before ") + valueText(c, on) +
+                                       QStringLiteral(" s: the fault would clear before its onset")};
+    }
+    return {};
+}
+
+TItemFault bus3Fault(const TRorazodComp& c)
+{
+    const int u = item(c, "V"), p = item(c, "P"), q = item(c, "Q"), arr = item(c, "V_arr");
+    if (u > 0 && p > 0 && q > 0 && !(c.GetDataValue(u) > 0) &&
+        (c.GetDataValue(p) != 0 || c.GetDataValue(q) != 0))
+        return TItemFault{u, valueText(c, u) + QStringLiteral(" kV gives the load ") + valueText(c, p) +
+                                 QStringLiteral(" MW, ") + valueText(c, q) +
+                                 QStringLiteral(" Mvar no impedance: its legs take the voltage between phases")};
+    if (arr > 0 && c.GetDataValue(arr) > 0 && !(c.Nonlinear && c.Nonlin.Include) && c.Nonlin.PointCount() < 2)
+        return TItemFault{arr, valueText(c, arr) + QStringLiteral(
+                                   " V asks for an arrester, and the bus bar has no characteristic for one "
+                                   "(fewer than two points): 0 for none")};
+    return {};
+}
+
+QString oneLineView(const TRorazodComp& c) { return OneLineViewFault(c).Why; }
+
 // One item that must be above 0 (a loss, an exponent, a tolerance) for the
 // member to be what its help says.
 MemberRule positive(const char* member, const char* name, const char* why)
@@ -427,6 +493,7 @@ const std::vector<MemberRule>& memberRules()
         bankShift,
         arresterPoints,
         resistanceOverTime,
+        oneLineView,
         positive("RESISTOR", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
         positive("RINF", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
         positive("INDUCTOR", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
@@ -445,6 +512,15 @@ const std::vector<MemberRule>& memberRules()
 }
 
 } // namespace
+
+TItemFault OneLineViewFault(const TRorazodComp& comp)
+{
+    if (comp.Kind == 55)
+        return line3Fault(comp);
+    if (comp.Kind == 54)
+        return bus3Fault(comp);
+    return {};
+}
 
 QString DataItemFault(const TRorazodComp& comp)
 {

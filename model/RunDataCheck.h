@@ -21,6 +21,19 @@ QString DataItemFault(const TRorazodComp& comp);
 // empty when there is none.
 QString MemberDataFault(const TRorazodComp& comp);
 
+// A value of the one-line view's line (kind 55) or bus bar (kind 54) that
+// with those it belongs to describes no network: a line of no length or
+// without series impedance, a breaker that opens before it closes, a fault
+// that clears before its onset or goes through no resistance, a current
+// transformer without ratio or magnetising data, a load at no voltage, an
+// arrester without characteristic. `Item` is the item to mend (0: none);
+// MemberDataFault gives the same words.
+struct TItemFault {
+    int Item = 0;
+    QString Why;
+};
+TItemFault OneLineViewFault(const TRorazodComp& comp);
+
 // DataItemFault, else MemberDataFault.
 QString RunDataFault(const TRorazodComp& comp);
 

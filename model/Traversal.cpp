@@ -65,6 +65,27 @@ bool InCircuit(const TRorazodCustomList& top, const TRorazodComp* comp)
     return false;
 }
 
+std::vector<const TRorazodComp*> ProtectedComponents(const TRorazodCustomList& top, bool withHidden)
+{
+    std::vector<const TRorazodComp*> found;
+    TCompScan scan(top);
+    while (const TRorazodComp* c = scan.Next()) {
+        const TRorazodComp* group = c->ParentGroup();
+        if (c->Protected && !(group && group->IsProtected()) && (withHidden || !c->IsHidden()))
+            found.push_back(c);
+    }
+    return found;
+}
+
+QString ComponentNamesText(const std::vector<const TRorazodComp*>& comps)
+{
+    QStringList names;
+    for (const TRorazodComp* c : comps)
+        names << (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) + QStringLiteral(" (") +
+                     TRorazodComp::BareSupportName(c->SupportName) + QLatin1Char(')');
+    return names.join(QStringLiteral(", "));
+}
+
 // ---------------------------------------------------------------- ordered iteration
 
 TCircuitIterator::TCircuitIterator(TRorazodObjectList& top, std::optional<ObjClass> filter, bool skipHidden,

@@ -46,6 +46,14 @@ private:
 // members included: a pointer kept across edits may have been deleted.
 bool InCircuit(const TRorazodCustomList& top, const TRorazodComp* comp);
 
+// The components whose protection keeps their data out of sight: each one
+// protected itself, not inside a protected group (the group stands for its
+// members), in scan order; hidden ones only with `withHidden`.
+std::vector<const TRorazodComp*> ProtectedComponents(const TRorazodCustomList& top, bool withHidden);
+// "R1 (RESISTOR), G2 (GROUP)" for a message; "(no Id)" for a component
+// without one.
+QString ComponentNamesText(const std::vector<const TRorazodComp*>& comps);
+
 class TCircuitIterator {
 public:
     // filter: the class whose objects (and those of derived classes) are

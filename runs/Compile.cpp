@@ -232,6 +232,15 @@ QString phaseLetterProblem(const TRorazodObjectList& root)
 
 } // namespace
 
+QStringList ProtectedDeckRefusal(const TRorazodCustomList& circuit)
+{
+    const auto prot = ProtectedComponents(circuit, false);
+    if (prot.empty())
+        return {};
+    return {QStringLiteral("Can't make Zod-file since circuit contains protected elements: ") + ComponentNamesText(prot),
+            QStringLiteral("Simulate the circuit via the run Zod command")};
+}
+
 bool CompileDocument(CircuitDocument& doc, bool beyondDeckNames)
 {
     TCompiler compiler(doc);

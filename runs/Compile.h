@@ -11,6 +11,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@ namespace rz {
 class CircuitDocument;
 class TRorazodComp;
 class TRorazodObjectList;
+class TRorazodCustomList;
 
 class TCompiler {
 public:
@@ -96,5 +98,11 @@ private:
 // With `beyondDeckNames` (the built-in solver's runs) the automatic names
 // go on past the deck's last.
 bool CompileDocument(CircuitDocument& doc, bool beyondDeckNames = false);
+
+// A deck saved as a file would carry the data of the circuit's visible
+// protected components in clear: the two lines every door refuses it with
+// (the window's "Save Zod As", rz-deck), the components named after the
+// first; empty when the circuit holds none.
+QStringList ProtectedDeckRefusal(const TRorazodCustomList& circuit);
 
 } // namespace rz

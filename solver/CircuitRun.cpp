@@ -153,6 +153,20 @@ TRunSettings SettingsFromHeader(const TSolverHeader& h) {
     return s;
 }
 
+namespace {
+
+// Hidden components, groups (their members count), three-phase splitters
+// and transpositions, and template sections are no part of the network.
+bool TakenByRun(const TRorazodComp& comp) {
+    if (comp.IsHidden() || InheritsFrom(comp.Class(), ObjClass::Group) ||
+        InheritsFrom(comp.Class(), ObjClass::ThreePhase))
+        return false;
+    const auto* lcc = dynamic_cast<const TLineCableComp*>(&comp);
+    return !(lcc && lcc->Template());
+}
+
+} // namespace
+
 std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, const TRunSettings& settings,
                                              const std::string& fileName, int runNo,
                                              std::unique_ptr<TLogSink> logSink, const TBuildHooks& hooks) {
@@ -176,6 +190,17 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
             if (!comp->IsHidden() && TRorazodComp::BareSupportName(comp->SupportName) == QLatin1String("REFOBJ1"))
                 copies.emplace(comp, ReadReferenceBranch(circuit, *comp));
     }
+    // Every component the solver has no model for is named at once, so
+    // that one look at the message tells what keeps the circuit from it.
+    {
+        std::vector<const TRorazodComp*> without;
+        TCompScan scan(circuit);
+        while (const TRorazodComp* comp = scan.Next())
+            if (TakenByRun(*comp) && HasNoSolverModel(*comp))
+                without.push_back(comp);
+        if (!without.empty())
+            throw NoModelForAll(without);
+    }
     // A taken component is handed on once the scan has left it: the scan
     // looks at the component it returned last before it moves on.
     std::size_t made = 0;
@@ -184,11 +209,7 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
     while (TRorazodComp* comp = scan.Next()) {
         if (last)
             hooks.Taken(*std::exchange(last, nullptr));
-        if (comp->IsHidden() || InheritsFrom(comp->Class(), ObjClass::Group) ||
-            InheritsFrom(comp->Class(), ObjClass::ThreePhase))
-            continue;
-        // A template section is no part of the network.
-        if (const auto* lcc = dynamic_cast<const TLineCableComp*>(comp); lcc && lcc->Template())
+        if (!TakenByRun(*comp))
             continue;
         const auto copy = copies.find(comp);
         run->AddElement(MakeSolverComp(run->Context(), *comp, copy != copies.end() ? &copy->second : nullptr));

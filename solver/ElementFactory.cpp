@@ -148,6 +148,22 @@ ESolverError NoModel(const TRorazodComp& comp) {
                         common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": the run does not start.");
 }
 
+} // namespace
+
+ESolverError NoModelForAll(const std::vector<const TRorazodComp*>& comps) {
+    if (comps.size() == 1)
+        return NoModel(*comps.front());
+    std::string names;
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        const std::string id = Ansi(comps[i]->Id);
+        names += (i == 0 ? "" : i + 1 == comps.size() ? " and " : ", ") +
+                 (id.empty() ? std::string("(no Id)") : id) + " (" + BareSupportName(Ansi(comps[i]->SupportName)) + ")";
+    }
+    return ESolverError("The built-in solver has no model for the components " + names + ": the run does not start.");
+}
+
+namespace {
+
 // A value the deck would not write as typed, or that would be run as some
 // other component (a rounded count, a negative resistance, a pulse longer
 // than its period, a bus without a voltage): the run does not start, with
@@ -166,6 +182,14 @@ void CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
 bool HasNoSolverModel(const std::string& bareSupportName) {
     return std::find(std::begin(kWithoutModel), std::end(kWithoutModel), std::string_view(bareSupportName)) !=
            std::end(kWithoutModel);
+}
+
+bool HasNoSolverModel(const TRorazodComp& comp) {
+    return HasNoSolverModel(BareSupportName(Ansi(comp.SupportName)));
+}
+
+std::vector<std::string> MembersWithoutSolverModel() {
+    return {std::begin(kWithoutModel), std::end(kWithoutModel)};
 }
 
 const char* SolverClassName(TSolverClass cls) {

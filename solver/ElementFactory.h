@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace rz {
 class TRorazodComp;
@@ -29,6 +30,11 @@ const char* SolverClassName(TSolverClass cls);
 // A member of the standard component library that the built-in solver has
 // no model for (its bare support name); MakeSolverComp refuses it by name.
 bool HasNoSolverModel(const std::string& bareSupportName);
+bool HasNoSolverModel(const TRorazodComp& comp);
+// Those members, upper case, for the help that lists them.
+std::vector<std::string> MembersWithoutSolverModel();
+// The refusal of a run that holds these components, every one named.
+ESolverError NoModelForAll(const std::vector<const TRorazodComp*>& comps);
 
 // The class by the component's class (descendants included, tested in a
 // fixed order) and its support name; None only for a null component. A

@@ -197,8 +197,17 @@ void TImportSystemForm::ReadTextFile()
 void TImportSystemForm::AddToCircuit(CircuitDocument& doc)
 {
     QString error;
-    if (!import_.AddTo(doc, error) && !error.isEmpty())
-        ShowError(ui_, error);
+    if (!import_.AddTo(doc, error)) {
+        if (!error.isEmpty())
+            ShowError(ui_, error);
+    } else if (!import_.Renamed.isEmpty()) {
+        // The deck takes five characters and a phase letter per node: the
+        // user learns which bus carries which name.
+        ShowInformation2(ui_,
+                         QStringLiteral("Bus names were made into node names of at most five characters, each its "
+                                        "own:"),
+                         import_.Renamed.join(QLatin1Char('\n')));
+    }
     doc.Repaint();
 }
 

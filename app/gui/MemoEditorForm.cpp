@@ -98,44 +98,14 @@ QString InsertMenuText(int tag)
 
 // ---------------------------------------------------------------- find box
 
-TFindReplaceBox::TFindReplaceBox(bool replace, QWidget* parent) : QDialog(parent)
+namespace {
+
+TextSearchOptions optionsOf(const TFindReplaceBox& b)
 {
-    setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
-    auto* grid = new QGridLayout(this);
-    What = new QLineEdit(this);
-    grid->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), this), 0, 0);
-    grid->addWidget(What, 0, 1);
-    With = new QLineEdit(this);
-    auto* withLabel = new QLabel(QStringLiteral("Re&place with:"), this);
-    grid->addWidget(withLabel, 1, 0);
-    grid->addWidget(With, 1, 1);
-    MatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
-    WholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
-    Up = new QCheckBox(QStringLiteral("&Up"), this);
-    grid->addWidget(WholeWord, 2, 0, 1, 2);
-    grid->addWidget(MatchCase, 3, 0, 1, 2);
-    grid->addWidget(Up, 4, 0, 1, 2);
-    FindNext = new QPushButton(QStringLiteral("&Find Next"), this);
-    Replace = new QPushButton(QStringLiteral("&Replace"), this);
-    ReplaceAll = new QPushButton(QStringLiteral("Replace &All"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    grid->addWidget(FindNext, 0, 2);
-    grid->addWidget(Replace, 1, 2);
-    grid->addWidget(ReplaceAll, 2, 2);
-    grid->addWidget(cancel, 3, 2);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
-    FindNext->setDefault(true);
-    withLabel->setVisible(replace);
-    With->setVisible(replace);
-    Replace->setVisible(replace);
-    ReplaceAll->setVisible(replace);
-    Up->setVisible(!replace);
+    return {b.SearchDown(), b.MatchCase->isChecked(), b.WholeWord->isChecked()};
 }
 
-TextSearchOptions TFindReplaceBox::Options() const
-{
-    return {!Up->isChecked(), MatchCase->isChecked(), WholeWord->isChecked()};
-}
+} // namespace
 
 // ---------------------------------------------------------------- editor
 
@@ -571,11 +541,11 @@ void TMemoEditorForm::openFind(bool replace)
     if (!box) {
         box = new TFindReplaceBox(replace, this);
         TFindReplaceBox* b = box;
-        connect(b->FindNext, &QPushButton::clicked, this, [this, b] { FindNext(b->What->text(), b->Options()); });
+        connect(b->FindNext, &QPushButton::clicked, this, [this, b] { FindNext(b->What->text(), optionsOf(*b)); });
         connect(b->Replace, &QPushButton::clicked, this,
-                [this, b] { ReplaceNext(b->What->text(), b->With->text(), b->Options()); });
+                [this, b] { ReplaceNext(b->What->text(), b->With->text(), optionsOf(*b)); });
         connect(b->ReplaceAll, &QPushButton::clicked, this,
-                [this, b] { ReplaceAll(b->What->text(), b->With->text(), b->Options()); });
+                [this, b] { ReplaceAll(b->What->text(), b->With->text(), optionsOf(*b)); });
     }
     box->What->setText(memo_->textCursor().selectedText().trimmed());
     box->show();

@@ -5,6 +5,7 @@
 // engine card keywords and request templates at the caret.
 #include "app/shell/TextFileCodec.h"
 #include "app/shell/TextSearch.h"
+#include "dialogs/help/gui/FindReplaceBox.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,22 +31,6 @@ enum class TTextType { ttNone, ttText, ttModel, ttZod, ttLIS, ttLib, ttHelp };
 TTextType TextTypeOf(const QString& fileName);
 // The text the Insert menu entry with this tag (1 .. 52) puts at the caret.
 QString InsertMenuText(int tag);
-
-// The find and replace box of the editor (modeless).
-class TFindReplaceBox : public QDialog {
-    Q_OBJECT
-public:
-    TFindReplaceBox(bool replace, QWidget* parent);
-    QLineEdit* What = nullptr;
-    QLineEdit* With = nullptr;
-    QCheckBox* MatchCase = nullptr;
-    QCheckBox* WholeWord = nullptr;
-    QCheckBox* Up = nullptr;
-    QPushButton* FindNext = nullptr;
-    QPushButton* Replace = nullptr;
-    QPushButton* ReplaceAll = nullptr;
-    TextSearchOptions Options() const;
-};
 
 class TMemoEditorForm : public QDialog {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "model/ExprHelpers.h"
 #include "model/components/Bus3.h"
 #include "model/components/Line3.h"
+#include "model/RunDataCheck.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 
@@ -25,6 +26,21 @@ void follow(QColor& swatch, const QString& text)
     if (const std::optional<double> v = evaluated(text))
         if (const std::optional<QColor> c = BandColor(*v))
             swatch = *c;
+}
+
+// Values that together describe no network keep the dialog open, naming
+// the field to mend; the deck and the solver refuse them with the same
+// words when a file brings them.
+template <class Label>
+bool refuseNoNetwork(UiServices& ui, const TRorazodComp& c, int& item, const Label& label)
+{
+    const TItemFault f = OneLineViewFault(c);
+    item = f.Item;
+    if (f.Item == 0)
+        return false;
+    ShowError2(ui, label(f.Item) + QStringLiteral(": ") + f.Why,
+               QStringLiteral("Please correct the value before you continue."));
+    return true;
 }
 
 } // namespace
@@ -103,6 +119,37 @@ void Line3DataFormLogic::LoadForm(bool withData, bool withNodes)
     Precision = std::max(int(c.Precision), 2);
 }
 
+QString Line3DataFormLogic::FieldName(int n) const
+{
+    static const char* const cb[3] = {"Close [s]", "Open [s]", "Imar [A]"};
+    static const char* const ct[5] = {"Ratio", "Burden", "Lm", "Fm", "Linf"};
+    static const char* const fault[4] = {"Pos [%]", "Rf [ohm]", "Onset [s]", "Clearing [s]"};
+    const auto end = [](int right) { return right ? QStringLiteral(" Right ") : QStringLiteral(" Left "); };
+    if (n >= 1 && n <= 6) {
+        const TData* item = EditedComp ? EditedComp->GetData(n) : nullptr;
+        return item ? item->Name.get().trimmed() : QString::number(n);
+    }
+    if (n == 7)
+        return QStringLiteral("Length [km]");
+    if (n == 8)
+        return QStringLiteral("Type");
+    if (n == 9)
+        return QStringLiteral("Voltage [kV]");
+    if (n >= 10 && n <= 17) {
+        const int k = (n - 10) % 4;
+        return QStringLiteral("CB") + end(n >= 14) + (k == 0 ? QStringLiteral("No CB") : QLatin1String(cb[k - 1]));
+    }
+    if (n >= 18 && n <= 29) {
+        const int k = (n - 18) % 6;
+        return QStringLiteral("CT") + end(n >= 24) + (k == 0 ? QStringLiteral("No CT") : QLatin1String(ct[k - 1]));
+    }
+    if (n == 30)
+        return QStringLiteral("Fault");
+    if (n <= 34)
+        return QStringLiteral("Fault ") + QLatin1String(fault[n - 31]);
+    return QString::number(n);
+}
+
 void Line3DataFormLogic::VoltageChange(const QString& text)
 {
     VoltageText = text;
@@ -116,7 +163,7 @@ bool Line3DataFormLogic::StoreForm()
     c.Output = uint8_t(OutputIndex);
     const auto text = [&](const QString& t, int n) {
         if (ok)
-            ok = c.TrySetDataText(t, n);
+            ok = c.TrySetDataText(t, n, FieldName(n));
     };
     try {
         text(LengthText, 7);
@@ -156,6 +203,9 @@ bool Line3DataFormLogic::StoreForm()
     c.RightSeq = uint8_t(Ends[1].Seq);
     c.Fontsize = uint8_t(std::clamp(FontSize, 5, 20));
     c.Precision = uint8_t(std::clamp(Precision, 2, 20));
+    FaultItem = 0;
+    if (ok)
+        ok = !refuseNoNetwork(Ui(), c, FaultItem, [this](int n) { return FieldName(n); });
     return ok;
 }
 
@@ -214,6 +264,14 @@ bool Bus3DataFormLogic::StoreForm()
         c.PQText = PQText;
     c.PQFontSize = uint8_t(std::clamp(PQFontSize, 5, 20));
     c.PSColor = PSColor;
+    FaultItem = 0;
+    if (result && refuseNoNetwork(Ui(), c, FaultItem, [&c](int n) {
+            const TData* item = c.GetData(n);
+            return item ? item->Name.get().trimmed() + QStringLiteral(" [") + item->Unit.get().trimmed() +
+                              QLatin1Char(']')
+                        : QString::number(n);
+        }))
+        return false;
     return result;
 }
 

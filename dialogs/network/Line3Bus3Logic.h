@@ -27,6 +27,11 @@ public:
     // "&Edit definitions": the line keeps its place between its two ends.
     void SupBtnClick();
 
+    // The label of the control that edits item n, as the user finds it:
+    // "Length [km]", "CB Left Open [s]", "Fault Rf [ohm]", the data grid's
+    // item name for items 1 to 6.
+    QString FieldName(int n) const;
+
     static const QStringList& OutputItems();
     static const QStringList& FaultItems();
     static const QStringList& SeqItems();
@@ -55,6 +60,8 @@ public:
     QString ScaleIText, ScaleSText;
     int FontSize = 10;
     int Precision = 6;
+    // The item the last refused OK asks to mend (0: none), for the focus.
+    int FaultItem = 0;
 };
 
 class Bus3DataFormLogic : public CompDataFormLogic {
@@ -76,6 +83,8 @@ public:
     bool PQEditEnabled = false;
     bool PQControlsVisible = false;
     QColor Swatch = Qt::black;
+    // The item the last refused OK asks to mend (0: none), for the focus.
+    int FaultItem = 0;
 };
 
 } // namespace rz

@@ -3,6 +3,7 @@
 #include "editor/CircuitDocument.h"
 #include "model/components/Bus3.h"
 #include "model/components/Line3.h"
+#include "model/Traversal.h"
 
 #include <QLocale>
 
@@ -303,7 +304,8 @@ void TPowerSystemImport::Read(const QStringList& lines, const Format& format, QP
         }
         BusType b;
         b.Num = toInt(field(f, 0, row + 1));
-        b.Name = field(f, 1, row + 1).left(8);
+        b.FileName = field(f, 1, row + 1);
+        b.Name = b.FileName.left(8);
         b.BaseVolt = toReal(field(f, 2, row + 1));
         b.VoltPU = toReal(field(f, 3, row + 1));
         b.Angle = toReal(field(f, 4, row + 1));
@@ -393,14 +395,65 @@ void TPowerSystemImport::ScaleBusses(QPoint viewCentre)
     }
 }
 
+QStringList TPowerSystemImport::NodeNames(const std::vector<BusType>& busses, QSet<QString>& taken)
+{
+    // Five characters and the phase letter fill the deck's six-column node
+    // field; a blank would end the name there.
+    constexpr int kLength = 5;
+    QStringList names;
+    for (size_t i = 0; i < busses.size(); ++i) {
+        QString base;
+        for (const QChar ch : busses[i].FileName)
+            if (ch.isPrint() && !ch.isSpace())
+                base += ch;
+        if (base.isEmpty())
+            base = QStringLiteral("B") + QString::number(i + 1);
+        if (base.size() > kLength) {
+            // A number at the end tells buses of one stem apart: it stays.
+            int digits = 0;
+            while (digits < base.size() && base[base.size() - 1 - digits].isDigit())
+                ++digits;
+            base = digits > 0 && digits < kLength ? base.left(kLength - digits) + base.right(digits)
+                                                  : base.left(kLength);
+        }
+        QString name = base;
+        for (int k = 1; taken.contains(name.toUpper()); ++k) {
+            const QString suffix = QString::number(k);
+            name = base.left(kLength - int(suffix.size())) + suffix;
+        }
+        taken.insert(name.toUpper());
+        names << name;
+    }
+    return names;
+}
+
 bool TPowerSystemImport::AddTo(CircuitDocument& doc, QString& error)
 {
     if (!ReadOK)
         return false;
+    // The names the circuit's nodes carry already: an imported bus taking
+    // one would be joined to that node, or refused as another one of it.
+    QSet<QString> taken;
+    {
+        TCompScan scan(doc.RootList);
+        while (const TRorazodComp* c = scan.Next())
+            for (int n = 1; n <= c->NodeCount(); ++n)
+                if (const TNode* node = c->GetNode(n); node && node->UserNamed && !node->DeckName.trimmed().isEmpty())
+                    taken.insert(node->DeckName.trimmed().toUpper());
+    }
+    const QStringList names = NodeNames(Busses, taken);
+    Renamed.clear();
+    for (size_t i = 0; i < Busses.size(); ++i)
+        if (names[int(i)] != Busses[i].FileName)
+            // A bus without a name is known by its number.
+            Renamed << (Busses[i].FileName.trimmed().isEmpty() ? QStringLiteral("bus %1 (no name)").arg(Busses[i].Num)
+                                                                : Busses[i].FileName) +
+                           QStringLiteral(" -> ") + names[int(i)];
     std::vector<std::unique_ptr<TRorazodComp>> made;
     auto at = [](const BusType& b) { return QPoint(int(std::lround(b.X)), int(std::lround(b.Y))); };
     try {
-        for (const BusType& b : Busses) {
+        for (size_t i = 0; i < Busses.size(); ++i) {
+            const BusType& b = Busses[i];
             auto bus = std::make_unique<TRorazodBus3>(doc.ActiveList);
             bus->LoadSupport(QStringLiteral("BUS3.SUP"), doc.GetPlacePoint(), true, true);
             bus->SetDataValue(1, 1);
@@ -410,7 +463,7 @@ bool TPowerSystemImport::AddTo(CircuitDocument& doc, QString& error)
             if (b.MOVtype == 0)
                 bus->SetDataValue(6, 0);
             if (TNode* node = bus->GetNode(1)) {
-                node->DeckName = b.Name.left(6);
+                node->DeckName = names[int(i)];
                 node->UserNamed = true;
             }
             bus->Pos = at(b);

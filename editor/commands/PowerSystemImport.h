@@ -6,6 +6,7 @@
 // are placed by a spring layout with the branches' lengths times their
 // reactances; then the drawing is scaled so the closest buses are 100 apart.
 #include <QPointF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,7 @@ class CircuitDocument;
 struct BusType {
     int32_t Num = 0;
     QString Name;  // at most 8 characters
+    QString FileName;  // the name as the file gives it
     double BaseVolt = 0, VoltPU = 0, Angle = 0, PL = 0, QL = 0;
     uint8_t MOVtype = 0;
     uint8_t CoordType = 0;
@@ -79,7 +81,14 @@ public:
     // The bus bars and lines of the last good read into the document's
     // active level, selected, as one undo entry; false (with nothing
     // inserted) when the read failed or a value is out of its limits.
+    // Every bus bar's node gets a name a three-phase node takes (five
+    // characters, no blanks), none of the circuit's and none of another
+    // bus's; the names that differ from the file's are in Renamed.
     bool AddTo(CircuitDocument& doc, QString& error);
+
+    // The node name of each bus from the name its file gives, taking none
+    // of `taken` (upper case) and adding each one made to it.
+    static QStringList NodeNames(const std::vector<BusType>& busses, QSet<QString>& taken);
 
     std::vector<BusType> Busses;
     std::vector<BranchType> Branches;
@@ -91,6 +100,8 @@ public:
     std::vector<QStringList> BusRows, BranchRows;
     bool ReadOK = false;
     bool NoScaling = false;
+    // "file name -> node name" for every bus the last AddTo renamed.
+    QStringList Renamed;
 };
 
 } // namespace rz

@@ -633,6 +633,15 @@ bool CircuitWindow::SaveMetafile(const QString& fileName)
     return written;
 }
 
+QRectF PrintPlacement(QSizeF drawingMm, QSizeF pageDots, double dotsPerMm)
+{
+    const double w = drawingMm.width() * dotsPerMm, h = drawingMm.height() * dotsPerMm;
+    if (!(w > 0) || !(h > 0))
+        return {};
+    const double scale = std::min({1.0, pageDots.width() / w, pageDots.height() / h});
+    return QRectF(0, 0, w * scale, h * scale);
+}
+
 bool CircuitWindow::PrintCircuit(QPrinter& printer)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -647,9 +656,9 @@ bool CircuitWindow::PrintCircuit(QPrinter& printer)
     QPainter p;
     if (!p.begin(&printer))
         return false;
-    // One circuit unit a millimetre, from the top left of the page.
     const double dotsPerMm = printer.resolution() / 25.4;
-    picture.render(&p, QRectF(0, 0, std::max(frame.Width(), 1) * dotsPerMm, std::max(frame.Height(), 1) * dotsPerMm));
+    picture.render(&p, PrintPlacement(QSizeF(std::max(frame.Width(), 1), std::max(frame.Height(), 1)),
+                                      printer.pageRect(QPrinter::DevicePixel).size(), dotsPerMm));
     p.end();
     canvas_->repaintAll();
     return true;

@@ -8,11 +8,19 @@
 #include "editor/commands/Placing.h"
 
 #include <QMdiSubWindow>
+#include <QRectF>
+#include <QSizeF>
 #include <QStringList>
 
 class QPrinter;
 
 namespace rz {
+
+// Where a drawing of `drawingMm` (a millimetre a circuit unit) goes on a
+// page whose printable area is `pageDots` at `dotsPerMm`: from the top
+// left, at full size when it fits, else scaled down, its proportions kept,
+// until it fits whole.
+QRectF PrintPlacement(QSizeF drawingMm, QSizeF pageDots, double dotsPerMm);
 
 class CircuitWindow;
 class CircuitMouse;
@@ -156,7 +164,9 @@ public:
     // there is nothing to save or the file cannot be written.
     bool SaveMetafile(const QString& fileName);
     // The selection (else the whole active level, left selected) on the
-    // printer, one circuit unit a millimetre; false for an empty level.
+    // printer, one circuit unit a millimetre from the page's top left, or
+    // scaled down to fit the page when it is larger (PrintPlacement); false
+    // for an empty level.
     bool PrintCircuit(QPrinter& printer);
 
     // --- closing ---

@@ -411,8 +411,7 @@ void TLccDataPageLogic::LoadCable(int32_t i)
     pn.CoreGround = g[0];
     pn.SheathGround = pn.Sheath && g[1];
     pn.ArmorGround = pn.Armor && g[2];
-    ArmorBoxClick();
-    SheathBoxClick();
+    pn.ShownCols = !pn.Sheath ? 2 : pn.Armor ? 4 : 3;
 }
 
 void TLccDataPageLogic::SheathBoxClick()
@@ -423,9 +422,35 @@ void TLccDataPageLogic::SheathBoxClick()
         pn.ShownCols = 2;
     } else
         pn.ShownCols = pn.Armor ? 4 : 3;
+    refreshGroundBoxes(LastCPos);
 }
 
-void TLccDataPageLogic::ArmorBoxClick() { Panel.ShownCols = Panel.Armor ? 4 : 3; }
+void TLccDataPageLogic::ArmorBoxClick()
+{
+    Panel.ShownCols = Panel.Armor ? 4 : 3;
+    refreshGroundBoxes(LastCPos);
+}
+
+void TLccDataPageLogic::refreshGroundBoxes(int32_t shown)
+{
+    TCablePanel& pn = Panel;
+    // Without the engine's cable constants the boxes show the grounding
+    // the numbering gives, which a sheath or an armour switched on or off
+    // changes at once: the conductor it adds comes after every core.
+    if (!cableConstants_ && Loaded()) {
+        if (TCable* cab = Section().Cable(shown)) {
+            const int8_t kept = cab->NumCond;
+            cab->NumCond = int8_t(pn.Armor && pn.Sheath ? 3 : pn.Sheath ? 2 : 1);
+            const TLCCData& s = Section();
+            pn.CoreGround = CableConductorNumber(s, shown, 1) > s.NumPhases;
+            pn.SheathGround = CableConductorNumber(s, shown, 2) > s.NumPhases;
+            pn.ArmorGround = CableConductorNumber(s, shown, 3) > s.NumPhases;
+            cab->NumCond = kept;
+        }
+    }
+    pn.SheathGround = pn.SheathGround && pn.Sheath;
+    pn.ArmorGround = pn.ArmorGround && pn.Armor;
+}
 
 int32_t TLccDataPageLogic::StoreCable(TLCCData& section, int32_t i, const TCellToValue& toValue, int32_t& col,
                                       int32_t& row)

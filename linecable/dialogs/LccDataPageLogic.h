@@ -162,6 +162,8 @@ private:
     std::unique_ptr<TRorazodLCC> work_;
     TLccFormView view_;
     TLccSysType sysType_ = TLccSysType::OverheadLine;
+    // The ground boxes after the sheath or armour box changed.
+    void refreshGroundBoxes(int32_t shown);
     bool skin_ = false, autoBundle_ = false, metric_ = true, cableConstants_ = false;
     bool gRow_ = false, cRow_ = false;
     // Column 2's texts of the quantity not shown, by (skin effect, conductor).

@@ -141,17 +141,27 @@ TVerifyCheck TVerifyDataChecks::Check(const TVerifyDataInput& in, TVerify& v)
     v.Kind = uint8_t(in.Kind);
     if (ViewOld(in))
         return {};
+    // No card field carries a number beyond 1E+100, and the window's
+    // charging powers (the voltage squared) would be no numbers.
+    constexpr double kLargest = 1e100;
+    const auto beyond = [&fail](const char* name, TVerifyField f) {
+        return fail(QStringLiteral("\"%1\" must be below 1E+100!").arg(QLatin1String(name)), f);
+    };
     double x = 0;
     if (in.Kind == 0) {
         if (!TryEvaluate(in.MinFreq, x))
             return fail(QStringLiteral("Illegal \"Min freq\" value!"), TVerifyField::MinFreq);
         if (!(x > 0))
             return fail(QStringLiteral("\"Min freq\" must be greater than zero!"), TVerifyField::MinFreq);
+        if (x >= kLargest)
+            return beyond("Min freq", TVerifyField::MinFreq);
         v.MinFreq = x;
         if (!TryEvaluate(in.MaxFreq, x))
             return fail(QStringLiteral("Illegal \"Max freq\" value!"), TVerifyField::MaxFreq);
         if (!(x > v.MinFreq))
             return fail(QStringLiteral("\"Max freq\" must be greater than \"Min freq\"!"), TVerifyField::MaxFreq);
+        if (x >= kLargest)
+            return beyond("Max freq", TVerifyField::MaxFreq);
         v.MaxFreq = x;
         bool ok = false;
         const int pts = in.PtsDec.trimmed().toInt(&ok);
@@ -165,11 +175,15 @@ TVerifyCheck TVerifyDataChecks::Check(const TVerifyDataInput& in, TVerify& v)
             return fail(QStringLiteral("Illegal \"Pow. freq\" value!"), TVerifyField::PowFreq);
         if (!(x > 0))
             return fail(QStringLiteral("\"Pow. freq\" must be greater than zero!"), TVerifyField::PowFreq);
+        if (x >= kLargest)
+            return beyond("Pow. freq", TVerifyField::PowFreq);
         v.PowFreq = x;
         if (!TryEvaluate(in.Voltage, x))
             return fail(QStringLiteral("Illegal \"Voltage\" value!"), TVerifyField::Voltage);
         if (!(x > 0))
             return fail(QStringLiteral("\"Voltage\" must be greater than zero!"), TVerifyField::Voltage);
+        if (x >= kLargest)
+            return beyond("Voltage", TVerifyField::Voltage);
         v.Voltage = x;
     }
     // The circuit grid: whole numbers 0 to 99 (names give them two digits),
@@ -526,6 +540,23 @@ bool VerifyLccModel(TVerifyDataView& dialog, TRorazodLCC& lcc, TVerify& verify, 
     const QString F = withDelimiter(QFileInfo(libName).path());
     DeleteVerifyFiles(F, false);
     const QString c = F + (verify.Kind == 1 ? QStringLiteral("xVerifyf.dat") : QStringLiteral("xVerify.dat"));
+    // The frequency scan compares the model with the exact line of the
+    // section's constants data case; a model made inside the program has
+    // none, and no disk or path is to blame.
+    if (verify.Kind == 0) {
+        const QString constants = F + QFileInfo(libName).completeBaseName() + QStringLiteral(".dat");
+        if (!QFileInfo::exists(constants)) {
+            ShowError3(ui,
+                       QStringLiteral("The frequency scan compares the model with the exact line of its constants "
+                                      "data case, and there is none:"),
+                       QStringLiteral("(") + constants + QStringLiteral(")"),
+                       lcc.InternalLCC
+                           ? QStringLiteral("A model made by \"Internal calculation\" has no constants case: check it "
+                                            "at the power frequency, or make it through Zod (\"Run Zod\").")
+                           : QStringLiteral("Make the model through Zod (\"Run Zod\") first, which writes that case."));
+            return false;
+        }
+    }
     TVerifyCases cases(lcc, verify, ui);
     cases.Embed = dialog.Embed();
     // The model's copies serve the engine's run alone: gone after a run that

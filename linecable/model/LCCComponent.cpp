@@ -478,27 +478,44 @@ void TRorazodLCC::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, b
     }
 }
 
-void TRorazodLCC::UpdateIcon()
+int TRorazodLCC::EndNodeCount() const
 {
-    const std::unique_ptr<TTemplate> t = LoadOwnTemplate();
-    if (!t)
-        return;
-    TRorazodIcon& icon = Image.EditIcon();
-    icon.Assign(t->Image.Icon());
-    const int n = SinglePhaseIcon ? NumPhases : NumPhases / 3 + NumPhases % 3;
-    const int d = std::max(10 * n, 30);
-    TIconElementList& el = icon.Elements;
-    if (el.Count() >= 1 && el.GetItem(0)->type() == TIconElement::Type::Shape) {
-        auto* body = static_cast<TIconShape*>(el.GetItem(0));
-        body->SetPoint(2, QPoint(body->GetPoint(2).x(), body->GetPoint(1).y() + d));
-    }
-    if (el.Count() >= 3 && el.GetItem(2)->type() == TIconElement::Type::Text) {
-        auto* text = static_cast<TIconText*>(el.GetItem(2));
-        text->PosY = d - 10;
-        text->Text = QStringLiteral("length");
-    }
+    return SinglePhaseIcon ? NumPhases : NumPhases / 3 + NumPhases % 3;
+}
+
+int TRorazodLCC::NodeCountForPhases() const
+{
+    return 2 * EndNodeCount() + (isEgm(*this) ? 1 : 0);
+}
+
+void TRorazodLCC::ArrangeNodes()
+{
+    const int n = EndNodeCount();
     const bool egm = isEgm(*this);
-    SetNodeCount(2 * n + (egm ? 1 : 0));
+    const int count = NodeCountForPhases();
+    const int had = NodeCount();
+    const bool hadHit = egm && had % 2 == 1;
+    const int hadEnds = (had - (hadHit ? 1 : 0)) / 2;
+    if (had != count && hadEnds >= 1) {
+        // Each end keeps its nodes, names and all, in their order; a node an
+        // end gains comes unnamed, for the user to name, and one it loses
+        // takes its name along.
+        std::vector<TNode> old;
+        old.reserve(size_t(had));
+        for (int k = 1; k <= had; ++k)
+            old.push_back(*GetNode(k));
+        SetNodeCount(count);
+        for (int k = 1; k <= count; ++k)
+            *GetNode(k) = TNode();
+        for (int k = 1; k <= std::min(hadEnds, n); ++k) {
+            *GetNode(k) = old[size_t(k - 1)];
+            *GetNode(n + k) = old[size_t(hadEnds + k - 1)];
+        }
+        if (hadHit)
+            *GetNode(count) = old.back();
+    } else {
+        SetNodeCount(count);
+    }
     const int threePhasePairs = SinglePhaseIcon ? 0 : NumPhases / 3;
     int f = 1;
     for (int k = 1; k <= n; ++k) {
@@ -514,11 +531,6 @@ void TRorazodLCC::UpdateIcon()
             node->PhaseIndex = three ? 1 : 0;
             node->Enabled = !Template;
         }
-        auto wire = std::make_unique<TIconShape>();
-        wire->Visible = true;
-        wire->Points = {GetNode(k)->Position, GetNode(n + k)->Position};
-        wire->PenWidth = three ? 3 : 1;
-        el.Insert(k - 1, std::move(wire));
         f += three ? 3 : 1;
     }
     if (egm) {
@@ -529,6 +541,39 @@ void TRorazodLCC::UpdateIcon()
         hit->NumPhases = 1;
         hit->PhaseIndex = 0;
         hit->Enabled = true;
+    }
+}
+
+void TRorazodLCC::UpdateIcon()
+{
+    const std::unique_ptr<TTemplate> t = LoadOwnTemplate();
+    if (!t)
+        return;
+    TRorazodIcon& icon = Image.EditIcon();
+    icon.Assign(t->Image.Icon());
+    const int n = EndNodeCount();
+    const int d = std::max(10 * n, 30);
+    TIconElementList& el = icon.Elements;
+    if (el.Count() >= 1 && el.GetItem(0)->type() == TIconElement::Type::Shape) {
+        auto* body = static_cast<TIconShape*>(el.GetItem(0));
+        body->SetPoint(2, QPoint(body->GetPoint(2).x(), body->GetPoint(1).y() + d));
+    }
+    if (el.Count() >= 3 && el.GetItem(2)->type() == TIconElement::Type::Text) {
+        auto* text = static_cast<TIconText*>(el.GetItem(2));
+        text->PosY = d - 10;
+        text->Text = QStringLiteral("length");
+    }
+    ArrangeNodes();
+    const bool egm = isEgm(*this);
+    const int threePhasePairs = SinglePhaseIcon ? 0 : NumPhases / 3;
+    for (int k = 1; k <= n; ++k) {
+        auto wire = std::make_unique<TIconShape>();
+        wire->Visible = true;
+        wire->Points = {GetNode(k)->Position, GetNode(n + k)->Position};
+        wire->PenWidth = k <= threePhasePairs ? 3 : 1;
+        el.Insert(k - 1, std::move(wire));
+    }
+    if (egm) {
         auto wire = std::make_unique<TIconShape>();
         wire->Visible = true;
         wire->Points = {QPoint(0, -20), QPoint(0, -13)};

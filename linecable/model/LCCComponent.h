@@ -116,6 +116,15 @@ public:
     bool EditData() override;
     void ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching) override;
     void UpdateIcon() override;
+    // The nodes at each end: one per three phases (per phase with the
+    // single-phase icon) and one per phase left over.
+    int EndNodeCount() const;
+    // Both ends' nodes, and the EGM section's lightning node.
+    int NodeCountForPhases() const;
+    // The node list for the phase count: sending ends first, then the
+    // receiving ends (and the EGM section's lightning node). Each end keeps
+    // the nodes and names it had; a node it gains comes unnamed.
+    void ArrangeNodes();
     void UpdateVarRefs(int count) override;
     bool PrepareRun(const QString& folder, int runNumber, bool force, bool messages) override;
     void SaveToStream(QIODevice& s) const override;

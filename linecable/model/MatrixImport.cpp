@@ -194,6 +194,10 @@ private:
             failXml();
         auto m = std::make_unique<TMatrix>(n_, isComplex);
         const QStringList lines = SplitTextLines(text.trimmed());
+        // A matrix smaller than the phases it is read for would be taken
+        // with zeros for the conductors it does not give: another line.
+        if (lines.size() < n_)
+            fail(QStringLiteral("%1 has %2 row(s), fewer than the %3 phases it is read for").arg(what).arg(lines.size()).arg(n_));
         for (int32_t row = 0; row < n_ && row < lines.size(); ++row) {
             QStringList items;
             try {
@@ -201,6 +205,12 @@ private:
             } catch (const std::runtime_error& e) {
                 fail(QStringLiteral("%1, row %2: %3").arg(what).arg(row + 1).arg(QString::fromStdString(e.what())));
             }
+            if (items.size() < n_)
+                fail(QStringLiteral("%1, row %2 has %3 element(s), fewer than the %4 phases it is read for")
+                         .arg(what)
+                         .arg(row + 1)
+                         .arg(items.size())
+                         .arg(n_));
             for (int32_t col = 0; col < n_ && col < items.size(); ++col) {
                 const QString& item = items[col];
                 const QString where = QStringLiteral("%1, row %2, column %3").arg(what).arg(row + 1).arg(col + 1);
@@ -221,12 +231,23 @@ private:
         return m;
     }
 
+    // Per kilometre, as stored. No impedance or admittance of a line comes
+    // near 1E+100, and the model making and the deck carry none beyond it.
     void checkFinite(const TMatrix& m, const QString& what) const
     {
+        constexpr double kLargestCarried = 1e100;
         for (int32_t row = 0; row < m.Rows; ++row)
-            for (int32_t col = 0; col < m.Cols; ++col)
-                if (!std::isfinite(m.GetValue(row, col)) || !std::isfinite(m.GetImag(row, col)))
+            for (int32_t col = 0; col < m.Cols; ++col) {
+                const double re = m.GetValue(row, col), im = m.GetImag(row, col);
+                if (!std::isfinite(re) || !std::isfinite(im))
                     fail(QStringLiteral("%1, row %2, column %3: the value is out of range").arg(what).arg(row + 1).arg(col + 1));
+                if (std::fabs(re) >= kLargestCarried || std::fabs(im) >= kLargestCarried)
+                    fail(QStringLiteral("%1, row %2, column %3: %4 per km lies beyond 1E+100, no value of a line")
+                             .arg(what)
+                             .arg(row + 1)
+                             .arg(col + 1)
+                             .arg(QString::number(std::fabs(re) >= std::fabs(im) ? re : im, 'g', 7)));
+            }
     }
 
     QXmlStreamReader r_;

@@ -181,9 +181,24 @@ void TRorazodBus3::SaveToStream(QIODevice& s) const
     WriteUInt8(s, PSColor);
 }
 
+void TRorazodBus3::LabelLoadUnits()
+{
+    // The deck has always read P and Q in MW and Mvar (with V in kV); bars
+    // saved while their items were labelled W and var keep their numbers
+    // and get the labels those numbers mean.
+    const std::pair<int, const char*> units[] = {{3, "MW"}, {4, "Mvar"}};
+    for (const auto& [n, unit] : units) {
+        TData* item = GetData(n);
+        const QString was = item ? item->Unit.get().trimmed() : QString();
+        if (item && (was == QLatin1String("W") || was == QLatin1String("var")))
+            item->Unit = QLatin1String(unit);
+    }
+}
+
 void TRorazodBus3::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames)
 {
     TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
+    LabelLoadUnits();
     PQOffset = ReadPoint(s, "PQ label offset");
     PQUser = s.UInt8("PQ user flag") != 0;
     PQText = s.WideStr();
@@ -220,6 +235,7 @@ void TRorazodBus3::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport&
         PSColor = PQOnScreen && XmlBool(a, "PSColor");
         PQText = e.readElementText(QXmlStreamReader::SkipChildElements);
     });
+    LabelLoadUnits();
 }
 
 } // namespace rz

@@ -36,6 +36,9 @@ public:
     std::array<QPoint, 2> BarEnds(int n) const;
     // Round(data value 1) within the nodes the bar has.
     int ConnectionPoints() const;
+    // P and Q labelled as the deck reads them (MW, Mvar), also on bars
+    // saved under the older labels W and var.
+    void LabelLoadUnits();
 };
 
 } // namespace rz

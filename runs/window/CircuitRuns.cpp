@@ -220,9 +220,8 @@ bool TCircuitRuns::SaveDeckAs()
 {
     if (!chooseDeckName())
         return false;
-    if (HasVisibleProtected()) {
-        ShowInformation2(ui_, QStringLiteral("Can't make Zod-file since circuit contains protected elements"),
-                         QStringLiteral("Simulate the circuit via the run Zod command"));
+    if (const QStringList refusal = ProtectedDeckRefusal(doc_.RootList); !refusal.isEmpty()) {
+        ShowInformation2(ui_, refusal[0], refusal[1]);
         // Nothing was written.
         return false;
     }

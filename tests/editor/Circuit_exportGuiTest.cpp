@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "tests/support/TestFiles.h"
 
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QSvgRenderer>
@@ -176,6 +177,46 @@ TEST(Circuit_export, APrintedRectangleMeasuresInMillimetres)
     ASSERT_GE(right, left);
     EXPECT_NEAR((right - left) / 10.0, 100, 1.0);
     EXPECT_NEAR((bottom - top) / 10.0, 50, 1.0);
+}
+
+// A drawing wider than the page is printed whole: scaled down until it fits,
+// its proportions kept, every part of it on the page.
+TEST(Circuit_export, AWideDrawingIsFittedToThePage)
+{
+    ExportWindow e;
+    e.rectangle({100, 100}, {600, 150});
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setOutputFileName(e.path("wide.pdf"));
+    ASSERT_TRUE(e.w->PrintCircuit(printer));
+    ASSERT_EQ(runCommand({"pdftoppm", "-r", "100", "-gray", "-singlefile", (e.dir / "wide.pdf").string(),
+                          (e.dir / "wide").string()}),
+              0);
+    const std::string pgm = readFile(e.dir / "wide.pgm");
+    int width = 0, height = 0, maxval = 0, used = 0;
+    ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maxval, &used), 3);
+    const unsigned char* px = reinterpret_cast<const unsigned char*>(pgm.data()) + used + 1;
+    ASSERT_GE(pgm.size(), size_t(used + 1) + size_t(width) * size_t(height));
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (px[size_t(y) * size_t(width) + size_t(x)] < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left);
+    // 500 by 50 mm: ten to one, and both long sides on the page.
+    EXPECT_NEAR(double(right - left) / (bottom - top), 10.0, 0.3);
+    EXPECT_LT(right, width - 1);
+    EXPECT_GT(right - left, width / 2);
+    // A drawing that fits keeps its millimetres.
+    EXPECT_EQ(PrintPlacement(QSizeF(100, 50), QSizeF(2000, 3000), 10), QRectF(0, 0, 1000, 500));
+    EXPECT_EQ(PrintPlacement(QSizeF(400, 50), QSizeF(2000, 3000), 10), QRectF(0, 0, 2000, 250));
+    EXPECT_EQ(PrintPlacement(QSizeF(100, 600), QSizeF(2000, 3000), 10), QRectF(0, 0, 500, 3000));
 }
 
 TEST(Circuit_export, SelectedObjectsArePrintedAndSavedAsDrawn)

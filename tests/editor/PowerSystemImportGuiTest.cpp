@@ -144,7 +144,9 @@ TEST(PowerSystemImport, UnscaledCoordinatesAndLongNames)
     // The branch of kind 5 made no line.
     ASSERT_EQ(doc.RootList.Count(), 2);
     auto* bus = dynamic_cast<TRorazodBus3*>(doc.RootList.GetItem(0));
-    EXPECT_EQ(bus->GetNode(1)->DeckName, "ABCDEF");
+    // Five characters and the phase letter fill the deck's node field.
+    EXPECT_EQ(bus->GetNode(1)->DeckName, "ABCDE");
+    EXPECT_EQ(im.Renamed, QStringList{"ABCDEFGHI -> ABCDE"});
     EXPECT_EQ(bus->GetDataValue(6), 0);
 }
 

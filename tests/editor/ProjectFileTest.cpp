@@ -758,6 +758,50 @@ TEST_F(ProjectFiles, XmlProjectRoundTrip)
     EXPECT_TRUE(fromQcp.XmlProjectText(false) == back.XmlProjectText(false));
 }
 
+// The XML form keeps no data of a protected component: a protected group,
+// or a protected member of an open group, would come back with the
+// library's data. The save is refused naming it, the old file stays, and
+// the compressed form still takes the project.
+TEST_F(ProjectFiles, XmlFormRefusesProtectedComponentsNamingThem)
+{
+    const struct {
+        const char* what;
+        bool group, member;
+        const char* named;
+    } cases[] = {
+        {"protected group", true, false, "G1 (GROUP)"},
+        {"protected member", false, true, "INNER (RLC)"},
+        {"both: the group stands for its member", true, true, "G1 (GROUP)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CircuitDocument doc(ui);
+        sample(doc);
+        auto* g = static_cast<TRorazodGroup*>(doc.RootList.GetItem(1));
+        g->Id = QStringLiteral("G1");
+        auto* inner = static_cast<TRorazodComp*>(g->Members.GetItem(0));
+        inner->SetDataValue(1, 10);
+        g->Protected = c.group;
+        inner->Protected = c.member;
+        putFile(path("old.xml"), "old");
+        try {
+            doc.WriteProjectFile(path("old.xml"), false);
+            ADD_FAILURE() << "written";
+        } catch (const EModelError& e) {
+            EXPECT_NE(e.message().indexOf(QStringLiteral("the XML form keeps no data of protected components, and ") +
+                                          QLatin1String(c.named) + QStringLiteral(" would lose theirs")),
+                      -1)
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(fileBytes(path("old.xml")), QByteArray("old"));
+        ASSERT_TRUE(doc.WriteProjectFile(path("kept.qcp"), false));
+        CircuitDocument back(ui);
+        ASSERT_TRUE(back.ReadProjectFile(true, true, path("kept.qcp")));
+        auto* backGroup = static_cast<TRorazodGroup*>(back.RootList.GetItem(1));
+        EXPECT_EQ(static_cast<TRorazodComp*>(backGroup->Members.GetItem(0))->GetDataValue(1), 10);
+    }
+}
+
 TEST_F(ProjectFiles, XmlHeaderElementsOnlyWhenAskedFor)
 {
     const std::string check = (sourceDir() / "tests/editor/check_project_xml.py").string();

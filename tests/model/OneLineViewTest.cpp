@@ -247,6 +247,34 @@ TEST(Bus3, LoadLabelTextCopyAndXml)
     EXPECT_FALSE(back.PSColor);
 }
 
+// The deck reads P and Q in MW and Mvar: a bar saved under the older labels
+// W and var comes back with the labels its numbers mean.
+TEST(Bus3, OlderLoadLabelsComeBackAsTheDeckReadsThem)
+{
+    test::TestCircuit c;
+    TRorazodBus3* b = addBus(c, 2, 2);
+    b->SetDataValue(3, 40);
+    b->SetDataValue(4, 15);
+    b->GetData(3)->Unit = QStringLiteral("W");
+    b->GetData(4)->Unit = QStringLiteral("var");
+    QByteArray xml;
+    {
+        QXmlStreamWriter w(&xml);
+        w.writeStartElement(QStringLiteral("comp"));
+        b->WriteXML(w);
+        w.writeEndElement();
+    }
+    TRorazodBus3 back(&c.list);
+    QXmlStreamReader r(xml);
+    ASSERT_TRUE(r.readNextStartElement());
+    back.ReadXML(r, kObjectStreamVersion, *std::make_unique<XmlLoadReport>());
+    ASSERT_GE(back.DataCount(), 4);
+    EXPECT_EQ(back.GetData(3)->Unit.get(), QStringLiteral("MW"));
+    EXPECT_EQ(back.GetData(4)->Unit.get(), QStringLiteral("Mvar"));
+    EXPECT_EQ(back.GetDataValue(3), 40);
+    EXPECT_EQ(back.GetDataValue(4), 15);
+}
+
 TEST(Bus3, PQLabelRectangleScalesWithItsFontSize)
 {
     test::TestCircuit c;

@@ -302,7 +302,14 @@ class Reader:
 
     def distributed(self, first):
         cards = [first]
-        while self.peek() and self.peek()["form"] and self.peek()["form"].startswith(("zd_data", "zd_head")):
+
+        def phase(card):
+            return int(card["form"][7])
+
+        # The next phase's card (-2 after -1, ...): a "-1" starts another
+        # line, as a line split in two sections writes them.
+        while self.peek() and self.peek()["form"] and self.peek()["form"].startswith(("zd_data", "zd_head")) \
+                and phase(self.peek()) == phase(cards[-1]) + 1:
             cards.append(self.take())
         n = len(cards)
         data = [c for c in cards if c["form"].startswith("zd_data")]

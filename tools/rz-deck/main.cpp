@@ -12,7 +12,9 @@
 // Cancel, else No): nothing is written then, and the status is 1; so too for
 // an XML project whose components could not all be read as written, a
 // value the deck refuses, and a typed value its card field cannot carry. The date
-// in the deck header comes from SOURCE_DATE_EPOCH when that is set.
+// in the deck header comes from SOURCE_DATE_EPOCH when that is set. A
+// circuit with visible protected components makes no deck file, as in the
+// window: the file would carry their data in clear.
 #include "transformers/bctran/BctranComp.h"
 #include "transformers/bctran/BctranRun.h"
 #include "transformers/hybrid/XfmrComp.h"
@@ -133,6 +135,13 @@ int run(int argc, char** argv)
     // A circuit that is not the one in the file makes no deck.
     if (const std::string why = XmlLoadRefusal(doc.LastXmlLoad); !why.empty()) {
         std::cerr << "rz-deck: " << project << ": " << why << "; no deck is written\n";
+        return 1;
+    }
+    // A deck file would carry protected components' data in clear: the
+    // window's "Save Zod As" refuses it, and so does this door.
+    if (const QStringList refusal = ProtectedDeckRefusal(doc.RootList); !refusal.isEmpty()) {
+        std::cerr << "rz-deck: " << project << ": " << refusal.join(QStringLiteral("; ")).toLocal8Bit().constData()
+                  << "; no deck is written\n";
         return 1;
     }
     // The deck header names the project as the user gave it.

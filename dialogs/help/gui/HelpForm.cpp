@@ -1,4 +1,5 @@
 #include "dialogs/help/gui/HelpForm.h"
+#include "dialogs/help/gui/FindReplaceBox.h"
 #include "services/gui/HelpContext.h"
 
 #include "common/AtomicFile.h"
@@ -11,16 +12,19 @@
 #include "services/UiServices.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -184,8 +188,9 @@ void THelpForm::buildMenus()
     addItem(editMenu_, QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), [m] { m->paste(); });
     addItem(editMenu_, QStringLiteral("Select &All"), QKeySequence(QStringLiteral("Ctrl+A")), [m] { m->selectAll(); });
     editMenu_->addSeparator();
-    addItem(editMenu_, QStringLiteral("&Find..."), QKeySequence(QStringLiteral("Ctrl+F")), [this] { find(); });
-    addItem(editMenu_, QStringLiteral("&Replace..."), QKeySequence(QStringLiteral("Ctrl+R")), [this] { replace(); });
+    addItem(editMenu_, QStringLiteral("&Find..."), QKeySequence(QStringLiteral("Ctrl+F")), [this] { ShowFind(); });
+    addItem(editMenu_, QStringLiteral("&Replace..."), QKeySequence(QStringLiteral("Ctrl+R")),
+            [this] { ShowReplace(); });
 
     QMenu* character = bar->addMenu(QStringLiteral("&Character"));
     QAction* wrap = addItem(character, QStringLiteral("&Word Wrap"), {}, [this] { SetWordWrap(!ww_); });
@@ -359,9 +364,12 @@ void THelpForm::showEvent(QShowEvent* e)
     c.movePosition(QTextCursor::Start);
     HelpMemo->setTextCursor(c);
     HelpMemo->document()->setModified(false);
-    findText_.clear();
-    if (!HelpMemo->isReadOnly())
-        replaceText_.clear();
+    if (FindDlg)
+        FindDlg->What->clear();
+    if (ReplaceDlg && !HelpMemo->isReadOnly()) {
+        ReplaceDlg->What->clear();
+        ReplaceDlg->With->clear();
+    }
     UpdateStatus(true);
 }
 
@@ -571,6 +579,9 @@ void THelpForm::closeEvent(QCloseEvent* e)
             return;
         }
     }
+    for (TFindReplaceBox* box : {FindDlg, ReplaceDlg})
+        if (box)
+            box->close();
     closing_ = true;
     QDialog::closeEvent(e);
     closing_ = false;
@@ -607,7 +618,7 @@ bool THelpForm::FindNext(const QString& search, const FindOptions& options)
 
 void THelpForm::ReplaceText(const QString& search, const QString& with, const FindOptions& options, bool all)
 {
-    if (with.isEmpty() || search.isEmpty())
+    if (with.isEmpty() || search.isEmpty() || HelpMemo->isReadOnly())
         return;
     QTextCursor c = HelpMemo->textCursor();
     c.setPosition(c.selectionStart());
@@ -631,32 +642,43 @@ void THelpForm::ReplaceText(const QString& search, const QString& with, const Fi
     UpdateStatus();
 }
 
-void THelpForm::find()
+FindOptions THelpForm::boxOptions(const TFindReplaceBox& box) const
 {
-    const QString selected = HelpMemo->textCursor().selectedText().trimmed();
-    if (!selected.isEmpty())
-        findText_ = selected;
-    QString text = findText_;
-    if (!ui_.inputQuery(QStringLiteral("Find"), QStringLiteral("Find what:"), text) || text.isEmpty())
-        return;
-    findText_ = text;
-    FindNext(text, FindOptions{});
+    return FindOptions{box.SearchDown(), box.MatchCase->isChecked(), box.WholeWord->isChecked()};
 }
 
-void THelpForm::replace()
+TFindReplaceBox* THelpForm::openBox(bool replace)
 {
+    TFindReplaceBox*& box = replace ? ReplaceDlg : FindDlg;
+    if (!box) {
+        box = new TFindReplaceBox(replace, this);
+        TFindReplaceBox* b = box;
+        connect(b->FindNext, &QPushButton::clicked, this, [this, b] {
+            if (!b->What->text().isEmpty())
+                FindNext(b->What->text(), boxOptions(*b));
+        });
+        connect(b->Replace, &QPushButton::clicked, this,
+                [this, b] { ReplaceText(b->What->text(), b->With->text(), boxOptions(*b), false); });
+        connect(b->ReplaceAll, &QPushButton::clicked, this,
+                [this, b] { ReplaceText(b->What->text(), b->With->text(), boxOptions(*b), true); });
+    }
     const QString selected = HelpMemo->textCursor().selectedText().trimmed();
     if (!selected.isEmpty())
-        findText_ = selected;
-    QString what = findText_, with = replaceText_;
-    if (!ui_.inputQuery(QStringLiteral("Replace"), QStringLiteral("Find what:"), what) || what.isEmpty())
-        return;
-    if (!ui_.inputQuery(QStringLiteral("Replace"), QStringLiteral("Replace with:"), with))
-        return;
-    findText_ = what;
-    replaceText_ = with;
-    ReplaceText(what, with, FindOptions{}, true);
+        box->What->setText(selected);
+    // The text is read-only in the viewer: nothing to replace there.
+    box->Replace->setEnabled(!HelpMemo->isReadOnly() && !box->What->text().isEmpty());
+    box->ReplaceAll->setEnabled(box->Replace->isEnabled());
+    box->show();
+    box->raise();
+    box->activateWindow();
+    box->What->setFocus();
+    box->What->selectAll();
+    return box;
 }
+
+TFindReplaceBox* THelpForm::ShowFind() { return openBox(false); }
+
+TFindReplaceBox* THelpForm::ShowReplace() { return openBox(true); }
 
 void THelpForm::UpdateStatus(bool force)
 {

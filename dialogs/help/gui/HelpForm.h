@@ -21,6 +21,7 @@ namespace rz {
 
 class TRorazodComp;
 class UiServices;
+class TFindReplaceBox;
 
 class THelpForm : public QDialog {
 public:
@@ -54,6 +55,12 @@ public:
     // Replace (all): replaces matches of search after the selection's start.
     void ReplaceText(const QString& search, const QString& with, const FindOptions& options, bool all);
     void UpdateStatus(bool force = false);
+    // The "Find..." and "Replace..." items: the box of each, shown beside
+    // the window with the selected text to look for (made on first use).
+    TFindReplaceBox* ShowFind();
+    TFindReplaceBox* ShowReplace();
+    TFindReplaceBox* FindDlg = nullptr;
+    TFindReplaceBox* ReplaceDlg = nullptr;
     void Open();      // the "Open..." item
     void Exit();      // the "Exit"/"Cancel" item
     void Done();      // the "Done" item
@@ -81,8 +88,8 @@ private:
     bool openSupportHelp(const QString& fileName);
     bool openTextFile(const QString& fileName);
     bool askSaveChanges(bool& proceed);
-    void find();
-    void replace();
+    TFindReplaceBox* openBox(bool replace);
+    FindOptions boxOptions(const TFindReplaceBox& box) const;
     void print();
     void chooseFont(bool selectionOnly);
     int runModal();
@@ -95,7 +102,6 @@ private:
     int cp_ = -1;
     bool ms_ = false;
     QString fn_;
-    QString findText_, replaceText_;
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QAction* doneMenu_ = nullptr;

@@ -616,7 +616,7 @@ void TLCC_DataForm::connectHandlers()
                                                       FreqSSLabel, FreqSSEdit, Trans2Box, cbEmbed, eHide, gbMoM,
                                                       ModelDataGrp, Bergeron_CP, Pi_CCPanel, Pi_LinePanel,
                                                       FreqDep_Panel, FittingGrp, piIRSEP, piRSG, piLabel2, rgIZPR,
-                                                      rgICPR}) {
+                                                      rgICPR, ImportPanel}) {
         QSizePolicy keep = w->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         w->setSizePolicy(keep);
@@ -633,7 +633,7 @@ void TLCC_DataForm::connectHandlers()
     connect(sbMatrixImport, &QPushButton::clicked, this, [this] { sbMatrixImportClick(); });
     connect(cbMatrixSelect, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!checking_)
-            ShowMatrixValues(0);
+            cbMatrixSelectChange();
     });
     connect(udMatrixFreq, &QSpinBox::valueChanged, this, [this](int v) { udMatrixFreqChangingEx(v); });
 }
@@ -960,8 +960,13 @@ void TLCC_DataForm::eNumPhasesChange()
 {
     if (init_ || !op_)
         return;
-    if (!checking_)
+    if (!checking_) {
+        // The node list follows at once, so that the Nodes page shows each
+        // name on its own end and the nodes a new circuit brings unnamed.
         op_->LCCData.SetNumPhases(std::clamp(EditNumber(eNumPhases->text(), 1), 1, 255));
+        if (op_->NodeCountForPhases() != op_->NodeCount())
+            op_->ArrangeNodes();
+    }
     FillConductorGrid();
     FillNodeGrid();
 }
@@ -1465,6 +1470,19 @@ void TLCC_DataForm::ShowMatrixValues(int a)
                 continue; // cells outside the matrix keep their text
             sgMatrixValues->setItem(r, c, new QTableWidgetItem(text));
         }
+}
+
+void TLCC_DataForm::cbMatrixSelectChange()
+{
+    // The matrix of the first frequency, and the frequency box and its
+    // arrows with it: the box names the frequency the grid shows.
+    if (op_ && op_->MatrixData.Frequencies.Count > 0) {
+        const QSignalBlocker block(udMatrixFreq);
+        udMatrixFreq->setValue(0);
+        lastMatrixFreq_ = 0;
+        eMatrixFreq->setText(FormatValueNumber(op_->MatrixData.Frequencies.Get(0)));
+    }
+    ShowMatrixValues(0);
 }
 
 void TLCC_DataForm::udMatrixFreqChangingEx(int v)

@@ -129,6 +129,8 @@ private:
     void SysTypeBoxSelect();
     void CapAngleBtnClick();
     void udMatrixFreqChangingEx(int v);
+    // Z or Y chosen: the first frequency's matrix, the frequency box with it.
+    void cbMatrixSelectChange();
     // The rules applied to the controls from the state they show now.
     void applyRules();
     TLccFormState readState() const;

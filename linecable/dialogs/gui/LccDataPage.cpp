@@ -230,6 +230,11 @@ void TLccDataPage::buildCablePanel()
     conds->addWidget(core);
     conds->addWidget(SheathGroup);
     conds->addWidget(ArmorGroup);
+    // The armour's group keeps its room while the cable has no sheath, so
+    // that ticking the sheath's "On" moves nothing under the mouse.
+    QSizePolicy keep = ArmorGroup->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ArmorGroup->setSizePolicy(keep);
     lay->addLayout(conds, 2, 1);
 
     auto* pos = new QGroupBox(QStringLiteral(" Position "), CableDataPanel);

@@ -64,6 +64,16 @@ void fillGrid(QTableWidget* grid, const QList<QStringList>& rows)
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             grid->setItem(r - 1, c, item);
         }
+    grid->resizeColumnsToContents();
+}
+
+// The width that shows every column of the grid without a scroll bar.
+int gridWidth(const QTableWidget* grid)
+{
+    int w = 2 * grid->frameWidth();
+    for (int c = 0; c < grid->columnCount(); ++c)
+        w += grid->columnWidth(c);
+    return w;
 }
 
 } // namespace
@@ -503,6 +513,11 @@ void TVerifyPFForm::VerifyPFShow()
     lFreq->setText(FormatGeneral(Results.v.PowFreq));
     lVolt->setText(FormatGeneral(Results.v.Voltage));
     gbMutual->setVisible(Results.v.MaxCircuit() > 1);
+    // Every number is read at a glance: the tables open as wide as their
+    // columns.
+    for (QTableWidget* g : {PosZeroStringGrid, MutualStringGrid})
+        g->setMinimumWidth(gridWidth(g));
+    adjustSize();
 }
 
 void TVerifyPFForm::ReportButtonClick()

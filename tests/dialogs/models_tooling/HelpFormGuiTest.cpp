@@ -3,6 +3,7 @@
 // shipped archive never written), the search through the window, and its
 // rich text as an outside reader sees it.
 #include "dialogs/help/HelpStore.h"
+#include "dialogs/help/gui/FindReplaceBox.h"
 #include "dialogs/help/gui/HelpForm.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -11,6 +12,11 @@
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
@@ -298,6 +304,68 @@ TEST(ModelsToolingGui, HelpSearchAndReplaceInTheWindow)
     f.HelpMemo->setTextCursor(c);
     f.ReplaceText(QStringLiteral("two"), QStringLiteral("twotwo"), down, true);
     EXPECT_EQ(f.HelpMemo->toPlainText(), QStringLiteral("one twotwo\ntwotwo three"));
+}
+
+// "Find..." and "Replace..." open boxes with the search text, Match case,
+// Match whole word only and the direction; Find Next goes on from the
+// selection, Replace takes the match at the selection, Replace All the rest.
+TEST(ModelsToolingGui, HelpFindAndReplaceBoxesWithTheirOptions)
+{
+    ScriptedUiServices ui;
+    THelpForm f(ui);
+    f.SetRichText("{\\rtf1 Two two twofold\\par two TWO\\par}");
+    ASSERT_FALSE(f.HelpMemo->isReadOnly());
+    const auto selection = [&f] {
+        const QTextCursor c = f.HelpMemo->textCursor();
+        return std::pair{c.selectionStart(), c.selectedText()};
+    };
+    TFindReplaceBox* find = f.ShowFind();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_TRUE(find->Direction->isVisible());
+    EXPECT_FALSE(find->Replace->isVisible());
+    EXPECT_FALSE(find->FindNext->isEnabled());
+    find->What->setText(QStringLiteral("two"));
+    ASSERT_TRUE(find->FindNext->isEnabled());
+    // Without options: "Two" at the start.
+    find->FindNext->click();
+    EXPECT_EQ(selection(), (std::pair{0, QStringLiteral("Two")}));
+    find->MatchCase->setChecked(true);
+    find->WholeWord->setChecked(true);
+    find->FindNext->click();
+    EXPECT_EQ(selection(), (std::pair{4, QStringLiteral("two")}));
+    // "twofold" is no whole word: the next is on the second line.
+    find->FindNext->click();
+    EXPECT_EQ(selection(), (std::pair{16, QStringLiteral("two")}));
+    find->Up->setChecked(true);
+    find->FindNext->click();
+    EXPECT_EQ(selection(), (std::pair{4, QStringLiteral("two")}));
+    EXPECT_TRUE(ui.messages().isEmpty());
+    find->FindNext->click();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("'two' not found")});
+
+    // The replace box takes the selected text; Replace changes the match
+    // at the selection only, Replace All every later one.
+    TFindReplaceBox* replace = f.ShowReplace();
+    EXPECT_EQ(replace->What->text(), QStringLiteral("two"));
+    EXPECT_FALSE(replace->Direction->isVisible());
+    replace->With->setText(QStringLiteral("2"));
+    replace->MatchCase->setChecked(true);
+    replace->WholeWord->setChecked(true);
+    replace->Replace->click();
+    EXPECT_EQ(f.HelpMemo->toPlainText(), QStringLiteral("Two 2 twofold\ntwo TWO"));
+    replace->ReplaceAll->click();
+    EXPECT_EQ(f.HelpMemo->toPlainText(), QStringLiteral("Two 2 twofold\n2 TWO"));
+    // Without whole words and case, every "two" goes.
+    QTextCursor c = f.HelpMemo->textCursor();
+    c.setPosition(0);
+    f.HelpMemo->setTextCursor(c);
+    replace->MatchCase->setChecked(false);
+    replace->WholeWord->setChecked(false);
+    replace->ReplaceAll->click();
+    EXPECT_EQ(f.HelpMemo->toPlainText(), QStringLiteral("2 2 2fold\n2 2"));
+    find->close();
+    replace->close();
 }
 
 TEST(ModelsToolingGui, HelpRichTextAsAnOutsideReaderSeesIt)

@@ -619,4 +619,41 @@ TEST(Bus3, WithoutOnScreenThePQControlsHideAndTheTextIsKept)
     EXPECT_TRUE(bus->PQOnScreen);
 }
 
+// A word typed where a number belongs ("NaN", the slip "l00" for 100) makes
+// a Variable, which starts at the item's library default as on every other
+// road; the dialog says so at OK, naming the field and that value, so the
+// 50 km line that became 100 km is seen at once.
+TEST(Line3, AWordInANumberFieldIsToldAtOkNamingTheField)
+{
+    for (const char* word : {"l00", "NaN"}) {
+        SCOPED_TRACE(word);
+        Circuit c;
+        auto* line = dynamic_cast<TRorazodLine3*>(c.AddLibrary(QStringLiteral("LINE3")));
+        ASSERT_NE(line, nullptr);
+        line->SetDataValue(7, 50);
+        Line3DataFormLogic l(c.ui);
+        ASSERT_TRUE(EditWith<Line3DataFormLogic>(c, *line, CompDialog::Line3Data, l, [&](Line3DataFormLogic& d) {
+            d.LengthText = QString::fromLatin1(word);
+            return d.OkClick();
+        }));
+        const QString name = QString::fromLatin1(word).toUpper();
+        EXPECT_EQ(line->GetDataText(7), name);
+        EXPECT_EQ(c.doc.Vars.GetExpression(c.doc.Vars.IndexOf(name)), QStringLiteral("100"));
+        ASSERT_FALSE(c.ui.messages().isEmpty());
+        EXPECT_EQ(c.ui.messages().first(), QStringLiteral("Length [km]: Variable ") + name +
+                                               QStringLiteral(" not found. Added automatically.\nIt holds 100 until "
+                                                              "the Variables give it another value."));
+    }
+    // A data grid row is named by its item.
+    Circuit c;
+    auto* bus = dynamic_cast<TRorazodBus3*>(c.AddLibrary(QStringLiteral("BUS3")));
+    ASSERT_NE(bus, nullptr);
+    Bus3DataFormLogic b(c.ui);
+    ASSERT_TRUE(EditWith<Bus3DataFormLogic>(c, *bus, CompDialog::Bus3Data, b, [](Bus3DataFormLogic& d) {
+        d.DataRows[1].c2 = QStringLiteral("vbus");
+        return d.OkClick();
+    }));
+    EXPECT_EQ(c.ui.messages().value(0).left(31), QStringLiteral("V: Variable VBUS not found. Add"));
+}
+
 } // namespace lines_switches_logic_test

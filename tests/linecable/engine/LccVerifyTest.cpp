@@ -263,6 +263,11 @@ TEST(lcc_verify, OkChecksAsATable)
         {1, "", "", "", "-50", "400", three, false, "\"Pow. freq\" must be greater than zero!", TVerifyField::PowFreq, 0},
         {1, "", "", "", "50", "", three, false, "Illegal \"Voltage\" value!", TVerifyField::Voltage, 0},
         {1, "", "", "", "50", "0", three, false, "\"Voltage\" must be greater than zero!", TVerifyField::Voltage, 0},
+        // No card carries such a number, and the charging powers of 1E+308 kV
+        // would be no numbers.
+        {1, "", "", "", "50", "1e308", three, false, "\"Voltage\" must be below 1E+100!", TVerifyField::Voltage, 0},
+        {1, "", "", "", "1e200", "400", three, false, "\"Pow. freq\" must be below 1E+100!", TVerifyField::PowFreq, 0},
+        {0, "1", "1e101", "10", "", "", three, false, "\"Max freq\" must be below 1E+100!", TVerifyField::MaxFreq, 0},
         {1, "", "", "", "?", "?", {"x"}, true, "", TVerifyField::None, 0},
         {1, "", "", "", "50", "1", {"1", "1.5", "1"}, false,
          "Illegal circuit number in row 2! Use a whole number from 0 to 99.", TVerifyField::Circuit, 2},
@@ -386,8 +391,18 @@ TEST(lcc_verify, VerifyRunsWritesAndReports)
     runs.clear();
     EXPECT_FALSE(VerifyLccModel(dlg, *c.lcc, v, p + "LCC1.lib", c.ui, run));
     ASSERT_EQ(c.ui.messages().size(), 1);
-    EXPECT_EQ(c.ui.messages()[0], "Failed to generate new data files for this comparison.\n(" + p +
-                                      "xVerify.dat)\nPlease check that the path exists and the disk is not full.");
+    EXPECT_EQ(c.ui.messages()[0], "The frequency scan compares the model with the exact line of its constants data "
+                                  "case, and there is none:\n(" +
+                                      p + "LCC1.dat)\nMake the model through Zod (\"Run Zod\") first, which writes "
+                                          "that case.");
+    // A model made inside the program has no such case: the message says so.
+    c.lcc->InternalLCC = true;
+    c.ui.clear();
+    EXPECT_FALSE(VerifyLccModel(dlg, *c.lcc, v, p + "LCC1.lib", c.ui, run));
+    ASSERT_EQ(c.ui.messages().size(), 1);
+    EXPECT_NE(c.ui.messages()[0].indexOf("A model made by \"Internal calculation\" has no constants case"), -1)
+        << c.ui.messages()[0].toStdString();
+    EXPECT_EQ(c.ui.messages()[0].indexOf("disk"), -1);
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(p + "xVerify.dat"));
 }

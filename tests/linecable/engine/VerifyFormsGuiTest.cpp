@@ -21,6 +21,8 @@
 #include <QMimeData>
 #include <QTableWidget>
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,6 +171,15 @@ TEST(VerifyForms, PowerFrequencyWindowAndReport)
     EXPECT_TRUE(form.gbMutual->isHidden());
     EXPECT_EQ(form.lFreq->text(), "50");
     EXPECT_EQ(form.lVolt->text(), "400");
+    // Every column is shown whole: the table opens as wide as its columns.
+    form.show();
+    QApplication::processEvents();
+    int columns = 0;
+    for (int col = 0; col < form.PosZeroStringGrid->columnCount(); ++col)
+        columns += form.PosZeroStringGrid->columnWidth(col);
+    EXPECT_GE(form.PosZeroStringGrid->viewport()->width(), columns);
+    EXPECT_FALSE(form.PosZeroStringGrid->horizontalScrollBar()->isVisible());
+    form.hide();
     // The report goes where the user says.
     const QString report = QString::fromStdString((t.path() / "report.txt").string());
     ui.queueFileName(report);

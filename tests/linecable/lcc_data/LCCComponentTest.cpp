@@ -606,6 +606,52 @@ TEST_F(LccIcon, NodePairsByPhaseCount)
     }
 }
 
+// The node list grows and shrinks with the phases: each end keeps its nodes
+// with their names, in order, and the nodes an end gains come unnamed; on
+// the way back each name is still on its end. Also for the EGM section,
+// whose lightning node stays last.
+TEST_F(LccIcon, NodeNamesStayOnTheirEndsAsThePhasesChange)
+{
+    for (const char* support : {"LCC", "LCC_EGM"}) {
+        SCOPED_TRACE(support);
+        TRorazodLCC* l = c.addLcc(QStringLiteral("L"));
+        l->SupportName = QLatin1String(support);
+        const bool egm = QLatin1String(support) == QLatin1String("LCC_EGM");
+        l->NumPhases = 1;
+        l->UpdateIcon();
+        const auto name = [&](int k, const char* deck) {
+            l->GetNode(k)->DeckName = QLatin1String(deck);
+            l->GetNode(k)->UserNamed = true;
+        };
+        name(1, "SND");
+        name(2, "RCV");
+        if (egm)
+            name(3, "SKY");
+        const auto names = [&] {
+            QStringList out;
+            for (int k = 1; k <= l->NodeCount(); ++k)
+                out << l->GetNode(k)->Name.get() + u'=' + l->GetNode(k)->DeckName;
+            return out.join(u' ').toStdString();
+        };
+        const std::string sky = egm ? " HIT=SKY" : "";
+        // phases, then the nodes with their deck names after the change.
+        const std::vector<std::pair<int, std::string>> walk = {
+            {3, "IN1-3=SND OUT1-3=RCV" + sky},
+            {6, "IN1-3=SND IN4-6= OUT1-3=RCV OUT4-6=" + sky},
+            {4, "IN1-3=SND IN4= OUT1-3=RCV OUT4=" + sky},
+            {3, "IN1-3=SND OUT1-3=RCV" + sky},
+            {1, "IN1=SND OUT1=RCV" + sky},
+        };
+        for (const auto& [phases, expected] : walk) {
+            l->NumPhases = uint8_t(phases);
+            l->UpdateIcon();
+            EXPECT_EQ(names(), expected) << phases << " phases";
+            for (int k = 1; k <= l->NodeCount(); ++k)
+                EXPECT_EQ(l->GetNode(k)->UserNamed, !l->GetNode(k)->DeckName.isEmpty()) << k;
+        }
+    }
+}
+
 TEST_F(LccIcon, LengthTextAndSystemTags)
 {
     const struct {

@@ -429,6 +429,33 @@ TEST(lcc_dialog_form, ModelPageChoicesMoveNoOtherControl)
     });
 }
 
+// With internal calculation, choosing "Matrix Import" shows its panel where
+// its room was kept: the dialog does not widen and no group moves.
+TEST(lcc_dialog_form, ChoosingMatrixImportMovesNothing)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc();
+    l->InternalLCC = true;
+    Open(c, *l, fmt, [&](TLCC_DataForm& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.Pages()->setCurrentIndex(TLCC_DataForm::ModelPage);
+        QApplication::processEvents();
+        auto* sys = child<QComboBox>(f, "SysTypeBox");
+        EXPECT_EQ(sys->count(), 4);
+        const QSize size = f.size();
+        const auto before = testsupport::ShownPlaces(f);
+        sys->setCurrentIndex(3);
+        emit sys->activated(3);
+        QApplication::processEvents();
+        EXPECT_TRUE(shown(f, "ImportPanel"));
+        EXPECT_EQ(f.size(), size);
+        EXPECT_EQ(testsupport::Moved(before, testsupport::ShownPlaces(f)).join('\n').toStdString(), "");
+        return false;
+    });
+}
+
 TEST(lcc_dialog_form, FittingValuesOutOfRangeAndDefaults)
 {
     const struct {
@@ -570,6 +597,40 @@ TEST(lcc_dialog_form, NodesPageConductorsAndNames)
     EXPECT_FALSE(l->GetNode(2)->UserNamed);
 }
 
+// Raising the phases from 3 to 6 shows the receiving end's name on the
+// receiving end and the new circuit's nodes unnamed, to be named; OK keeps
+// them there.
+TEST(lcc_dialog_form, RaisingThePhasesKeepsEachNameOnItsEnd)
+{
+    Circuit c;
+    TComplexTextFormat fmt;
+    TRorazodLCC* l = c.addLcc();
+    // The second circuit's conductors, beside the first's.
+    for (uint8_t ph = 4; ph <= 6; ++ph)
+        l->LCCData.Lines.emplace_back(ph).Horiz.SetFloat(2.0 * (ph - 1));
+    const bool ok = Open(c, *l, fmt, [&](TLCC_DataForm& f) {
+        auto* nodes = child<QTableWidget>(f, "NodeGrid");
+        child<QLineEdit>(f, "eNumPhases")->setText(QStringLiteral("6"));
+        QApplication::processEvents();
+        EXPECT_EQ(nodes->rowCount(), 4);
+        QStringList shown;
+        for (int r = 0; r < nodes->rowCount(); ++r)
+            shown << nodes->item(r, 0)->text() + u'=' + (nodes->item(r, 2) ? nodes->item(r, 2)->text() : QString());
+        EXPECT_EQ(shown.join(u' '), QStringLiteral("IN1-3=N1 IN4-6= OUT1-3=N2 OUT4-6="));
+        setCell(nodes, 3, 2, QStringLiteral("N4"));
+        // The model is made again later.
+        c.ui.queueResult(ModalResult::No);
+        return f.OkBtnClick();
+    });
+    ASSERT_TRUE(ok) << c.ui.messages().join(u'|').toStdString();
+    ASSERT_EQ(l->NodeCount(), 4);
+    EXPECT_EQ(l->GetNode(1)->DeckName, QStringLiteral("N1"));
+    EXPECT_EQ(l->GetNode(2)->DeckName, QString());
+    EXPECT_EQ(l->GetNode(3)->DeckName, QStringLiteral("N2"));
+    EXPECT_EQ(l->GetNode(4)->DeckName, QStringLiteral("N4"));
+    EXPECT_TRUE(l->GetNode(4)->UserNamed);
+}
+
 TEST(lcc_dialog_form, VerificationSettingsResetAndResultFolder)
 {
     Circuit c;
@@ -654,6 +715,13 @@ TEST(lcc_dialog_form, MatrixImportPageAndBrowsing)
         EXPECT_EQ(ud->value(), 1);
         child<QComboBox>(f, "cbMatrixSelect")->setCurrentIndex(1);
         EXPECT_EQ(grid->item(0, 0)->text().toStdString(), TComplex(0, 1).ToString(fmt.Format()));
+        // The frequency box and its arrows go with the matrix shown: the
+        // first frequency's, 50 Hz.
+        EXPECT_EQ(child<QLineEdit>(f, "eMatrixFreq")->text(), QStringLiteral("50"));
+        EXPECT_EQ(ud->value(), 0);
+        ud->setValue(1);
+        EXPECT_EQ(grid->item(0, 0)->text().toStdString(), TComplex(0, 2).ToString(fmt.Format()));
+        EXPECT_EQ(child<QLineEdit>(f, "eMatrixFreq")->text(), QStringLiteral("1000"));
         return false;
     });
 

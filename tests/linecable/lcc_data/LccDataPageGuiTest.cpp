@@ -7,6 +7,7 @@
 #include "linecable/dialogs/gui/LccDataPage.h"
 #include "linecable/model/LCCComponent.h"
 #include "tests/model/CircuitFixture.h"
+#include "tests/support/StillLayout.h"
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
@@ -373,6 +374,45 @@ TEST(lcc_dialog_datapage, GroundsByConductorNumbering)
     SetCell(p.CableGrid, 10, 1, "2e-10");
     ASSERT_TRUE(p.Store(*l, 1, c.ui));
     EXPECT_DOUBLE_EQ(Num(l->LCCData.Cables[2].Conductors[0].Cext), 2e-10);
+}
+
+// Ticking a sheath's (or an armour's) "On" moves nothing of the panel, and
+// the ground boxes show at once what the numbering makes of the conductor
+// it adds: with four phases and three cables, the first cable's sheath is
+// conductor 4 (a phase) and its armour, after every sheath, conductor 5
+// (grounded); the second cable's sheath then is conductor 5 too.
+TEST(lcc_dialog_datapage, SheathAndArmourBoxesMoveNothingAndRefreshTheGrounds)
+{
+    LccCircuit c;
+    TRorazodLCC* l = c.addLcc(4, 1, 3);
+    PageWindow w;
+    TLccDataPage& p = *w.page;
+    p.Load(*l, 1);
+    w.win.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.win));
+    const auto click = [&](QCheckBox* box) {
+        const auto before = testsupport::ShownPlaces(w.win);
+        box->click();
+        QApplication::processEvents();
+        EXPECT_EQ(testsupport::Moved(before, testsupport::ShownPlaces(w.win)).join('\n').toStdString(), "");
+    };
+    ASSERT_FALSE(p.SheathBox->isChecked());
+    click(p.SheathBox);
+    ASSERT_TRUE(p.SheathBox->isChecked());
+    EXPECT_FALSE(p.SheathGround->isChecked());
+    click(p.ArmorBox);
+    ASSERT_TRUE(p.ArmorBox->isChecked());
+    EXPECT_TRUE(p.ArmorGround->isChecked());
+    EXPECT_FALSE(p.CoreGround->isChecked());
+
+    p.udCableIndex->setValue(2);
+    QApplication::processEvents();
+    ASSERT_EQ(p.Logic().LastCPos, 2);
+    click(p.SheathBox);
+    EXPECT_TRUE(p.SheathGround->isChecked());
+    click(p.SheathBox);
+    EXPECT_FALSE(p.SheathGround->isChecked());
+    EXPECT_FALSE(p.ArmorGround->isChecked());
 }
 
 TEST(lcc_dialog_datapage, CableStoreSwitchAndFailures)

@@ -49,8 +49,12 @@ const char* kThreePhase = R"(<?xml version="1.0"?>
 0,0+3e-6j,0
 0,0,0+3e-6j</Y>
   <Note>ignored</Note>
-  <Z Freq="1000">2+20j</Z>
-  <Y>0+6e-5j</Y>
+  <Z Freq="1000">2+20j 0 0
+0 2+20j 0
+0 0 2+20j</Z>
+  <Y>0+6e-5j 0 0
+0 0+6e-5j 0
+0 0 0+6e-5j</Y>
 </ZY>)";
 
 } // namespace
@@ -69,10 +73,10 @@ TEST(lcc_dialog_import, ThreePhasesTwoFrequencies)
     EXPECT_EQ(z0.GetComplex(0, 1), TComplex(0.5, 1));
     EXPECT_EQ(z0.GetComplex(1, 2), TComplex(0.5, 1));
     EXPECT_EQ(z0.GetComplex(2, 0), TComplex(0.25, 0.5));
-    // Elements the text does not give stay 0.
     const TMatrix& z1 = r.Data.ZMatrices.GetItem(1);
     EXPECT_EQ(z1.GetComplex(0, 0), TComplex(2, 20));
-    EXPECT_EQ(z1.GetComplex(2, 2), TComplex(0, 0));
+    EXPECT_EQ(z1.GetComplex(2, 2), TComplex(2, 20));
+    EXPECT_EQ(z1.GetComplex(2, 1), TComplex(0, 0));
     EXPECT_DOUBLE_EQ(r.Data.YMatrices.GetItem(0).GetImag(1, 1), 3e-6);
     EXPECT_EQ(MatrixMemoLines(r.Data), (QStringList{"Z @ [50,1000]", "Y @ [50,1000]"}));
     EXPECT_EQ(r.ModelText, QByteArray(kThreePhase));
@@ -83,7 +87,9 @@ TEST(lcc_dialog_import, CapacitanceLengthAndLowerCaseNames)
     // Length 1 turns the numbers per metre into per kilometre; "z" and "y"
     // are the elements' names too; capacitances are plain real numbers.
     const auto r = Read(QStringLiteral(R"(<ZY NumPhases="2" Length="1" YFmt="C" ZFmt="a+bi">
-        <z Freq="60">1+1i,2e-3</z><z Freq="600.4">3</z><y>1e-11,"2e-12"
+        <z Freq="60">1+1i,2e-3
+        2e-3 1+1i</z><z Freq="600.4">3 0
+        0 3</z><y>1e-11,"2e-12"
         2e-12 1e-11</y></ZY>)"));
     EXPECT_TRUE(r.Data.YIsCapacitance);
     ASSERT_EQ(r.Data.YMatrices.Count(), 1);
@@ -219,6 +225,16 @@ TEST(lcc_dialog_import, RefusalsNameFileAndFault)
         {"<ZY NumPhases=\"1\" YFmt=\"C\"><Z>1</Z><Y>1e-9j</Y></ZY>", file, "1", "Y matrix 1, row 1, column 1"},
         {"<ZY NumPhases=\"1\"><Z Freq=\"fifty\">1</Z><Y>1</Y></ZY>", file, "1", "Freq of Z matrix 1 \"fifty\""},
         {"<ZY NumPhases=\"1\" Length=\"1e-306\"><Z>1e10</Z><Y>1</Y></ZY>", file, "1", "out of range"},
+        // A matrix smaller than the file's phase count, or an element no
+        // line has, is refused at the import, naming its size or place.
+        {"<ZY NumPhases=\"3\" ZFmt=\"a+bj\"><Z>1 2\n3 4</Z><Y>1j 0\n0 1j</Y></ZY>", file, "1",
+         "Z matrix 1 has 2 row(s), fewer than the 3 phases it is read for"},
+        {"<ZY NumPhases=\"2\" ZFmt=\"a+bj\"><Z>1 2\n3 4</Z><Y>0+1j 0\n0+1j</Y></ZY>", file, "1",
+         "Y matrix 1, row 2 has 1 element(s), fewer than the 2 phases it is read for"},
+        {"<ZY NumPhases=\"1\" Length=\"1000\"><Z>1e308</Z><Y>1</Y></ZY>", file, "1",
+         "Z matrix 1, row 1, column 1: 1e+308 per km lies beyond 1E+100"},
+        {"<ZY NumPhases=\"3\" ZFmt=\"a+bj\"><Z>1 2\n3 4</Z><Y>1j 0\n0 1j</Y></ZY>", TMatrixPhaseChoice::ModelIgnore,
+         "1", "Z matrix 1 has 2 row(s), fewer than the 3 phases it is read for"},
         {"<ZY NumPhases=\"1\"><Z>1</Z><Y>1</Y>", file, "1", "m.xml: "},
         {"<ZY NumPhases=\"1\"><Z>&ext;</Z><Y>1</Y></ZY>", file, "1", "m.xml: "},
         {"<!DOCTYPE ZY [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]>"

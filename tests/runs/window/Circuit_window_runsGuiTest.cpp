@@ -199,6 +199,10 @@ TEST_F(Circuit_window_runs, AnUnnamedProtectedCircuitTakesTheChosenNameAndRuns)
     ui.queueFileName(res("first.zod"));
     EXPECT_FALSE(runs->SaveDeckAs());
     EXPECT_FALSE(QFileInfo::exists(res("first.zod")));
+    // The words rz-deck refuses the same circuit with, the component named.
+    EXPECT_TRUE(ui.messages().join(u'|').contains(
+        QStringLiteral("Can't make Zod-file since circuit contains protected elements: (no Id) (RLC)")))
+        << ui.messages().join(u'|').toStdString();
     names[0] = TCircuitRuns::kUnnamedDeck;
     ui.queueFileName(res("chosen.zod"));
     runs->RunZod();
