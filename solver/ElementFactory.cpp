@@ -1,5 +1,6 @@
 #include "ElementFactory.h"
 
+#include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -143,8 +144,8 @@ std::array<TElementMaker, 32>& Makers() {
 // never run: the run would be another circuit than the one drawn.
 ESolverError NoModel(const TRorazodComp& comp) {
     const std::string id = Ansi(comp.Id);
-    return ESolverError("The built-in solver has no model for component " + (id.empty() ? std::string("(no Id)") : id) +
-                        " (" + BareSupportName(Ansi(comp.SupportName)) + "): the run does not start.");
+    return ESolverError("The built-in solver has no model for component " +
+                        common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": the run does not start.");
 }
 
 } // namespace
@@ -172,8 +173,8 @@ void CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
     if (why.isEmpty())
         return;
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
-                       " (" + bare + "): its " + Ansi(why) + ", so the run does not start.");
+    throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, bare) + ": its " +
+                       Ansi(why) + ", so the run does not start.");
 }
 
 } // namespace
@@ -434,8 +435,7 @@ TDrawnData ReadReferenceBranch(const TRorazodCustomList& circuit, const TRorazod
     if (!copied) {
         const std::string id = Ansi(comp.Id);
         throw ESolverError("The built-in solver cannot simulate component " +
-                           (id.empty() ? std::string("(no Id)") : id) + " (" +
-                           BareSupportName(Ansi(comp.SupportName)) + "): its " + Ansi(why) +
+                           common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its " + Ansi(why) +
                            ", so the run does not start.");
     }
     TDrawnData d = ReadDrawnComp(*copied);
@@ -480,8 +480,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             kind == TCompName::cnTRAPCHRG) {
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
-                               (id.empty() ? std::string("(no Id)") : id) + " (" +
-                               BareSupportName(Ansi(comp.SupportName)) + "): its element " + SolverClassName(cls) +
+                               common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its element " +
+                               SolverClassName(cls) +
                                " has no model of this kind.");
         }
     }
@@ -500,8 +500,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             if (dynamic_cast<const TRorazodUSP*>(&comp)) {
                 const std::string id = Ansi(comp.Id);
                 throw ESolverError("The built-in solver cannot simulate user-specified component " +
-                                   (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
-                                   "): its cards are written for the engine alone, so the run does not start.");
+                                   common::ComponentHead(id, bare) +
+                                   ": its cards are written for the engine alone, so the run does not start.");
             }
             throw NoModel(comp);
         }
@@ -523,8 +523,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         if (kind == TCompName::cnUnknown || kind == TCompName::cnLINEPI_6) {
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
-                               (id.empty() ? std::string("(no Id)") : id) + " (" +
-                               BareSupportName(Ansi(comp.SupportName)) + "): its element TSolverLinePI has no data layout of this kind.");
+                               common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) +
+                               ": its element TSolverLinePI has no data layout of this kind.");
         }
         return std::make_unique<TSolverLinePI>(run, ReadDrawnComp(comp), options);
     }
@@ -602,9 +602,9 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         break;
     }
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
-                       " (" + BareSupportName(Ansi(comp.SupportName)) + "): its element " + SolverClassName(cls) +
-                       " is not available.");
+    throw ESolverError("The built-in solver cannot simulate component " +
+                       common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its element " +
+                       SolverClassName(cls) + " is not available.");
 }
 
 } // namespace rz::solver
