@@ -155,9 +155,8 @@ ESolverError NoModelForAll(const std::vector<const TRorazodComp*>& comps) {
         return NoModel(*comps.front());
     std::string names;
     for (std::size_t i = 0; i < comps.size(); ++i) {
-        const std::string id = Ansi(comps[i]->Id);
         names += (i == 0 ? "" : i + 1 == comps.size() ? " and " : ", ") +
-                 (id.empty() ? std::string("(no Id)") : id) + " (" + BareSupportName(Ansi(comps[i]->SupportName)) + ")";
+                 common::ComponentHead(Ansi(comps[i]->Id), BareSupportName(Ansi(comps[i]->SupportName)));
     }
     return ESolverError("The built-in solver has no model for the components " + names + ": the run does not start.");
 }
