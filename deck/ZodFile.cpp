@@ -1,5 +1,6 @@
 #include "deck/ZodFile.h"
 
+#include "common/ComponentName.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
@@ -282,6 +283,9 @@ void TZodFile::prepareComponents(bool markedOnly)
         }
     } numberAtEnd{*this};
 
+    const auto head = [](const TRorazodComp& c) {
+        return common::ComponentHead(c.Id.toStdString(), TRorazodComp::BareSupportName(c.SupportName).toStdString());
+    };
     TCompScan scan(*ObjectList);
     while (TRorazodComp* c = scan.Next()) {
         if (c->IsHidden() || (markedOnly && !c->IsSelected()))
@@ -296,10 +300,7 @@ void TZodFile::prepareComponents(bool markedOnly)
         if (why.isEmpty() && TRorazodComp::BareSupportName(c->SupportName) == QLatin1String("REFOBJ1"))
             ReferencedBranch(*ObjectList, *c, why);
         if (!why.isEmpty())
-            throw EDeckError((QStringLiteral("Component ") + (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) +
-                              " (" + TRorazodComp::BareSupportName(c->SupportName) + "): its " + why +
-                              ", so no deck is written.")
-                                 .toStdString());
+            throw EDeckError("Component " + head(*c) + ": its " + why.toStdString() + ", so no deck is written.");
         EmptyNotes << check.EmptyNotes;
         const int kind = c->Kind;
         const int b = kind == 44 ? rounded(*c, 1) : -1;
@@ -313,11 +314,8 @@ void TZodFile::prepareComponents(bool markedOnly)
             // cause.
             const std::unique_ptr<TDeckLineCable> lcc = Writers.LineCable(*c);
             if (lcc && !lcc->Template() && !lcc->ModelFailure().isEmpty())
-                throw EDeckError((QStringLiteral("Component ") + (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) +
-                                  " (" + TRorazodComp::BareSupportName(c->SupportName) +
-                                  "): the line/cable model was not made (" + lcc->ModelFailure() +
-                                  "), so no deck is written.")
-                                     .toStdString());
+                throw EDeckError("Component " + head(*c) + ": the line/cable model was not made (" +
+                                 lcc->ModelFailure().toStdString() + "), so no deck is written.");
         }
         if (kind == 23 || kind == 24 || kind == 37 || kind == 53)
             USPPresent = true;

@@ -11,4 +11,8 @@ namespace rz::numtext {
 // exponent without "+" or leading zeros (1E-5, 1.5E20).
 std::string General15(double x);
 
+// `digits` significant digits in the printf %g form (1e-05, 1.5e+20): the
+// numbers of the models' refusals and warnings.
+std::string Significant(double x, int digits);
+
 } // namespace rz::numtext

@@ -1,5 +1,6 @@
 #include "ElementFactory.h"
 
+#include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
@@ -143,8 +144,8 @@ std::array<TElementMaker, 32>& Makers() {
 // never run: the run would be another circuit than the one drawn.
 ESolverError NoModel(const TRorazodComp& comp) {
     const std::string id = Ansi(comp.Id);
-    return ESolverError("The built-in solver has no model for component " + (id.empty() ? std::string("(no Id)") : id) +
-                        " (" + BareSupportName(Ansi(comp.SupportName)) + "): the run does not start.");
+    return ESolverError("The built-in solver has no model for component " +
+                        common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": the run does not start.");
 }
 
 } // namespace
@@ -154,9 +155,8 @@ ESolverError NoModelForAll(const std::vector<const TRorazodComp*>& comps) {
         return NoModel(*comps.front());
     std::string names;
     for (std::size_t i = 0; i < comps.size(); ++i) {
-        const std::string id = Ansi(comps[i]->Id);
         names += (i == 0 ? "" : i + 1 == comps.size() ? " and " : ", ") +
-                 (id.empty() ? std::string("(no Id)") : id) + " (" + BareSupportName(Ansi(comps[i]->SupportName)) + ")";
+                 common::ComponentHead(Ansi(comps[i]->Id), BareSupportName(Ansi(comps[i]->SupportName)));
     }
     return ESolverError("The built-in solver has no model for the components " + names + ": the run does not start.");
 }
@@ -174,8 +174,8 @@ QStringList CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
         return std::move(check.EmptyNotes);
     const QString& why = check.Fault;
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
-                       " (" + bare + "): its " + Ansi(why) + ", so the run does not start.");
+    throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, bare) + ": its " +
+                       Ansi(why) + ", so the run does not start.");
 }
 
 } // namespace
@@ -436,8 +436,7 @@ TDrawnData ReadReferenceBranch(const TRorazodCustomList& circuit, const TRorazod
     if (!copied) {
         const std::string id = Ansi(comp.Id);
         throw ESolverError("The built-in solver cannot simulate component " +
-                           (id.empty() ? std::string("(no Id)") : id) + " (" +
-                           BareSupportName(Ansi(comp.SupportName)) + "): its " + Ansi(why) +
+                           common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its " + Ansi(why) +
                            ", so the run does not start.");
     }
     TDrawnData d = ReadDrawnComp(*copied);
@@ -482,8 +481,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             kind == TCompName::cnTRAPCHRG) {
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
-                               (id.empty() ? std::string("(no Id)") : id) + " (" +
-                               BareSupportName(Ansi(comp.SupportName)) + "): its element " + SolverClassName(cls) +
+                               common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its element " +
+                               SolverClassName(cls) +
                                " has no model of this kind.");
         }
     }
@@ -502,8 +501,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
             if (dynamic_cast<const TRorazodUSP*>(&comp)) {
                 const std::string id = Ansi(comp.Id);
                 throw ESolverError("The built-in solver cannot simulate user-specified component " +
-                                   (id.empty() ? std::string("(no Id)") : id) + " (" + bare +
-                                   "): its cards are written for the engine alone, so the run does not start.");
+                                   common::ComponentHead(id, bare) +
+                                   ": its cards are written for the engine alone, so the run does not start.");
             }
             throw NoModel(comp);
         }
@@ -525,8 +524,8 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         if (kind == TCompName::cnUnknown || kind == TCompName::cnLINEPI_6) {
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
-                               (id.empty() ? std::string("(no Id)") : id) + " (" +
-                               BareSupportName(Ansi(comp.SupportName)) + "): its element TSolverLinePI has no data layout of this kind.");
+                               common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) +
+                               ": its element TSolverLinePI has no data layout of this kind.");
         }
         return std::make_unique<TSolverLinePI>(run, ReadDrawnComp(comp), options);
     }
@@ -604,9 +603,9 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         break;
     }
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + (id.empty() ? std::string("(no Id)") : id) +
-                       " (" + BareSupportName(Ansi(comp.SupportName)) + "): its element " + SolverClassName(cls) +
-                       " is not available.");
+    throw ESolverError("The built-in solver cannot simulate component " +
+                       common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its element " +
+                       SolverClassName(cls) + " is not available.");
 }
 
 } // namespace rz::solver

@@ -3,6 +3,7 @@
 // rounds, complex helpers, and the number forms of their messages.
 
 #include "common/CardField.h"
+#include "numerics/NumberText.h"
 #include "common/MathConstants.h"
 #include "numerics/Complex.h"
 #include "numerics/VectorMatrix.h"
@@ -46,11 +47,7 @@ inline std::string General(double x) {
 }
 
 // A number to six significant digits, for messages.
-inline std::string ShortNumber(double x) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", x);
-    return buf;
-}
+inline std::string ShortNumber(double x) { return numtext::Significant(x, 6); }
 
 // A number in a ten-column card field.
 inline std::string Fcr(double x) { return cardfield::CardReal(10, false, false, x); }

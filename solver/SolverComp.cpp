@@ -1,3 +1,4 @@
+#include "common/ComponentName.h"
 #include "SolverComp.h"
 
 
@@ -554,7 +555,7 @@ std::string TSolverComp::LibraryName() const {
     return extras_ && !extras_->LibraryName.empty() ? extras_->LibraryName : KindLibraryName(Kind);
 }
 
-std::string TSolverComp::Named() const { return LibraryName() + " " + (Id.empty() ? std::string("(no Id)") : Id); }
+std::string TSolverComp::Named() const { return LibraryName() + " " + common::IdOrNoId(Id); }
 
 void TSolverComp::LogWarning(const std::string& text, bool noted) {
     static const std::string kFrame = [] {

@@ -1,5 +1,6 @@
 #include "SolverThread.h"
 
+#include "common/ComponentName.h"
 #include "common/CardField.h"
 #include "numerics/FillReducingOrder.h"
 #include "solver/elements/SolverBranch.h"
@@ -134,7 +135,7 @@ std::string ElementName(const TSolverComp& e) {
     std::string kind(CompNameText(e.Kind));
     if (kind.rfind("cn", 0) == 0)
         kind.erase(0, 2);
-    return (e.Id.empty() ? std::string("(no Id)") : e.Id) + (kind.empty() || kind == "Unknown" ? "" : " (" + kind + ")");
+    return common::IdOrNoId(e.Id) + (kind.empty() || kind == "Unknown" ? "" : " (" + kind + ")");
 }
 
 } // namespace
@@ -267,7 +268,7 @@ void TSolverThread::LinkShafts() {
     }
     // A machine off every shaft, or several on one, would keep its speed
     // and angle for the whole run: the set-up stops instead.
-    const auto id = [](const TSolverComp& c) { return c.Id.empty() ? std::string("(no Id)") : c.Id; };
+    const auto id = [](const TSolverComp& c) { return common::IdOrNoId(c.Id); };
     for (TSolverComp* e : dynamic_)
         if (auto* um = ClassBits(*e) & kUM ? dynamic_cast<TSolverUM*>(e) : nullptr; um && !um->MultiMass)
             throw ESolverError("Universal machine " + id(*um) + " at node " + um->GetNodeName(1) + ": " +
@@ -305,7 +306,7 @@ void TSolverThread::LinkStudySwitches() {
 }
 
 void TSolverThread::LinkMachineVariables() {
-    const auto id = [](const TSolverComp& c) { return c.Id.empty() ? std::string("(no Id)") : c.Id; };
+    const auto id = [](const TSolverComp& c) { return common::IdOrNoId(c.Id); };
     for (int i = 0; i < ControlList2.Count(); ++i) {
         auto* block = dynamic_cast<TSolverTACS*>(ControlList2.Get(i));
         if (!block || !block->ReadsMachineVariables())

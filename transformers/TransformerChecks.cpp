@@ -1,5 +1,7 @@
 #include "transformers/TransformerChecks.h"
 
+#include "numerics/NumberText.h"
+#include "numerics/EnergyCheck.h"
 #include "numerics/SymmetricSpread.h"
 
 #include <algorithm>
@@ -16,12 +18,7 @@ namespace rz::transformers {
 // Named: the library builds as one unit.
 namespace xfchecks {
 
-std::string Num(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
+std::string Num(double v) { return numtext::Significant(v, 10); }
 
 TTransformerFault Fault(const char* control, int col, int row, double value, std::string text)
 {
@@ -131,11 +128,11 @@ std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::a
         x[1] = x[0] * kv2 / kv1 + x[1] * kv1 / (kv1 - kv2) - x[2] * kv2 / (kv1 - kv2);
     }
     // The 2 × 2 leakage seen from winding 1 with windings 2 and 3 shorted.
-    const double a11 = x[1], a22 = x[2], a12 = (x[1] + x[2] - x[0]) / 2;
-    const double mean = (a11 + a22) / 2, half = std::hypot((a11 - a22) / 2, a12);
-    const double smallest = mean - half;
-    if (smallest >= -1e-12 * (mean + half))
+    const double a12 = (x[1] + x[2] - x[0]) / 2;
+    const TEnergyFault leak = EnergyFault({x[1], a12, a12, x[2]}, 2, -1);
+    if (!leak)
         return std::nullopt;
+    const double smallest = leak.Smallest;
     const std::array<const char*, 3> pairs = {kBctranPairs[0], kBctranPairs[1], kBctranPairs[2]};
     std::string text = std::string(grid) + ": Imp. (%) ";
     for (size_t j = 0; j < 3; ++j)
@@ -347,7 +344,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                                    "resistance.");
     // The windings' leakage seen from the primary with the others shorted:
     // M(i, j) = (x1i + x1j − xij)/2 on one base, i, j = 2..n. A negative
-    // principal minor is a leakage of negative energy.
+    // eigenvalue is a leakage of negative energy.
     if (leakage && n >= 3) {
         auto pairOf = [](int i, int j) { // windings counted from 0, i < j
             static const int index[4][4] = {{-1, 0, 1, 3}, {0, -1, 2, 4}, {1, 2, -1, 5}, {3, 4, 5, -1}};
@@ -362,28 +359,14 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
             x[size_t(k)] = usable ? std::sqrt(z * z - r * r) * rec.Sr[0] / t.BasePower : 0.0;
         }
         const int m = n - 1;
-        double a[3][3] = {};
+        std::vector<double> a(size_t(m * m));
         for (int i = 0; i < m; ++i)
             for (int j = 0; j < m; ++j)
-                a[i][j] = i == j ? x[size_t(pairOf(0, i + 1))]
-                                 : (x[size_t(pairOf(0, i + 1))] + x[size_t(pairOf(0, j + 1))] -
-                                    x[size_t(pairOf(std::min(i, j) + 1, std::max(i, j) + 1))]) /
-                                       2;
-        double scale = 0;
-        for (int i = 0; i < m; ++i)
-            scale = std::max(scale, std::fabs(a[i][i]));
-        const double tol = 1e-12 * scale * scale;
-        bool negative = false;
-        for (int i = 0; i < m; ++i)
-            for (int j = i + 1; j < m; ++j)
-                negative = negative || a[i][i] * a[j][j] - a[i][j] * a[i][j] < -tol;
-        if (m == 3) {
-            const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-            negative = negative || det < -tol * scale;
-        }
-        if (usable && negative) {
+                a[size_t(i * m + j)] = i == j ? x[size_t(pairOf(0, i + 1))]
+                                              : (x[size_t(pairOf(0, i + 1))] + x[size_t(pairOf(0, j + 1))] -
+                                                 x[size_t(pairOf(std::min(i, j) + 1, std::max(i, j) + 1))]) /
+                                                    2;
+        if (usable && EnergyFault(a, m, -1)) {
             std::string text = "Short circuit, positive sequence: Impedance";
             for (int k = 0; k < pairs; ++k)
                 text += std::string(k ? (k == pairs - 1 ? " and " : ", ") : " ") + pairNames[k] + " " +
@@ -584,8 +567,7 @@ std::optional<std::string> XfmrResistanceFault(const tXFMR& rec, int order)
         }
     const TSymmetricSpread leakage = SymmetricSpread(a, order);
     const TSymmetricSpread whole = SymmetricSpread(e, order);
-    constexpr double kLadderEnergySlack = 1e-9;
-    const double floor = std::min(leakage.Smallest, 0.0) - kLadderEnergySlack * std::max(leakage.Largest, whole.Largest);
+    const double floor = std::min(leakage.Smallest, 0.0) - kEnergySlack * std::max(leakage.Largest, whole.Largest);
     if (std::isfinite(whole.Smallest) && whole.Smallest >= floor)
         return std::nullopt;
     // The winding whose compensation is the largest part of its own

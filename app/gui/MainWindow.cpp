@@ -46,8 +46,8 @@
 #include "dialogs/models/gui/ModelDataForm.h"
 #include "model/components/Model.h"
 #include "runs/gui/OptimizationForm.h"
-#include "transformers/bctran/gui/BcTranForm.h"
-#include "transformers/hybrid/gui/XfmrForm.h"
+#include "dialogs/bctran/gui/BcTranForm.h"
+#include "dialogs/hybrid/gui/XfmrForm.h"
 #include "linecable/dialogs/gui/LccDataForm.h"
 #include "editor/gui/MapForm.h"
 #include "runs/Compile.h"
@@ -184,7 +184,11 @@ MainWindow::MainWindow(UiServices& ui, TSettings& settings, Places places, QWidg
     splitter_->setStretchFactor(1, 1);
     setCentralWidget(splitter_);
     buildStatusBar();
-    runs_ = new WindowRuns(*this, ui_, settings_, *this);
+    runs_ = new WindowRuns(*this,
+                           {[this](const QString& text) { ShowStatus(text); }, [this](int p) { SetProgress(p); },
+                            [this] { return progress_->value(); }, [this](int ms) { SetActionUpdateDelay(ms); },
+                            [this] { return engineRunning_; }},
+                           ui_, settings_, *this);
     caseTools_ = std::make_unique<CaseTools>(*this, ui_, settings_);
     wireActions();
     buildSideBar();

@@ -2,7 +2,6 @@
 #include "services/UiServices.h"
 #include "services/MsgBoxes.h"
 
-#include "app/gui/MainWindow.h"
 #include "deck/ZodFile.h"
 #include "editor/gui/CircuitCanvas.h"
 #include "editor/gui/CircuitWindow.h"
@@ -19,6 +18,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 namespace rz {
 
@@ -26,16 +26,16 @@ namespace rz {
 // state, the window's record of written files and its repaint.
 class WindowRuns::Host : public TRunWindowHost {
 public:
-    Host(MainWindow& main, CircuitWindow& w, WindowRuns& runs) : main_(main), w_(w), runs_(runs) {}
+    Host(QWidget& main, CircuitWindow& w, WindowRuns& runs) : main_(main), w_(w), runs_(runs) {}
 
-    void SetRunState(bool running) override { main_.SetRunState(running); }
-    void ShowTextModal(const QString& text) override { main_.ShowTextModal(text); }
-    void TextEdit(const QString& fileName) override { main_.TextEdit(fileName); }
+    void SetRunState(bool running) override { runs_.programsHost_.SetRunState(running); }
+    void ShowTextModal(const QString& text) override { runs_.programsHost_.ShowTextModal(text); }
+    void TextEdit(const QString& fileName) override { runs_.programsHost_.TextEdit(fileName); }
     bool CancelRequested() override { return runs_.takeCancel(); }
-    void ShowStatus(const QString& text) override { main_.ShowStatus(text); }
-    void SetProgress(int percent) override { main_.SetProgress(percent); }
-    int Progress() const override { return main_.progressBar()->value(); }
-    void SetActionUpdateDelay(int ms) override { main_.SetActionUpdateDelay(ms); }
+    void ShowStatus(const QString& text) override { runs_.reports_.ShowStatus(text); }
+    void SetProgress(int percent) override { runs_.reports_.SetProgress(percent); }
+    int Progress() const override { return runs_.reports_.Progress(); }
+    void SetActionUpdateDelay(int ms) override { runs_.reports_.SetActionUpdateDelay(ms); }
     void RecordWrittenFile(const QString& path) override { w_.RecordWrittenFile(path); }
     void Repaint() override { w_.canvas().repaintAll(); }
     bool ShowRunWarnings(const QString& text, const QStringList& lines, bool failed) override
@@ -79,19 +79,19 @@ private:
         notice_->activateWindow();
     }
 
-    MainWindow& main_;
+    QWidget& main_;
     CircuitWindow& w_;
     WindowRuns& runs_;
     QPointer<QMessageBox> notice_;
 };
 
 struct WindowRuns::Entry {
-    Entry(MainWindow& main, CircuitWindow& w, WindowRuns& owner, UiServices& ui, TSettings& settings)
+    Entry(QWidget& main, CircuitWindow& w, WindowRuns& owner, UiServices& ui, TSettings& settings)
         : host(main, w, owner), runs(w.document(), w.zodNames(), settings, ui, host),
           form(new solver::TSolverForm(ui, &main))
     {
         solver::ConnectSolverForm(runs.SolverController(), *form);
-        form->OnHelp = [&main] { main.ui().showHelp(2020406); };
+        form->OnHelp = [&ui] { ui.showHelp(2020406); };
     }
     // The form may go with the main window first.
     ~Entry() { delete form.data(); }
@@ -100,8 +100,10 @@ struct WindowRuns::Entry {
     QPointer<solver::TSolverForm> form;
 };
 
-WindowRuns::WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TProgramStartHost& programsHost)
-    : QObject(&main), main_(main), ui_(ui), settings_(settings), programs_(settings, programsHost), bctran_(&ui)
+WindowRuns::WindowRuns(QWidget& main, MainWindowReports reports, UiServices& ui, TSettings& settings,
+                       TProgramStartHost& programsHost)
+    : QObject(&main), main_(main), reports_(std::move(reports)), programsHost_(programsHost), ui_(ui),
+      settings_(settings), programs_(settings, programsHost), bctran_(&ui)
 {
     qApp->installEventFilter(this);
     bctran_.RunEngine = [this](const QString& file, const QString& folder) {
@@ -155,7 +157,7 @@ TUserCommands WindowRuns::commandsOf(CircuitWindow& w)
 
 bool WindowRuns::anyRunning() const
 {
-    if (main_.engineRunning())
+    if (reports_.EngineRunning())
         return true;
     for (const auto& [w, entry] : entries_)
         if (entry->runs.SolverController().Running > 0)

@@ -10,6 +10,9 @@
 
 #include <QObject>
 
+class QWidget;
+
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,14 +23,26 @@ class TSolverForm;
 }
 
 class CircuitWindow;
-class MainWindow;
 class TSettings;
 class TUserCommands;
 class UiServices;
 
+// What the runs report to the main window beyond a program start, and the
+// engine state they read of it: the runs know the window only through these.
+struct MainWindowReports {
+    std::function<void(const QString&)> ShowStatus;
+    std::function<void(int)> SetProgress;
+    std::function<int()> Progress;
+    std::function<void(int)> SetActionUpdateDelay;
+    std::function<bool()> EngineRunning;
+};
+
 class WindowRuns : public QObject {
 public:
-    WindowRuns(MainWindow& main, UiServices& ui, TSettings& settings, TProgramStartHost& programsHost);
+    // `main` parents the results windows and notices; `programsHost` takes
+    // the run state and the texts shown.
+    WindowRuns(QWidget& main, MainWindowReports reports, UiServices& ui, TSettings& settings,
+               TProgramStartHost& programsHost);
     ~WindowRuns() override;
 
     // The runs of w, made at first use; they go when w goes.
@@ -50,7 +65,9 @@ protected:
 private:
     struct Entry;
     class Host;
-    MainWindow& main_;
+    QWidget& main_;
+    MainWindowReports reports_;
+    TProgramStartHost& programsHost_;
     UiServices& ui_;
     TSettings& settings_;
     TOutsideProgram programs_;

@@ -7,7 +7,7 @@
 #include "linecable/fitting/ModelGate.h"
 #include "linecable/params/LCCParams.h"
 #include "numerics/NumberText.h"
-#include "numerics/SymmetricSpread.h"
+#include "numerics/EnergyCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,9 +186,10 @@ void CheckPi(const TSectionData& s, const QByteArray& text)
     }
     const char* what[3] = {"resistance", "inductance", "capacitance"};
     for (int q = 0; q < 3; ++q) {
-        const TSymmetricSpread spread = SymmetricSpread(m[q], n);
-        if (spread.Smallest < -1e-9 * spread.Largest)
-            Refuse(std::string("the ") + what[q] + " matrix has the eigenvalue " + Num(spread.Smallest) +
+        // Read as one triangle, the matrices are symmetric.
+        const TEnergyFault f = EnergyFault(m[q], n, -1);
+        if (f.What == TEnergyFault::Kind::Negative)
+            Refuse(std::string("the ") + what[q] + " matrix has the eigenvalue " + Num(f.Smallest) +
                        ": the model would make energy instead of storing or dissipating it",
                    0);
         for (int i = 0; i < n && q > 0; ++i)

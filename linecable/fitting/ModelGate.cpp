@@ -1,5 +1,6 @@
 #include "linecable/fitting/ModelGate.h"
 
+#include "numerics/EnergyCheck.h"
 #include "numerics/NumberText.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 namespace rz {
 namespace {
 
-// Rounding leaves a positive semi-definite matrix's zero eigenvalues a few
-// ulps either side, relative to its largest.
-constexpr double kEigenSlack = 1e-9;
 // The earth return's closed forms lose their footing when the earth's skin
 // depth nears the conductors' (an earth of 1e-6 ohm·m at a kilohertz gives
 // a resistance eigenvalue of −3 % of the impedance): a loss eigenvalue that
@@ -68,33 +66,25 @@ void CheckSectionMatrices(const TMatrix& z, const TMatrix& y, double f, FitServi
         const Part& part = kParts[p];
         const TMatrix& m = part.series ? z : y;
         std::vector<double> a(static_cast<size_t>(n) * n);
-        double largest = 0.0;
         for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) {
-                const double v = part.real ? m.GetValue(i, j) : m.GetImag(i, j);
-                if (!std::isfinite(v))
-                    RefuseFit(services, std::string("The section's ") + part.name + at + " is not a number (row " +
-                                            std::to_string(i + 1) + ", column " + std::to_string(j + 1) +
-                                            "): no line is made of it. Check " + part.fields + ".");
-                a[static_cast<size_t>(i) * n + j] = v;
-                largest = std::max(largest, std::fabs(v));
-            }
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                if (std::fabs(a[static_cast<size_t>(i) * n + j] - a[static_cast<size_t>(j) * n + i]) >
-                    kSymmetrySlack * largest)
-                    RefuseFit(services, std::string("The section's ") + part.name + at +
-                                            " is not symmetric (row " + std::to_string(i + 1) + ", column " +
-                                            std::to_string(j + 1) + "): the line would not be reciprocal.");
-        spreads[p] = SymmetricSpread(a, n);
-        spreads[p].Largest = std::max(spreads[p].Largest, largest);
+            for (int j = 0; j < n; ++j)
+                a[static_cast<size_t>(i) * n + j] = part.real ? m.GetValue(i, j) : m.GetImag(i, j);
+        const TEnergyFault f = EnergyFault(a, n, kSymmetrySlack);
+        const std::string cell = " (row " + std::to_string(f.Row) + ", column " + std::to_string(f.Column) + ")";
+        if (f.What == TEnergyFault::Kind::NotFinite)
+            RefuseFit(services, std::string("The section's ") + part.name + at + " is not a number" + cell +
+                                    ": no line is made of it. Check " + part.fields + ".");
+        if (f.What == TEnergyFault::Kind::NotSymmetric)
+            RefuseFit(services, std::string("The section's ") + part.name + at + " is not symmetric" + cell +
+                                    ": the line would not be reciprocal.");
+        spreads[p] = {f.Smallest, f.Largest};
     }
     for (int p = 0; p < 4; ++p) {
         const Part& part = kParts[p];
         // Resistance against the whole of Z, conductance against Y.
         const int other = p ^ 1;
         const double slack = part.real ? kLossSlack * std::max(spreads[p].Largest, spreads[other].Largest)
-                                       : kEigenSlack * spreads[p].Largest;
+                                       : kEnergySlack * spreads[p].Largest;
         if (spreads[p].Smallest < -slack)
             RefuseFit(services, std::string("The section's ") + part.name + at + " has a negative eigenvalue (" +
                                     Num(spreads[p].Smallest) + " " + part.unit +

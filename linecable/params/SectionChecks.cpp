@@ -21,11 +21,7 @@ using F = TSectionFault;
 
 // A value as typed; a distance worked out from several, to six digits.
 std::string Num(double v) { return numtext::General15(v); }
-std::string Short(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
+std::string Short(double v) { return numtext::Significant(v, 6); }
 
 std::string SectionName(const TSectionData& s) { return SectionLabel(s); }
 

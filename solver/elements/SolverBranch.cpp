@@ -1,5 +1,6 @@
 #include "SolverBranch.h"
 
+#include "common/ComponentName.h"
 #include "solver/Stamps.h"
 #include "solver/ElementMath.h"
 
@@ -260,7 +261,7 @@ void TSolverBranch::Prepare() {
     case cnTACSCAP:
         // Left out of the run, which goes on without them.
         if (!noModelWarned_)
-            LogWarning("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " of kind " + LibraryName() +
+            LogWarning("Component " + common::IdOrNoId(Id) + " of kind " + LibraryName() +
                        " has no model in the built-in solver and is left out.");
         noModelWarned_ = true;
         break;

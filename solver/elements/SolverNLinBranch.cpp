@@ -1,5 +1,6 @@
 #include "SolverNLinBranch.h"
 
+#include "common/ComponentName.h"
 #include "solver/Stamps.h"
 #include "transformers/XfmrUtility.h"
 #include "solver/ElementMath.h"
@@ -84,8 +85,9 @@ bool TSolverNLinBranch::GappedArrester() const { return Kind == cnMOVN && DataCo
 bool TSolverNLinBranch::TimeVarying() const { return Kind == cnNLINR_T || Kind == cnNLRES91; }
 
 void TSolverNLinBranch::Refuse(const std::string& why) const {
-    throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " (" +
-                       (supportName_.empty() ? std::string(CompNameText(Kind)) : supportName_) + "): " + why + ".");
+    throw ESolverError("Component " +
+                       common::ComponentHead(Id, supportName_.empty() ? std::string(CompNameText(Kind)) : supportName_) +
+                       ": " + why + ".");
 }
 
 double TSolverNLinBranch::ResistanceAt(double t) const {
@@ -185,7 +187,7 @@ void TSolverNLinBranch::Prepare() {
     std::fill(Segment.begin(), Segment.end(), 0);
     if (!ModelledKind()) {
         if (!noModelWarned_)
-            LogWarning("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " of kind " + LibraryName() +
+            LogWarning("Component " + common::IdOrNoId(Id) + " of kind " + LibraryName() +
                        " has no model in the built-in solver and is left out.");
         noModelWarned_ = true;
         return;

@@ -1,5 +1,6 @@
 #include "SolverSource.h"
 
+#include "common/ComponentName.h"
 #include "solver/Stamps.h"
 #include "solver/ElementMath.h"
 #include "numerics/SurgeFit.h"
@@ -362,8 +363,7 @@ double TSolverSource::Control(int position) const {
 }
 
 void TSolverSource::Refuse(const std::string& why) const {
-    throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + " (" + supportName_ + "): " + why +
-                       ".");
+    throw ESolverError("Component " + common::ComponentHead(Id, supportName_) + ": " + why + ".");
 }
 
 void TSolverSource::Prepare() {

@@ -1,4 +1,5 @@
 #include "SolverSwitch.h"
+#include "common/ComponentName.h"
 #include "solver/ElementMath.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ void TSolverSwitch::TakeLibraryForm(TDrawnData& comp) {
         const int phase = RoundHalfEven(chosen);
         const int phases = static_cast<int>(node.PhaseNames.size());
         if (phase < 1 || phase > phases)
-            throw ESolverError("Phase selector " + (comp.Id.empty() ? std::string("(no Id)") : comp.Id) +
+            throw ESolverError("Phase selector " + common::IdOrNoId(comp.Id) +
                                " (SELECTN): the phase it selects, " + DefaultFloat(chosen) +
                                ", is not one of the " + std::to_string(phases) + " phases of its node " +
                                node.Terminal + ".");
@@ -159,7 +160,7 @@ void TSolverSwitch::Prepare() {
     studyTime_ = t;
     const bool stat = Kind == cnSW_STAT;
     const std::string text = std::string(stat ? "Statistic" : "Systematic") + " switch " +
-                             (Id.empty() ? std::string("(no Id)") : Id) + " (" + GetNodeName(1) + "-" +
+                             common::IdOrNoId(Id) + " (" + GetNodeName(1) + "-" +
                              GetNodeName(2) + ") " + (StudyOpens() ? "opens" : "closes") + " at " +
                              DefaultFloat(t) + " s" +
                              (slave_ ? ", its master's time plus its own"

@@ -1,4 +1,5 @@
 #include "SolverTACS.h"
+#include "common/ComponentName.h"
 #include "solver/ElementMath.h"
 
 #include <algorithm>
@@ -319,7 +320,7 @@ void TSolverTACS::MakeLimits(const TDrawnData& comp) {
 std::string TSolverTACS::BlockName() const {
     if (SupportName.empty() && Id.empty() && NodeCount() > 0)
         return "Control signal " + NodeRefs.front()->Name;
-    return "Control block " + (Id.empty() ? std::string("(no Id)") : Id) + " (" + SupportName + ")";
+    return "Control block " + common::ComponentHead(Id, SupportName);
 }
 
 void TSolverTACS::DataFault(int item, const std::string& what) const {

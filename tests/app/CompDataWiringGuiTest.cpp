@@ -15,9 +15,9 @@
 #include "runs/gui/MyChart.h"
 #include "tests/app/MainWindowFixture.h"
 #include "transformers/bctran/BctranComp.h"
-#include "transformers/bctran/gui/BcTranForm.h"
+#include "dialogs/bctran/gui/BcTranForm.h"
 #include "transformers/hybrid/XfmrComp.h"
-#include "transformers/hybrid/gui/XfmrForm.h"
+#include "dialogs/hybrid/gui/XfmrForm.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>

@@ -58,11 +58,11 @@ struct Check {
     std::map<int, double> data;
     // Relative to the largest voltage of the case.
     double tolerance = 1e-6;
-    // Set when a road refuses the member or the roads are known to differ:
-    // the ruling, which the test holds to.
+    // Set when a road refuses the member: the ruling, which the test holds
+    // to.
     const char* ruling = nullptr;
     // With a ruling, what the roads do.
-    enum Roads { BothRefuse, SolverRefuses, Differ };
+    enum Roads { BothRefuse, SolverRefuses };
     Roads roads = BothRefuse;
     // The characteristic of a nonlinear member, x and y by turns.
     std::vector<double> points = {};
@@ -285,14 +285,6 @@ const std::vector<Named>& NotCompared()
 constexpr double kDt = 1e-5;
 constexpr int kSteps = 2;
 
-std::string Fmt(double x)
-{
-    std::ostringstream s;
-    s.precision(17);
-    s << x;
-    return s.str();
-}
-
 struct Case {
     std::string id;
     std::string member;
@@ -511,9 +503,9 @@ TEST_F(DeckSteadyState, EveryMemberHasOneSteadyStateOnBothRoads)
         const bool runRefused = !k.result.Refused.empty() || k.result.Failed;
         const bool deckRefused = !deck.refused.empty();
         const std::string label = k.member + (k.typed ? " typed" : " defaults");
-        if (!k.check->ruling || k.check->roads == Check::Differ)
+        if (!k.check->ruling)
             all.insert(label);
-        if (k.check->ruling && k.check->roads != Check::Differ) {
+        if (k.check->ruling) {
             const bool both = k.check->roads == Check::BothRefuse;
             EXPECT_TRUE(runRefused && deckRefused == both)
                 << k.member << (both ? " should be refused on both roads (" : " should be refused by the solver alone (")
@@ -545,8 +537,6 @@ TEST_F(DeckSteadyState, EveryMemberHasOneSteadyStateOnBothRoads)
         std::ostringstream line;
         line.precision(2);
         line << w;
-        if (k.check->ruling)
-            line << " (ruling: " << k.check->ruling << ")";
         report[k.family->name][label] = line.str();
     }
     for (const auto& [family, lines] : report) {
@@ -592,7 +582,7 @@ TEST_F(DeckSteadyState, EveryMemberScansAsItsDeckReadsAtEveryFrequency)
     int serial = 0;
     for (const Family& f : Families())
         for (const Check& c : f.checks) {
-            if (c.ruling && c.roads != Check::Differ)
+            if (c.ruling)
                 continue;
             const Check* check = &c;
             if (const auto r = resistances.find(c.member); r != resistances.end()) {

@@ -35,13 +35,6 @@ using namespace librun;
 
 namespace {
 
-std::string Fmt(double x) {
-    std::ostringstream s;
-    s.precision(17);
-    s << x;
-    return s.str();
-}
-
 struct OrderCase {
     const char* name;
     // The circuit drawn with the solver's members; `ref` gets the lines

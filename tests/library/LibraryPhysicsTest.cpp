@@ -408,13 +408,6 @@ const std::vector<Unchecked>& NotChecked() {
     return list;
 }
 
-std::string Fmt(double x) {
-    std::ostringstream s;
-    s.precision(17);
-    s << x;
-    return s.str();
-}
-
 // The harness and the member of one check, built as a circuit and written
 // for the reference.
 struct Case {

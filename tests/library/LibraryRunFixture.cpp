@@ -13,6 +13,7 @@
 #include "transformers/hybrid/XfmrComp.h"
 #include "tests/support/TestFiles.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -151,6 +152,13 @@ RunResult Circuit::Run(double dt, int steps, solver::TRunSettings s) {
     r.Rows = run->ResultRows;
     r.Values = run->Results;
     return r;
+}
+
+std::string Fmt(double x)
+{
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", x);
+    return b;
 }
 
 } // namespace librun

@@ -76,4 +76,8 @@ private:
     int made_ = 0;
 };
 
+// Every digit of a double, as the reference scripts and the walks' reports
+// write numbers.
+std::string Fmt(double x);
+
 } // namespace librun

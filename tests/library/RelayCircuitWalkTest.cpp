@@ -40,14 +40,6 @@ protected:
     static void TearDownTestSuite() { CloseLibrary(); }
 };
 
-std::string Num(double x)
-{
-    std::ostringstream o;
-    o.precision(17);
-    o << x;
-    return o.str();
-}
-
 // A multiphase member drawn with three phases.
 TRorazodComp* Three(Circuit& c, const char* member, const std::vector<std::string>& nodes,
                     const std::map<int, double>& data = {})
@@ -110,7 +102,7 @@ std::string Keys(const std::vector<std::pair<const char*, double>>& keys)
 {
     std::string s;
     for (const auto& [k, v] : keys)
-        s += std::string(" ") + k + "=" + Num(v);
+        s += std::string(" ") + k + "=" + Fmt(v);
     return s;
 }
 
@@ -144,7 +136,7 @@ void Overcurrent(std::vector<WalkCase>& all)
         for (const double m : kMultiples) {
             WalkCase c;
             c.relay = s.relay;
-            c.what = std::string(s.name) + " at " + Num(m) + " times pick-up";
+            c.what = std::string(s.name) + " at " + Fmt(m) + " times pick-up";
             const double i0 = 0.5 * s.pick * std::sqrt(2.0), i1 = m * s.pick * std::sqrt(2.0);
             const double rl = e / i0, rf = e / (i1 - i0);
             c.dt = s.dt;
@@ -209,7 +201,7 @@ void Voltage(std::vector<WalkCase>& all)
             const double pick1 = s.v[1] / 100 * vn;
             WalkCase c;
             c.relay = s.relay;
-            c.what = std::string(s.name) + " at " + Num(m) + " times pick-up";
+            c.what = std::string(s.name) + " at " + Fmt(m) + " times pick-up";
             double a0 = vn, a1 = 0;
             std::function<void(Circuit&)> net;
             if (under) {
@@ -268,7 +260,7 @@ void Frequency(std::vector<WalkCase>& all)
         for (const double f : s.f) {
             WalkCase c;
             c.relay = "W1RELAY81";
-            c.what = std::string(s.name) + " at " + Num(f) + " Hz";
+            c.what = std::string(s.name) + " at " + Fmt(f) + " Hz";
             c.dt = 2e-5;
             c.tEnd = 0.65;
             const Settings data = s.data;
@@ -314,13 +306,13 @@ void Distance(std::vector<WalkCase>& all)
     std::string quadTypedShapes;
     for (int k = 0; k < 24; ++k) {
         quadTyped[4 + k] = tq[k];
-        quadTypedShapes += (k ? "," : "") + Num(tq[k]);
+        quadTypedShapes += (k ? "," : "") + Fmt(tq[k]);
     }
     // The library's circles: centres on the angle of (1, 5), radii 5, 10, 15.
     const double phi = std::atan2(5.0, 1.0);
     std::string circDefaults;
     for (const double r : {5.0, 10.0, 15.0})
-        circDefaults += (circDefaults.empty() ? "" : ",") + Num(std::cos(phi) * r) + "," + Num(std::sin(phi) * r) + "," + Num(r);
+        circDefaults += (circDefaults.empty() ? "" : ",") + Fmt(std::cos(phi) * r) + "," + Fmt(std::sin(phi) * r) + "," + Fmt(r);
     const Settings circTyped = {{1, 0.02}, {2, 0.2}, {3, 0.4}, {4, 1},  {5, 2},  {6, 2},  {7, 2},
                                 {8, 4},    {9, 4},   {10, 3},  {11, 6}, {12, 7}, {13, 1}, {14, 5}};
     const std::string circTypedShapes = "1,2,2,2,4,4,3,6,7";
@@ -338,7 +330,7 @@ void Distance(std::vector<WalkCase>& all)
         for (const auto& [r, x] : s.points) {
             WalkCase c;
             c.relay = s.relay;
-            c.what = std::string(s.name) + " at R = " + Num(r) + ", X = " + Num(x);
+            c.what = std::string(s.name) + " at R = " + Fmt(r) + ", X = " + Fmt(x);
             c.dt = 1e-3;
             c.tEnd = 0.8;
             const Settings data = s.data;
@@ -410,8 +402,8 @@ void EarthFault(std::vector<WalkCase>& all)
             const double rf = -zr + std::sqrt(std::max(e * e / (target * target) - zx * zx, 0.0));
             WalkCase c;
             c.relay = "W1RELAY67N";
-            c.what = std::string(s.name) + ": Zs at " + Num(p.angle) + " degrees, " + (p.dir > 0 ? "towards" : "away from") +
-                     " the fault, " + Num(p.times) + " times pick-up";
+            c.what = std::string(s.name) + ": Zs at " + Fmt(p.angle) + " degrees, " + (p.dir > 0 ? "towards" : "away from") +
+                     " the fault, " + Fmt(p.times) + " times pick-up";
             c.dt = 1e-4;
             c.tEnd = 0.5;
             c.latch = true;
@@ -479,7 +471,7 @@ void Differential(std::vector<WalkCase>& all)
         for (const auto& [rload, rf] : grid) {
             WalkCase c;
             c.relay = s.relay;
-            c.what = std::string(s.name) + ": load " + Num(rload) + " ohm, fault " + Num(rf) + " ohm";
+            c.what = std::string(s.name) + ": load " + Fmt(rload) + " ohm, fault " + Fmt(rf) + " ohm";
             c.dt = 1e-4;
             c.tEnd = 0.1;
             const Settings data = s.data;
@@ -550,7 +542,7 @@ void InstantaneousDifferential(std::vector<WalkCase>& all)
             const double a = m * pick;
             WalkCase c;
             c.relay = "W1RELAY87TT";
-            c.what = std::string(s.name) + " at " + Num(m) + " times pick-up";
+            c.what = std::string(s.name) + " at " + Fmt(m) + " times pick-up";
             c.dt = 1e-4;
             c.tEnd = 0.3;
             const Settings data = s.data;

@@ -35,12 +35,6 @@ using namespace librun;
 
 namespace {
 
-std::string Num(double x) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", x);
-    return b;
-}
-
 // A member as drawn, and what the reference reads of it (its branch laws
 // and sources in the reference's terms, SI units).
 struct Part {
@@ -56,26 +50,26 @@ struct Part {
 std::string Ground(const std::string& n) { return n.empty() ? "0" : n; }
 
 Part Res(const std::string& a, const std::string& b, double ohm) {
-    return {"RESISTOR", {a, b}, {{1, ohm}}, {"R " + Ground(a) + " " + Ground(b) + " " + Num(ohm)}};
+    return {"RESISTOR", {a, b}, {{1, ohm}}, {"R " + Ground(a) + " " + Ground(b) + " " + Fmt(ohm)}};
 }
 Part Ind(const std::string& a, const std::string& b, double mh) {
-    return {"INDUCTOR", {a, b}, {{1, mh}}, {"L " + Ground(a) + " " + Ground(b) + " " + Num(mh * 1e-3)}};
+    return {"INDUCTOR", {a, b}, {{1, mh}}, {"L " + Ground(a) + " " + Ground(b) + " " + Fmt(mh * 1e-3)}};
 }
 Part Cap(const std::string& a, const std::string& b, double uf) {
-    return {"CAPACITO", {a, b}, {{1, uf}}, {"C " + Ground(a) + " " + Ground(b) + " " + Num(uf * 1e-6)}};
+    return {"CAPACITO", {a, b}, {{1, uf}}, {"C " + Ground(a) + " " + Ground(b) + " " + Fmt(uf * 1e-6)}};
 }
 Part Rlc(const std::string& a, const std::string& b, double ohm, double mh, double uf) {
     return {"RLC", {a, b}, {{1, ohm}, {2, mh}, {3, uf}},
-            {"RLC " + Ground(a) + " " + Ground(b) + " " + Num(ohm) + " " + Num(mh * 1e-3) + " " + Num(uf * 1e-6)}};
+            {"RLC " + Ground(a) + " " + Ground(b) + " " + Fmt(ohm) + " " + Fmt(mh * 1e-3) + " " + Fmt(uf * 1e-6)}};
 }
 Part Pqu(const std::string& a, const std::string& b, double p, double q, double u) {
     return {"PQU", {a, b}, {{1, p}, {2, q}, {3, u}},
-            {"PQU " + Ground(a) + " " + Ground(b) + " " + Num(p) + " " + Num(q) + " " + Num(u)}};
+            {"PQU " + Ground(a) + " " + Ground(b) + " " + Fmt(p) + " " + Fmt(q) + " " + Fmt(u)}};
 }
 std::string Src(bool voltage, const std::string& a, const std::string& b, double amp, double hz, double deg,
                 double start, double stop) {
-    return std::string(voltage ? "V " : "I ") + Ground(a) + " " + Ground(b) + " " + Num(amp) + " " + Num(hz) + " " +
-           Num(deg) + " " + Num(start) + " " + Num(stop);
+    return std::string(voltage ? "V " : "I ") + Ground(a) + " " + Ground(b) + " " + Fmt(amp) + " " + Fmt(hz) + " " +
+           Fmt(deg) + " " + Fmt(start) + " " + Fmt(stop);
 }
 // AC1PH: 1 type (-1 current), 2 amplitude, 3 frequency, 4 angle, 5 A1 (0:
 // degrees), 6 start, 7 stop.
@@ -557,25 +551,25 @@ struct FlowCase {
 
 // A line of R and L (mH) between two buses, its current recorded.
 Part Line(const std::string& a, const std::string& b, double ohm, double mh) {
-    return {"RLC", {a, b}, {{1, ohm}, {2, mh}, {3, 0}}, {"line " + a + " " + b + " " + Num(ohm) + " " + Num(mh * 1e-3)}};
+    return {"RLC", {a, b}, {{1, ohm}, {2, mh}, {3, 0}}, {"line " + a + " " + b + " " + Fmt(ohm) + " " + Fmt(mh * 1e-3)}};
 }
 Part Slack(const std::string& at, double volts, double deg) {
-    return {"AC1PH", {at}, {{1, 0}, {2, volts}, {3, 50}, {4, deg}, {6, -1}}, {"slack " + at + " " + Num(volts) + " " + Num(deg)}};
+    return {"AC1PH", {at}, {{1, 0}, {2, volts}, {3, 50}, {4, deg}, {6, -1}}, {"slack " + at + " " + Fmt(volts) + " " + Fmt(deg)}};
 }
 // LF_PQ: P and Q in MW and MVAr, the voltage range in kV; LF_UP: U in kV,
 // P; LF_TQ: the angle, Q. One phase; the voltage buses with sources of
 // their own.
 Part BusPQ(const std::string& at, double mw, double mvar, double umin = 9, double umax = 11) {
     return {"LF_PQ", {at}, {{1, mw}, {2, mvar}, {3, 1}, {4, 0}, {5, umin}, {6, umax}},
-            {"pq " + at + " " + Num(mw * 1e6) + " " + Num(mvar * 1e6)}};
+            {"pq " + at + " " + Fmt(mw * 1e6) + " " + Fmt(mvar * 1e6)}};
 }
 Part BusUP(const std::string& at, double kv, double mw, double phimin = 0, double phimax = 0) {
     return {"LF_UP", {at}, {{1, kv}, {2, mw}, {3, 1}, {4, 1}, {5, phimin}, {6, phimax}},
-            {"pv " + at + " " + Num(kv * 1e3) + " " + Num(mw * 1e6)}};
+            {"pv " + at + " " + Fmt(kv * 1e3) + " " + Fmt(mw * 1e6)}};
 }
 Part BusTQ(const std::string& at, double deg, double mvar, double umin = 9, double umax = 11) {
     return {"LF_TQ", {at}, {{1, deg}, {2, mvar}, {3, 1}, {4, 1}, {5, umin}, {6, umax}},
-            {"tq " + at + " " + Num(deg) + " " + Num(mvar * 1e6)}};
+            {"tq " + at + " " + Fmt(deg) + " " + Fmt(mvar * 1e6)}};
 }
 
 // The phasor (peak, x(t) = Re(X e^(jwt))) of the first period of 50 Hz.

@@ -8,8 +8,10 @@ under "## Floors": folder, floor, libraries, may include) and the quoted
 #include lines of every C/C++ file under ROOT. Fails, naming file, line and
 include, where a folder includes one that the table does not let it include
 (its own files, the folders it lists, and what those list in turn), where a
-folder with source files has no row, or where a row lists a folder that is
-not on a lower floor. ROOT defaults to the project root.
+folder with source files has no row, where a row lists a folder that is
+not on a lower floor, or where the rows let two top-level folders reach each
+other (a GUI folder kept under a library folder it stands far above). ROOT
+defaults to the project root.
 """
 import os
 import re
@@ -87,6 +89,33 @@ class Table:
                 elif self.rows[m][0] >= floor:
                     out.append(f"ARCHITECTURE.md: {folder}/ (floor {floor}) may include {m}/, "
                                f"which stands on floor {self.rows[m][0]}, not below it")
+        out.extend(self.top_level_circles())
+        return out
+
+    def top_level_circles(self):
+        """One fault per pair of top-level folders whose rows reach each other."""
+        top = lambda f: f.split("/")[0]
+        arrows = {}  # (from top, to top) -> the first row that makes it
+        for folder, (_, may) in sorted(self.rows.items()):
+            for m in may or []:
+                if top(m) != top(folder):
+                    arrows.setdefault((top(folder), top(m)), (folder, m))
+        reach = {}
+        for a, b in arrows:
+            reach.setdefault(a, set()).add(b)
+        changed = True
+        while changed:
+            changed = False
+            for a in list(reach):
+                more = set().union(*(reach.get(b, set()) for b in reach[a])) - reach[a]
+                if more:
+                    reach[a] |= more
+                    changed = True
+        out = []
+        for (a, b), (folder, m) in sorted(arrows.items()):
+            if a < b and a in reach.get(b, set()):
+                out.append(f"ARCHITECTURE.md: the top-level folders {a}/ and {b}/ reach each other "
+                           f"({folder}/ may include {m}/)")
         return out
 
 

@@ -75,6 +75,14 @@ class FloorsCheck(unittest.TestCase):
         self.assertEqual(rc, 1)
         self.assertIn("a/ (floor 1) may include b/, which stands on floor 2", out)
 
+    def test_top_level_folders_that_reach_each_other_fail(self):
+        # Each row keeps the floors; the GUI folder under b/ makes the circle.
+        table = ("## Floors\n\n| folder | floor | libraries | may include |\n|---|---|---|---|\n"
+                 "| `b/` | 1 | `b` | - |\n| `a/` | 2 | `a` | `b/` |\n| `b/gui/` | 3 | `bgui` | `a/` |\n")
+        rc, out = run({}, table)
+        self.assertEqual(rc, 1)
+        self.assertIn("the top-level folders a/ and b/ reach each other (a/ may include b/)", out)
+
 
 if __name__ == "__main__":
     unittest.main()

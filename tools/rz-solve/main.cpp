@@ -21,6 +21,7 @@
 // recorded row and whose line on stderr names what ended it and when.
 // Status 2: bad usage.
 #include "transformers/bctran/BctranComp.h"
+#include "common/ComponentName.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "settings/Settings.h"
 #include "editor/CircuitDocument.h"
@@ -245,7 +246,7 @@ static int run(int argc, char** argv) {
                     std::string line = w->ResultLine(run.RunNo);
                     for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;)
                         line.replace(at, 2, "; ");
-                    writerLines.push_back(w->Model + " " + (w->Id.empty() ? "(no Id)" : w->Id) + ": " + line);
+                    writerLines.push_back(w->Model + " " + common::IdOrNoId(w->Id) + ": " + line);
                 }
             if (run.Stopped)
                 notes.push_back(which + "stopped at " + (run.Settings.SimType == 1 ? "f = " : "t = ") +

@@ -1,6 +1,7 @@
 #include "transformers/bctran/BctranPunch.h"
 
-#include "numerics/SymmetricSpread.h"
+#include "numerics/NumberText.h"
+#include "numerics/EnergyCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,16 +16,8 @@ namespace bctranpunch {
 
 // A punch holds one transformer of at most three windings and phases.
 constexpr int kMostConductors = 9;
-// Rounding leaves a semi-definite matrix's zero eigenvalues a few ulps off,
-// relative to its largest.
-constexpr double kEnergySlack = 1e-9;
 
-std::string Num(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
+std::string Num(double v) { return numtext::Significant(v, 10); }
 
 std::string_view Columns(std::string_view line, std::size_t first, std::size_t last)
 {
@@ -213,9 +206,10 @@ std::optional<std::string> BctranPunchFault(std::string_view text,
                    Num(m.X[k]) + ": a winding's self value must lie above 0";
     }
     for (const auto& [v, name] : {std::pair{&m.R, "resistance [R]"}, std::pair{&m.X, xName}}) {
-        const TSymmetricSpread spread = SymmetricSpread(*v, m.Order);
-        if (spread.Smallest < -kEnergySlack * spread.Largest)
-            return std::string("the punch file's ") + name + " has the negative eigenvalue " + Num(spread.Smallest) +
+        // A punch writes one triangle: the matrices are symmetric as read.
+        const TEnergyFault f = EnergyFault(*v, m.Order, -1);
+        if (f)
+            return std::string("the punch file's ") + name + " has the negative eigenvalue " + Num(f.Smallest) +
                    ": the transformer would make energy";
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "transformers/bctran/BctranRun.h"
 
+#include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "services/BoundedFile.h"
 #include "services/CardFields.h"
@@ -291,7 +292,7 @@ bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRo
             // punch of comments only, or one of numbers that are none, is a
             // failed run, and the earlier model text stays.
             if (const auto fault = bctranrun::punchFault(text, source)) {
-                target.PunchFault = "Component " + (target.Id.isEmpty() ? std::string("(no Id)") : target.Id.toStdString()) +
+                target.PunchFault = "Component " + common::IdOrNoId(target.Id.toStdString()) +
                                     ": " + *fault + " (" + punch.toStdString() + ")";
                 if (verbose && ui_)
                     ShowError2(*ui_, QStringLiteral("Error in generating the BCTRAN punch file located in ") + folder,

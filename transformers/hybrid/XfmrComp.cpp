@@ -23,6 +23,7 @@
 #include <array>
 #include <bitset>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 
 namespace rz {
@@ -102,6 +103,110 @@ void writeInt(QXmlStreamWriter& w, const char* name, int v)
 }
 
 int pairCount(int windings) { return windings * (windings - 1) / 2; }
+
+// The attributes and children of an "XFMR" element into x; an attribute
+// left out takes the component's item `dv` gives.
+void readXfmrElement(QXmlStreamReader& e, tXFMR& x, const std::function<double(int)>& dv)
+{
+    const QXmlStreamAttributes a = e.attributes();
+    auto& t = x.TestReport;
+    x.NumPhases = intAttr<uint8_t>(a, "NumPhases", 3);
+    x.NumWindings = intAttr<uint8_t>(a, "NumWindings", 2);
+    x.Freq = requiredReal(a, "Freq", "XFMR");
+    t.ExcitationAt = intAttr<uint8_t>(a, "ExcitationAt", 0);
+    x.ExtNeutral = XmlBool(a, "ExtNeutral", false);
+    x.HideCoreNodes = requiredBool(a, "HideCore");
+    x.LBasedOn = intAttr<tBasedOn>(a, "LBasedOn", 1);
+    x.RBasedOn = intAttr<tBasedOn>(a, "RBasedOn", 1);
+    x.CBasedOn = intAttr<tBasedOn>(a, "CBasedOn", 1);
+    x.CoreBasedOn = intAttr<tBasedOn>(a, "CoreBasedOn", 1);
+    t.AverageCurrents = true;
+    size_t windings = 0, short1 = 0, short0 = 0, open1 = 0, open0 = 0;
+    const auto readShort = [&](const QXmlStreamAttributes& s, transformers::tShortCirRec& rec) {
+        rec.Impedance = XmlDouble(s, "Zpc", dv(11));
+        rec.BasePower = XmlDouble(s, "MVA", dv(12));
+        rec.Losses = XmlDouble(s, "kW", dv(13));
+    };
+    const auto readOpen = [&](const QXmlStreamAttributes& s, transformers::tOpenCirRec& rec) {
+        rec.Voltage = XmlDouble(s, "Vpc", 100);
+        rec.Curr[0] = XmlDouble(s, "Ipc", dv(9));
+        rec.Losses = XmlDouble(s, "kW", dv(10));
+    };
+    // Children past the room of their table are ignored.
+    while (e.readNextStartElement()) {
+        const QXmlStreamAttributes s = e.attributes();
+        const auto name = e.name();
+        if (name == QLatin1String("winding") && windings < 6) {
+            const size_t w = windings++;
+            x.Ur[w] = XmlDouble(s, "kV", dv(int(w) + 1));
+            x.Sr[w] = XmlDouble(s, "MVA", dv(int(w) + 5));
+            x.Coupl[w] = intAttr<uint8_t>(s, "Coupl", 0);
+            x.PhaseShift[w] = float(XmlDouble(s, "Shift", 0));
+        } else if (name == QLatin1String("core")) {
+            auto& c = x.Core;
+            x.TypeOfCore = intAttr<uint8_t>(s, "Type", int(requiredReal(s, "Type", "core")));
+            c.FinalSlopeInductance = float(XmlDouble(s, "Linf", 0));
+            c.HystLoss = float(XmlDouble(s, "HystPC", 50));
+            c.CurrentOutput = intAttr<uint8_t>(s, "CurrentOutput", 0);
+            c.FluxOutput = intAttr<uint8_t>(s, "FluxOutput", 0);
+            c.LaUnits = s.value(QLatin1String("LinfUnit")) == QLatin1String("pu");
+            c.ZeroInductance = float(XmlDouble(s, "Lzero", 0));
+            static const char* const kRel[3][2] = {{"RelYokeArea", "RelYokeLength"},
+                                                   {"RelOuterLegArea", "RelOuterLegLength"},
+                                                   {"RelLimbArea", "RelLimbLength"}};
+            for (int k = 0; k < 3; ++k)
+                if (x.TypeOfCore > k) {
+                    c.CoreRelDim[size_t(k)].Area = XmlDouble(s, kRel[k][0], dv(18 + 2 * k));
+                    c.CoreRelDim[size_t(k)].Length = XmlDouble(s, kRel[k][1], dv(19 + 2 * k));
+                }
+        } else if (name == QLatin1String("short1") && short1 < t.ShortPos.size()) {
+            readShort(s, t.ShortPos[short1++]);
+        } else if (name == QLatin1String("short0") && short0 < t.ShortZero.size()) {
+            readShort(s, t.ShortZero[short0++]);
+            t.ZeroLAvail = true;
+        } else if (name == QLatin1String("open1") && open1 < t.OpenPos.size()) {
+            readOpen(s, t.OpenPos[open1++]);
+            t.nop = uint8_t(open1);
+        } else if (name == QLatin1String("open0") && open0 < t.OpenZero.size()) {
+            readOpen(s, t.OpenZero[open0++]);
+            t.ZeroCoreAvail = true;
+            t.noz = uint8_t(open0);
+        }
+        e.skipCurrentElement();
+    }
+}
+
+// The form carries no winding positions: windings it adds to those the
+// record placed lie outside them, in their order.
+void placeAddedWindings(tXFMR& x)
+{
+    const int n = std::min<int>(x.NumWindings, 6);
+    std::bitset<7> used;
+    bool sequence = true;
+    for (int w = 0; w < n; ++w) {
+        const int p = x.WindingNo[size_t(w)];
+        sequence = sequence && p >= 1 && p <= n && !used.test(size_t(p));
+        if (p >= 1 && p <= 6)
+            used.set(size_t(p));
+    }
+    if (!sequence) {
+        std::bitset<7> taken;
+        for (int w = 0; w < n; ++w) {
+            const int p = x.WindingNo[size_t(w)];
+            if (p >= 1 && p <= n && !taken.test(size_t(p)))
+                taken.set(size_t(p));
+            else
+                x.WindingNo[size_t(w)] = 0;
+        }
+        for (int w = 0, next = 1; w < n; ++w)
+            if (x.WindingNo[size_t(w)] == 0) {
+                while (taken.test(size_t(next)))
+                    ++next;
+                x.WindingNo[size_t(w)] = uint8_t(next);
+                taken.set(size_t(next));
+            }
+    }
+}
 
 } // namespace
 
@@ -249,107 +354,12 @@ void TRorazodXFMR::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport&
         // stand under what the element gives.
         if (Record.NumPhases == 0 && Record.NumWindings == 0)
             x = TypicalRecord();
-        const QXmlStreamAttributes a = e.attributes();
-        auto& t = x.TestReport;
-        x.NumPhases = intAttr<uint8_t>(a, "NumPhases", 3);
-        x.NumWindings = intAttr<uint8_t>(a, "NumWindings", 2);
-        x.Freq = requiredReal(a, "Freq", "XFMR");
-        t.ExcitationAt = intAttr<uint8_t>(a, "ExcitationAt", 0);
-        x.ExtNeutral = XmlBool(a, "ExtNeutral", false);
-        x.HideCoreNodes = requiredBool(a, "HideCore");
-        x.LBasedOn = intAttr<tBasedOn>(a, "LBasedOn", 1);
-        x.RBasedOn = intAttr<tBasedOn>(a, "RBasedOn", 1);
-        x.CBasedOn = intAttr<tBasedOn>(a, "CBasedOn", 1);
-        x.CoreBasedOn = intAttr<tBasedOn>(a, "CoreBasedOn", 1);
-        t.AverageCurrents = true;
-        size_t windings = 0, short1 = 0, short0 = 0, open1 = 0, open0 = 0;
-        const auto dv = [this](int n) { return GetDataValue(n); };
-        const auto readShort = [&](const QXmlStreamAttributes& s, transformers::tShortCirRec& rec) {
-            rec.Impedance = XmlDouble(s, "Zpc", dv(11));
-            rec.BasePower = XmlDouble(s, "MVA", dv(12));
-            rec.Losses = XmlDouble(s, "kW", dv(13));
-        };
-        const auto readOpen = [&](const QXmlStreamAttributes& s, transformers::tOpenCirRec& rec) {
-            rec.Voltage = XmlDouble(s, "Vpc", 100);
-            rec.Curr[0] = XmlDouble(s, "Ipc", dv(9));
-            rec.Losses = XmlDouble(s, "kW", dv(10));
-        };
-        // Children past the room of their table are ignored.
-        while (e.readNextStartElement()) {
-            const QXmlStreamAttributes s = e.attributes();
-            const auto name = e.name();
-            if (name == QLatin1String("winding") && windings < 6) {
-                const size_t w = windings++;
-                x.Ur[w] = XmlDouble(s, "kV", dv(int(w) + 1));
-                x.Sr[w] = XmlDouble(s, "MVA", dv(int(w) + 5));
-                x.Coupl[w] = intAttr<uint8_t>(s, "Coupl", 0);
-                x.PhaseShift[w] = float(XmlDouble(s, "Shift", 0));
-            } else if (name == QLatin1String("core")) {
-                auto& c = x.Core;
-                x.TypeOfCore = intAttr<uint8_t>(s, "Type", int(requiredReal(s, "Type", "core")));
-                c.FinalSlopeInductance = float(XmlDouble(s, "Linf", 0));
-                c.HystLoss = float(XmlDouble(s, "HystPC", 50));
-                c.CurrentOutput = intAttr<uint8_t>(s, "CurrentOutput", 0);
-                c.FluxOutput = intAttr<uint8_t>(s, "FluxOutput", 0);
-                c.LaUnits = s.value(QLatin1String("LinfUnit")) == QLatin1String("pu");
-                c.ZeroInductance = float(XmlDouble(s, "Lzero", 0));
-                static const char* const kRel[3][2] = {{"RelYokeArea", "RelYokeLength"},
-                                                       {"RelOuterLegArea", "RelOuterLegLength"},
-                                                       {"RelLimbArea", "RelLimbLength"}};
-                for (int k = 0; k < 3; ++k)
-                    if (x.TypeOfCore > k) {
-                        c.CoreRelDim[size_t(k)].Area = XmlDouble(s, kRel[k][0], dv(18 + 2 * k));
-                        c.CoreRelDim[size_t(k)].Length = XmlDouble(s, kRel[k][1], dv(19 + 2 * k));
-                    }
-            } else if (name == QLatin1String("short1") && short1 < t.ShortPos.size()) {
-                readShort(s, t.ShortPos[short1++]);
-            } else if (name == QLatin1String("short0") && short0 < t.ShortZero.size()) {
-                readShort(s, t.ShortZero[short0++]);
-                t.ZeroLAvail = true;
-            } else if (name == QLatin1String("open1") && open1 < t.OpenPos.size()) {
-                readOpen(s, t.OpenPos[open1++]);
-                t.nop = uint8_t(open1);
-            } else if (name == QLatin1String("open0") && open0 < t.OpenZero.size()) {
-                readOpen(s, t.OpenZero[open0++]);
-                t.ZeroCoreAvail = true;
-                t.noz = uint8_t(open0);
-            }
-            e.skipCurrentElement();
-        }
+        readXfmrElement(e, x, [this](int n) { return GetDataValue(n); });
     });
     // Without an "XFMR" child the record stays as it was.
     if (!found)
         return;
-    // The form carries no winding positions: windings it adds to those the
-    // record placed lie outside them, in their order.
-    {
-        const int n = std::min<int>(x.NumWindings, 6);
-        std::bitset<7> used;
-        bool sequence = true;
-        for (int w = 0; w < n; ++w) {
-            const int p = x.WindingNo[size_t(w)];
-            sequence = sequence && p >= 1 && p <= n && !used.test(size_t(p));
-            if (p >= 1 && p <= 6)
-                used.set(size_t(p));
-        }
-        if (!sequence) {
-            std::bitset<7> taken;
-            for (int w = 0; w < n; ++w) {
-                const int p = x.WindingNo[size_t(w)];
-                if (p >= 1 && p <= n && !taken.test(size_t(p)))
-                    taken.set(size_t(p));
-                else
-                    x.WindingNo[size_t(w)] = 0;
-            }
-            for (int w = 0, next = 1; w < n; ++w)
-                if (x.WindingNo[size_t(w)] == 0) {
-                    while (taken.test(size_t(next)))
-                        ++next;
-                    x.WindingNo[size_t(w)] = uint8_t(next);
-                    taken.set(size_t(next));
-                }
-        }
-    }
+    placeAddedWindings(x);
     try {
         transformers::CheckXfmr(x);
     } catch (const transformers::ERecordError& err) {

@@ -1,9 +1,10 @@
 #include "transformers/hybrid/XfmrModel.h"
 
+#include "numerics/NumberText.h"
 #include "transformers/hybrid/XfmrCore.h"
 #include "transformers/TransformerChecks.h"
 #include "common/MathConstants.h"
-#include "numerics/SymmetricSpread.h"
+#include "numerics/EnergyCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -709,16 +710,11 @@ void BuildCapacitance(tXFMR& rec) {
 // Named: the library builds as one unit.
 namespace xfgate {
 
-// Rounding leaves a semi-definite matrix's zero eigenvalues and its
-// symmetry a few ulps off, relative to its largest entry.
+// Rounding leaves the symmetry of matrices built symmetric a few ulps
+// off, relative to their largest entry.
 constexpr double kModelSymmetrySlack = 1e-9;
-constexpr double kModelEnergySlack = 1e-9;
 
-std::string NumberText(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
+std::string NumberText(double v) { return numtext::Significant(v, 10); }
 
 } // namespace xfgate
 
@@ -736,28 +732,18 @@ std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
         bool definite;
     } matrices[] = {{&rec.A, "inverse inductance matrix", false}, {&rec.C, "capacitance matrix", true}};
     for (const auto& [m, name, definite] : matrices) {
-        double largest = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = 0; j < n; ++j) {
-                if (!std::isfinite((*m)[i][j]))
-                    return std::string("the ") + name + " is not a number at row " + std::to_string(i + 1) +
-                           ", column " + std::to_string(j + 1);
-                largest = std::max(largest, std::fabs((*m)[i][j]));
-            }
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j)
-                if (std::fabs((*m)[i][j] - (*m)[j][i]) > xfgate::kModelSymmetrySlack * largest)
-                    return std::string("the ") + name + " is not symmetric at row " + std::to_string(i + 1) +
-                           ", column " + std::to_string(j + 1) + ": the windings would not be reciprocal";
-        if (!definite)
-            continue;
         std::vector<double> a(n * n);
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 a[i * n + j] = (*m)[i][j];
-        const double smallest = SymmetricSpread(a, int(n)).Smallest;
-        if (smallest < -xfgate::kModelEnergySlack * largest)
-            return std::string("the ") + name + " has the negative eigenvalue " + xfgate::NumberText(smallest) +
+        const TEnergyFault f = EnergyFault(a, int(n), xfgate::kModelSymmetrySlack);
+        const std::string at = " at row " + std::to_string(f.Row) + ", column " + std::to_string(f.Column);
+        if (f.What == TEnergyFault::Kind::NotFinite)
+            return std::string("the ") + name + " is not a number" + at;
+        if (f.What == TEnergyFault::Kind::NotSymmetric)
+            return std::string("the ") + name + " is not symmetric" + at + ": the windings would not be reciprocal";
+        if (f && definite)
+            return std::string("the ") + name + " has the negative eigenvalue " + xfgate::NumberText(f.Smallest) +
                    ": the model would make energy";
     }
     // What the deck and the solver check, the windings' resistances and the

@@ -1,5 +1,6 @@
 #include "transformers/machine/InductionFit.h"
 
+#include "numerics/NumberText.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -151,12 +152,7 @@ const char* TInductionFit::FigureName(int target)
 
 namespace inductionfit {
 
-std::string Num(double v, int digits = 6)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*g", digits, v);
-    return text;
-}
+std::string Num(double v, int digits = 6) { return numtext::Significant(v, digits); }
 
 // A figure as typed: six digits, or as many more as it takes to read it
 // back.

@@ -4,7 +4,7 @@
 #include "dialogs/machines/gui/MultiMassForm.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "model/CompEditors.h"
-#include "transformers/machine/gui/TorvaneFitter.h"
+#include "dialogs/machinefit/gui/TorvaneFitter.h"
 
 namespace rz {
 

@@ -1,16 +1,11 @@
 #include "solver/elements/machines/MachineGate.h"
 
-#include "numerics/SymmetricSpread.h"
+#include "numerics/EnergyCheck.h"
 #include "solver/ElementMath.h"
 
 #include <cmath>
 
 namespace rz::solver {
-namespace {
-// A semi-definite matrix built from rounded data keeps its zero
-// eigenvalues a few ulps off, relative to its largest one.
-constexpr double kEnergySlack = 1e-9;
-} // namespace
 
 void TMachineGate::Resistance(const std::string& name, double r, const std::string& data) {
     if (!fault_.empty())
@@ -25,14 +20,12 @@ void TMachineGate::Resistance(const std::string& name, double r, const std::stri
 void TMachineGate::Inductance(const std::string& axis, std::vector<double> rows, int n, const std::string& data) {
     if (!fault_.empty() || n <= 0)
         return;
-    for (double v : rows)
-        if (!std::isfinite(v)) {
-            fault_ = "its " + axis + " inductances are not finite; check " + data;
-            return;
-        }
-    const TSymmetricSpread spread = SymmetricSpread(rows, n);
-    if (spread.Smallest < -kEnergySlack * spread.Largest)
-        fault_ = "its " + axis + " inductance matrix has the negative eigenvalue " + ShortNumber(spread.Smallest) +
+    // The coils' mutual inductances are symmetric by their making.
+    const TEnergyFault f = EnergyFault(rows, n, -1);
+    if (f.What == TEnergyFault::Kind::NotFinite)
+        fault_ = "its " + axis + " inductances are not finite; check " + data;
+    else if (f)
+        fault_ = "its " + axis + " inductance matrix has the negative eigenvalue " + ShortNumber(f.Smallest) +
                  " H, and such coils would make energy; check " + data;
 }
 

@@ -1,5 +1,6 @@
 #include "SolverMultiMass.h"
 
+#include "common/ComponentName.h"
 #include "solver/elements/machines/SolverUM.h"
 #include "solver/ElementMath.h"
 
@@ -54,7 +55,7 @@ TSolverMultiMass::TSolverMultiMass(TRunContext& run, const TDrawnData& comp, con
 TSolverMultiMass::~TSolverMultiMass() = default;
 
 void TSolverMultiMass::Refuse(const std::string& what) const {
-    throw ESolverError("Multi-mass shaft " + (Id.empty() ? std::string("(no Id)") : Id) + ": " + what + ".");
+    throw ESolverError("Multi-mass shaft " + common::IdOrNoId(Id) + ": " + what + ".");
 }
 
 void TSolverMultiMass::Link(TSolverUM* machine) {

@@ -1,5 +1,6 @@
 #include "SolverSM.h"
 
+#include "common/ComponentName.h"
 #include "solver/elements/machines/MachineGate.h"
 
 #include "common/CardField.h"
@@ -35,7 +36,7 @@ TDrawnData TSolverSM::MachineCopy(const TDrawnData& comp, const TDrawnMachine& m
     TDrawnData c = comp;
     c.NumPhases = 3;
     if (c.Nodes.empty() || c.Nodes.front().PhaseNames.size() != 3)
-        throw ESolverError("Synchronous machine " + (comp.Id.empty() ? std::string("(no Id)") : comp.Id) +
+        throw ESolverError("Synchronous machine " + common::IdOrNoId(comp.Id) +
                            ": its first node has not three phases.");
     c.Nodes.front().Enabled = true;
     if (machine.IsDelta) {
@@ -140,7 +141,7 @@ void TSolverSM::WarnTypingSlips() {
     // that): they run as typed, and the user is told which items look
     // slipped.
     const bool open = RoundHalfEven(GetData(23)) == 2;
-    const std::string head = "Synchronous machine " + (Id.empty() ? std::string("(no Id)") : Id) + " at node " +
+    const std::string head = "Synchronous machine " + common::IdOrNoId(Id) + " at node " +
                              (NodeCount() > 0 ? NodeRefs.front()->Name : std::string()) + ": ";
     const std::string o = open ? "o" : "";
     const struct {
@@ -170,7 +171,7 @@ TSolverSM::~TSolverSM() = default;
 
 void TSolverSM::Refuse(const std::string& what) const {
     const std::string node = NodeCount() > 0 ? NodeRefs.front()->Name : std::string{};
-    throw ESolverError("Synchronous machine " + (Id.empty() ? std::string("(no Id)") : Id) +
+    throw ESolverError("Synchronous machine " + common::IdOrNoId(Id) +
                        (node.empty() ? std::string{} : " at node " + node) + ": " + what + ".");
 }
 
@@ -538,7 +539,7 @@ void TSolverSM::InitFromPhasors(const TCVector& v, double omega, double dt) {
     const int p = PolePairs;
     Shaft->ElecTorque = p * (StatorFlux[D] * iq - StatorFlux[Q] * id);
     if (CAbs(i2) > 0.01 * CAbs(i1))
-        LogWarning("Synchronous machine " + (Id.empty() ? std::string("(no Id)") : Id) + " at node " +
+        LogWarning("Synchronous machine " + common::IdOrNoId(Id) + " at node " +
                    GetNodeName(1) + " starts with a negative-sequence current of " + std::to_string(CAbs(i2)) +
                    " A against " + std::to_string(CAbs(i1)) +
                    " A positive sequence; its initial state takes the positive sequence only.");

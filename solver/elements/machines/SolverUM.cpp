@@ -1,5 +1,6 @@
 #include "SolverUM.h"
 
+#include "common/ComponentName.h"
 #include "solver/CompNames.h"
 #include "solver/Stamps.h"
 #include "solver/elements/machines/MachineGate.h"
@@ -16,16 +17,14 @@
 namespace rz::solver {
 namespace {
 
-std::string NameOf(const std::string& id) { return id.empty() ? std::string("(no Id)") : id; }
-
 // The machine type: the digit in the fourth character of the support name.
 int TypeOf(const TDrawnData& comp) {
     const std::string name = BareSupportName(comp.SupportName);
     const bool digit = name.size() >= 4 && name[3] >= '0' && name[3] <= '9';
     const int type = digit ? name[3] - '0' : -1;
     if (type != 1 && type != 3 && type != 4 && type != 6 && type != 8)
-        throw ESolverError("Universal machine " + NameOf(comp.Id) + " (" + name +
-                           "): the built-in solver knows the universal machine types 1, 3, 4, 6 and 8 only.");
+        throw ESolverError("Universal machine " + common::ComponentHead(comp.Id, name) +
+                           ": the built-in solver knows the universal machine types 1, 3, 4, 6 and 8 only.");
     return type;
 }
 
@@ -83,7 +82,7 @@ bool InvertBlock(std::array<TSolverUM::TCoils, TSolverUM::kMaxCoils>& m, int fir
 
 TDrawnData TSolverUM::MachineCopy(const TDrawnData& comp) {
     TypeOf(comp); // an unknown type is refused before anything is made
-    const std::string who = "Universal machine " + NameOf(comp.Id);
+    const std::string who = "Universal machine " + common::IdOrNoId(comp.Id);
     if (comp.Nodes.size() < 2 || comp.Nodes[0].PhaseNames.size() != 3 || comp.Nodes[1].PhaseNames.empty())
         throw ESolverError(who + ": it needs a three-phase stator node and a shaft node.");
     const int coupling = RoundHalfEven(DataOf(comp, 2));
@@ -190,8 +189,8 @@ void TSolverUM::CheckEnergy(int coilData) const {
 
 void TSolverUM::Refuse(const std::string& what) const {
     const std::string node = NodeCount() > 0 ? NodeRefs.front()->Name : std::string{};
-    throw ESolverError("Universal machine " + NameOf(Id) + (node.empty() ? std::string{} : " at node " + node) +
-                       ": " + what + ".");
+    throw ESolverError("Universal machine " + common::IdOrNoId(Id) +
+                       (node.empty() ? std::string{} : " at node " + node) + ": " + what + ".");
 }
 
 bool TSolverUM::DrivesShaft() const {
@@ -433,7 +432,7 @@ void TSolverUM::InitFromPhasors(const TCVector& v, double omega, double) {
     ComputeFluxes();
     Te = p * (StatorFlux[D] * iq - StatorFlux[Q] * id);
     if (CAbs(i2) > 0.01 * CAbs(i1))
-        LogWarning("Universal machine " + NameOf(Id) + " at node " + GetNodeName(1) +
+        LogWarning("Universal machine " + common::IdOrNoId(Id) + " at node " + GetNodeName(1) +
                    " starts with a negative-sequence current of " + std::to_string(CAbs(i2)) + " A against " +
                    std::to_string(CAbs(i1)) + " A positive sequence; its initial state takes the positive sequence only.");
     StatorCurrentOld = StatorCurrentOlder = StatorCurrent;

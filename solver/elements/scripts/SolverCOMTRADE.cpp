@@ -1,5 +1,6 @@
 #include "solver/elements/scripts/SolverCOMTRADE.h"
 
+#include "common/ComponentName.h"
 #include "common/CardField.h"
 #include "solver/CompNames.h"
 
@@ -40,7 +41,7 @@ void TSolverCOMTRADE::Prepare()
     TSolverCustomScript::Prepare();
     const double rate = GetData(1);
     if (!(rate > 0) || !std::isfinite(rate))
-        throw ESolverError("The sampling rate of the COMTRADE recorder " + (Id.empty() ? std::string("(no Id)") : Id) +
+        throw ESolverError("The sampling rate of the COMTRADE recorder " + common::IdOrNoId(Id) +
                            " must be a positive number.");
     const double p = 1 / rate;
     const double dt = Dt() > 0 ? Dt() : SampleDt;

@@ -1,5 +1,6 @@
 #include "solver/elements/scripts/SolverPhasors.h"
 
+#include "common/ComponentName.h"
 #include "solver/CompNames.h"
 #include "solver/ElementMath.h"
 
@@ -75,7 +76,7 @@ double TSolverPhasors::positiveData(int item, const std::string& name) const
         if (label.empty())
             label = item > 0 && at < itemNames_.size() && !itemNames_[at].empty() ? itemNames_[at]
                                                                                   : "number " + std::to_string(item);
-        throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": its data item " + label +
+        throw ESolverError("Component " + common::IdOrNoId(Id) + ": its data item " + label +
                            " must be a positive number.");
     }
     return x;
@@ -106,14 +107,14 @@ void TSolverPhasors::Prepare()
     if (ScriptKind == kHarmonics) {
         N = static_cast<int32_t>(std::lround(Period / SampleDt));
         if (N < 1)
-            throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) +
+            throw ESolverError("Component " + common::IdOrNoId(Id) +
                                ": the period of its frequency is shorter than the time step.");
         // The terminals give each harmonic a magnitude and an angle and the
         // mean one more: a harmonic beyond them would land on another's.
         slots_ = std::max(0, NodeCount() - InputCount - 1) / 2;
         if (static_cast<int>(HarmonicRe.size()) > slots_) {
             const std::string item = !itemNames_.empty() && !itemNames_[0].empty() ? itemNames_[0] : "number 1";
-            throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": its data item " +
+            throw ESolverError("Component " + common::IdOrNoId(Id) + ": its data item " +
                                item + " asks for " + std::to_string(HarmonicRe.size()) +
                                " harmonics, but the component has outputs for " + std::to_string(slots_) + ".");
         }

@@ -1,5 +1,6 @@
 #include "solver/elements/scripts/SolverRelays.h"
 
+#include "common/ComponentName.h"
 #include "common/CardField.h"
 #include "solver/CompNames.h"
 #include "solver/ElementMath.h"
@@ -66,7 +67,7 @@ void TSolverRelays::checkData(int item, bool positive) const
     const std::size_t at = static_cast<std::size_t>(item - 1);
     const std::string name =
         at < itemNames_.size() && !itemNames_[at].empty() ? itemNames_[at] : "number " + std::to_string(item);
-    throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": its data item " + name +
+    throw ESolverError("Component " + common::IdOrNoId(Id) + ": its data item " + name +
                        (positive ? " must be a positive number." : " must not be 0."));
 }
 
@@ -128,7 +129,7 @@ void TSolverRelays::Prepare()
                 twiceArea += GetData(a) * GetData(b + 1) - GetData(b) * GetData(a + 1);
             }
             if (!(twiceArea > 0))
-                throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": the vertices of zone " +
+                throw ESolverError("Component " + common::IdOrNoId(Id) + ": the vertices of zone " +
                                    std::to_string(zone) + " (data " + std::to_string(k) + " to " +
                                    std::to_string(k + 7) + ") must enclose an area, given counter-clockwise.");
         }
@@ -137,7 +138,7 @@ void TSolverRelays::Prepare()
         for (int zone = 1; zone <= 3; ++zone)
             checkData(3 * zone + 3, true);
     if (ScriptKind == k67N && !(GetData(6) > GetData(5)))
-        throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) +
+        throw ESolverError("Component " + common::IdOrNoId(Id) +
                            ": the angle window's upper bound (data 6) must lie above its lower bound (data 5).");
     if (ScriptKind == k21C) {
         const double phi = std::atan2(GetData(14), GetData(13));
@@ -183,7 +184,7 @@ void TSolverRelays::Prepare()
         SideShift = 0;
         const double delay = GetData(7);
         if (!(delay >= 0) || !std::isfinite(delay))
-            throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": its data item " +
+            throw ESolverError("Component " + common::IdOrNoId(Id) + ": its data item " +
                                (itemNames_.size() >= 7 && !itemNames_[6].empty() ? itemNames_[6] : std::string("number 7")) +
                                " (the delay of side 1's phasors) must be 0 or more seconds.");
         const auto cells = static_cast<int32_t>(std::ceil(delay / dt - 1e-9)) + 2;

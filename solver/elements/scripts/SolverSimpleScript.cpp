@@ -1,5 +1,6 @@
 #include "solver/elements/scripts/SolverSimpleScript.h"
 
+#include "common/ComponentName.h"
 #include "solver/CompNames.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ double TSolverSimpleScript::positiveData(int item) const
         const std::size_t at = static_cast<std::size_t>(item - 1);
         const std::string name = at < itemNames_.size() && !itemNames_[at].empty() ? itemNames_[at]
                                                                                    : "number " + std::to_string(item);
-        throw ESolverError("Component " + (Id.empty() ? std::string("(no Id)") : Id) + ": its data item " + name +
+        throw ESolverError("Component " + common::IdOrNoId(Id) + ": its data item " + name +
                            " must be a positive number.");
     }
     return x;

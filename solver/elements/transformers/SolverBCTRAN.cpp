@@ -1,7 +1,7 @@
 #include "SolverBCTRAN.h"
 
 #include "common/CardField.h"
-#include "numerics/SymmetricSpread.h"
+#include "numerics/EnergyCheck.h"
 #include "solver/elements/SolverNLinBranch.h"
 #include "solver/elements/lines/SolverLineAR.h"
 #include "solver/elements/lines/SolverLineRL.h"
@@ -17,10 +17,6 @@
 
 namespace rz::solver {
 namespace {
-
-// A semi-definite matrix built from rounded data keeps its zero eigenvalues
-// a few ulps off, relative to its largest one.
-constexpr double kModelEnergySlack = 1e-9;
 
 using transformers::TBctranData;
 using transformers::TBctranShortCircuit;
@@ -326,9 +322,10 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
     for (const auto& part : parts) {
         if (part.m->N == 0)
             continue;
-        const TSymmetricSpread spread = SymmetricSpread(part.m->V, part.m->N);
-        if (spread.Smallest < -kModelEnergySlack * spread.Largest)
-            fail(std::string("The model's ") + part.name + " has the negative eigenvalue " + ShortNumber(spread.Smallest) +
+        // Built symmetric: what they store is their symmetric part's.
+        const TEnergyFault f = EnergyFault(part.m->V, part.m->N, -1);
+        if (f.What == TEnergyFault::Kind::Negative)
+            fail(std::string("The model's ") + part.name + " has the negative eigenvalue " + ShortNumber(f.Smallest) +
                  ": the transformer would make energy (check " + part.check + ").");
     }
     return out;

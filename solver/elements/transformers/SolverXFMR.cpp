@@ -1,5 +1,6 @@
 #include "SolverXFMR.h"
 
+#include "common/ComponentName.h"
 #include "common/CardField.h"
 #include "solver/Stamps.h"
 #include "solver/elements/SolverBranch.h"
@@ -415,7 +416,7 @@ void TSolverXFMR::Prepare() {
     // its first phase's start: its voltages to ground are not a network's.
     if (!floatingWarned_)
         for (const auto& [w, node] : floatingDeltas_)
-            LogWarning("Hybrid transformer " + (Id.empty() ? std::string("(no Id)") : Id) + ": winding " +
+            LogWarning("Hybrid transformer " + common::IdOrNoId(Id) + ": winding " +
                        std::to_string(w) + " (delta) at node " + node +
                        " is connected to nothing and has no path to ground; its voltages to ground are held only "
                        "by the model's 10 Mohm from its first phase's start" +

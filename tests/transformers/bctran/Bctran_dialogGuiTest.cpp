@@ -2,7 +2,7 @@
 // rules, the model question with its three answers, the name prompt, the
 // winding count, Copy's columns and ".bct" files read and written beside
 // xfmr_struct.py.
-#include "transformers/bctran/gui/BcTranForm.h"
+#include "dialogs/bctran/gui/BcTranForm.h"
 
 #include "tests/support/StillLayout.h"
 #include "tests/support/TestFiles.h"

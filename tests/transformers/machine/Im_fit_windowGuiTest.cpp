@@ -1,7 +1,7 @@
 // The induction-machine fitting window on a component: the figures it
 // shows, OK writing items 24-33 (or nothing when one is refused), Refit with
 // a cage factor, the torque-speed plot and help.
-#include "transformers/machine/gui/TorvaneFitter.h"
+#include "dialogs/machinefit/gui/TorvaneFitter.h"
 
 #include "dialogs/compdata/CompDataServices.h"
 #include "tests/model/CircuitFixture.h"

@@ -3,8 +3,8 @@
 // logic's state, renders of its pages, the typical-values and core-settings
 // windows against reviewed pictures, one screenshot under Xvfb, and the
 // sketches as well-formed pictures.
-#include "transformers/hybrid/gui/XfmrForm.h"
-#include "transformers/hybrid/gui/XfmrSideForms.h"
+#include "dialogs/hybrid/gui/XfmrForm.h"
+#include "dialogs/hybrid/gui/XfmrSideForms.h"
 #include "transformers/hybrid/XfmrRecord.h"
 
 #include "model/CompEditors.h"
@@ -198,7 +198,7 @@ TEST(XfmrDialogForm, RendersMatchTheReviewedPictures) {
 }
 
 TEST(XfmrDialogForm, SketchesAreWellFormedPictures) {
-    const auto folder = sourceDir() / "transformers/hybrid/gui/sketches";
+    const auto folder = sourceDir() / "dialogs/hybrid/gui/sketches";
     const QStringList names = XfmrSketchNames();
     EXPECT_EQ(names.size(), 13);
     const bool haveLint = runCommand({"/bin/sh", "-c", "command -v xmllint"}) == 0;

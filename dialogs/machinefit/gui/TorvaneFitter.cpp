@@ -1,4 +1,4 @@
-#include "transformers/machine/gui/TorvaneFitter.h"
+#include "dialogs/machinefit/gui/TorvaneFitter.h"
 #include "services/gui/HelpContext.h"
 #include "services/UiServices.h"
 

@@ -1,8 +1,8 @@
-#include "transformers/hybrid/gui/XfmrForm.h"
+#include "dialogs/hybrid/gui/XfmrForm.h"
 #include "services/gui/HelpContext.h"
 
 #include "model/CompEditors.h"
-#include "transformers/hybrid/gui/XfmrSideForms.h"
+#include "dialogs/hybrid/gui/XfmrSideForms.h"
 
 #include <QApplication>
 #include <QButtonGroup>

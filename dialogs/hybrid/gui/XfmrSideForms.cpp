@@ -1,4 +1,4 @@
-#include "transformers/hybrid/gui/XfmrSideForms.h"
+#include "dialogs/hybrid/gui/XfmrSideForms.h"
 #include "services/gui/HelpContext.h"
 
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "transformers/bctran/gui/BcTranForm.h"
+#include "dialogs/bctran/gui/BcTranForm.h"
 #include "services/gui/HelpContext.h"
 
 #include "model/CircuitContext.h"
