@@ -293,14 +293,15 @@ void TZodFile::prepareComponents(bool markedOnly)
         // A value the cards would not carry as typed, or a member its data
         // cannot make, stops the deck with the words the built-in solver
         // refuses it with.
-        QString why = RunDataFault(*c);
+        TRunDataCheck check = CheckRunData(*c);
+        QString& why = check.Fault;
         // The engine copies a reference branch's data from a branch of the
         // circuit; one that names none would stop the engine's run.
         if (why.isEmpty() && TRorazodComp::BareSupportName(c->SupportName) == QLatin1String("REFOBJ1"))
             ReferencedBranch(*ObjectList, *c, why);
         if (!why.isEmpty())
             throw EDeckError("Component " + head(*c) + ": its " + why.toStdString() + ", so no deck is written.");
-        EmptyNotes << EmptyDataNotes(*c);
+        EmptyNotes << check.EmptyNotes;
         const int kind = c->Kind;
         const int b = kind == 44 ? rounded(*c, 1) : -1;
         if (kind == 29 && rounded(*c, 1) == 1 && rounded(*c, 5) == 2)

@@ -1,6 +1,7 @@
 #include "editor/CircuitDocument.h"
 
 #include "settings/Settings.h"
+#include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Groups.h"
 #include "model/Icon.h"
@@ -65,8 +66,9 @@ void CircuitDocument::UpdateAllComponents()
 {
     // An update gives each of many components holding one icon the same
     // change: equal results are found by their content and held as one icon
-    // again.
+    // again. Their support files are looked for once each.
     TIconSharing sharing;
+    const TSupportLookups lookups;
     TCompScan scan(RootList);
     while (TRorazodComp* c = scan.Next()) {
         if (!c->IsHidden())

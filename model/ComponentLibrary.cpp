@@ -726,16 +726,36 @@ TComponentLibrary& ComponentLibrary()
         library.searchSet_ = true;
         if (QCoreApplication::instance())
             library.progDir_ = QCoreApplication::applicationDirPath();
-        library.pathFolders_ = QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     }
     return library;
 }
 
-void TComponentLibrary::SetSearchFolders(const QString& progDir, const QStringList& pathFolders)
+void TComponentLibrary::SetSearchFolders(const QString& progDir, const QStringList& folders)
 {
     searchSet_ = true;
     progDir_ = progDir;
-    pathFolders_ = pathFolders;
+    pathFolders_ = folders;
+    located_.clear();
+}
+
+QString TComponentLibrary::LocateSupport(const QString& fileName)
+{
+    if (lookupScopes_ == 0)
+        return LocateSupportFile(fileName, progDir_, pathFolders_);
+    if (const auto at = located_.constFind(fileName); at != located_.constEnd())
+        return *at;
+    const QString path = LocateSupportFile(fileName, progDir_, pathFolders_);
+    located_.insert(fileName, path);
+    return path;
+}
+
+TSupportLookups::TSupportLookups() { ++ComponentLibrary().lookupScopes_; }
+
+TSupportLookups::~TSupportLookups()
+{
+    TComponentLibrary& library = ComponentLibrary();
+    if (--library.lookupScopes_ == 0)
+        library.located_.clear();
 }
 
 bool TComponentLibrary::Open(const QString& fileName)

@@ -7,6 +7,7 @@
 #include "services/StreamReader.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -166,12 +167,20 @@ public:
     void StoreSupport(const QString& fileName, const QByteArray& bytes);
 
     // Folders searched for support files that are not found under their own
-    // name: the program folder, then the search path captured at start.
-    void SetSearchFolders(const QString& progDir, const QStringList& pathFolders);
+    // name: the program folder, then the folders the settings name for the
+    // user's own components (never the whole search path of the shell).
+    void SetSearchFolders(const QString& progDir, const QStringList& folders);
     const QString& ProgDir() const { return progDir_; }
     const QStringList& PathFolders() const { return pathFolders_; }
 
+    // The disk file of a support file's name (LocateSupportFile over the
+    // folders above), or an empty text. While a TSupportLookups lives each
+    // name is looked for once: a project of many components of one kind
+    // asks for the same file again and again.
+    QString LocateSupport(const QString& fileName);
+
 private:
+    friend class TSupportLookups;
     std::unique_ptr<TTemplate> loadTemplate(UiServices& ui, const QString& name, bool& ok);
 
     std::unique_ptr<ZipArchive> archive_;
@@ -180,7 +189,19 @@ private:
     QString progDir_;
     QStringList pathFolders_;
     bool searchSet_ = false;
+    int lookupScopes_ = 0;
+    QHash<QString, QString> located_;
     friend TComponentLibrary& ComponentLibrary();
+};
+
+// Holds the program's support-file lookups for its lifetime (a project
+// read, a run): a file added on disk meanwhile is seen by the next one.
+class TSupportLookups {
+public:
+    TSupportLookups();
+    ~TSupportLookups();
+    TSupportLookups(const TSupportLookups&) = delete;
+    TSupportLookups& operator=(const TSupportLookups&) = delete;
 };
 
 // The program-wide archive (`ComponentLibrary`).

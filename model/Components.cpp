@@ -53,6 +53,14 @@ UiServices* TRorazodComp::ui() const
 
 QString TRorazodComp::BareSupportName(const QString& supName)
 {
+    // A library member's name is stored bare already: it is handed back as
+    // it is, without a copy, for every component of a large circuit.
+    const auto plain = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 128 && u != u'/' && u != u'\\' && u != u'.' && !(u >= u'a' && u <= u'z');
+    };
+    if (std::all_of(supName.cbegin(), supName.cend(), plain))
+        return supName;
     QString s = supName;
     const int slash = std::max(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\')));
     s = s.mid(slash + 1);

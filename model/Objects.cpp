@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cmath>
 
 namespace rz {
@@ -60,6 +62,20 @@ bool ReadValueNumber(const QString& text, double& v)
 
 namespace {
 
+// The general reading of a plain number's characters, which are ASCII.
+[[gnu::noinline]] bool readPlainDigits(const char16_t* from, const char16_t* to, double& v)
+{
+    constexpr std::ptrdiff_t kMax = 64;
+    char buf[kMax];
+    const std::ptrdiff_t n = to - from;
+    if (n > kMax)
+        return false;
+    for (std::ptrdiff_t k = 0; k < n; ++k)
+        buf[k] = char(from[k]);
+    const auto r = std::from_chars(buf, buf + n, v);
+    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(v);
+}
+
 // The common stored form of a number (optional minus, digits, optional
 // fraction, optional exponent, ASCII blanks around it) read without Qt's
 // locale machinery: every component's values are read this way on each
@@ -67,49 +83,69 @@ namespace {
 // other text, and a value out of range, takes the general path.
 bool readPlainNumber(const QString& text, double& v)
 {
-    constexpr qsizetype kMax = 64;
-    const QChar* p = text.constData();
-    qsizetype b = 0, e = text.size();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* e = s + text.size();
     const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-    while (b < e && blank(p[b].unicode()))
-        ++b;
-    while (e > b && blank(p[e - 1].unicode()))
-        --e;
-    const qsizetype n = e - b;
-    if (n <= 0 || n > kMax)
-        return false;
-    char buf[kMax];
-    qsizetype i = 0;
-    const auto at = [&](qsizetype k) { return k < n ? p[b + k].unicode() : char16_t(0); };
     const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-    const auto digits = [&] {
-        const qsizetype from = i;
-        while (digit(at(i)))
-            ++i;
-        return i > from;
-    };
-    if (at(i) == u'-')
-        ++i;
-    if (!digits())
+    while (s < e && blank(*s))
+        ++s;
+    while (e > s && blank(e[-1]))
+        --e;
+    if (s == e)
         return false;
-    if (at(i) == u'.') {
-        ++i;
-        if (!digits())
+    // The digits as one integer while it stays exact (digits counted from
+    // the first that is not 0), and the power of ten it is scaled by.
+    std::uint64_t mantissa = 0;
+    int mantissaDigits = 0, scale = 0;
+    const char16_t* q = s;
+    const bool negative = *q == u'-';
+    if (negative)
+        ++q;
+    const char16_t* first = q;
+    for (; q < e && digit(*q); ++q) {
+        mantissa = mantissa * 10 + (*q - u'0');
+        mantissaDigits += mantissa != 0;
+    }
+    if (q == first)
+        return false;
+    if (q < e && *q == u'.') {
+        first = ++q;
+        for (; q < e && digit(*q); ++q) {
+            mantissa = mantissa * 10 + (*q - u'0');
+            mantissaDigits += mantissa != 0;
+            --scale;
+        }
+        if (q == first)
             return false;
     }
-    if (at(i) == u'e' || at(i) == u'E') {
-        ++i;
-        if (at(i) == u'+' || at(i) == u'-')
-            ++i;
-        if (!digits())
+    int exponent = 0, exponentDigits = 0;
+    if (q < e && (*q == u'e' || *q == u'E')) {
+        ++q;
+        const bool down = q < e && *q == u'-';
+        if (q < e && (*q == u'+' || *q == u'-'))
+            ++q;
+        for (first = q; q < e && digit(*q); ++q)
+            if (++exponentDigits <= 4)
+                exponent = exponent * 10 + (*q - u'0');
+        if (q == first)
             return false;
+        exponent = down ? -exponent : exponent;
     }
-    if (i != n)
+    if (q != e)
         return false;
-    for (qsizetype k = 0; k < n; ++k)
-        buf[k] = char(p[b + k].unicode());
-    const auto r = std::from_chars(buf, buf + n, v);
-    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(v);
+    // An integer below 2^53 times or over an exact power of ten up to 1e22
+    // is one correctly rounded operation on exact operands: the double the
+    // general reading gives, at a fraction of its cost.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int power = scale + exponent;
+    if (mantissaDigits <= 15 && exponentDigits <= 4 && power >= -22 && power <= 22) {
+        const double m = static_cast<double>(mantissa);
+        v = power >= 0 ? m * kPowers[power] : m / kPowers[-power];
+        v = negative ? -v : v;
+        return true;
+    }
+    return readPlainDigits(s, e, v);
 }
 
 bool readNumberText(const QString& text, double& v)

@@ -7,9 +7,14 @@
 #include "model/Variables.h"
 #include "numerics/SurgeFit.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <string_view>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -37,7 +42,7 @@ QString rangeText(const TData& item)
 
 // Items whose values outside the library's range have a meaning of their
 // own: a probe's capture time below zero asks for no capture.
-bool outsideRangeHasMeaning(const QString& bare, int item)
+bool outsideRangeHasMeaning(QStringView bare, int item)
 {
     return (bare == QLatin1String("PROBE_V") || bare == QLatin1String("PROBE_I")) && item == 3;
 }
@@ -46,15 +51,21 @@ bool outsideRangeHasMeaning(const QString& bare, int item)
 // follows the value's text (" is not a number") or, after a colon, the name
 // or Variable that gives none. An empty text reads 0, as a stored value
 // always has.
-bool valueNumber(const TValue& value, TVariables* vars, double& x, QString& why)
+bool valueNumber(const TValue& value, const TRorazodComp& comp, double& x, QString& why, bool* blank = nullptr)
 {
     x = 0;
+    // Only a Variable or an expression needs the project's Variables.
+    TVariables* vars = value.Kind == TValue::vkNumber ? nullptr : comp.Vars();
     switch (value.Kind) {
     case TValue::vkNumber:
-        if (value.Text.trimmed().isEmpty())
-            return true;
         if (ReadValueNumber(value.Text, x))
             return true;
+        x = 0;
+        if (QStringView(value.Text).trimmed().isEmpty()) {
+            if (blank)
+                *blank = true;
+            return true;
+        }
         why = QStringLiteral(" is not a number");
         return false;
     case TValue::vkVariable: {
@@ -109,24 +120,28 @@ QString valueText(const TRorazodComp& c, int n)
     return itemText(c, n) + QStringLiteral(" = ") + number7(c.GetDataValue(n));
 }
 
-// A rule of values that belong together: the fault, or empty.
-using MemberRule = std::function<QString(const TRorazodComp&)>;
+// The item of that name (DataIndexByName's matching), without making a
+// text of either name: every rule of a member asks for its items.
+bool itemNamed(const TRorazodComp& c, int n, std::string_view want);
 
-int item(const TRorazodComp& c, const char* name) { return c.DataIndexByName(QString::fromLatin1(name)); }
+int item(const TRorazodComp& c, const char* name)
+{
+    for (int i = 1; i <= c.DataCount(); ++i)
+        if (itemNamed(c, i, name))
+            return i;
+    return 0;
+}
 
 // A load-flow bus starts its iteration from a voltage: without one it holds
 // its node at 0 V (a bolted fault) or takes no power at all.
-QString loadFlowVoltage(const TRorazodComp& c)
+QString loadFlowVoltage(const TRorazodComp& c, QStringView bare)
 {
-    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
     if (bare == QLatin1String("LF_UP")) {
         const int u = item(c, "U");
         if (u == 0 || c.GetDataValue(u) > 0)
             return {};
         return valueText(c, u) + QStringLiteral(" kV is no bus voltage: fill in the peak voltage to ground");
     }
-    if (bare != QLatin1String("LF_PQ") && bare != QLatin1String("LF_TQ"))
-        return {};
     const int lo = item(c, "U_min"), hi = item(c, "U_max");
     if (lo == 0 || hi == 0 || c.GetDataValue(lo) + c.GetDataValue(hi) > 0)
         return {};
@@ -137,7 +152,7 @@ QString loadFlowVoltage(const TRorazodComp& c)
 // A synchronous machine's d-axis reactances fall from the synchronous to the
 // transient, subtransient and leakage ones; any other order is no machine.
 // So do its q-axis ones from the synchronous to the subtransient.
-QString machineReactances(const TRorazodComp& c)
+QString machineReactances(const TRorazodComp& c, QStringView)
 {
     const int xd = item(c, "Xd"), xdt = item(c, "Xd_t"), xdst = item(c, "Xd_st"), xl = item(c, "Xl");
     if (xd == 0 || xdt == 0 || xdst == 0 || xl == 0)
@@ -163,10 +178,9 @@ QString machineReactances(const TRorazodComp& c)
 
 // A time-varying resistance goes through no point at or below 0 Ohm: the
 // element would feed energy or short its nodes.
-QString resistanceOverTime(const TRorazodComp& c)
+QString resistanceOverTime(const TRorazodComp& c, QStringView)
 {
-    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
-    if (!c.Nonlinear || (bare != QLatin1String("NLINR_T") && bare != QLatin1String("NLRES91")))
+    if (!c.Nonlinear)
         return {};
     for (int p = 1; p <= c.Nonlin.PointCount(); ++p) {
         const double r = c.Nonlin.GetY(p);
@@ -180,10 +194,8 @@ QString resistanceOverTime(const TRorazodComp& c)
 
 // A circular distance zone whose centre is left to the characteristic
 // angle (a negative RC) needs an angle: RANG = XANG = 0 point nowhere.
-QString distanceAngle(const TRorazodComp& c)
+QString distanceAngle(const TRorazodComp& c, QStringView)
 {
-    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("W1RELAY21C"))
-        return {};
     const int r = item(c, "RANG"), x = item(c, "XANG");
     if (r == 0 || x == 0 || c.GetDataValue(r) != 0 || c.GetDataValue(x) != 0)
         return {};
@@ -208,12 +220,11 @@ constexpr SurgeMember kSurges[] = {
     {"STANDLERF", swStandler, 5, 8},
 };
 
-const SurgeMember* surgeMember(const TRorazodComp& c)
+const SurgeMember* surgeMember(const TRorazodComp& c, QStringView bare)
 {
     // Older components without the Fitting item carry their parameters.
     if (c.DataCount() < 11)
         return nullptr;
-    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
     for (const SurgeMember& m : kSurges)
         if (bare == QLatin1String(m.name))
             return &m;
@@ -222,18 +233,17 @@ const SurgeMember* surgeMember(const TRorazodComp& c)
 
 // Items a run computes before it takes them: the parameters of a surge the
 // program fits (Fitting 1), whatever an older fit left in the file.
-bool refittedByRun(const TRorazodComp& c, int n)
+bool refittedByRun(const TRorazodComp& c, const SurgeMember* m, int n)
 {
-    const SurgeMember* m = surgeMember(c);
     return m && n >= m->firstFitted && n <= 10 && std::lround(c.GetDataValue(c.DataCount())) == 1;
 }
 
 // A surge runs as the waveform of its typed times or not at all: the fit
 // both Fitting settings make (the engine's in line, the program's before
 // the run) must meet them; a fit that misses runs another surge.
-QString surgeTimes(const TRorazodComp& c)
+QString surgeTimes(const TRorazodComp& c, QStringView bare)
 {
-    const SurgeMember* m = surgeMember(c);
+    const SurgeMember* m = surgeMember(c, bare);
     if (!m)
         return {};
     const double tf = c.GetDataValue(3), th = c.GetDataValue(4);
@@ -258,9 +268,9 @@ bool sameValue(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max
 
 // A coupled line's R and L matrices are symmetric: the lower triangle of
 // the full-matrix member and its upper one are the same couplings.
-QString symmetricMatrices(const TRorazodComp& c)
+QString symmetricMatrices(const TRorazodComp& c, QStringView)
 {
-    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("LINERL3F") || c.DataCount() < 18)
+    if (c.DataCount() < 18)
         return {};
     for (int m = 0; m < 2; ++m)
         for (int i = 1; i <= 3; ++i)
@@ -279,9 +289,9 @@ QString symmetricMatrices(const TRorazodComp& c)
 
 // A static three-phase branch has one impedance for both rotations: with
 // two, its phase matrix would hold no real R and L.
-QString oneRotationImpedance(const TRorazodComp& c)
+QString oneRotationImpedance(const TRorazodComp& c, QStringView)
 {
-    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("LINERL012") || c.DataCount() < 6)
+    if (c.DataCount() < 6)
         return {};
     for (int k : {3, 4})
         if (!sameValue(c.GetDataValue(k), c.GetDataValue(k + 2)))
@@ -294,9 +304,9 @@ QString oneRotationImpedance(const TRorazodComp& c)
 // The windings of the three-phase saturable transformer: each takes its
 // connection and phase shift from a code, and the shifts a connection makes
 // are few; a shift it cannot make would run as a neighbouring one.
-QString satTrafoWindings(const TRorazodComp& c)
+QString satTrafoWindings(const TRorazodComp& c, QStringView)
 {
-    if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("SATTRAFO") || c.DataCount() < 17)
+    if (c.DataCount() < 17)
         return {};
     const int windings = c.GetDataValue(17) > 0 ? 3 : 2;
     for (int w = 1; w <= windings; ++w) {
@@ -350,9 +360,8 @@ QString satTrafoWindings(const TRorazodComp& c)
 // The delta winding of the three-phase banks of single-phase transformers
 // lies 30 degrees ahead of or behind its wye partner; the deck leaves a
 // delta winding of any other shift out.
-QString bankShift(const TRorazodComp& c)
+QString bankShift(const TRorazodComp& c, QStringView bare)
 {
-    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
     const int n = bare == QLatin1String("TRAYD_3") || bare == QLatin1String("TRADY_3") ? 10
                   : bare == QLatin1String("TRAYYD_3")                                 ? 13
                                                                                       : 0;
@@ -366,11 +375,9 @@ QString bankShift(const TRorazodComp& c)
 
 // An arrester's segments are power laws through its points: every point
 // needs a current and a voltage above 0, and a segment two points.
-QString arresterPoints(const TRorazodComp& c)
+QString arresterPoints(const TRorazodComp& c, QStringView)
 {
-    const QString bare = TRorazodComp::BareSupportName(c.SupportName);
-    if (!c.Nonlinear || c.Nonlin.Include ||
-        (bare != QLatin1String("MOV") && bare != QLatin1String("MOV_3") && bare != QLatin1String("MOVN")))
+    if (!c.Nonlinear || c.Nonlin.Include)
         return {};
     const int count = c.Nonlin.PointCount();
     if (count < 2)
@@ -453,62 +460,233 @@ TItemFault bus3Fault(const TRorazodComp& c)
     return {};
 }
 
-QString oneLineView(const TRorazodComp& c) { return OneLineViewFault(c).Why; }
+// A rule of values that belong together, for the members named (bare
+// support names, separated by blanks): either a function of the whole
+// component, or an open-ended range of one item (above 0, or with
+// `zeroAllowed` not below 0) with what a value outside it would make.
+struct MemberRule {
+    const char* members;
+    QString (*cross)(const TRorazodComp&, QStringView bare) = nullptr;
+    const char* item = nullptr;
+    bool zeroAllowed = false;
+    const char* why = nullptr;
+};
 
-// One item that must be above 0 (a loss, an exponent, a tolerance) for the
-// member to be what its help says.
-MemberRule positive(const char* member, const char* name, const char* why)
+constexpr MemberRule cross(const char* members, QString (*rule)(const TRorazodComp&, QStringView))
 {
-    return [=](const TRorazodComp& c) -> QString {
-        if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String(member))
-            return {};
-        const int n = item(c, name);
-        if (n == 0 || c.GetDataValue(n) > 0)
-            return {};
-        return valueText(c, n) + QStringLiteral(" is not above 0: ") + QLatin1String(why);
-    };
+    return MemberRule{members, rule};
 }
 
-MemberRule notNegative(const char* member, const char* name, const char* why)
+constexpr MemberRule positive(const char* member, const char* item, const char* why)
 {
-    return [=](const TRorazodComp& c) -> QString {
-        if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String(member))
-            return {};
-        const int n = item(c, name);
-        if (n == 0 || c.GetDataValue(n) >= 0)
-            return {};
-        return valueText(c, n) + QStringLiteral(" is below 0: ") + QLatin1String(why);
-    };
+    return MemberRule{member, nullptr, item, false, why};
 }
 
-const std::vector<MemberRule>& memberRules()
+constexpr MemberRule notNegative(const char* member, const char* item, const char* why)
 {
-    static const std::vector<MemberRule> rules = {
-        loadFlowVoltage,
-        machineReactances,
-        surgeTimes,
-        symmetricMatrices,
-        oneRotationImpedance,
-        satTrafoWindings,
-        bankShift,
-        arresterPoints,
-        resistanceOverTime,
-        oneLineView,
-        positive("RESISTOR", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
-        positive("RINF", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
-        positive("INDUCTOR", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
-        positive("IND_RP", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
-        positive("IND_I0", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
-        notNegative("TARSK98", "P_loss", "a hysteresis loop with a negative loss would deliver energy"),
-        positive("W1RELAY51I", "P", "the operating time TD*(A/(M^P - 1) + B) would never end"),
-        positive("DEVICE50", "Tol", "a window of 0 % around f0 holds no frequency"),
-        distanceAngle,
-        positive("W1RELAY67N", "IPICK",
-                 "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none"),
-        positive("W1RELAY67N", "IBASE",
-                 "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none"),
+    return MemberRule{member, nullptr, item, true, why};
+}
+
+// In the order a member's faults are told, the first one found.
+constexpr MemberRule kMemberRules[] = {
+    cross("LF_UP LF_PQ LF_TQ", loadFlowVoltage),
+    cross("SM SM59_NC SM59_FC SM59_SAT UMSYN", machineReactances),
+    cross("HEIDLERF TWOEXPF STANDLERF", surgeTimes),
+    cross("LINERL3F", symmetricMatrices),
+    cross("LINERL012", oneRotationImpedance),
+    cross("SATTRAFO", satTrafoWindings),
+    cross("TRAYD_3 TRADY_3 TRAYYD_3", bankShift),
+    cross("MOV MOV_3 MOVN", arresterPoints),
+    cross("NLINR_T NLRES91", resistanceOverTime),
+    positive("RESISTOR", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
+    positive("RINF", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
+    positive("INDUCTOR", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
+    positive("IND_RP", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
+    positive("IND_I0", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
+    notNegative("TARSK98", "P_loss", "a hysteresis loop with a negative loss would deliver energy"),
+    positive("W1RELAY51I", "P", "the operating time TD*(A/(M^P - 1) + B) would never end"),
+    positive("DEVICE50", "Tol", "a window of 0 % around f0 holds no frequency"),
+    cross("W1RELAY21C", distanceAngle),
+    positive("W1RELAY67N", "IPICK",
+             "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none"),
+    positive("W1RELAY67N", "IBASE",
+             "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none"),
+};
+
+// What the item check read of a component: the number of each item (NaN
+// where it read none), so that a rule need not read it again, and the
+// items left empty.
+struct ItemScan {
+    QVarLengthArray<double, 32> read;
+    QVarLengthArray<int, 4> empty;
+};
+using ItemNumbers = QVarLengthArray<double, 32>;
+
+// Whether item n of `c` has that name.
+bool itemNamed(const TRorazodComp& c, int n, std::string_view want)
+{
+    const TData* d = c.GetData(n);
+    if (!d)
+        return false;
+    QStringView have(d->Name.get());
+    if (have.size() != qsizetype(want.size()))
+        have = have.trimmed();
+    return have.size() == qsizetype(want.size()) &&
+           std::equal(want.begin(), want.end(), have.begin(), [](char a, QChar b) { return b.unicode() == uchar(a); });
+}
+
+QString applyRule(const MemberRule& rule, const TRorazodComp& c, QStringView bare, const ItemNumbers& read)
+{
+    if (rule.cross)
+        return rule.cross(c, bare);
+    const int n = item(c, rule.item);
+    if (n == 0)
+        return {};
+    // An item a group passes on reads the group's value.
+    const TData* d = c.GetData(n);
+    const double x = d && d->Inherited < 1 && n <= read.size() && !std::isnan(read[n - 1]) ? read[n - 1]
+                                                                                            : c.GetDataValue(n);
+    if (rule.zeroAllowed ? x >= 0 : x > 0)
+        return {};
+    return valueText(c, n) + (rule.zeroAllowed ? QStringLiteral(" is below 0: ") : QStringLiteral(" is not above 0: ")) +
+           QLatin1String(rule.why);
+}
+
+// The rules of each member, looked up once per component: most members
+// have none, and a check that walked every rule for each of them would
+// cost a large circuit more than its one time step. A bucket is chosen by
+// the name's length and its first and last letters, so that a member
+// without rules is told by a compare or two.
+class RulesByMember {
+public:
+    RulesByMember()
+    {
+        for (const MemberRule& rule : kMemberRules)
+            for (const QString& member : QString::fromLatin1(rule.members).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                auto& bucket = buckets_[slot(member)];
+                auto at = std::find_if(bucket.begin(), bucket.end(), [&](const Entry& e) { return e.name == member; });
+                if (at == bucket.end())
+                    at = bucket.insert(bucket.end(), Entry{member, {}});
+                at->rules.push_back(&rule);
+            }
+    }
+    const std::vector<const MemberRule*>* find(QStringView bare) const
+    {
+        if (bare.isEmpty())
+            return nullptr;
+        for (const Entry& e : buckets_[slot(bare)])
+            if (e.name == bare)
+                return &e.rules;
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        QString name;
+        std::vector<const MemberRule*> rules;
     };
-    return rules;
+    static std::size_t slot(QStringView name)
+    {
+        return (std::size_t(name.size()) * 31u + name.front().unicode() * 7u + name.back().unicode()) % kSlots;
+    }
+    static constexpr std::size_t kSlots = 64;
+    std::array<std::vector<Entry>, kSlots> buckets_;
+};
+
+const RulesByMember& rulesByMember()
+{
+    static const RulesByMember table;
+    return table;
+}
+
+QString dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
+{
+    const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
+    ItemNumbers& read = scan.read;
+    const int count = comp.DataCount();
+    read.resize(count);
+    std::fill(read.begin(), read.end(), std::numeric_limits<double>::quiet_NaN());
+    QString why;
+    for (int i = 1; i <= count; ++i) {
+        const TData* item = comp.GetData(i);
+        if (!item || (surge && refittedByRun(comp, surge, i)))
+            continue;
+        double x = 0;
+        bool blank = false;
+        if (!valueNumber(item->Value, comp, x, why, &blank)) {
+            const QString shown = item->Value.Kind == TValue::vkNumber
+                                      ? QLatin1Char('"') + item->Value.Text + QLatin1Char('"')
+                                      : item->Value.Text;
+            return itemText(comp, i) + QStringLiteral(" = ") + shown + why;
+        }
+        // No card field carries more than two exponent digits, and no
+        // quantity of a network comes near: 1.7976931348623157E308 would
+        // reach the deck as asterisks and the solver as itself.
+        if (std::fabs(x) >= kLargestCarried)
+            return itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
+                   QStringLiteral(" lies beyond 1E+100, more than a card field carries");
+        read[i - 1] = x;
+        if (blank)
+            scan.empty.append(i);
+        if ((x >= double(item->Min) && x <= double(item->Max)) || !item->HasRange() || outsideRangeHasMeaning(bare, i))
+            continue;
+        return itemText(comp, i) + QStringLiteral(" = ") + number7(x) + QStringLiteral(" lies outside its range ") +
+               rangeText(*item);
+    }
+    return {};
+}
+
+QString memberDataFault(const TRorazodComp& comp, QStringView bare, const ItemNumbers& read)
+{
+    if (const std::vector<const MemberRule*>* rules = rulesByMember().find(bare))
+        for (const MemberRule* rule : *rules)
+            if (QString why = applyRule(*rule, comp, bare, read); !why.isEmpty())
+                return why;
+    // The one-line view's line and bus bar are known by their kind, not by
+    // a name.
+    if (comp.Kind == 54 || comp.Kind == 55)
+        return OneLineViewFault(comp).Why;
+    return {};
+}
+
+// The bare support name: a view of the stored name when it is bare
+// already, as a library member's is, else of the name made bare.
+class BareName {
+public:
+    explicit BareName(const QString& supName)
+    {
+        // The characters a bare name keeps as they are: ASCII but for the
+        // separators, the dot and the small letters.
+        static constexpr std::array<bool, 128> kPlain = [] {
+            std::array<bool, 128> plain{};
+            for (int c = 0; c < 128; ++c)
+                plain[std::size_t(c)] = c != '/' && c != '\\' && c != '.' && !(c >= 'a' && c <= 'z');
+            return plain;
+        }();
+        const char16_t* p = reinterpret_cast<const char16_t*>(supName.constData());
+        const char16_t* end = p + supName.size();
+        while (p != end && *p < 128 && kPlain[*p])
+            ++p;
+        if (p == end) {
+            view_ = supName;
+        } else {
+            owned_ = TRorazodComp::BareSupportName(supName);
+            view_ = owned_;
+        }
+    }
+    BareName(const BareName&) = delete;
+    BareName& operator=(const BareName&) = delete;
+    QStringView view() const { return view_; }
+
+private:
+    QString owned_;
+    QStringView view_;
+};
+
+QString emptyNote(const TRorazodComp& comp, QStringView bare, int i)
+{
+    return comp.GetData(i)->Name.get().trimmed() + QStringLiteral(" of ") +
+           (comp.Id.isEmpty() ? bare.toString() + QStringLiteral(" (no Id)") : comp.Id) + QStringLiteral(" is empty: taken as 0");
 }
 
 } // namespace
@@ -524,60 +702,47 @@ TItemFault OneLineViewFault(const TRorazodComp& comp)
 
 QString DataItemFault(const TRorazodComp& comp)
 {
-    const QString bare = TRorazodComp::BareSupportName(comp.SupportName);
-    TVariables* vars = comp.Vars();
-    for (int i = 1; i <= comp.DataCount(); ++i) {
-        const TData* item = comp.GetData(i);
-        if (!item || refittedByRun(comp, i))
-            continue;
-        double x = 0;
-        QString why;
-        if (!valueNumber(item->Value, vars, x, why)) {
-            const QString shown = item->Value.Kind == TValue::vkNumber
-                                      ? QLatin1Char('"') + item->Value.Text + QLatin1Char('"')
-                                      : item->Value.Text;
-            return itemText(comp, i) + QStringLiteral(" = ") + shown + why;
-        }
-        // No card field carries more than two exponent digits, and no
-        // quantity of a network comes near: 1.7976931348623157E308 would
-        // reach the deck as asterisks and the solver as itself.
-        if (std::fabs(x) >= kLargestCarried)
-            return itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
-                   QStringLiteral(" lies beyond 1E+100, more than a card field carries");
-        if (!item->HasRange() || (x >= double(item->Min) && x <= double(item->Max)) || outsideRangeHasMeaning(bare, i))
-            continue;
-        return itemText(comp, i) + QStringLiteral(" = ") + number7(x) + QStringLiteral(" lies outside its range ") +
-               rangeText(*item);
-    }
-    return {};
+    ItemScan scan;
+    return dataItemFault(comp, BareName(comp.SupportName).view(), scan);
 }
 
 QString MemberDataFault(const TRorazodComp& comp)
 {
-    for (const MemberRule& rule : memberRules())
-        if (QString why = rule(comp); !why.isEmpty())
-            return why;
-    return {};
+    return memberDataFault(comp, BareName(comp.SupportName).view(), ItemNumbers());
 }
 
 QString RunDataFault(const TRorazodComp& comp)
 {
-    QString why = DataItemFault(comp);
-    return why.isEmpty() ? MemberDataFault(comp) : why;
+    return CheckRunData(comp).Fault;
+}
+
+TRunDataCheck CheckRunData(const TRorazodComp& comp)
+{
+    const BareName name(comp.SupportName);
+    const QStringView bare = name.view();
+    ItemScan scan;
+    TRunDataCheck check;
+    check.Fault = dataItemFault(comp, bare, scan);
+    if (check.Fault.isEmpty())
+        check.Fault = memberDataFault(comp, bare, scan.read);
+    if (check.Fault.isEmpty())
+        for (const int i : scan.empty)
+            check.EmptyNotes << emptyNote(comp, bare, i);
+    return check;
 }
 
 QStringList EmptyDataNotes(const TRorazodComp& comp)
 {
     QStringList notes;
+    const BareName name(comp.SupportName);
+    const QStringView bare = name.view();
+    const SurgeMember* surge = surgeMember(comp, bare);
     for (int i = 1; i <= comp.DataCount(); ++i) {
         const TData* item = comp.GetData(i);
-        if (!item || item->Value.Kind != TValue::vkNumber || !item->Value.Text.trimmed().isEmpty() ||
-            refittedByRun(comp, i))
+        if (!item || item->Value.Kind != TValue::vkNumber || !QStringView(item->Value.Text).trimmed().isEmpty() ||
+            refittedByRun(comp, surge, i))
             continue;
-        notes << item->Name.get().trimmed() + QStringLiteral(" of ") +
-                     (comp.Id.isEmpty() ? TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(" (no Id)")
-                                        : comp.Id) +
-                     QStringLiteral(" is empty: taken as 0");
+        notes << emptyNote(comp, bare, i);
     }
     return notes;
 }

@@ -51,4 +51,12 @@ const TRorazodComp* ReferencedBranch(const TRorazodCustomList& circuit, const TR
 // stored projects rely on): one line each, "R of RLC1 is empty: taken as 0".
 QStringList EmptyDataNotes(const TRorazodComp& comp);
 
+// Both in one reading of the items, for the roads that take a component
+// only when it can run: RunDataFault, and when it is empty EmptyDataNotes.
+struct TRunDataCheck {
+    QString Fault;
+    QStringList EmptyNotes;
+};
+TRunDataCheck CheckRunData(const TRorazodComp& comp);
+
 } // namespace rz

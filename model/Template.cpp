@@ -583,7 +583,7 @@ bool TTemplate::LoadFromFile(UiServices& ui, const QString& fileName, bool fromL
             return ok;
         }
     }
-    const QString path = LocateSupportFile(fileName, lib.ProgDir(), lib.PathFolders());
+    const QString path = lib.LocateSupport(fileName);
     if (path.isEmpty()) {
         ShowError(ui, QStringLiteral("Support file ") + fileName + QStringLiteral(" not found."));
         return false;

@@ -126,7 +126,7 @@ double Real48ToDouble(const uint8_t* b);
 
 // Finds a support file on disk: under its own name, else by its bare name
 // (folders split on '\' and '/') in its own folder, the current folder, the
-// program folder and the search-path folders, letter case ignored. Returns
+// program folder and the other folders given, letter case ignored. Returns
 // the full path, or an empty text.
 QString LocateSupportFile(const QString& fileName, const QString& progDir, const QStringList& pathFolders);
 

@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "model/ComponentLibrary.h"
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
 #include "settings/IniFile.h"
@@ -545,6 +546,16 @@ QString ReadStyleName()
     if (path.isEmpty() || !ini.Load(path))
         return QString();
     return ini.ReadString(QStringLiteral("Rorazod"), QStringLiteral("StyleName"), QStringLiteral("Iceberg Classico"));
+}
+
+void UseSupportFolders(const TSettings& s)
+{
+    TComponentLibrary& library = ComponentLibrary();
+    QStringList folders;
+    for (const QString& f : {s.UspFileDir, s.ModFileDir})
+        if (!f.isEmpty() && !folders.contains(f))
+            folders << f;
+    library.SetSearchFolders(s.ProgDir.isEmpty() ? library.ProgDir() : s.ProgDir, folders);
 }
 
 TSettings& ProgramSettings()

@@ -157,6 +157,11 @@ bool SaveAllSettings(TSettings& s, UiServices& ui);
 // StyleName before any window exists; empty when there is no settings file.
 QString ReadStyleName();
 
+// Where a support file not found under its own name is looked for: the
+// program folder, then the folders of the user's own components and
+// models (TComponentLibrary::SetSearchFolders).
+void UseSupportFolders(const TSettings& s);
+
 // The program's one settings object.
 TSettings& ProgramSettings();
 

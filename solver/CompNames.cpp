@@ -364,6 +364,13 @@ bool IsKindLibraryName(TCompName kind, std::string_view bare) {
 }
 
 std::string BareSupportName(std::string_view name) {
+    // A library member's name is bare already: it is taken as it is, for
+    // each of the many times a large circuit's build asks.
+    if (std::all_of(name.begin(), name.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 128 && u != '/' && u != '\\' && u != '.' && !(u >= 'a' && u <= 'z');
+        }))
+        return std::string(name);
     // The last separator, looked for by hand: find_last_of searches the
     // two separators once for every character.
     for (std::size_t i = name.size(); i-- > 0;)

@@ -167,10 +167,12 @@ namespace {
 // other component (a rounded count, a negative resistance, a pulse longer
 // than its period, a bus without a voltage): the run does not start, with
 // the words the deck refuses it with.
-void CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
-    const QString why = RunDataFault(comp);
-    if (why.isEmpty())
-        return;
+// Gives the notes of the items left empty when the component can run.
+QStringList CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
+    TRunDataCheck check = CheckRunData(comp);
+    if (check.Fault.isEmpty())
+        return std::move(check.EmptyNotes);
+    const QString& why = check.Fault;
     const std::string id = Ansi(comp.Id);
     throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, bare) + ": its " +
                        Ansi(why) + ", so the run does not start.");
@@ -456,10 +458,10 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     const std::string& name = bare;
     if (HasNoSolverModel(name))
         throw NoModel(comp);
-    CheckDataRanges(comp, bare);
+    const QStringList empty = CheckDataRanges(comp, bare);
     // Empty items run as 0, as the deck writes them; the run says so.
     if (run.Sink)
-        for (const QString& note : EmptyDataNotes(comp))
+        for (const QString& note : empty)
             run.Sink->Note(Ansi(note));
     if (bare == "REFOBJ1") {
         if (!copied)

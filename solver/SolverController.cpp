@@ -3,6 +3,7 @@
 #include "services/MsgBoxes.h"
 #include "services/StreamHelpers.h"
 #include "common/AtomicFile.h"
+#include "common/Cores.h"
 #include "common/FolderLock.h"
 #include "common/LargeHeap.h"
 #include "model/Components.h"
@@ -85,13 +86,16 @@ std::unique_ptr<TLisStream> OpenLisStream(const std::filesystem::path& runName) 
 
 TSolverController::TSolverController(UiServices& ui, std::function<void(const TSolverThread&)> onProgress,
                                      std::function<void(TSolverThread&)> onDone)
-    : ui_(ui), onProgress_(std::move(onProgress)), onDone_(std::move(onDone)), context_(std::make_unique<QObject>()) {}
+    : ThreadLimit(common::usableCores()), ui_(ui), onProgress_(std::move(onProgress)), onDone_(std::move(onDone)),
+      context_(std::make_unique<QObject>()) {}
 
 TSolverController::~TSolverController() {
     // Every worker ends before the context goes, so none posts to a dead
     // one; completions not yet delivered are dropped with the context and
-    // every run is finished here instead.
+    // every run is finished here instead. The simulations not yet built
+    // are not.
     StopAll();
+    pending_.reset();
     // Those still waiting for a thread end at their first check and leave
     // their files as the stopped ones do.
     StartWaiting(true);
@@ -135,38 +139,68 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     Finished = 0;
     NotRun = 0;
     Refused.clear();
+    FirstNotBuilt = 0;
     Header = header;
     nextOrder_ = 0;
+    stopping_ = false;
     settings.RunCount = NumSim;
-    TLCC_List lccList;
-    // Runs that end while the series is built wait for its end: until then
-    // it is not known how many there are.
+    pending_ = std::make_unique<TPending>();
+    pending_->circuit = &circuit;
+    pending_->vars = vars;
+    pending_->settings = settings;
+    BuildWaiting();
+    if (NumSim == 0 && !pending_)
+        return Series == 0;
+    FinishEnded();
+    return true;
+}
+
+void TSolverController::BuildWaiting() {
+    if (!pending_)
+        return;
+    TPending& p = *pending_;
+    // Runs that end while simulations are built wait: the one being built
+    // may be the last, or refused, and so change how many there are.
+    const bool wasFinishing = finishing_;
     finishing_ = true;
-    int built = 0;
-    bool shown = false;
-    for (int k = 1; k <= Series; ++k) {
+    while (p.next <= Series && static_cast<int>(threads_.size()) < std::max(ThreadLimit, 1) && !Stopped(p)) {
+        const int k = p.next++;
         // A simulation refused for its own data leaves the others to run.
         try {
-            Build(k, built, circuit, vars, header, settings, lccList);
-            ++built;
+            Build(k, p.built, *p.circuit, p.vars, Header, p.settings, p.lccList);
+            ++p.built;
+            continue;
         } catch (const ELineModelNotMade& e) {
             // Its reason is already shown.
             Refused.emplace_back(k, e.what());
-            shown = true;
+            p.shown = true;
         } catch (const std::exception& e) {
             Refused.emplace_back(k, e.what());
         } catch (...) {
             Refused.emplace_back(k, "an error of no known kind");
         }
+        NotRun = static_cast<int>(Refused.size());
+        NumSim = Series - NotRun;
     }
-    finishing_ = false;
+    finishing_ = wasFinishing;
+    // Stopped, the simulations not built are not run either.
+    if (p.next <= Series && !Stopped(p))
+        return;
     NotRun = static_cast<int>(Refused.size());
-    NumSim = built;
+    NumSim = p.built;
+    if (p.next <= Series)
+        FirstNotBuilt = p.next;
+    const bool shown = p.shown;
+    pending_.reset();
     ReportRefused(shown);
-    if (built == 0)
-        return Series == 0;
-    FinishEnded();
-    return true;
+}
+
+bool TSolverController::Stopped(const TPending& p) const {
+    // A stop asked for before the first run is built still has that run
+    // end at its first step with its files, as a stop during it would.
+    if (p.next == 1)
+        return false;
+    return stopping_ || (StopRequest && StopRequest->load());
 }
 
 void TSolverController::ReportRefused(bool shown) {
@@ -236,17 +270,13 @@ void TSolverController::Build(int k, int order, const TRorazodCustomList& circui
     StartWaiting();
 }
 
-int TSolverController::MaxThreads() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 void TSolverController::StartWaiting(bool all) {
     int going = 0;
     for (const auto& e : threads_)
         going += e->started && !e->ended ? 1 : 0;
     // In series order: the lowest run not yet finished always has its thread.
     for (auto& e : threads_) {
-        if (going >= MaxThreads() && !all)
+        if (going >= std::max(ThreadLimit, 1) && !all)
             return;
         if (e->started)
             continue;
@@ -274,6 +304,7 @@ void TSolverController::StartWaiting(bool all) {
 }
 
 void TSolverController::StopAll() {
+    stopping_ = true;
     for (auto& e : threads_)
         e->run->Terminate();
 }
@@ -370,6 +401,10 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
     WriteFiles(*run, quiet);
     if (quiet)
         return;
+    // Its files are written: its thread goes to the next simulation, built
+    // now so that the owner's completion call below knows how many the
+    // series has.
+    BuildWaiting();
     std::set<std::string> shown;
     const auto report = [this, &shown](const std::string& m) {
         if (!shown.insert(m).second)
@@ -397,8 +432,10 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
     for (std::size_t i = before; i < run->Messages.size(); ++i)
         report(run->Messages[i]);
     // The run is done with before the windows that wait for the user: what
-    // it held goes back to the system while they are open.
-    if (KeepFinishedRuns)
+    // it held goes back to the system while they are open. Kept, they go
+    // all at once with the process; but for a series still being built,
+    // whose runs go as they end so that it holds no more than those going.
+    if (KeepFinishedRuns && !pending_)
         finished_.push_back(std::move(entry));
     else
         entry.reset();

@@ -1,9 +1,10 @@
 #pragma once
 // The built-in solver's entry point for a circuit window: one run per
-// simulation number, as many running at once as the machine has processors,
-// and as each ends its plot and
-// listing files, its messages and the owner's completion call, on the
-// thread that owns the controller (the runs reach it by queued calls).
+// simulation number, as many running at once as the processors this
+// process may run on, each built when a thread is free for it and freed
+// once its plot and listing files, its messages and the owner's completion
+// call are done, on the thread that owns the controller (the runs reach it
+// by queued calls).
 #include "model/ProjectHeader.h"
 #include "solver/CircuitRun.h"
 #include "solver/SolverThread.h"
@@ -46,7 +47,10 @@ public:
     // simulation can be built (whatever its elements raise). A simulation
     // that cannot be built is not run, and the others are: one message
     // names each refused one and why; Series counts the simulations asked
-    // for, NumSim those started and NotRun (Refused) the others.
+    // for, NumSim those started and NotRun (Refused) the others. A series
+    // builds its runs as threads come free for them (the circuit and the
+    // Variables must stay while it goes on), at most one more than
+    // ThreadLimit at a time: the one finishing while its successor is built.
     bool Run(const std::filesystem::path& fileName, const TRorazodCustomList& circuit, TVariables* vars,
              const TSolverHeader& header);
     void StopAll();
@@ -78,14 +82,18 @@ public:
     std::function<TBuildHooks(int runNo)> BuildHooks;
 
     // Finished runs stay until the controller goes instead of going as each
-    // ends: for an owner that ends the process once the files are written,
-    // and so has them freed all at once rather than piece by piece.
+    // ends, once no simulation is left to build: for an owner that ends the
+    // process once the files are written, and so has the last ones freed
+    // all at once rather than piece by piece.
     bool KeepFinishedRuns = false;
+    // Runs going at once: the processors this process may run on (its
+    // affinity), at least one.
+    int ThreadLimit;
 
     TSolverHeader Header;
     std::filesystem::path FileName;
-    // The simulations of the last Run: asked for, and started (while they
-    // are built, every one asked for).
+    // The simulations of the last Run: asked for, and started (while some
+    // are still to be built, those asked for less those refused so far).
     int Series = 0;
     int NumSim = 0;
     int Running = 0;
@@ -94,6 +102,9 @@ public:
     // each with why, in series order.
     int NotRun = 0;
     std::vector<std::pair<int, std::string>> Refused;
+    // A series stopped before all its simulations were built: the first of
+    // those left unbuilt (they run no more, up to Series); 0 for none.
+    int FirstNotBuilt = 0;
     // Plot-file and log dates; 0 takes the clock.
     std::time_t Now = 0;
     // The one folder models load FOREIGN libraries from.
@@ -124,12 +135,18 @@ private:
     // thread is free.
     void Build(int k, int order, const TRorazodCustomList& circuit, TVariables* vars, const TSolverHeader& header,
                const TRunSettings& settings, TLCC_List& lccList);
+    // Builds the next simulations of the series while fewer than
+    // ThreadLimit runs are alive; once every simulation was tried, tells
+    // which were refused.
+    void BuildWaiting();
+    struct TPending;
+    // Nothing more of the series is to be built: a stop was asked for.
+    bool Stopped(const TPending& p) const;
     // Finishes, in series order, the runs whose threads have ended.
     void FinishEnded();
     // Starts the threads of the runs waiting, in series order, while fewer
-    // than MaxThreads run (all of them with `all`).
+    // than ThreadLimit run (all of them with `all`).
     void StartWaiting(bool all = false);
-    static int MaxThreads();
     // The one message of the simulations that could not be built; `shown`:
     // the reason of a lone refused simulation has been told already.
     void ReportRefused(bool shown);
@@ -141,6 +158,19 @@ private:
     std::function<void(TSolverThread&)> onDone_;
     std::vector<std::unique_ptr<Entry>> threads_;
     std::vector<std::unique_ptr<Entry>> finished_; // with KeepFinishedRuns
+    // The series while some of its simulations are still to be built.
+    struct TPending {
+        const TRorazodCustomList* circuit = nullptr;
+        TVariables* vars = nullptr;
+        TRunSettings settings;
+        TLCC_List lccList;
+        int next = 1;       // the next simulation to build
+        int built = 0;      // runs built so far
+        bool shown = false; // a refusal's reason was told by the model making
+    };
+    std::unique_ptr<TPending> pending_;
+    // StopAll was called: nothing more is built.
+    bool stopping_ = false;
     // A run is being finished. What finishing calls may let the event loop
     // run (a status line shown at once), and with it the end of the next
     // run: that one waits for the finish in hand instead of coming inside

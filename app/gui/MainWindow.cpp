@@ -354,6 +354,7 @@ void MainWindow::mainInit()
 
     FolderChecker checker(ui_);
     LoadStartupSettings(settings_, places_.UserBase, checker);
+    UseSupportFolders(settings_);
     action(QStringLiteral("aDeleteStandard"))->setVisible(false);
     action(QStringLiteral("aNewStandard"))->setVisible(false);
 

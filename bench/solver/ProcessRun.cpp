@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <fstream>
 #include <string>
 #include <sys/ptrace.h>
@@ -29,7 +30,8 @@ long PeakResidentKiB(pid_t pid) {
 
 } // namespace
 
-ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          const std::string& errFile, int cpus) {
     ProcessFigures figures;
     if (argv.empty())
         return figures;
@@ -43,12 +45,23 @@ ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vecto
         return figures;
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
+        const int err = errFile.empty() ? null : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (null >= 0)
             ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
+        if (err >= 0)
+            ::dup2(err, STDERR_FILENO);
         for (const std::string& e : env)
             ::putenv(const_cast<char*>(e.c_str()));
+        if (cpus > 0) {
+            cpu_set_t allowed, some;
+            CPU_ZERO(&some);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+                for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < cpus; ++cpu)
+                    if (CPU_ISSET(cpu, &allowed))
+                        CPU_SET(cpu, &some);
+                ::sched_setaffinity(0, sizeof some, &some);
+            }
+        }
         // Stopped once more as it exits, while its memory is still there.
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::execvp(args[0], args.data());
@@ -81,6 +94,8 @@ ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vecto
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         return figures;
     figures.seconds = seconds;
+    figures.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     figures.peakMiB = static_cast<double>(peakKiB >= 0 ? peakKiB : usage.ru_maxrss) / 1024.0; // KiB on Linux
     figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     figures.ownPeak = peakKiB >= 0;

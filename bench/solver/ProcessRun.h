@@ -1,7 +1,7 @@
 #pragma once
 // One whole run of an outside program, measured as the operating system
-// sees it: wall time and peak resident memory of the child's own address
-// space (VmHWM, read as it exits).
+// sees it: wall time, processor time and peak resident memory of the
+// child's own address space (VmHWM, read as it exits).
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@ namespace rzbench {
 
 struct ProcessFigures {
     double seconds = -1; // negative: the program could not be started
+    double cpuSeconds = 0; // user and system time of the child and its threads
     double peakMiB = 0;
     int status = -1;     // exit status, -1 when killed by a signal
     // Whether peakMiB is the child's own (VmHWM as it exited); else it is
@@ -17,8 +18,12 @@ struct ProcessFigures {
 };
 
 // Runs argv[0] (a path, or a name looked up on PATH) with its output thrown
-// away; `env` entries ("NAME=value") are set in the child only.
-ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// away (its standard error into `errFile` when one is named); `env` entries
+// ("NAME=value") are set in the child only. With `cpus` above 0 the child
+// may run on that many of the processors this process may (as taskset
+// would pin it).
+ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                          const std::string& errFile = {}, int cpus = 0);
 
 // The median of repeated figures; -1 for none.
 double Median(std::vector<double> v);

@@ -22,6 +22,12 @@
 // rz_over_base_1step, rz_MiB_over_base_1step; base_start_s, base_start_MiB,
 // rz_over_base_start); RZ_BENCH_KEEP a folder where the project and deck
 // files stay, one sub-folder per case, for a profiler.
+//
+// Closing figures: the one-step 2,000-node ladder (ladder1.qcp, kept with
+// RZ_BENCH_KEEP) under valgrind --tool=callgrind, the whole rz-solve
+// process: 132.8 M instructions (129.7 M before the run-data check came,
+// 182.4 M with it as it first was); the check (CheckRunData, inclusive)
+// 1.74 % of them, where it was 23.2 %.
 #include "LadderCase.h"
 #include "ProcessRun.h"
 

@@ -89,42 +89,53 @@ void SolveScaled(Matrix& aa, const Vector& bb, bool triangular, Vector& x) {
 // Householder triangularization in place (R in the upper triangle of A),
 // applying the same reflections to every right side so that each becomes
 // Qᵀ·v. Only a block of R and the transformed right sides are needed, so the
-// orthogonal factor itself is never formed.
+// orthogonal factor itself is never formed. The reflections walk columns:
+// they work on a column-major copy, whose columns lie in one block, with
+// the same operations in the same order as on A's own rows.
 void Triangularize(Matrix& a, std::vector<std::vector<double>>& rhs) {
     const int rows = a.Rows, cols = a.Cols;
+    const std::size_t stride = static_cast<std::size_t>(rows);
+    std::vector<double> byCol(stride * static_cast<std::size_t>(cols));
+    for (int i = 0; i < rows; ++i) {
+        const std::vector<double>& row = a.Re[i];
+        for (int c = 0; c < cols; ++c)
+            byCol[c * stride + i] = row[c];
+    }
     std::vector<double> h(rows);
     for (int j = 0; j < std::min(rows - 1, cols); ++j) {
+        const double* aj = byCol.data() + j * stride;
         double norm = 0.0;
         for (int i = j; i < rows; ++i)
-            norm += a.Re[i][j] * a.Re[i][j];
+            norm += aj[i] * aj[i];
         norm = std::sqrt(norm);
         if (norm == 0.0)
             continue;
-        const double alpha = a.Re[j][j] > 0.0 ? -norm : norm;
+        const double alpha = aj[j] > 0.0 ? -norm : norm;
         for (int i = j; i < rows; ++i)
-            h[i] = a.Re[i][j];
+            h[i] = aj[i];
         h[j] -= alpha;
         double hh = 0.0;
         for (int i = j; i < rows; ++i)
             hh += h[i] * h[i];
         if (hh == 0.0)
             continue;
-        for (int c = j; c < cols; ++c) {
-            double dot = 0.0;
-            for (int i = j; i < rows; ++i)
-                dot += h[i] * a.Re[i][c];
-            const double f = 2.0 * dot / hh;
-            for (int i = j; i < rows; ++i)
-                a.Re[i][c] -= f * h[i];
-        }
-        for (std::vector<double>& v : rhs) {
+        const auto reflect = [&](double* v) {
             double dot = 0.0;
             for (int i = j; i < rows; ++i)
                 dot += h[i] * v[i];
             const double f = 2.0 * dot / hh;
             for (int i = j; i < rows; ++i)
                 v[i] -= f * h[i];
-        }
+        };
+        for (int c = j; c < cols; ++c)
+            reflect(byCol.data() + c * stride);
+        for (std::vector<double>& v : rhs)
+            reflect(v.data());
+    }
+    for (int i = 0; i < rows; ++i) {
+        std::vector<double>& row = a.Re[i];
+        for (int c = 0; c < cols; ++c)
+            row[c] = byCol[c * stride + i];
     }
 }
 

@@ -33,3 +33,16 @@ double TSectionCable::GetEpsI(int32_t i, bool WithSemicon) const {
 }
 
 } // namespace rz
+
+namespace rz {
+
+bool SameModelData(const TSectionData& a, const TSectionData& b)
+{
+    if (a.Name == b.Name)
+        return a == b;
+    TSectionData named = b;
+    named.Name = a.Name;
+    return a == named;
+}
+
+} // namespace rz

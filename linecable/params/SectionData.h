@@ -24,6 +24,8 @@ struct TSectionConductor {
     double Cext = 0.0;
     double Gext = 0.0;
     bool Grounded = false;
+
+    bool operator==(const TSectionConductor&) const = default;
 };
 
 struct TSectionCable {
@@ -40,6 +42,8 @@ struct TSectionCable {
     // the whole gap. Never fails: where that correction is undefined the
     // stored value holds.
     double GetEpsI(int32_t i, bool WithSemicon) const;
+
+    bool operator==(const TSectionCable&) const = default;
 };
 
 struct TSectionLine {
@@ -54,6 +58,8 @@ struct TSectionLine {
     double Vmid = 8.0;
     double Separ = 1.0;
     double Alpha = 0.0;
+
+    bool operator==(const TSectionLine&) const = default;
 };
 
 struct TSectionPipe {
@@ -72,6 +78,8 @@ struct TSectionPipe {
     bool MomC = false;
     bool MomZ = false;
     uint8_t MomOrder = 0;
+
+    bool operator==(const TSectionPipe&) const = default;
 };
 
 // The most overhead conductor rows and cables a section holds. The data
@@ -133,6 +141,12 @@ struct TSectionData {
     int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
     // Stable, most conductors first; cables with equal counts keep their order.
     void SortCables();
+
+    bool operator==(const TSectionData&) const = default;
 };
+
+// Every number a model is made of is the same in both (the names aside):
+// the two sections have one model.
+bool SameModelData(const TSectionData& a, const TSectionData& b);
 
 } // namespace rz

@@ -1086,6 +1086,9 @@ void TCircuitRuns::solverDone(solver::TSolverThread& thread)
     std::set<int> told = solverFailed_;
     for (const auto& r : solver_->Refused)
         told.insert(r.first);
+    // Nor are the simulations a stop left unbuilt: the user asked for it.
+    for (int k = solver_->FirstNotBuilt; k > 0 && k <= series; ++k)
+        told.insert(k);
     std::vector<bool> flags(size_t(series), false);
     for (int p = 0; p < series; ++p)
         flags[size_t(p)] = told.count(p + 1) != 0 &&

@@ -117,18 +117,31 @@ bool PrepareSolverCircuit(CircuitDocument& doc, TSolverPreparation& preparation)
         const UiRedirect redirect(doc, collector);
         TCompScan scan(doc.RootList);
         while (TRorazodComp* c = scan.Next()) {
-            if (c->Class() != ObjClass::LCC || c->IsHidden())
+            auto* lcc = c->Class() == ObjClass::LCC ? dynamic_cast<TRorazodLCC*>(c) : nullptr;
+            // A fitted model is made again by the run only when its data
+            // changed: fitting it anew each run would give the same model.
+            if (!lcc || c->IsHidden() || lcc->LCCData.ModelType >= 2)
                 continue;
-            // A model the engine could not make takes nothing away: the
-            // section keeps the model it held, and the solver's own model
-            // making decides on it when the run is built. A section that
-            // fails its checks is refused there, by the same message: the
-            // engine is not asked, so the user reads it once.
-            if (const auto* lcc = dynamic_cast<const TRorazodLCC*>(c);
-                lcc && CheckSection(lcc->LCCData.ToSectionRecord()))
+            // The built-in solver runs its own models: it never waits for
+            // the engine, nor tells of an engine it does not use. A model
+            // that could not be made takes nothing away: the section keeps
+            // the model it held, and the run's own model making decides on
+            // it when the run is built. A section that fails its checks is
+            // refused there, by the same message: the user reads it once.
+            if (CheckSection(lcc->LCCData.ToSectionRecord()))
                 continue;
             const QByteArray held = c->DataString;
-            if (!c->PrepareRun(preparation.ResultDir, 1, true, false))
+            const bool internal = lcc->InternalLCC;
+            lcc->InternalLCC = true;
+            bool made = false;
+            try {
+                made = c->PrepareRun(preparation.ResultDir, 1, true, false);
+            } catch (...) {
+                lcc->InternalLCC = internal;
+                throw;
+            }
+            lcc->InternalLCC = internal;
+            if (!made)
                 c->DataString = held;
         }
     }

@@ -5,7 +5,8 @@
 // are synchronised, the circuit is compiled as for a deck (nodes joined by
 // position, named, their names checked), the Variables are validated and
 // every visible component's variable references rebuilt, and the line/cable
-// sections make their models in the result folder.
+// sections of Bergeron and PI models make their models anew, inside the
+// program as the run does (the fitted ones when the run needs them).
 #include "model/ProjectHeader.h"
 
 #include <QString>

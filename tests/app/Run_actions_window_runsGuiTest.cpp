@@ -294,34 +294,23 @@ TEST(Run_actions_window_runs, RunZodWithoutAnEngineSaysWhatToSet)
     EXPECT_TRUE(QDir(e.results).isEmpty());
 }
 
-// A run that goes on after a message shows it as a warning: no error box,
-// one notice, and the line on the solver window's Diagnosis page.
-TEST(Run_actions_window_runs, WarningsOfARunThatGoesOnAreNoErrors)
+// The built-in solver makes its own line models: a line drawn with
+// "Internal calculation" off runs without the engine (there is none here)
+// being asked or waited for, writes no engine data case, and its run,
+// which succeeds, tells of no failure.
+TEST(Run_actions_window_runs, ALineRunsWithoutTheEngine)
 {
-    const struct {
-        const char* example;
-        const char* warning;
-    } cases[] = {
-        // The line's model cannot be made by the engine (there is none); the
-        // run goes on with the solver's own.
-        {"line.qcp", "Failed to generate PCH file for LCC model"},
-    };
     // As the program does at its start: the line/cable component the solver reads.
     RegisterRunLineCableClass();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.example);
-        ExampleWindow e(c.example);
-        ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
-        const QString base = QFileInfo(c.example).completeBaseName();
-        EXPECT_TRUE(QFileInfo::exists(e.results + base + "I.pl4"));
-        EXPECT_FALSE(e.f.ui.messages().join("|").contains(c.warning)) << e.f.ui.messages().join("|").toStdString();
-        const QList<QMessageBox*> notices = e.f.main->findChildren<QMessageBox*>("RunWarnings");
-        ASSERT_EQ(notices.size(), 1);
-        EXPECT_TRUE(notices[0]->isVisible());
-        EXPECT_FALSE(notices[0]->isModal());
-        EXPECT_TRUE(notices[0]->text().contains(c.warning)) << notices[0]->text().toStdString();
-        EXPECT_TRUE(e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText().contains(c.warning));
-    }
+    ExampleWindow e("line.qcp");
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(e.results + "lineI.pl4"));
+    EXPECT_TRUE(e.f.ui.messages().isEmpty()) << e.f.ui.messages().join("|").toStdString();
+    EXPECT_TRUE(e.f.main->findChildren<QMessageBox*>("RunWarnings").isEmpty());
+    EXPECT_TRUE(QDir(e.results).entryList({"*.dat", "*.pch"}, QDir::Files).isEmpty())
+        << QDir(e.results).entryList().join(",").toStdString();
+    const QString diagnosis = e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText();
+    EXPECT_FALSE(diagnosis.contains("Failed")) << diagnosis.toStdString();
 }
 
 // A MODELS component with `text` for its model, drawn apart from the rest
@@ -436,15 +425,10 @@ TEST(Run_actions_window_runs, WhatNoRunTakesOnIsRefusedAndTheWindowAnswers)
     }
 }
 
-// What the run does not simulate as drawn reaches the notice and the
-// results window's Diagnosis page, naming the component by its library name
-// and Id: a member the solver has no model of, which takes no node (so no
-// note of a floating node stands in its place), and a zero pivot, with what
-// is drawn on its node.
-TEST(Run_actions_window_runs, WhatIsNotSimulatedAsDrawnReachesTheDiagnosisPage)
+// A circuit whose run goes on past what it does not simulate as drawn: a
+// member the solver has no model of, and an island of two nodes.
+void WriteLeftOutProject(const std::filesystem::path& project)
 {
-    testsupport::TempDir dir;
-    const std::filesystem::path project = dir / "left.qcp";
     {
         using P = libproject::TLibraryProject;
         P p;
@@ -461,11 +445,28 @@ TEST(Run_actions_window_runs, WhatIsNotSimulatedAsDrawnReachesTheDiagnosisPage)
         P::Name(island, 2, "ISL2");
         p.Write(project);
     }
+}
+
+// What the run does not simulate as drawn reaches the notice and the
+// results window's Diagnosis page, naming the component by its library name
+// and Id: a member the solver has no model of, which takes no node (so no
+// note of a floating node stands in its place), and a zero pivot, with what
+// is drawn on its node.
+TEST(Run_actions_window_runs, WhatIsNotSimulatedAsDrawnReachesTheDiagnosisPage)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path project = dir / "left.qcp";
+    WriteLeftOutProject(project);
     ExampleWindow e(project);
     ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
     const QList<QMessageBox*> notices = e.f.main->findChildren<QMessageBox*>("RunWarnings");
     ASSERT_EQ(notices.size(), 1);
     const QString text = notices[0]->text();
+    // A run that goes on after a message shows it as a warning: no error
+    // box, one notice, not modal.
+    EXPECT_TRUE(e.f.ui.messages().isEmpty()) << e.f.ui.messages().join("|").toStdString();
+    EXPECT_TRUE(notices[0]->isVisible());
+    EXPECT_FALSE(notices[0]->isModal());
     const QString diagnosis = e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText();
     for (const QString& line : {QStringLiteral("Component TI1 of kind TACSIND has no model in the built-in solver and "
                                                "is left out."),
@@ -1061,8 +1062,10 @@ TEST(Run_actions_window_runs, TheNoticeStandsInFrontUnderAWindowManager)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "needs an X server with a window manager";
-    RegisterRunLineCableClass();
-    ExampleWindow e("line.qcp");
+    testsupport::TempDir dir;
+    const std::filesystem::path project = dir / "left.qcp";
+    WriteLeftOutProject(project);
+    ExampleWindow e(project);
     e.f.settings->SolverSettings.ShowDebugWindow = true;
     solver::TSolverForm* form = e.f.main->runs().solverFormOf(*e.w);
     ASSERT_NE(form, nullptr);

@@ -191,6 +191,29 @@ TEST(TValue, NumberTextsReadAsQtReadsThem)
         std::memcpy(&x, &bits, sizeof x);
         texts << FormatValueNumber(x) << QString::number(-x, 'g', 17) << QString::number(x, 'e', 6);
     }
+    // Texts as typed: up to 16 digits with the point anywhere and a small
+    // exponent, most of them read by one product or quotient of exact
+    // numbers, and those just past where that stops being exact.
+    texts << QStringLiteral("999999999999999e22") << QStringLiteral("999999999999999e-22")
+          << QStringLiteral("9999999999999999e22") << QStringLiteral("1e23") << QStringLiteral("1e-23")
+          << QStringLiteral("0.0000000000000000000001") << QStringLiteral("-0.0") << QStringLiteral("00000e5")
+          << QStringLiteral("1e00022") << QStringLiteral("1e+0000022") << QStringLiteral("123456789012345.6");
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const int digits = 1 + int((state >> 33) % 16);
+        QString t = QString::number((state >> 8) % 10000000000000000ull).left(digits);
+        const int point = int((state >> 40) % uint64_t(digits + 1));
+        if (point < digits)
+            t.insert(point, u'.');
+        if (t.startsWith(u'.'))
+            t.prepend(u'0');
+        if (t.endsWith(u'.'))
+            t.append(u'0');
+        const int exponent = int((state >> 48) % 61) - 30;
+        if ((state >> 20) & 1)
+            t += QStringLiteral("e%1").arg(exponent);
+        texts << ((state >> 21) & 1 ? QStringLiteral("-") + t : t);
+    }
     for (const QString& t : texts) {
         TValue v;
         v.Text = t;

@@ -376,6 +376,28 @@ TEST_F(TemplateTest, LoadFromFileFindsWindowsNamesAndReportsFailures)
     EXPECT_EQ(ui.messages(), (QStringList{"Support file D:\\x\\Nothing.sup not found.", "Error in file format"}));
 }
 
+// While lookups are held (a project read, a run) a name is looked for on
+// disk once: a file that appears meanwhile is seen by the next read.
+TEST_F(TemplateTest, ASupportFileIsLookedForOncePerRead)
+{
+    TempDir prog;
+    ComponentLibrary().SetSearchFolders(QString::fromStdString(prog.path().string()), {});
+    ScriptedUiServices ui;
+    TTemplate t;
+    {
+        const TSupportLookups read;
+        EXPECT_FALSE(t.LoadFromFile(ui, "Late.sup", false));
+        testsupport::writeFile(prog / "Late.sup", testsupport::readFile(dir_->path() / "current_vector.sup"));
+        {
+            const TSupportLookups inner;
+            EXPECT_FALSE(t.LoadFromFile(ui, "Late.sup", false));
+        }
+        EXPECT_FALSE(t.LoadFromFile(ui, "Late.sup", false));
+    }
+    EXPECT_TRUE(t.LoadFromFile(ui, "Late.sup", false));
+    EXPECT_EQ(t.Kind, 5);
+}
+
 TEST_F(TemplateTest, SavingNeedsAKnownLibraryName)
 {
     TempDir out;

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <sched.h>
 #include <vector>
 
 namespace solver_controller_test {
@@ -155,7 +157,7 @@ TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
         if (release == WhileBuilt)
             c.BuildHooks = [&](int k) {
                 TBuildHooks hooks;
-                if (k == c.NumSim)
+                if (k == c.Series)
                     hooks.Taken = [&](TRorazodComp& comp) { taken.Free(comp); };
                 return hooks;
             };
@@ -166,7 +168,7 @@ TEST(Solver_controller, TheCircuitCanGoOnceTheLastRunIsBuilt) {
                 drawn.push_back(0);
                 for (int i = 0; i < list.Count(); ++i)
                     drawn.back() += list.GetItem(i) != nullptr;
-                if (k == c.NumSim)
+                if (k == c.Series)
                     list.Clear();
             };
         Simulations vars(2);
@@ -245,6 +247,7 @@ TEST(Solver_controller, StopAllEndsEveryRunAndASecondRunIsRefused) {
     int done = 0;
     App();
     TSolverController c(ui, nullptr, [&](TSolverThread&) { ++done; });
+    c.ThreadLimit = 5;
     Simulations vars(5);
     ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
     EXPECT_EQ(c.Running, 5);
@@ -461,18 +464,48 @@ TEST(Solver_controller, ASimulationCountBeyondWhatARunTakesOnIsRefusedFirst) {
     }
 }
 
-// However many simulations, no more run at once than the machine has
-// processors; the others wait their turn and all of them end.
-TEST(Solver_controller, NoMoreRunsGoAtOnceThanTheMachineHasProcessors) {
-    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int n = processors * 2 + 1;
+// The processors this process may run on (its affinity, as taskset sets it).
+class TAffinity {
+public:
+    TAffinity() { ::sched_getaffinity(0, sizeof was_, &was_); }
+    ~TAffinity() { ::sched_setaffinity(0, sizeof was_, &was_); }
+    TAffinity(const TAffinity&) = delete;
+    TAffinity& operator=(const TAffinity&) = delete;
+    int Count() const { return CPU_COUNT(&was_); }
+    // Keeps the first `n` of them.
+    void Keep(int n) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < n; ++cpu)
+            if (CPU_ISSET(cpu, &was_))
+                CPU_SET(cpu, &some);
+        ::sched_setaffinity(0, sizeof some, &some);
+    }
+
+private:
+    cpu_set_t was_;
+};
+
+// A series takes the processors this process may run on, not all the
+// machine has: no more runs go at once. Each run is built when a thread is
+// free for it and goes once its files are written, so that however long
+// the series, no more runs are held at once than threads and the one
+// finishing while its successor is built.
+TEST(Solver_controller, ASeriesHoldsNoMoreRunsThanTheProcessMayRunOn) {
+    TAffinity affinity;
+    if (affinity.Count() < 2)
+        GTEST_SKIP() << "needs two processors";
+    affinity.Keep(2);
+    const int n = 13;
     testsupport::TempDir dir;
     ScriptedUiServices ui;
     App();
     Rlc rlc;
     g_going = 0;
     g_mostGoing = 0;
-    TSolverController c(ui, nullptr, nullptr);
+    int built = 0, done = 0, mostHeld = 0;
+    TSolverController c(ui, nullptr, [&](TSolverThread&) { ++done; });
+    EXPECT_EQ(c.ThreadLimit, 2);
     c.OnBuild = [&](const TRunSettings& s, const std::string& file, int runNo) {
         TRunSettings base = s;
         base.Tmax = 1e-3;
@@ -480,18 +513,50 @@ TEST(Solver_controller, NoMoreRunsGoAtOnceThanTheMachineHasProcessors) {
             solvertest::MakeNetRun("dt 1e-4\ntmax 1e-3\nfreq 50\nV N1 0 10 0 50 -1\nR N1 0 10\n", base, CountGoing);
         r.run->FileName = file;
         r.run->RunNo = runNo;
+        // Held: those built whose owner's completion call has not come.
+        mostHeld = std::max(mostHeld, ++built - done);
         return std::move(r.run);
     };
     Simulations vars(n);
     ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    EXPECT_EQ(built, 2);
     ASSERT_TRUE(WaitFor([&] { return c.Finished == n; }));
-    EXPECT_LE(g_mostGoing.load(), processors);
+    EXPECT_EQ(built, n);
+    EXPECT_LE(g_mostGoing.load(), 2);
     EXPECT_GE(g_mostGoing.load(), 1);
+    EXPECT_LE(mostHeld, 3);
     EXPECT_EQ(c.Written.size(), static_cast<std::size_t>(2 * n));
     EXPECT_TRUE(std::filesystem::exists(dir / (std::to_string(n - 1) + "/case.pl4")));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
 }
 
+// Stopped, a series builds nothing more: the runs going end where they
+// are, the simulations not yet built are not run, and the first of those
+// is told.
+TEST(Solver_controller, AStoppedSeriesBuildsNoMore) {
+    Rlc rlc;
+    rlc.c.circuit.header.DeltaT = 1e-4;
+    rlc.c.circuit.header.Tmax = 1e3; // far longer than any test may wait
+    rlc.c.circuit.header.IPlot = 1000;
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    App();
+    std::vector<int> done;
+    TSolverController c(ui, nullptr, [&](TSolverThread& run) { done.push_back(run.RunNo); });
+    c.ThreadLimit = 1;
+    Simulations vars(4);
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    c.StopAll();
+    ASSERT_TRUE(WaitFor([&] { return c.Finished == 1; }));
+    App().processEvents();
+    EXPECT_EQ(done, std::vector<int>{1});
+    EXPECT_EQ(c.NumSim, 1);
+    EXPECT_EQ(c.FirstNotBuilt, 2);
+    EXPECT_EQ(c.NotRun, 0);
+    EXPECT_EQ(c.Running, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "case.pl4"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "1"));
+}
 
 // A simulation that cannot be built (its data refused) is not run, and
 // neither does it stop the others: each refused one is named with why, in
@@ -509,45 +574,61 @@ TEST(Solver_controller, ARefusedSimulationLeavesTheOthersToRun) {
         {3, {1, 2, 3}, false, "None of the 3 simulations was run:"},
         {1, {1}, false, "R = 0 is not above 0 in simulation 1"},
     };
+    // Every simulation built at once, and one at a time as each run ends.
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.n);
-        Rlc rlc;
-        testsupport::TempDir dir;
-        App();
-        ScriptedUiServices ui;
-        std::vector<int> done;
-        TSolverController c(ui, nullptr, [&](TSolverThread& run) { done.push_back(run.RunNo); });
-        c.OnBuild = [&](const TRunSettings& s, const std::string& file, int runNo) -> std::unique_ptr<TSolverThread> {
-            if (std::find(k.refused.begin(), k.refused.end(), runNo) != k.refused.end())
-                throw ESolverError("R = 0 is not above 0 in simulation " + std::to_string(runNo));
-            return MakeSolverRun(rlc.c.circuit.list, s, file, runNo);
-        };
-        Simulations vars(k.n);
-        EXPECT_EQ(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)), k.runs);
-        const int ran = k.n - int(k.refused.size());
-        EXPECT_EQ(c.Series, k.n);
-        EXPECT_EQ(c.NumSim, ran);
-        EXPECT_EQ(c.NotRun, int(k.refused.size()));
-        ASSERT_EQ(ui.messages().size(), 1);
-        const QStringList lines = ui.messages().front().split(u'\n');
-        EXPECT_EQ(lines.front(), k.first);
-        if (k.n > 1) {
-            ASSERT_EQ(lines.size(), qsizetype(k.refused.size() + 1));
-            for (size_t i = 0; i < k.refused.size(); ++i)
-                EXPECT_EQ(lines[qsizetype(i + 1)],
-                          QStringLiteral("Simulation %1: R = 0 is not above 0 in simulation %1").arg(k.refused[i]));
+        for (const int limit : {k.n, 1}) {
+            SCOPED_TRACE(k.n);
+            SCOPED_TRACE(limit);
+            Rlc rlc;
+            testsupport::TempDir dir;
+            App();
+            ScriptedUiServices ui;
+            std::vector<int> done;
+            // The owner's completion call sees how many ran.
+            std::vector<int> seen;
+            TSolverController c(ui, nullptr, [&](TSolverThread& run) {
+                done.push_back(run.RunNo);
+                seen.push_back(c.Finished == c.NumSim ? c.NumSim : -1);
+            });
+            c.ThreadLimit = limit;
+            c.OnBuild = [&](const TRunSettings& s, const std::string& file, int runNo) -> std::unique_ptr<TSolverThread> {
+                if (std::find(k.refused.begin(), k.refused.end(), runNo) != k.refused.end())
+                    throw ESolverError("R = 0 is not above 0 in simulation " + std::to_string(runNo));
+                return MakeSolverRun(rlc.c.circuit.list, s, file, runNo);
+            };
+            Simulations vars(k.n);
+            EXPECT_EQ(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)), k.runs);
+            const int ran = k.n - int(k.refused.size());
+            ASSERT_TRUE(WaitFor([&] { return c.Finished == ran && c.NumSim == ran; }));
+            EXPECT_EQ(c.Series, k.n);
+            EXPECT_EQ(c.NumSim, ran);
+            EXPECT_EQ(c.NotRun, int(k.refused.size()));
+            EXPECT_EQ(c.FirstNotBuilt, 0);
+            ASSERT_EQ(ui.messages().size(), 1);
+            const QStringList lines = ui.messages().front().split(u'\n');
+            EXPECT_EQ(lines.front(), k.first);
+            if (k.n > 1) {
+                ASSERT_EQ(lines.size(), qsizetype(k.refused.size() + 1));
+                for (size_t i = 0; i < k.refused.size(); ++i)
+                    EXPECT_EQ(lines[qsizetype(i + 1)],
+                              QStringLiteral("Simulation %1: R = 0 is not above 0 in simulation %1").arg(k.refused[i]));
+            }
+            App().processEvents();
+            // The last completion call, and only it, ends the series.
+            if (ran > 0) {
+                EXPECT_EQ(seen.back(), ran);
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), -1), ran - 1);
+            }
+            std::vector<int> want;
+            for (int r = 1; r <= k.n; ++r) {
+                const bool refused = std::find(k.refused.begin(), k.refused.end(), r) != k.refused.end();
+                if (!refused)
+                    want.push_back(r);
+                const std::filesystem::path folder = r == 1 ? dir.path() : dir / std::to_string(r - 1);
+                EXPECT_EQ(std::filesystem::exists(folder / "case.pl4"), !refused) << r;
+            }
+            EXPECT_EQ(done, want);
         }
-        ASSERT_TRUE(WaitFor([&] { return c.Finished == ran; }));
-        App().processEvents();
-        std::vector<int> want;
-        for (int r = 1; r <= k.n; ++r) {
-            const bool refused = std::find(k.refused.begin(), k.refused.end(), r) != k.refused.end();
-            if (!refused)
-                want.push_back(r);
-            const std::filesystem::path folder = r == 1 ? dir.path() : dir / std::to_string(r - 1);
-            EXPECT_EQ(std::filesystem::exists(folder / "case.pl4"), !refused) << r;
-        }
-        EXPECT_EQ(done, want);
     }
 }
 

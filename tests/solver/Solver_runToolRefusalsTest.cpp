@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,56 @@ TEST(RzSolveRefusals, InterruptedRunEndsItsFilesAtTheLastRecordedRow) {
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, (std::vector<std::string>{"longI.lis", "longI.pl4"}));
     }
+}
+
+// Ctrl-C during a series far longer than the processors can run at once:
+// the runs going end with their files, and the simulations not yet built
+// are named as not run.
+TEST(RzSolveRefusals, AnInterruptedSeriesNamesWhatItDidNotRun) {
+    testsupport::TempDir dir;
+    std::string xml = RlcXml(dir.path());
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Tmax=\"0.002\"", "Tmax=\"10000\""},
+                                   {"IPLOT=\"1\"", "IPLOT=\"100\""},
+                                   {"NumSim=\"0\"", "NumSim=\"200\""}}) {
+        const auto at = xml.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        xml.replace(at, from.size(), to);
+    }
+    testsupport::writeFile(dir / "series.xml", xml);
+    const std::vector<std::string> args{Tool("rz-solve"), "--library", Library(), "--out", (dir / "out").string(),
+                                        (dir / "series.xml").string()};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    while (!CatchesInterrupt(pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string err = testsupport::readFile(dir / "stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    const auto said = err.find(" were not run: the run was stopped\n");
+    ASSERT_NE(said, std::string::npos) << err;
+    const auto from = err.rfind("simulations ", said);
+    ASSERT_NE(from, std::string::npos) << err;
+    int first = 0, last = 0;
+    ASSERT_EQ(std::sscanf(err.c_str() + from, "simulations %d to %d", &first, &last), 2) << err;
+    EXPECT_EQ(last, 200);
+    EXPECT_GE(first, 2);
+    // Every simulation before the first not run wrote its files; none after.
+    EXPECT_TRUE(fs::exists(dir / "out/seriesI.pl4"));
+    for (int k = 2; k < first; ++k)
+        EXPECT_TRUE(fs::exists(dir / "out" / std::to_string(k - 1) / "seriesI.pl4")) << k;
+    EXPECT_FALSE(fs::exists(dir / "out" / std::to_string(first - 1))) << err;
 }
 
 TEST(RzSolveRefusals, WhatANewUserMeets) {

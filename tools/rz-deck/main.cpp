@@ -119,6 +119,7 @@ int run(int argc, char** argv)
         return 1;
     }
     SetEngineEnvironment(program);
+    UseSupportFolders(program);
     TConsoleLccModels lccModels(program, ui);
     DocumentSettings settings;
     settings.ResultDir = outFolder + "/";

@@ -164,6 +164,9 @@ static int run(int argc, char** argv) {
         std::cerr << "rz-solve: " << settingsProblem.toLocal8Bit().constData() << "; nothing is run\n";
         return 1;
     }
+    UseSupportFolders(settings);
+    // A support file is looked for once in the whole run.
+    const TSupportLookups lookups;
     const TSolverHeader solverSettings = settings.SolverSettings;
     ConsoleUi ui;
     // Line/cable models are made inside the program before the run.
@@ -281,7 +284,7 @@ static int run(int argc, char** argv) {
         // have taken all they read of them go, and the elements made after
         // them take their room.
         controller.BuildHooks = [&](int runNo) {
-            solver::TBuildHooks hooks = memory.BuildHooks(!keepDrawing && runNo == controller.NumSim);
+            solver::TBuildHooks hooks = memory.BuildHooks(!keepDrawing && runNo == controller.Series);
             if (hooks.Taken)
                 hooks.Taken = [&drawingFreed, taken = std::move(hooks.Taken)](TRorazodComp& comp) {
                     // Should this build fail, what it freed is gone all the same.
@@ -291,7 +294,7 @@ static int run(int argc, char** argv) {
             return hooks;
         };
         controller.OnBuilt = [&](int runNo) {
-            if (keepDrawing || runNo < controller.NumSim)
+            if (keepDrawing || runNo < controller.Series)
                 return;
             doc.RootList.Clear();
             drawingFreed = true;
@@ -313,6 +316,14 @@ static int run(int argc, char** argv) {
         }
         for (const std::string& n : notes)
             std::cerr << solver::MessageText(n).toLocal8Bit().constData() << "\n";
+        if (const int first = controller.FirstNotBuilt; first > 0) {
+            const int last = controller.Series;
+            std::cerr << (first == last ? "simulation " + std::to_string(first) + " was"
+                                        : "simulations " + std::to_string(first) + " to " + std::to_string(last) +
+                                              " were")
+                      << " not run: the run was stopped\n";
+            failed = true;
+        }
         failed = failed || controller.NotRun > 0;
         // The end below skips the destructors: the case is free again first.
         caseLock.Release();

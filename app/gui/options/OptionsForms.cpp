@@ -704,6 +704,7 @@ void TToolsOptionsForm::RestoreSnapshot() { snapshot_.Restore(settings_); }
 void TToolsOptionsForm::Apply()
 {
     DialogToSettings();
+    UseSupportFolders(settings_);
     if (settings_.Back != snapshot_.Back || ViewChanged) {
         if (hooks_.RecolourCircuits)
             hooks_.RecolourCircuits(snapshot_.NoData_Warning && !settings_.NoData_Warning);
@@ -722,6 +723,7 @@ void TToolsOptionsForm::Save()
 void TToolsOptionsForm::Load()
 {
     if (LoadAllSettings(settings_)) {
+        UseSupportFolders(settings_);
         SettingsToDialog();
         enableApply();
     }

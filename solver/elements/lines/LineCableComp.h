@@ -57,7 +57,10 @@ using TLCC_List = std::vector<TLineCableComp*>;
 // Adds `lcc` to the run's list and gives its position, unless a component
 // of the same model name (compared case-sensitively) with exactly the same
 // length, frequency and resistivity is there: then that one's model is
-// copied into `lcc` and -1 given back.
+// copied into `lcc` and -1 given back; so it is when another section of
+// the list, whatever its name, has the same length, frequency, resistivity
+// and section data (for a section whose model rests on its own numbers
+// alone, not on imported matrices).
 int AddLccOrCopyModel(TLCC_List& list, TLineCableComp& lcc);
 
 } // namespace rz::solver

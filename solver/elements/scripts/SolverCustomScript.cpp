@@ -172,13 +172,17 @@ void TSolverCustomScript::BindToSignals(const TSolverCompList& elements)
     std::map<std::string, std::pair<TSolverComp*, int>> written;
     std::set<std::string> network, switches;
     std::vector<TSolverCustomScript*> scripts;
+    for (int i = 0; i < elements.Count(); ++i)
+        if (auto* script = dynamic_cast<TSolverCustomScript*>(elements.Get(i)); script && script->DrawnKinds())
+            scripts.push_back(script);
+    // Without a model drawn there is nothing to bind: a large network need
+    // not have its node names gathered.
+    if (scripts.empty())
+        return;
     for (int i = 0; i < elements.Count(); ++i) {
         TSolverComp* e = elements.Get(i);
-        auto* script = dynamic_cast<TSolverCustomScript*>(e);
-        if (script && script->DrawnKinds()) {
-            scripts.push_back(script);
+        if (auto* script = dynamic_cast<TSolverCustomScript*>(e); script && script->DrawnKinds())
             continue;
-        }
         for (const TNodeRef* r : e->NodeRefs) {
             if (r->Name.empty())
                 continue;

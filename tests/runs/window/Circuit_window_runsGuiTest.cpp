@@ -514,4 +514,49 @@ TEST(Circuit_window_runs_solver, APlotObjectShowsThePointsOfThePlotFile)
     }
 }
 
+// A series the user stops leaves the simulations it had not built unrun:
+// their curves are emptied without a word about files they never wrote,
+// and the run that was going shows what it recorded.
+TEST(Circuit_window_runs_solver, AStoppedSeriesEmptiesTheCurvesOfWhatItDidNotBuild)
+{
+    TempDir tmp;
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    settings.SolverSettings.ShowDebugWindow = false;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(doc.OpenProjectFile(QString::fromStdString((sourceDir() / "examples" / "rlc.qcp").string())));
+    doc.Settings.ResultDir = QString::fromStdString(tmp.path().string()) + u'/';
+    doc.Header.Tmax = 1e3; // far longer than any test waits
+    doc.Vars.SetNumSim(4);
+    doc.Vars.SetUseParser(true);
+    auto* plot = new TRorazodPlot(&doc.RootList);
+    doc.RootList.AddObject(plot);
+    for (int r = 1; r <= 4; ++r) {
+        TPL4Subscription s;
+        s.CurveName = "V:N2";
+        s.PlotKey = "4N2";
+        s.Run = r;
+        plot->SetSubscription(r, s);
+        plot->SetSeriesPoints(r - 1, {1, 2}, {5, 6});
+    }
+    QStringList names{"rlc.zod"};
+    SolverHost host;
+    TCircuitRuns runs(doc, names, settings, ui, host);
+    solver::TSolverController& c = runs.SolverController();
+    c.ThreadLimit = 1;
+    runs.RunSolver();
+    ASSERT_EQ(c.Running, 1);
+    c.StopAll();
+    ASSERT_TRUE(waitUntil([&] { return c.Running == 0 && c.Finished >= c.NumSim; }))
+        << ui.messages().join("|").toStdString();
+    EXPECT_EQ(c.NumSim, 1);
+    EXPECT_EQ(c.FirstNotBuilt, 2);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("|").toStdString();
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "rlcI.pl4"));
+    ASSERT_EQ(plot->Series().size(), 4);
+    EXPECT_FALSE(plot->Series()[0].Y.isEmpty());
+    for (int r = 1; r < 4; ++r)
+        EXPECT_TRUE(plot->Series()[r].Y.isEmpty()) << r;
+}
+
 } // namespace

@@ -179,4 +179,20 @@ TEST(LineCableLinks, TheSolverSeesTheComponent)
     EXPECT_EQ(solver::AddLccOrCopyModel(run, *twin), -1);
     EXPECT_EQ(twin->DataString, kBergeron);
     EXPECT_EQ(twin->PiSeries.Rows, 3);
+    // So do sections of other names with the same numbers (one tower, one
+    // length); another earth resistivity, or another model setting, makes
+    // a model of its own.
+    TRunLineCable* same = c.add(37, QStringLiteral("L2"), "BUSE", "BUSF", 4.0);
+    same->LCCData.LineCablePipe = 2;
+    same->DataString.clear();
+    EXPECT_EQ(solver::AddLccOrCopyModel(run, *same), -1);
+    EXPECT_EQ(same->DataString, kBergeron);
+    TRunLineCable* earth = c.add(37, QStringLiteral("L3"), "BUSE", "BUSF", 4.0);
+    earth->LCCData.LineCablePipe = 2;
+    earth->SetDataValue(3, 1000);
+    EXPECT_EQ(solver::AddLccOrCopyModel(run, *earth), 1);
+    TRunLineCable* setting = c.add(37, QStringLiteral("L4"), "BUSE", "BUSF", 4.0);
+    setting->LCCData.LineCablePipe = 2;
+    setting->LCCData.Transposed = 1;
+    EXPECT_EQ(solver::AddLccOrCopyModel(run, *setting), 2);
 }

@@ -28,12 +28,16 @@ FakeLcc* AddFake(test::TestCircuit& c, const std::string& name) {
 TEST(RunList, AnEqualSectionCopiesTheFirstOnesModel) {
     test::TestCircuit c;
     // Two references of template T1; a third of another length; a fourth
-    // of another template.
+    // of another name and the same numbers (another section of one tower
+    // and length); a fifth of another name whose section differs in one
+    // setting.
     FakeLcc* first = AddFake(c, "T1");
     FakeLcc* second = AddFake(c, "T1");
     FakeLcc* other = AddFake(c, "T1");
     FakeLcc* named = AddFake(c, "t1");
+    FakeLcc* tower = AddFake(c, "t2");
     other->data[0] = 20;
+    tower->section.Transposed = 1;
     first->text = "model of the first";
     other->text = "model of the third";
     TLCC_List list;
@@ -46,8 +50,12 @@ TEST(RunList, AnEqualSectionCopiesTheFirstOnesModel) {
     EXPECT_EQ(second->text, "model of the first");
     EXPECT_EQ(other->prepared, 1);
     EXPECT_TRUE(other->copiedFrom.empty());
-    EXPECT_EQ(named->prepared, 1);
-    EXPECT_EQ(list, (TLCC_List{first, other, named}));
+    EXPECT_EQ(named->prepared, 0);
+    EXPECT_EQ(named->copiedFrom, "T1");
+    EXPECT_EQ(named->text, "model of the first");
+    EXPECT_EQ(tower->prepared, 1);
+    EXPECT_TRUE(tower->copiedFrom.empty());
+    EXPECT_EQ(list, (TLCC_List{first, other, tower}));
     // The next simulation starts a list of its own.
     TLCC_List next;
     PrepareComponents(c.list, "/tmp", 1, next);
