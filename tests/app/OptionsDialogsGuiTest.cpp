@@ -355,7 +355,7 @@ TEST(ZodWizard, SaysWhenNoEngineIsSetAndAsksAboutOneThatIsNotThere)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(f.ui.messages().isEmpty());
 
-    const QString missing = q(f.dir.path()) + "/nowhere/zod";
+    const QString missing = apptest::q(f.dir.path()) + "/nowhere/zod";
     form.show();
     form.Solver->setText(missing);
     EXPECT_EQ(form.SolverNote->text(), "The program " + missing + " does not exist.");

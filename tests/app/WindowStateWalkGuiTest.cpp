@@ -15,6 +15,7 @@
 #include "runs/PL4FileData.h"
 #include "runs/window/PlotFiles.h"
 #include "app/gui/WindowRuns.h"
+#include "solver/SolverController.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/StandinRecord.h"
 #include "tests/support/TestFiles.h"
