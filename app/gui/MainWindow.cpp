@@ -87,6 +87,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSet>
 #include <QSplitter>
@@ -264,6 +265,14 @@ MainWindow::~MainWindow()
         app->SetExceptionLogger(nullptr);
     for (QMdiSubWindow* w : mdi_->subWindowList())
         delete w;
+    // A circuit window outside the area's list (one being taken out of it)
+    // would otherwise go with the base class's children, after this window
+    // can take its last call.
+    QList<QPointer<CircuitWindow>> rest;
+    for (CircuitWindow* w : findChildren<CircuitWindow*>())
+        rest.append(w);
+    for (const QPointer<CircuitWindow>& w : rest)
+        delete w.data();
 }
 
 void MainWindow::buildStatusBar()

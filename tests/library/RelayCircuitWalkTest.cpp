@@ -629,7 +629,6 @@ TEST_F(RelayCircuits, EveryRelayOperatesWhenItsCurveSaysCountedFromTheFault)
         const WalkCase& c = cases[n];
         SCOPED_TRACE(c.relay + " " + c.what);
         const int level = static_cast<int>(answers[n][0]);
-        const double lo = answers[n][2], hi = answers[n][3];
         Circuit k;
         c.draw(k);
         const RunResult r = k.Run(c.dt, static_cast<int>(std::lround(c.tEnd / c.dt)));
@@ -643,6 +642,9 @@ TEST_F(RelayCircuits, EveryRelayOperatesWhenItsCurveSaysCountedFromTheFault)
             EXPECT_LT(when, 0) << "operated at " << when << " (level " << shown << "); the rule says never";
             continue;
         }
+        // A case that never operates has no times on its line.
+        ASSERT_EQ(answers[n].size(), 4u) << out;
+        const double lo = answers[n][2], hi = answers[n][3];
         ASSERT_GE(when, 0) << "never operated; the rule says level " << level << " after " << answers[n][1] << " s";
         EXPECT_EQ(shown, level);
         EXPECT_GE(when - tf, lo - 1e-9) << "operated " << when - tf << " s after the fault; the rule says "

@@ -90,7 +90,12 @@ TEST(ProtectedDoors, EveryDoorGivesTheSameOutcome)
             if (line.ends_with(".pl4"))
                 pl4 = line;
         ASSERT_FALSE(pl4.empty()) << log;
-        dumps.push_back(solvertest::DumpPlotFile(pl4).text);
+        // The two runs may fall in different seconds: their date line is
+        // left out.
+        std::string text = solvertest::DumpPlotFile(pl4).text;
+        if (const auto at = text.find("TIME19="); at != std::string::npos)
+            text.erase(at, text.find('\n', at) - at);
+        dumps.push_back(text);
     }
     ASSERT_FALSE(dumps[0].empty());
     EXPECT_EQ(dumps[0], dumps[1]);
