@@ -42,7 +42,7 @@ constexpr const char* kMonths[] = {"January", "February", "March",     "April", 
 // takes the rest of the error out (it falls with the frequency squared).
 constexpr double kDcFrequency = 1e-5;
 
-// The load flow ends when no bus is off its specification by more than a
+// The load flow ends when no bus is off its set values by more than a
 // millionth of the largest power specified (or a milliwatt), or fails after
 // this many Newton iterations.
 constexpr double kFlowTolerance = 1e-6;

@@ -98,7 +98,7 @@ public:
     virtual void Write(std::string_view text) = 0;
 };
 
-// A load-flow bus: its specification (powers, a voltage's magnitude or
+// A load-flow bus: its set values (powers, a voltage's magnitude or
 // angle) met by unknowns of its own (the current it injects, its source's
 // angle or magnitude), which the run's load flow finds by Newton's method
 // over all buses together.
@@ -114,7 +114,7 @@ public:
     // Puts them into the injections.
     virtual void FlowApply(const double* x, TCVector& i) const = 0;
     // What the solution v with the injections i leaves of the bus's
-    // specification, one value per unknown, in W or var.
+    // set values, one value per unknown, in W or var.
     virtual void FlowMismatch(const TCVector& v, const TCVector& i, double* r) const = 0;
     // The largest power the bus specifies, W.
     virtual double FlowPower() const = 0;

@@ -110,4 +110,25 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+int Repeats(int fallback) {
+    const char* s = std::getenv("RZ_BENCH_REPEATS");
+    const int n = s ? std::atoi(s) : fallback;
+    return std::max(n, 1);
+}
+
+CaseDir::CaseDir(const std::string& tempPrefix, const std::string& name) {
+    const char* keep = std::getenv("RZ_BENCH_KEEP");
+    keep_ = keep && *keep;
+    path_ = keep_ ? std::filesystem::path(keep) / name
+                  : std::filesystem::temp_directory_path() / (tempPrefix + std::to_string(::getpid()));
+    std::filesystem::create_directories(path_ / "config");
+    std::filesystem::create_directories(path_ / "out");
+}
+
+CaseDir::~CaseDir() {
+    std::error_code ec;
+    if (!keep_)
+        std::filesystem::remove_all(path_, ec);
+}
+
 } // namespace rzbench

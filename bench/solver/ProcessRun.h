@@ -2,6 +2,7 @@
 // One whole run of an outside program, measured as the operating system
 // sees it: wall time, processor time and peak resident memory of the
 // child's own address space (VmHWM, read as it exits).
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,23 @@ ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vecto
 
 // The median of repeated figures; -1 for none.
 double Median(std::vector<double> v);
+
+// RZ_BENCH_REPEATS, or `fallback`: how many times each case is measured.
+int Repeats(int fallback);
+
+// A case's folder with "config" and "out" in it: under RZ_BENCH_KEEP by the
+// case's name, kept; else a temporary one, removed when it goes.
+class CaseDir {
+public:
+    CaseDir(const std::string& tempPrefix, const std::string& name);
+    ~CaseDir();
+    CaseDir(const CaseDir&) = delete;
+    CaseDir& operator=(const CaseDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    bool keep_ = false;
+};
 
 } // namespace rzbench

@@ -62,35 +62,6 @@ std::string BasePath() {
     return base && *base ? base : "";
 }
 
-int Repeats() {
-    const char* s = std::getenv("RZ_BENCH_REPEATS");
-    const int n = s ? std::atoi(s) : 5;
-    return std::max(n, 1);
-}
-
-class CaseDir {
-public:
-    explicit CaseDir(const std::string& name) {
-        const char* keep = std::getenv("RZ_BENCH_KEEP");
-        keep_ = keep && *keep;
-        path_ = keep_ ? std::filesystem::path(keep) / name
-                      : std::filesystem::temp_directory_path() / ("rz_ladder_proc_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path_ / "config");
-        std::filesystem::create_directories(path_ / "out");
-    }
-    ~CaseDir() {
-        std::error_code ec;
-        if (!keep_)
-            std::filesystem::remove_all(path_, ec);
-    }
-    CaseDir(const CaseDir&) = delete;
-    CaseDir& operator=(const CaseDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    bool keep_ = false;
-};
 
 // The medians of one program at one step count.
 struct Figures {
@@ -123,16 +94,16 @@ struct CaseFiles {
     std::filesystem::path project, deck;
 };
 
-// Runs both programs on each case `Repeats()` times, alternating which goes
+// Runs both programs on each case `rzbench::Repeats(5)` times, alternating which goes
 // first; false, with the benchmark skipped, when rz-solve fails.
-bool RunBoth(benchmark::State& state, const CaseDir& dir, const CaseFiles* files, int kinds, Figures* rz, Figures* ng,
+bool RunBoth(benchmark::State& state, const rzbench::CaseDir& dir, const CaseFiles* files, int kinds, Figures* rz, Figures* ng,
              bool withNg = true, Figures* base = nullptr) {
     // No settings file: the program's defaults.
     const std::string config = (dir.path() / "config").string();
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
     const std::string solve = SolvePath();
     const std::string older = base ? BasePath() : std::string();
-    for (int i = 0; i < Repeats(); ++i) {
+    for (int i = 0; i < rzbench::Repeats(5); ++i) {
         for (int s = 0; s < kinds; ++s) {
             const auto runOne = [&](const std::string& program, Figures& into) {
                 const ProcessFigures f = rzbench::RunProcess(
@@ -197,7 +168,8 @@ void ReportOneStep(benchmark::State& state, int nodes, const Figures& rz, const 
 
 void BM_LadderProcess(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
-    const CaseDir dir("ladder_" + std::to_string(nodes));
+    const rzbench::CaseDir dir("rz_ladder_proc_",
+                               "ladder_" + std::to_string(nodes));
     CaseFiles files[2];
     const int kinds = nodes <= kMostNodesStepped ? 2 : 1;
     try {
@@ -244,7 +216,7 @@ void BM_StartUp(benchmark::State& state) {
     const std::string solve = SolvePath();
     const std::string older = BasePath();
     // Ten times the ladder's repeats: a start takes a tenth of a second.
-    const int repeats = 10 * Repeats();
+    const int repeats = 10 * rzbench::Repeats(5);
     Figures rz, ng, base;
     for (auto _ : state) {
         for (int i = 0; i < repeats; ++i) {
@@ -303,7 +275,8 @@ void BM_MeshProcess(benchmark::State& state) {
     rzbench::MeshCase mc;
     mc.side = static_cast<int>(state.range(0));
     mc.steps = 1;
-    const CaseDir dir("mesh_" + std::to_string(mc.Nodes()));
+    const rzbench::CaseDir dir("rz_ladder_proc_",
+                               "mesh_" + std::to_string(mc.Nodes()));
     CaseFiles files[1];
     try {
         files[0] = {dir.path() / "mesh1.qcp", dir.path() / "mesh1.cir"};
@@ -343,7 +316,8 @@ void BM_MeshSteppedProcess(benchmark::State& state) {
     rzbench::MeshCase mc;
     mc.side = static_cast<int>(state.range(0));
     const int nodes = mc.Nodes();
-    const CaseDir dir("meshsteps_" + std::to_string(nodes));
+    const rzbench::CaseDir dir("rz_ladder_proc_",
+                               "meshsteps_" + std::to_string(nodes));
     CaseFiles files[2];
     try {
         for (int s = 0; s < 2; ++s) {

@@ -63,35 +63,6 @@ std::string SolvePath() {
     return other && *other ? other : RZ_SOLVE_PATH;
 }
 
-int Repeats() {
-    const char* s = std::getenv("RZ_BENCH_REPEATS");
-    const int n = s ? std::atoi(s) : 3;
-    return std::max(n, 1);
-}
-
-class CaseDir {
-public:
-    explicit CaseDir(const std::string& name) {
-        const char* keep = std::getenv("RZ_BENCH_KEEP");
-        keep_ = keep && *keep;
-        path_ = keep_ ? std::filesystem::path(keep) / name
-                      : std::filesystem::temp_directory_path() / ("rz_study_proc_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path_ / "config");
-        std::filesystem::create_directories(path_ / "out");
-    }
-    ~CaseDir() {
-        std::error_code ec;
-        if (!keep_)
-            std::filesystem::remove_all(path_, ec);
-    }
-    CaseDir(const CaseDir&) = delete;
-    CaseDir& operator=(const CaseDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    bool keep_ = false;
-};
 
 // The reason a failed run gives comes last.
 std::string LastLine(const std::filesystem::path& file) {
@@ -108,7 +79,8 @@ void BM_StudyProcess(benchmark::State& state) {
     sc.modelType = static_cast<int>(state.range(0));
     sc.internal = state.range(1) != 0;
     const bool library = state.range(2) != 0;
-    const CaseDir dir("study_m" + std::to_string(sc.modelType) + "_i" + std::to_string(sc.internal) + "_l" +
+    const rzbench::CaseDir dir("rz_study_proc_",
+                               "study_m" + std::to_string(sc.modelType) + "_i" + std::to_string(sc.internal) + "_l" +
                       std::to_string(library));
     const std::filesystem::path project = dir.path() / "study.qcp";
     rzbench::WriteStudyProject(sc, RZ_LIBRARY_ARCHIVE, project);
@@ -124,7 +96,7 @@ void BM_StudyProcess(benchmark::State& state) {
     const std::filesystem::path err = dir.path() / "stderr.txt";
     std::vector<double> wall, cpu, mib;
     for (auto _ : state) {
-        for (int i = 0; i < Repeats(); ++i) {
+        for (int i = 0; i < rzbench::Repeats(3); ++i) {
             const rzbench::ProcessFigures f = rzbench::RunProcess(argv, env, err.string());
             if (f.status != 0) {
                 state.SkipWithError(("rz-solve ended at status " + std::to_string(f.status) + ": " + LastLine(err))
@@ -155,7 +127,8 @@ void BM_StudySeries(benchmark::State& state) {
     rzbench::StudyCase sc;
     sc.tmax = 0.02;
     sc.simulations = static_cast<int>(state.range(0));
-    const CaseDir dir("series_" + std::to_string(sc.simulations));
+    const rzbench::CaseDir dir("rz_study_proc_",
+                               "series_" + std::to_string(sc.simulations));
     const std::filesystem::path project = dir.path() / "study.qcp";
     rzbench::WriteStudyProject(sc, RZ_LIBRARY_ARCHIVE, project);
     const std::string config = (dir.path() / "config").string();
@@ -165,7 +138,7 @@ void BM_StudySeries(benchmark::State& state) {
     const std::filesystem::path err = dir.path() / "stderr.txt";
     std::vector<double> wall, cpu, mib;
     for (auto _ : state) {
-        for (int i = 0; i < Repeats(); ++i) {
+        for (int i = 0; i < rzbench::Repeats(3); ++i) {
             const rzbench::ProcessFigures f = rzbench::RunProcess(argv, env, err.string(), 2);
             if (f.status != 0) {
                 state.SkipWithError(("rz-solve ended at status " + std::to_string(f.status) + ": " + LastLine(err))

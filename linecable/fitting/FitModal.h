@@ -33,7 +33,7 @@ struct TModeFit {
     double HRms = 0.0;        // RmsErr of the model's H0 (made exact at the steady state)
     double HRmsFitted = 0.0;  // what vector fitting reported of its final H0 fit
     // The highest starting pole (Hz) and the error goal of each final fit:
-    // those of the Part's fit, or tighter where the gate made it again.
+    // those of the ordinary fit, or tighter where the gate made it again.
     double CharPoleTop = 0.0, HPoleTop = 0.0;
     double CharGoal = 0.0, HGoal = 0.0;
     bool CharRetried = false, HRetried = false; // made again by the gate

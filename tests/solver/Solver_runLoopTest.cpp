@@ -362,7 +362,7 @@ TEST(RunLoop, LoadFlowTakesNewtonStepsUntilTheMismatchIsSmallOrFailsNamingTheBus
         auto* bus = static_cast<TFakeBus*>(r.run->LoadFlowElements.Get(0));
         if (row.iterations < 0) {
             // No solution: the run ends at the load flow, naming the bus and
-            // what is left of its specification.
+            // what is left of its set values.
             EXPECT_TRUE(r.run->Failed);
             ASSERT_EQ(r.run->Messages.size(), 1u);
             EXPECT_NE(r.run->Messages[0].find("The load flow did not converge in 50 iterations: the mismatches "

@@ -8,7 +8,7 @@
 
 namespace smtest {
 
-std::vector<double> MachineSpec::Data() const {
+std::vector<double> MachineData::Data() const {
     std::vector<double> d = {f,   mva,  kv,   poles, ra,     xd,     xq,     xl,      xdp,      xqp,    xdpp,
                              xqpp, tdp, tqp,  tdpp,  tqpp,   x0,     rn,     xn,      xc,       vpeak,  angle,
                              tcKind, flags, parallel, pshare, qshare, ifield};
@@ -24,7 +24,7 @@ std::vector<double> MachineSpec::Data() const {
     return d;
 }
 
-TRorazodSM* DrawMachine(drawn::DrawnCircuit& c, const MachineSpec& m, const char* node, int number) {
+TRorazodSM* DrawMachine(drawn::DrawnCircuit& c, const MachineData& m, const char* node, int number) {
     const std::vector<double> data = m.Data();
     std::vector<std::string> names;
     for (std::size_t i = 0; i < data.size(); ++i)
@@ -46,7 +46,7 @@ TRorazodSM* DrawMachine(drawn::DrawnCircuit& c, const MachineSpec& m, const char
     return sm;
 }
 
-std::unique_ptr<TSolverSM> MakeMachine(TRunContext& run, const MachineSpec& m, const std::string& node) {
+std::unique_ptr<TSolverSM> MakeMachine(TRunContext& run, const MachineData& m, const std::string& node) {
     TDrawnMachine dm;
     dm.IsDelta = (static_cast<int>(m.flags) & 1) != 0;
     dm.MachineNo = 1;

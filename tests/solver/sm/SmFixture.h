@@ -24,7 +24,7 @@ struct MassSpec {
 
 // A 100 MVA, 13.8 kV, 50 Hz two-pole machine with short-circuit time
 // constants, a solidly grounded neutral and one heavy mass.
-struct MachineSpec {
+struct MachineData {
     double f = 50, mva = 100, kv = 13.8, poles = 2, ra = 0.002;
     double xd = 1.8, xq = 1.7, xl = 0.15, xdp = 0.3, xqp = 0.55, xdpp = 0.25, xqpp = 0.25;
     double tdp = 1.0, tqp = 0.4, tdpp = 0.03, tqpp = 0.05;
@@ -40,10 +40,10 @@ struct MachineSpec {
 };
 
 // The drawn machine at three-phase node `node` (phases node + A, B, C).
-TRorazodSM* DrawMachine(drawn::DrawnCircuit& c, const MachineSpec& m, const char* node, int number = 1);
+TRorazodSM* DrawMachine(drawn::DrawnCircuit& c, const MachineData& m, const char* node, int number = 1);
 
 // The element straight from the data (no drawn component).
-std::unique_ptr<TSolverSM> MakeMachine(TRunContext& run, const MachineSpec& m, const std::string& node = "GEN");
+std::unique_ptr<TSolverSM> MakeMachine(TRunContext& run, const MachineData& m, const std::string& node = "GEN");
 
 struct SmRun {
     drawn::DrawnCircuit c;

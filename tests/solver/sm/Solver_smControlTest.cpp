@@ -30,7 +30,7 @@ namespace {
 using TSignals = solvertest::TNamedSignals;
 
 // The machine at GEN with output nodes 4 to 8 of these names and kinds.
-std::unique_ptr<TSolverSM> Machine(TRunContext& run, const MachineSpec& m,
+std::unique_ptr<TSolverSM> Machine(TRunContext& run, const MachineData& m,
                                    const std::vector<std::pair<const char*, uint8_t>>& outputs) {
     std::vector<std::vector<std::string>> nodes = {{"GENA", "GENB", "GENC"}, {"M"}, {"FLD"}};
     for (const auto& o : outputs)
@@ -79,7 +79,7 @@ TEST(MachineVariables, EachOutputNodeGivesItsQuantityOfTheStepBefore) {
                           {"IFC", 4, "S1:If", 1, 0},
                           {"TEC", 14, "S1:TGEN", 1e6, 0},
                           {"WC", 19, "S1:VEL 1", 1, sync}};
-    MachineSpec m;
+    MachineData m;
     m.outputs = 1 | (1 << 3) | (1 << 13);
     // A light rotor: its speed follows the load step.
     m.masses[0].inertia = 0.005;
@@ -122,7 +122,7 @@ TEST(MachineVariables, EachOutputNodeGivesItsQuantityOfTheStepBefore) {
 TEST(MachineVariables, ANodeNoMachineHasStopsTheSetUp) {
     SmRun s;
     s.Start(Loaded());
-    s.Add(Machine(s.run->Context(), MachineSpec{}, {{"IDC", 1}}));
+    s.Add(Machine(s.run->Context(), MachineData{}, {{"IDC", 1}}));
     s.Add(Reader(s.run->Context(), "XYZ"));
     try {
         s.Build();
@@ -136,7 +136,7 @@ TEST(MachineVariables, ANodeNoMachineHasStopsTheSetUp) {
 TEST(MachineUpdate, ChangesElsewhereLeaveTheRotorAngleWhereItWas) {
     // An unloaded machine in its steady state beside a rectifier whose
     // diode changes twice a period, each change followed by scatter removal.
-    MachineSpec m;
+    MachineData m;
     m.masses[0].angleOut = true;
     SmRun s;
     TRunSettings set;

@@ -21,7 +21,7 @@ constexpr double kPi = std::numbers::pi;
 
 TEST(Conversion, OpenCircuitConstantsThereAndBack) {
     TRunContext run;
-    auto sm = MakeMachine(run, MachineSpec{});
+    auto sm = MakeMachine(run, MachineData{});
     const double w = 2 * kPi * 50;
     struct Axis {
         double x, xt, xst, t1, t2;
@@ -42,7 +42,7 @@ TEST(Conversion, OpenCircuitConstantsThereAndBack) {
 
 TEST(Conversion, NegativeDiscriminantWarnsAndTakesZero) {
     TRunContext run;
-    auto sm = MakeMachine(run, MachineSpec{}, "BUSX");
+    auto sm = MakeMachine(run, MachineData{}, "BUSX");
     double to1 = 0, to2 = 0, ts1 = 0, ts2 = 0;
     // Equal open-circuit constants: S² < 4kc.
     sm->ConvertTimeConstants(1, 1.8, 0.3, 0.25, 0.5, 0.5, true, to1, to2, ts1, ts2);
@@ -58,7 +58,7 @@ TEST(Conversion, NegativeDiscriminantWarnsAndTakesZero) {
 
 TEST(Conversion, CharacteristicReactanceOfTheLeakageGivesNoFieldDamperCoupling) {
     TRunContext run;
-    MachineSpec m;
+    MachineData m;
     m.xc = m.xl;
     EXPECT_EQ(MakeMachine(run, m)->Lkf, 0.0);
     m.xc = 0.2;
@@ -66,7 +66,7 @@ TEST(Conversion, CharacteristicReactanceOfTheLeakageGivesNoFieldDamperCoupling) 
 }
 
 TEST(Conversion, EnglishUnitsConvertTheShaft) {
-    MachineSpec m;
+    MachineData m;
     m.masses = {MassSpec{0.4, 2, 1, 3, 5, 7}, MassSpec{0.6, 4, 2, 6, 0, 0}};
     TRunContext run;
     auto si = MakeMachine(run, m);
@@ -92,7 +92,7 @@ TEST(Conversion, DescriptionLinesMatchTheirGolden) {
     space.Dt = 5e-5;
     space.SysFreq = 50;
     run.WorkSpace = &space;
-    MachineSpec m;
+    MachineData m;
     m.rn = 0.01;
     m.xn = 0.05;
     m.xc = 0.2;
@@ -114,14 +114,14 @@ TEST(Conversion, DescriptionLinesMatchTheirGolden) {
 
 struct RefusalCase {
     const char* name;
-    void (*edit)(MachineSpec&);
+    void (*edit)(MachineData&);
     const char* expected;
 };
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, StopsTheSetUpNamingMachineAndItem) {
-    MachineSpec m;
+    MachineData m;
     GetParam().edit(m);
     drawn::DrawnCircuit c;
     DrawMachine(c, m, "GEN");
@@ -141,37 +141,37 @@ TEST_P(Refusal, StopsTheSetUpNamingMachineAndItem) {
 INSTANTIATE_TEST_SUITE_P(
     Data, Refusal,
     ::testing::Values(
-        RefusalCase{"OnePole", [](MachineSpec& m) { m.poles = 1; }, "number of poles (data 4)"},
-        RefusalCase{"NoPower", [](MachineSpec& m) { m.mva = 0; }, "rated power (data 2)"},
-        RefusalCase{"NoFieldCurrent", [](MachineSpec& m) { m.ifield = 0; }, "field current (data 28)"},
-        RefusalCase{"XdEqualsXc", [](MachineSpec& m) { m.xc = m.xd; }, "Xd - Xc"},
+        RefusalCase{"OnePole", [](MachineData& m) { m.poles = 1; }, "number of poles (data 4)"},
+        RefusalCase{"NoPower", [](MachineData& m) { m.mva = 0; }, "rated power (data 2)"},
+        RefusalCase{"NoFieldCurrent", [](MachineData& m) { m.ifield = 0; }, "field current (data 28)"},
+        RefusalCase{"XdEqualsXc", [](MachineData& m) { m.xc = m.xd; }, "Xd - Xc"},
         RefusalCase{"EqualSums",
-                    [](MachineSpec& m) {
+                    [](MachineData& m) {
                         m.xdp = m.xd;
                         m.xdpp = m.xd;
                     },
                     "d-axis open- and short-circuit time constants have equal sums"},
         RefusalCase{"NegativeRadicand",
-                    [](MachineSpec& m) {
+                    [](MachineData& m) {
                         m.tdp = 0.05;
                         m.tdpp = 0.06;
                         m.xdp = 0.25;
                         m.xdpp = 1.0;
                     },
                     "negative radicand"},
-        RefusalCase{"NoInertia", [](MachineSpec& m) { m.masses[0].inertia = 0; }, "inertia of mass 1"},
-        RefusalCase{"NoSpring", [](MachineSpec& m) { m.masses.push_back(MassSpec{}); }, "no spring constant"},
-        RefusalCase{"RotorBeyond", [](MachineSpec& m) { m.rotor = 2; }, "rotor mass 2"},
-        RefusalCase{"ExciterBeyond", [](MachineSpec& m) { m.exciter = 3; }, "exciter mass 3"},
+        RefusalCase{"NoInertia", [](MachineData& m) { m.masses[0].inertia = 0; }, "inertia of mass 1"},
+        RefusalCase{"NoSpring", [](MachineData& m) { m.masses.push_back(MassSpec{}); }, "no spring constant"},
+        RefusalCase{"RotorBeyond", [](MachineData& m) { m.rotor = 2; }, "rotor mass 2"},
+        RefusalCase{"ExciterBeyond", [](MachineData& m) { m.exciter = 3; }, "exciter mass 3"},
         // Data that convert, but into coils that would make energy.
-        RefusalCase{"NegativeArmature", [](MachineSpec& m) { m.ra = -0.002; }, "armature resistance is -0.00"},
-        RefusalCase{"NegativeZeroSequence", [](MachineSpec& m) { m.x0 = -0.1; }, "zero-axis inductance matrix"},
-        RefusalCase{"TransientAboveSynchronousD", [](MachineSpec& m) { m.xdp = 2.0; },
+        RefusalCase{"NegativeArmature", [](MachineData& m) { m.ra = -0.002; }, "armature resistance is -0.00"},
+        RefusalCase{"NegativeZeroSequence", [](MachineData& m) { m.x0 = -0.1; }, "zero-axis inductance matrix"},
+        RefusalCase{"TransientAboveSynchronousD", [](MachineData& m) { m.xdp = 2.0; },
                     "its field resistance is -0.0949179 Ohm, and a negative resistance would make energy; check Xd, "
                     "Xd_t, Xd_st, Xl and Xc with Td_t and Td_st (data 6, 9, 11, 8, 20, 13, 15)"},
-        RefusalCase{"SubtransientAboveTransientD", [](MachineSpec& m) { m.xdpp = 0.35; },
+        RefusalCase{"SubtransientAboveTransientD", [](MachineData& m) { m.xdpp = 0.35; },
                     "its d-axis damper resistance is -0.0994684 Ohm"},
-        RefusalCase{"SubtransientAboveTransientQ", [](MachineSpec& m) { m.xqpp = 0.6; },
+        RefusalCase{"SubtransientAboveTransientQ", [](MachineData& m) { m.xqpp = 0.6; },
                     "its second q-axis circuit's resistance is -0.391457 Ohm, and a negative resistance would make "
                     "energy; check Xq, Xq_t, Xq_st and Xl with Tq_t and Tq_st (data 7, 10, 12, 8, 14, 16)"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Xq): the circuit's resistance and leakage are infinite, whatever sign
 // round-off gives them, and the machine runs with an open circuit there.
 TEST(Conversion, ACircuitTheDataLeaveOutIsOpen) {
-    MachineSpec m;
+    MachineData m;
     m.xqp = m.xq;
     TRunContext run;
     auto sm = MakeMachine(run, m);
@@ -242,7 +242,7 @@ TEST(Conversion, MachinesMadeFromRandomPhysicalCircuitsGiveTheirCircuitsBack) {
                              n % 2 == 0 ? 0.0 : in(0.0, 0.1)};
         const PhysicalAxis q{xl, in(0.4, 1.9), in(0.05, 0.5), in(2e-3, 2e-2), in(0.01, 0.2), in(5e-3, 5e-2), 0.0};
         const AxisData ad = DataOfAxis(d, w), aq = DataOfAxis(q, w);
-        MachineSpec m;
+        MachineData m;
         m.ra = in(0.0, 0.01);
         m.xl = xl;
         m.xd = ad.x, m.xdp = ad.xt, m.xdpp = ad.xst, m.tdp = ad.t1, m.tdpp = ad.t2;
@@ -298,10 +298,10 @@ TEST(Conversion, TypingSlipsRunWithAWarningNamingTheItems) {
     };
     struct Case {
         const char* what;
-        MachineSpec spec;
+        MachineData machine;
         std::vector<std::string> said;
     };
-    MachineSpec dSwapped, qSwappedOpen, canay, sound;
+    MachineData dSwapped, qSwappedOpen, canay, sound;
     std::swap(dSwapped.tdp, dSwapped.tdpp);
     qSwappedOpen.tcKind = 2;
     qSwappedOpen.tdp = 6, qSwappedOpen.tdpp = 0.04, qSwappedOpen.tqp = 0.06, qSwappedOpen.tqpp = 1.2;
@@ -322,7 +322,7 @@ TEST(Conversion, TypingSlipsRunWithAWarningNamingTheItems) {
         TRunContext run;
         Notes notes;
         run.Sink = &notes;
-        auto sm = MakeMachine(run, c.spec, "GEN");
+        auto sm = MakeMachine(run, c.machine, "GEN");
         ASSERT_NE(sm, nullptr);
         EXPECT_EQ(notes.lines.size(), c.said.size());
         for (size_t k = 0; k < c.said.size() && k < notes.lines.size(); ++k) {

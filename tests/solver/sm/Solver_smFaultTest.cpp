@@ -17,7 +17,7 @@ using namespace smtest;
 constexpr double kPi = std::numbers::pi;
 
 TEST(ShortCircuit, CurrentSwingFollowsTheTransientAndSubtransientEnvelope) {
-    MachineSpec m;
+    MachineData m;
     m.ra = 0.0005;
     m.outputs = (1 << 7) | (1 << 8) | (1 << 9);
     const double tf = 0.0101, f = 50, period = 1 / f, dt = 2e-5;

@@ -38,7 +38,7 @@ struct Rows {
     std::vector<double> ia, ib, ic, te;
 };
 
-Rows Reference(const TSolverSM& sm, const MachineSpec& m, double dt) {
+Rows Reference(const TSolverSM& sm, const MachineData& m, double dt) {
     const std::vector<std::string> args = {
         "Ra=" + Num(sm.Ra),       "Ll=" + Num(sm.Ll),       "Lad=" + Num(sm.Lad),       "Laq=" + Num(sm.Laq),
         "L0=" + Num(sm.L0),       "Lkf=" + Num(sm.Lkf),     "Lf=" + Num(sm.LfLeak),     "Lkd=" + Num(sm.LkdLeak),
@@ -60,7 +60,7 @@ Rows Reference(const TSolverSM& sm, const MachineSpec& m, double dt) {
 
 // The fault at `dt`; the reference on the grid of `refDt`, computed once
 // from the first run's machine.
-Errors Deviations(const MachineSpec& m, double dt, Rows& ref, double refDt) {
+Errors Deviations(const MachineData& m, double dt, Rows& ref, double refDt) {
     SmRun s;
     TRunSettings set;
     set.Tmax = kWindow;
@@ -93,11 +93,11 @@ Errors Deviations(const MachineSpec& m, double dt, Rows& ref, double refDt) {
 
 struct Machine {
     const char* name;
-    MachineSpec spec;
+    MachineData machine;
 };
 
 Machine Library(double xqpp) {
-    MachineSpec m;
+    MachineData m;
     m.xqpp = xqpp;
     m.masses[0].inertia = 1; // the library's 1e6 kg·m²
     m.outputs = (1 << 7) | (1 << 8) | (1 << 9) | (1 << 13);
@@ -106,7 +106,7 @@ Machine Library(double xqpp) {
 
 // The IEEE first benchmark model's generator (892.4 MVA, 26 kV, 60 Hz).
 Machine FirstBenchmark() {
-    MachineSpec m;
+    MachineData m;
     m.f = 60;
     m.mva = 892.4;
     m.kv = 26;
@@ -128,7 +128,7 @@ Machine FirstBenchmark() {
 class SmOrder : public ::testing::TestWithParam<Machine> {};
 
 TEST_P(SmOrder, TerminalFaultFollowsItsEquationsInTheSecondOrder) {
-    const MachineSpec& m = GetParam().spec;
+    const MachineData& m = GetParam().machine;
     const double steps[] = {100e-6, 50e-6};
     Rows ref;
     Errors e[2];

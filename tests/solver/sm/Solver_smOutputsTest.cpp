@@ -26,8 +26,8 @@ std::string Num(double x) {
 }
 
 // Turbine, generator rotor (mass 2) and exciter on one shaft.
-MachineSpec ThreeMassMachine(int exciter) {
-    MachineSpec m;
+MachineData ThreeMassMachine(int exciter) {
+    MachineData m;
     m.outputs = 1 | (1 << 7) | (1 << 13) | (1 << 14); // ID IA TGEN TEXC
     m.rotor = 2;
     m.exciter = exciter;
@@ -38,7 +38,7 @@ MachineSpec ThreeMassMachine(int exciter) {
     return m;
 }
 
-std::unique_ptr<SmRun> RunWithFault(const MachineSpec& m, int iplot) {
+std::unique_ptr<SmRun> RunWithFault(const MachineData& m, int iplot) {
     auto s = std::make_unique<SmRun>();
     TRunSettings set;
     set.IPLOT = iplot;
@@ -80,7 +80,7 @@ TEST(Outputs, JustTheRequestedOnesInTheTablesOrder) {
 }
 
 TEST(Outputs, SectionTorqueIsTheSpringOverTheTwistAtAnyRecordingInterval) {
-    const MachineSpec m = ThreeMassMachine(3);
+    const MachineData m = ThreeMassMachine(3);
     auto every = RunWithFault(m, 1);
     auto fifth = RunWithFault(m, 5);
     const double hsp[] = {50e6, 2e6};
@@ -110,7 +110,7 @@ TEST(Outputs, SectionTorqueIsTheSpringOverTheTwistAtAnyRecordingInterval) {
 
 TEST(Outputs, ADrawnCircuitsMachinesAreNumberedForTheirNamesAndNeutrals) {
     drawn::DrawnCircuit c;
-    MachineSpec m;
+    MachineData m;
     m.outputs = 1;
     m.rn = 0.01;
     TRorazodSM* a = DrawMachine(c, m, "GA", 0);

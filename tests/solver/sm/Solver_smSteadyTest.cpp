@@ -49,7 +49,7 @@ class SteadyState : public ::testing::TestWithParam<ConnectionCase> {};
 
 TEST_P(SteadyState, StartsFromThePhasorSolutionAndStaysFlat) {
     const ConnectionCase& k = GetParam();
-    MachineSpec m;
+    MachineData m;
     m.flags = k.flags;
     m.rn = k.rn;
     m.xn = k.xn;
@@ -143,7 +143,7 @@ TEST(SteadyStateLoadFlow, LoadBusGivesTheCurrentsAndNoRows) {
         net += std::string("V INF") + "ABC"[p] + " 0 " + Num(vp) + " " + std::to_string(-120.0 * p) +
                " 50 -1\nRLC INF" + "ABC"[p] + " GEN" + "ABC"[p] + " 0.05 0.002 0\n";
     s.Start(net, set);
-    MachineSpec m;
+    MachineData m;
     s.AddDrawn(DrawMachine(s.c, m, "GEN"));
     s.Add(std::make_unique<TSolverLoadFlow>(s.run->Context(),
                                             solvertest::Drawn("LF_PQ", {60, 20, 3, 0, 13.0, 14.6}, {{"GENA", "GENB", "GENC"}}),
@@ -190,7 +190,7 @@ TEST(SteadyStateLoadFlow, VoltageBusCorrectsTheMachinesSourceAndStoresIt) {
         net += std::string("V INF") + "ABC"[p] + " 0 " + Num(vp) + " " + std::to_string(-120.0 * p) +
                " 50 -1\nRLC INF" + "ABC"[p] + " GEN" + "ABC"[p] + " 0.05 0.002 0\n";
     s.Start(net, set);
-    MachineSpec m;
+    MachineData m;
     TRorazodSM* drawnMachine = DrawMachine(s.c, m, "GEN");
     s.AddDrawn(drawnMachine);
     // 11.5 kV peak to ground, 50 MW.
@@ -236,7 +236,7 @@ TEST(SteadyStateParallel, TwoMachinesShareThreeRowsAndTheirPower) {
     set.Tmax = 0;
     const double r = 1.9, l = 1.0 / (2 * kPi * 50);
     s.Start("dt 2e-5\nfreq 50\n" + Load(r, l), set);
-    MachineSpec m;
+    MachineData m;
     m.parallel = 1;
     m.pshare = 0.5;
     m.qshare = 0.5;
@@ -268,7 +268,7 @@ TEST(SteadyStateFrequency, TheMachineGivesItsSubnetworkItsFrequency) {
     set.Tmax = 0;
     set.SysFreq = 60;
     s.Start("dt 2e-5\n" + Load(1.9, 0.003), set);
-    MachineSpec m;
+    MachineData m;
     s.AddDrawn(DrawMachine(s.c, m, "GEN"));
     s.Build();
     s.run->Execute();
