@@ -800,7 +800,10 @@ void TakeLibraryRangeEnds(TRorazodComp& c)
         if ((item.Ends & kEndsKnown) || item.Name.get().trimmed() != def.Name.text().trimmed())
             continue;
         const bool sameLimits = item.Min == float(def.Min) && item.Max == float(def.Max);
-        if (!sameLimits && item.HasRange())
+        const bool defRange = def.Min != def.Max;
+        // Only where the definition has more to give: an item it would
+        // leave as it is is written back as it was read.
+        if (!(sameLimits ? def.Ends() != 0 : !item.HasRange() && defRange))
             continue;
         item.Min = float(def.Min);
         item.Max = float(def.Max);

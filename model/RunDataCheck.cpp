@@ -632,11 +632,13 @@ QString dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan
                    QStringLiteral(" lies beyond 1E+100, more than a card field carries");
         if (blank)
             scan.empty.append(i);
-        if (item->Admits(x) || outsideRangeHasMeaning(bare, i))
+        // An item a group passes on runs with the group's value.
+        const double ran = item->Inherited >= 1 ? comp.GetDataValue(i) : x;
+        if (item->Admits(ran) || outsideRangeHasMeaning(bare, i))
             continue;
-        if (QString end = endRefusal(comp, bare, i, x); !end.isEmpty())
+        if (QString end = endRefusal(comp, bare, i, ran); !end.isEmpty())
             return end;
-        return itemText(comp, i) + QStringLiteral(" = ") + number7(x) + QStringLiteral(" lies outside its range ") +
+        return itemText(comp, i) + QStringLiteral(" = ") + number7(ran) + QStringLiteral(" lies outside its range ") +
                rangeText(*item);
     }
     return {};

@@ -370,7 +370,7 @@ QString CompDataFormLogic::RangeText(int n) const
     // An open end is told as the library writes it: "(0.." is above 0.
     if (item->Ends & kOpenEnds)
         return QStringLiteral("Legal range is ") + RangeNotation(limit(item->Min), limit(item->Max), item->Ends) +
-               QStringLiteral(".");
+               QStringLiteral("; a round bracket leaves its end out.");
     return QStringLiteral("Legal range is ") + limit(item->Min) + QStringLiteral(" to ") + limit(item->Max) +
            QStringLiteral(".");
 }

@@ -161,7 +161,7 @@ QString SelectionDataLogic::RangeInfo(int r) const
     if (!item || !item->HasRange())
         return QStringLiteral("No range specified.");
     if (item->Ends & kOpenEnds)
-        return QStringLiteral("Legal range is ") + openRange(*item) + QStringLiteral(".");
+        return QStringLiteral("Legal range is ") + openRange(*item) + QStringLiteral("; a round bracket leaves its end out.");
     return QStringLiteral("Legal range is ") + limitText(item->Min) + QStringLiteral(" to ") + limitText(item->Max) +
            QStringLiteral(".");
 }

@@ -236,6 +236,19 @@ TEST_F(MemberData, EveryOpenEndOfTheLibraryIsRefusedAtTypingAndAtTheRunWithOneTe
         const int n = ItemNumber(*comp, e.item);
         ASSERT_GT(n, 0);
         const std::string said = "data item " + std::to_string(n) + " " + e.says;
+        // Ctrl+F1 tells the range as the library writes it.
+        {
+            rz::CompDataFormLogic logic(c.ui);
+            std::string shown;
+            logic.EditComp(*comp, [&] {
+                shown = logic.RangeText(n).toStdString();
+                return false;
+            });
+            const std::string range = e.range;
+            EXPECT_EQ(shown, range == "(0.."      ? "Legal range is (0..1E30; a round bracket leaves its end out."
+                             : range == "(0..100" ? "Legal range is (0..100; a round bracket leaves its end out."
+                                                  : "Legal range is 0 to 1E30.");
+        }
 
         // Typed at the end: the dialog refuses with the run's words and
         // keeps the value it had.
