@@ -131,10 +131,10 @@ public:
 
 private:
     struct Entry {
-        std::unique_ptr<TSolverThread> run;
         // What the run was built from, when a copy: its elements may read
-        // it until the run goes.
+        // it until the run goes (before it).
         std::shared_ptr<TCircuitCopy> copy;
+        std::unique_ptr<TSolverThread> run;
         std::jthread worker;
         int order = 0;        // place in the series, from 0
         bool started = false; // its thread is running or has run
