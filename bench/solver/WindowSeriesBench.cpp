@@ -19,8 +19,9 @@
 //   peak_MiB at 8, 32 and 100 runs: 33.0, 35.6, 37.2 with the copy, 34.6,
 //   35.3, 36.0 without (growth_MiB 17.6, 20.2, 21.7 against 19.2, 20.0,
 //   20.6): the series holds the runs in flight and one copy, about 45 KiB a
-//   run more from 8 to 100 runs either way; the build before the series
-//   were built as threads came free held 4.35 MiB a run (434 MiB at 100).
+//   run more from 8 to 100 runs either way. Before a series built its
+//   simulations as threads came free, it held 4.35 MiB a run (434 MiB at
+//   100).
 //   copy_ms 1-9 ms, copy_MiB 1.1-1.3 for the 492 components; cpu_s 33.4 s
 //   against 32.3 s at 100 runs.
 #include "ProcessRun.h"
