@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace rz::transformers;
+using rz::EDataFault;
 using namespace testsupport;
 
 namespace {
@@ -880,20 +881,28 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
     int order = 0;
     ASSERT_TRUE(BuildModel(good, order));
     EXPECT_FALSE(CheckXfmrModel(good, order).has_value());
+    // With the kind of fault, the record's field and its entry.
     const struct {
         const char* what;
         std::function<void(tXFMR&)> set;
         const char* message;
+        EDataFault code;
+        const char* field;
+        int row, col;
     } cases[] = {
         {"not a number", [](tXFMR& r) { r.A[1][2] = std::nan(""); },
-         "the inverse inductance matrix is not a number at row 2, column 3"},
+         "the inverse inductance matrix is not a number at row 2, column 3", EDataFault::NotANumber, "A", 2, 3},
         {"not symmetric", [](tXFMR& r) { r.C[0][1] += 1e-3 * (std::fabs(r.C[0][1]) + 1e-9); },
-         "the capacitance matrix is not symmetric at row 1, column 2"},
+         "the capacitance matrix is not symmetric at row 1, column 2", EDataFault::NotSymmetric, "C", 1, 2},
         {"negative energy", [](tXFMR& r) { r.C[0][0] = -std::fabs(r.C[0][0]) - 1e-9; },
-         "the capacitance matrix has the negative eigenvalue"},
+         "the capacitance matrix has the negative eigenvalue", EDataFault::MakesEnergy, "C", 0, 0},
         {"negative resistance", [](tXFMR& r) { r.R[1][0] = -0.01; },
-         "R[2] of winding 2, its series resistance r1 [ohm] -0.01: it must lie above 0"},
-        {"no resistance", [](tXFMR& r) { r.R[0][0] = 0; }, "R[1] of winding 1, its series resistance r1 [ohm] 0"},
+         "R[2] of winding 2, its series resistance r1 [ohm] -0.01: it must lie above 0", EDataFault::NotAbove, "R", 2,
+         1},
+        {"no resistance", [](tXFMR& r) { r.R[0][0] = 0; }, "R[1] of winding 1, its series resistance r1 [ohm] 0",
+         EDataFault::NotAbove, "R", 1, 1},
+        {"no model", [](tXFMR& r) { r.A = {}; }, "the inverse inductance matrix A is empty", EDataFault::NoModel,
+         "A", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -901,6 +910,10 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
         c.set(r);
         const auto fault = CheckXfmrModel(r, order);
         ASSERT_TRUE(fault.has_value());
-        EXPECT_NE(fault->find(c.message), std::string::npos) << *fault;
+        EXPECT_NE(fault->Message.find(c.message), std::string::npos) << fault->Message;
+        EXPECT_EQ(fault->Code, c.code);
+        EXPECT_EQ(fault->Control, c.field);
+        EXPECT_EQ(fault->Row, c.row);
+        EXPECT_EQ(fault->Col, c.col);
     }
 }
