@@ -626,7 +626,8 @@ TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& s
             const QString shown = item->Value.Kind == TValue::vkNumber
                                       ? QLatin1Char('"') + item->Value.Text + QLatin1Char('"')
                                       : item->Value.Text;
-            return itemFault(comp, i, EDataFault::NotANumber, x, itemText(comp, i) + QStringLiteral(" = ") + shown + why);
+            return itemFault(comp, i, EDataFault::NotANumber, x,
+                             itemText(comp, i) + QStringLiteral(" = ") + shown + why);
         }
         // No card field carries more than two exponent digits, and no
         // quantity of a network comes near: 1.7976931348623157E308 would

@@ -64,7 +64,8 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
                          " MVA: a short-circuit test is made at a winding's rating, and its impedance is a "
                          "per-unit value on that power.");
     if (withLosses && !(losses >= 0))
-        return Fault(EDataFault::Below, control, 3, row, losses, at + "Loss (kW) " + Num(losses) + ": losses cannot be negative.");
+        return Fault(EDataFault::Below, control, 3, row, losses,
+                     at + "Loss (kW) " + Num(losses) + ": losses cannot be negative.");
     if (!withImpedance)
         return std::nullopt;
     // The load losses are the test's resistance: in per unit of the test's
@@ -89,7 +90,8 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
                              Num(100 * kHighestImpedance) + " %: a transformer of that leakage passes next to "
                                                             "nothing.");
         if (!(x >= kLowestLeakage))
-            return Fault(EDataFault::OutOfRange, control, withLosses && rpc > 0 && impedance * refer / 100 >= kLowestLeakage ? 3 : 1, row,
+            return Fault(EDataFault::OutOfRange, control,
+                         withLosses && rpc > 0 && impedance * refer / 100 >= kLowestLeakage ? 3 : 1, row,
                          withLosses && rpc > 0 && impedance * refer / 100 >= kLowestLeakage ? losses : impedance,
                          at + "Imp. (%) " + Num(impedance) + " with Loss (kW) " + Num(losses) + " on " + Num(power) +
                              " MVA leaves a leakage reactance of " + Num(100 * x) +
@@ -222,8 +224,9 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
         for (int w = 0; w < n; ++w)
             if (!(d.Resistances[size_t(w)] >= 0))
                 return xfchecks::Fault(EDataFault::Below, resCtl[w], 0, 0, d.Resistances[size_t(w)],
-                             std::string("Resist. [ohm] ") + xfchecks::kBctranWindings[w] + " " +
-                                 xfchecks::Num(d.Resistances[size_t(w)]) + ": a winding resistance cannot be negative.");
+                                       std::string("Resist. [ohm] ") + xfchecks::kBctranWindings[w] + " " +
+                                           xfchecks::Num(d.Resistances[size_t(w)]) +
+                                           ": a winding resistance cannot be negative.");
     }
     // The open-circuit tests: the core draws current and takes losses; a
     // negative one would make the core a source (a negative core resistance).
@@ -281,7 +284,8 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
     static const char* const pairNames[6] = {"P-S", "P-T", "S-T", "P-Q", "S-Q", "T-Q"};
     if (!(rec.Freq > 0))
         return xfchecks::Fault(EDataFault::NotAbove, "eFreq", 0, 0, rec.Freq,
-                     "Test frequency [Hz] " + xfchecks::Num(rec.Freq) + ": the transformer's frequency must lie above 0.");
+                               "Test frequency [Hz] " + xfchecks::Num(rec.Freq) +
+                                   ": the transformer's frequency must lie above 0.");
     const int n = rec.NumWindings;
     if (n < 2 || n > 4)
         return std::nullopt; // the model build names the winding count itself
@@ -293,7 +297,8 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                              ": a winding's rated voltage must lie above 0.");
         if (!(rec.Sr[size_t(w)] > 0))
             return xfchecks::Fault(EDataFault::NotAbove, "sgRatingsConnections", w + 1, 2, rec.Sr[size_t(w)],
-                         at + "Power [MVA] " + xfchecks::Num(rec.Sr[size_t(w)]) + ": a winding's rated power must lie above 0.");
+                                   at + "Power [MVA] " + xfchecks::Num(rec.Sr[size_t(w)]) +
+                                       ": a winding's rated power must lie above 0.");
     }
     // An autotransformer winding (A) and the next winding share their turns:
     // the series part carries the difference of their phase voltages.
@@ -304,11 +309,12 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
         if (rec.Coupl[size_t(w)] == 2) {
             if (!(phase(w + 1) < phase(w)))
                 return xfchecks::Fault(EDataFault::Order, "sgRatingsConnections", w + 2, 1, rec.Ur[size_t(w + 1)],
-                             std::string("Ratings, ") + windings[w + 1] + ": L-L voltage [kV] " +
-                                 xfchecks::Num(rec.Ur[size_t(w + 1)]) + " is not below the " + windings[w] +
-                                 " winding's " + xfchecks::Num(rec.Ur[size_t(w)]) +
-                                 ": the autotransformer's series winding would get " + xfchecks::Num(phase(w) - phase(w + 1)) +
-                                 " kV; the A winding is the one of the higher voltage.");
+                                       std::string("Ratings, ") + windings[w + 1] + ": L-L voltage [kV] " +
+                                           xfchecks::Num(rec.Ur[size_t(w + 1)]) + " is not below the " + windings[w] +
+                                           " winding's " + xfchecks::Num(rec.Ur[size_t(w)]) +
+                                           ": the autotransformer's series winding would get " +
+                                           xfchecks::Num(phase(w) - phase(w + 1)) +
+                                           " kV; the A winding is the one of the higher voltage.");
             break;
         }
     const int pairs = n * (n - 1) / 2;
@@ -379,8 +385,8 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
             for (int k = 1; k < pairs; ++k)
                 if (x[size_t(k)] > x[size_t(largest)])
                     largest = k;
-            return xfchecks::Fault(EDataFault::MakesEnergy, "sgShortPos", 1, largest + 1, rec.TestReport.ShortPos[size_t(largest)].Impedance,
-                                   text);
+            return xfchecks::Fault(EDataFault::MakesEnergy, "sgShortPos", 1, largest + 1,
+                                   rec.TestReport.ShortPos[size_t(largest)].Impedance, text);
         }
     }
     // Design data the model takes: the core and the windings have a size,
@@ -407,10 +413,12 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                                            "negative energy).");
             if (!(b > 0) || !std::isfinite(b))
                 return xfchecks::Fault(EDataFault::NotAbove, grid, 2, k + 1, b,
-                                       at + "b [m] " + xfchecks::Num(b) + ": a winding's radial build must lie above 0.");
+                                       at + "b [m] " + xfchecks::Num(b) +
+                                           ": a winding's radial build must lie above 0.");
             if (!(h > 0) || !std::isfinite(h))
                 return xfchecks::Fault(EDataFault::NotAbove, grid, 3, k + 1, h,
-                                       at + "h or w [m] " + xfchecks::Num(h) + ": a winding's height must lie above 0.");
+                                       at + "h or w [m] " + xfchecks::Num(h) +
+                                           ": a winding's height must lie above 0.");
         }
     }
     // The windings' turns scale every design value to the winding next to
@@ -478,7 +486,8 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
     if (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP)
         for (int k = 0; k < pairs; ++k)
             if (!(rec.Typical.R[size_t(k)] > 0) || !std::isfinite(rec.Typical.R[size_t(k)]))
-                return xfchecks::Fault(rec.Typical.R[size_t(k)] < 0 ? EDataFault::Below : EDataFault::NotAbove, "sgRTypical", 1, k + 1, rec.Typical.R[size_t(k)],
+                return xfchecks::Fault(rec.Typical.R[size_t(k)] < 0 ? EDataFault::Below : EDataFault::NotAbove,
+                                       "sgRTypical", 1, k + 1, rec.Typical.R[size_t(k)],
                                        std::string("Typical resistances, ") + pairNames[k] + ": R[%] " +
                                            xfchecks::Num(rec.Typical.R[size_t(k)]) +
                                            (rec.Typical.R[size_t(k)] < 0
@@ -532,9 +541,10 @@ std::optional<TDataFault> XfmrResistanceFault(const tXFMR& rec, int order)
                                             item(w, k) + ": it is not a number");
             if (k < 5 && !(v > 0))
                 return MakeDataFault(EDataFault::NotAbove, "R", w + 1, k + 1, v,
-                                            item(w, k) + ": it must lie above 0" +
-                                                (k == 0 ? std::string(", a winding without resistance has no branch to stand on")
-                                                        : std::string(", a cell of the fitted ladder has no model otherwise")));
+                                     item(w, k) + ": it must lie above 0" +
+                                         (k == 0
+                                              ? std::string(", a winding without resistance has no branch to stand on")
+                                              : std::string(", a cell of the fitted ladder has no model otherwise")));
         }
     if (!ladder)
         return std::nullopt;

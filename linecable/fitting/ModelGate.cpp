@@ -109,7 +109,8 @@ void CheckSectionMatrices(const TMatrix& z, const TMatrix& y, double f, FitServi
 void CheckModelNumber(double x, const std::string& what, FitServices& services) {
     if (!std::isfinite(x))
         Refuse(services, EDataFault::NotANumber, x,
-               "The model's " + what + " is " + Num(x) + ": it cannot be written. Check the section's length and data.");
+               "The model's " + what + " is " + Num(x) +
+                   ": it cannot be written. Check the section's length and data.");
 }
 
 void CheckStablePoles(const Vector& poles, const std::string& what, FitServices& services) {

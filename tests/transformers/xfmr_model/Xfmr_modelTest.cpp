@@ -5,6 +5,7 @@
 #include "transformers/hybrid/XfmrCore.h"
 #include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
+#include "transformers/TransformerChecks.h"
 
 #include "tests/support/TestFiles.h"
 
@@ -868,6 +869,57 @@ TEST(XfmrModelDesign, DataNoTransformerHasAreRefusedByField) {
         ASSERT_EQ(m.lines.size(), 1u);
         EXPECT_NE(m.lines[0].find(c.message), std::string::npos) << m.lines[0];
         EXPECT_EQ(r.A, before);
+    }
+}
+
+// The record's refusals before a build by kind and place: the dialog's
+// control and the grid's cell, the headings counted as row and column 0.
+TEST(XfmrModelGate, RecordRefusalsNameTheirKindControlAndCell) {
+    const auto base = [] {
+        tXFMR r = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}});
+        ShortTests(r, {{10, 40, 80}});
+        r.RBasedOn = tBasedOn::tbTestReport;
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::function<void(tXFMR&)> set;
+        EDataFault code;
+        const char* control;
+        int col, row;
+        double value;
+    } cases[] = {
+        {"no frequency", [](tXFMR& r) { r.Freq = 0; }, EDataFault::NotAbove, "eFreq", 0, 0, 0},
+        {"no secondary voltage", [](tXFMR& r) { r.Ur[1] = 0; }, EDataFault::NotAbove, "sgRatingsConnections", 2, 1, 0},
+        {"an autotransformer's secondary above its primary",
+         [](tXFMR& r) {
+             r.Coupl[0] = 2;
+             r.Ur[1] = 220;
+         },
+         EDataFault::Order, "sgRatingsConnections", 2, 1, 220},
+        {"no test power", [](tXFMR& r) { r.TestReport.ShortPos[0].BasePower = 0; }, EDataFault::NotAbove,
+         "sgShortPos", 2, 1, 0},
+        {"negative losses", [](tXFMR& r) { r.TestReport.ShortPos[0].Losses = -80; }, EDataFault::Below,
+         "sgShortPos", 3, 1, -80},
+        {"losses above the impedance", [](tXFMR& r) { r.TestReport.ShortPos[0].Losses = 5000; },
+         EDataFault::Exceeds, "sgShortPos", 3, 1, 5000},
+        {"the primary's share beyond 1", [](tXFMR& r) { r.PResPortion = 1.5f; }, EDataFault::OutOfRange,
+         "lePResPortion", 0, 0, 1.5},
+        {"no inductance source", [](tXFMR& r) { r.LBasedOn = tBasedOn::tbOmit; }, EDataFault::NoModel,
+         "cbLBasedOn", 0, 0, 0},
+    };
+    EXPECT_FALSE(CheckXfmrRecord(base()).has_value());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tXFMR r = base();
+        c.set(r);
+        const auto fault = CheckXfmrRecord(r);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->Code, c.code) << fault->Message;
+        EXPECT_EQ(fault->Control, c.control);
+        EXPECT_EQ(fault->Col, c.col);
+        EXPECT_EQ(fault->Row, c.row);
+        EXPECT_DOUBLE_EQ(fault->Value, c.value);
     }
 }
 
