@@ -119,6 +119,10 @@ private:
             for (int p = 2; p <= 3; ++p)
                 line("92" + N(1, p) + blanks(6) + N(1) + blanks(6) + blanks(12) + " 5555." + o35);
             return;
+        } else {
+            // Its characteristic alone, without the card that makes it a
+            // branch, is no element the engine can read.
+            w_.UnknownName("nonlinear");
         }
 
         if (movFamily())
