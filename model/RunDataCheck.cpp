@@ -5,6 +5,7 @@
 #include "model/RoundEven.h"
 #include "model/Traversal.h"
 #include "model/Variables.h"
+#include "numerics/NumberText.h"
 #include "numerics/SurgeFit.h"
 
 #include <QVarLengthArray>
@@ -27,9 +28,7 @@ constexpr double kLargestCarried = 1e100;
 
 QString number7(double x)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.7G", x);
-    return QString::fromLatin1(buf);
+    return QString::fromStdString(numtext::Number(x, {7, true}));
 }
 
 
@@ -607,7 +606,17 @@ const RulesByMember& rulesByMember()
     return table;
 }
 
-QString dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
+// The fault of item i, named by the item's name.
+TDataFault itemFault(const TRorazodComp& comp, int i, EDataFault code, double value, const QString& text)
+{
+    const TData* item = comp.GetData(i);
+    TDataFault f = MakeDataFault(code, item ? item->Name.get().trimmed().toStdString() : std::string(), 0, 0, value,
+                                 text.toStdString());
+    f.Item = i;
+    return f;
+}
+
+TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
 {
     const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
     const int count = comp.DataCount();
@@ -622,24 +631,28 @@ QString dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan
             const QString shown = item->Value.Kind == TValue::vkNumber
                                       ? QLatin1Char('"') + item->Value.Text + QLatin1Char('"')
                                       : item->Value.Text;
-            return itemText(comp, i) + QStringLiteral(" = ") + shown + why;
+            return itemFault(comp, i, EDataFault::NotANumber, x,
+                             itemText(comp, i) + QStringLiteral(" = ") + shown + why);
         }
         // No card field carries more than two exponent digits, and no
         // quantity of a network comes near: 1.7976931348623157E308 would
         // reach the deck as asterisks and the solver as itself.
         if (std::fabs(x) >= kLargestCarried)
-            return itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
-                   QStringLiteral(" lies beyond 1E+100, more than a card field carries");
+            return itemFault(comp, i, EDataFault::OutOfRange, x,
+                             itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
+                                 QStringLiteral(" lies beyond 1E+100, more than a card field carries"));
         if (blank)
             scan.empty.append(i);
         // An item a group passes on runs with the group's value.
         const double ran = item->Inherited >= 1 ? comp.GetDataValue(i) : x;
         if (item->Admits(ran) || outsideRangeHasMeaning(bare, i))
             continue;
-        if (QString end = endRefusal(comp, bare, i, ran); !end.isEmpty())
-            return end;
-        return itemText(comp, i) + QStringLiteral(" = ") + number7(ran) + QStringLiteral(" lies outside its range ") +
-               rangeText(*item);
+        // A value beyond an end of its library range, open or closed.
+        QString refusal = endRefusal(comp, bare, i, ran);
+        if (refusal.isEmpty())
+            refusal = itemText(comp, i) + QStringLiteral(" = ") + number7(ran) +
+                      QStringLiteral(" lies outside its range ") + rangeText(*item);
+        return itemFault(comp, i, EDataFault::OutOfRange, ran, refusal);
     }
     return {};
 }
@@ -711,7 +724,7 @@ TItemFault OneLineViewFault(const TRorazodComp& comp)
 QString DataItemFault(const TRorazodComp& comp)
 {
     ItemScan scan;
-    return dataItemFault(comp, BareName(comp.SupportName).view(), scan);
+    return QString::fromStdString(dataItemFault(comp, BareName(comp.SupportName).view(), scan).Message);
 }
 
 QString MemberDataFault(const TRorazodComp& comp)
@@ -721,7 +734,7 @@ QString MemberDataFault(const TRorazodComp& comp)
 
 QString RunDataFault(const TRorazodComp& comp)
 {
-    return CheckRunData(comp).Fault;
+    return QString::fromStdString(CheckRunData(comp).Fault.Message);
 }
 
 QString EndRefusal(const TRorazodComp& comp, int n, double x)
@@ -736,9 +749,10 @@ TRunDataCheck CheckRunData(const TRorazodComp& comp)
     ItemScan scan;
     TRunDataCheck check;
     check.Fault = dataItemFault(comp, bare, scan);
-    if (check.Fault.isEmpty())
-        check.Fault = memberDataFault(comp, bare);
-    if (check.Fault.isEmpty())
+    if (!check.Fault)
+        if (const QString why = memberDataFault(comp, bare); !why.isEmpty())
+            check.Fault = MakeDataFault(EDataFault::Inconsistent, "", 0, 0, 0, why.toStdString());
+    if (!check.Fault)
         for (const int i : scan.empty)
             check.EmptyNotes << emptyNote(comp, bare, i);
     return check;
