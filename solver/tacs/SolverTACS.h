@@ -188,8 +188,13 @@ private:
     static void StartSignals(TSteadyStart& st);
     // A transfer function: the history terms of its steady answer.
     void StartTransferHistory(const TSteadyStart& st);
-    // A device with a memory of its input: the input's past samples.
+    // A device with a memory of its input (the simple derivative, the
+    // transport delay, the RMS meter): the input's past samples.
     void StartDeviceMemory(const TSteadyStart& st);
+    class TPastInput;
+    void StartDerivativeMemory(const TPastInput& past, TVector& values, double dt);
+    void StartDelayMemory(const TPastInput& past, TVector& values);
+    void StartRmsMemory(const TPastInput& past, TVector& values, double dt);
 
     void MakeTerminals(const TDrawnData& comp);
     void MakeLimits(const TDrawnData& comp);

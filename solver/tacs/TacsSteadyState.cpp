@@ -181,11 +181,9 @@ struct TSolverTACS::TSteadyStart {
     std::string log;
 };
 
-namespace {
-
 // The summed input of a device k steps before t = 0, from its phasor per
 // frequency.
-class TPastInput {
+class TSolverTACS::TPastInput {
 public:
     TPastInput(const std::map<double, Cx>& sum, double dt) : sum_(sum), dt_(dt) {}
     double operator()(int64_t k) const {
@@ -199,8 +197,6 @@ private:
     const std::map<double, Cx>& sum_;
     double dt_;
 };
-
-} // namespace
 
 std::string TSolverTACS::StartFromSteadyState(const std::vector<TSolverTACS*>& blocks, const TCVector& v) {
     if (blocks.empty() || !blocks.front()->WorkSpace || !blocks.front()->WorkSpace->Signals)
@@ -388,44 +384,46 @@ void TSolverTACS::StartDeviceMemory(const TSteadyStart& st) {
     if (sum.empty())
         return;
     const TPastInput past(sum, st.dt);
-    TVector& signals = st.signals;
-    const double dt = st.dt;
-    const int32_t out = SignalIndex(0);
     switch (device) {
-    case 59:
-        LimitTest = past(0);
-        signals.SetValue(out, GetData(2) * (past(0) - past(1)) / dt);
-        break;
-    case 53:
-        if (DelayBuffer) {
-            TRingBuffer& line = *DelayBuffer;
-            for (int32_t k = line.Size - 1; k >= 0; --k)
-                line.SetNext(true, past(k));
-            const double d = std::min(GetData(3), GetData(2) + InputValue(6));
-            signals.SetValue(out, line.Delayed(1, d));
-        }
-        break;
-    case 66:
-        if (DelayBuffer && GetData(2) > 0) {
-            // The running integral of the square, taken as 0 at t = 0 and
-            // run backwards by the device's own trapezoidal rule.
-            TRingBuffer& line = *DelayBuffer;
-            std::vector<double> integral(static_cast<std::size_t>(line.Size), 0.0);
-            for (std::size_t k = 1; k < integral.size(); ++k) {
-                const double x0 = past(static_cast<int64_t>(k) - 1), x1 = past(static_cast<int64_t>(k));
-                integral[k] = integral[k - 1] - dt * (x0 * x0 + x1 * x1) / 2;
-            }
-            for (std::size_t k = integral.size(); k-- > 0;)
-                line.SetNext(true, integral[k]);
-            OutNow = 0;
-            LimitTest = past(0) * past(0);
-            const double square = (0 - line.Delayed(1, 1 / GetData(2))) * GetData(2);
-            signals.SetValue(out, std::sqrt(std::max(square, 0.0)));
-        }
-        break;
-    default:
-        break;
+    case 59: StartDerivativeMemory(past, st.signals, st.dt); break;
+    case 53: StartDelayMemory(past, st.signals); break;
+    case 66: StartRmsMemory(past, st.signals, st.dt); break;
+    default: break;
     }
+}
+
+void TSolverTACS::StartDerivativeMemory(const TPastInput& past, TVector& values, double dt) {
+    LimitTest = past(0);
+    values.SetValue(SignalIndex(0), GetData(2) * (past(0) - past(1)) / dt);
+}
+
+void TSolverTACS::StartDelayMemory(const TPastInput& past, TVector& values) {
+    if (!DelayBuffer)
+        return;
+    TRingBuffer& line = *DelayBuffer;
+    for (int32_t k = line.Size - 1; k >= 0; --k)
+        line.SetNext(true, past(k));
+    const double d = std::min(GetData(3), GetData(2) + InputValue(6));
+    values.SetValue(SignalIndex(0), line.Delayed(1, d));
+}
+
+void TSolverTACS::StartRmsMemory(const TPastInput& past, TVector& values, double dt) {
+    if (!DelayBuffer || !(GetData(2) > 0))
+        return;
+    // The running integral of the square, taken as 0 at t = 0 and run
+    // backwards by the device's own trapezoidal rule.
+    TRingBuffer& line = *DelayBuffer;
+    std::vector<double> integral(static_cast<std::size_t>(line.Size), 0.0);
+    for (std::size_t k = 1; k < integral.size(); ++k) {
+        const double x0 = past(static_cast<int64_t>(k) - 1), x1 = past(static_cast<int64_t>(k));
+        integral[k] = integral[k - 1] - dt * (x0 * x0 + x1 * x1) / 2;
+    }
+    for (std::size_t k = integral.size(); k-- > 0;)
+        line.SetNext(true, integral[k]);
+    OutNow = 0;
+    LimitTest = past(0) * past(0);
+    const double square = (0 - line.Delayed(1, 1 / GetData(2))) * GetData(2);
+    values.SetValue(SignalIndex(0), std::sqrt(std::max(square, 0.0)));
 }
 
 void TSolverTACS::StartFromInitialValues(const std::vector<TSolverTACS*>& blocks) {
