@@ -65,6 +65,15 @@ QString DeckComponentName(const TRorazodComp* c)
     return "component " + c->SupportName + " at node " + c->GetNodeName(1, 1, false).trimmed();
 }
 
+void ThrowUnknownMemberName(const TRorazodComp& c, const char* family)
+{
+    const std::string head =
+        common::ComponentHead(c.Id.toStdString(), TRorazodComp::BareSupportName(c.SupportName).toStdString());
+    throw EDeckError("Component " + head + ": no card is known for a " + family +
+                     " member of this name (the deck knows the members of this kind by their library names), "
+                     "so no deck is written. Use the library member's own name, or a user-specified component.");
+}
+
 void ThrowMissingWriter(const char* writer, const TRorazodComp* c)
 {
     QString msg = QStringLiteral("The card writer ") + QLatin1String(writer) + " is not available";
@@ -294,7 +303,7 @@ void TZodFile::prepareComponents(bool markedOnly)
         // cannot make, stops the deck with the words the built-in solver
         // refuses it with.
         TRunDataCheck check = CheckRunData(*c);
-        QString& why = check.Fault;
+        QString why = QString::fromStdString(check.Fault.Message);
         // The engine copies a reference branch's data from a branch of the
         // circuit; one that names none would stop the engine's run.
         if (why.isEmpty() && TRorazodComp::BareSupportName(c->SupportName) == QLatin1String("REFOBJ1"))
