@@ -37,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace deck_steady_state_test {
@@ -88,7 +89,10 @@ const std::vector<Family>& Families()
             auto f = std::find_if(out.begin(), out.end(), [&](const Family& x) { return x.name == t.family; });
             if (f == out.end())
                 f = out.insert(out.end(), Family{t.family, {}});
-            Check c{t.member, t.roles, t.data};
+            Check c;
+            c.member = t.member;
+            c.roles = t.roles;
+            c.data = t.data;
             c.tolerance = t.tolerance.value_or(c.tolerance);
             c.ruling = t.ruling;
             c.roads = t.solverOnly ? Check::SolverRefuses : Check::BothRefuse;

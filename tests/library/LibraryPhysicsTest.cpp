@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace library_physics_test {
@@ -94,7 +95,10 @@ const std::vector<Family>& Families() {
             auto f = std::find_if(out.begin(), out.end(), [&](const Family& x) { return x.name == t.family; });
             if (f == out.end())
                 f = out.insert(out.end(), Family{t.family, {}});
-            Check c{t.member, t.roles, t.data};
+            Check c;
+            c.member = t.member;
+            c.roles = t.roles;
+            c.data = t.data;
             c.tolerance = t.tolerance.value_or(c.tolerance);
             c.dt = t.dt.value_or(c.dt);
             c.steps = t.steps.value_or(c.steps);
@@ -112,8 +116,13 @@ const std::vector<ControlCheck>& ControlChecks() {
         std::vector<ControlCheck> out;
         for (const TableCase& t : MemberTable::Shared().Cases("physics"))
             if (t.family == kControlFamily) {
-                out.push_back({t.member, t.roles, t.data, t.feeds});
-                out.back().tolerance = t.tolerance.value_or(out.back().tolerance);
+                ControlCheck c;
+                c.member = t.member;
+                c.roles = t.roles;
+                c.data = t.data;
+                c.feeds = t.feeds;
+                c.tolerance = t.tolerance.value_or(c.tolerance);
+                out.push_back(std::move(c));
             }
         return out;
     }();
