@@ -330,17 +330,22 @@ Coverage MemberTable::Cover(const std::string& walk, const std::vector<KindOf>& 
                 c.comparedAndNamed.push_back(m);
         }
     }
-    const auto kinds = kinds_.find(walk);
+    const auto walkKinds = kinds_.find(walk);
+    // The reason key of a kind the walk names as not compared, or null.
+    const auto kindKey = [&](int kind) -> const std::string* {
+        if (walkKinds == kinds_.end())
+            return nullptr;
+        const auto at = walkKinds->second.find(kind);
+        return at == walkKinds->second.end() ? nullptr : &at->second;
+    };
     for (const KindOf& k : archive) {
-        const auto named = kinds == kinds_.end() ? std::map<int, std::string>::const_iterator()
-                                                 : kinds->second.find(k.kind);
-        const bool kindNamed = kinds != kinds_.end() && named != kinds->second.end();
+        const std::string* key = kindKey(k.kind);
         if (c.compared.count(k.member)) {
-            if (kindNamed)
+            if (key)
                 c.comparedInNamedKind.push_back(k.member);
         } else if (!c.reasons.count(k.member)) {
-            if (kindNamed)
-                c.reasons[k.member] = reasons_.at(named->second);
+            if (key)
+                c.reasons[k.member] = reasons_.at(*key);
             else
                 c.unplaced.push_back(k.member);
         }
