@@ -6,6 +6,7 @@
 #include "common/Cores.h"
 #include "common/FolderLock.h"
 #include "common/LargeHeap.h"
+#include "model/CircuitCopy.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/Variables.h"
@@ -151,6 +152,13 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     BuildWaiting();
     if (NumSim == 0 && !pending_)
         return Series == 0;
+    // The owner may change its circuit from here on; the simulations still
+    // to build are of the circuit it ran.
+    if (pending_ && CopyCircuit && vars) {
+        pending_->copy = std::make_shared<TCircuitCopy>(circuit, *vars, ui_);
+        pending_->circuit = &pending_->copy->Root();
+        pending_->vars = &pending_->copy->Vars();
+    }
     FinishEnded();
     return true;
 }
@@ -167,7 +175,7 @@ void TSolverController::BuildWaiting() {
         const int k = p.next++;
         // A simulation refused for its own data leaves the others to run.
         try {
-            Build(k, p.built, *p.circuit, p.vars, Header, p.settings, p.lccList);
+            Build(k, p);
             ++p.built;
             continue;
         } catch (const ELineModelNotMade& e) {
@@ -226,8 +234,12 @@ void TSolverController::ReportRefused(bool shown) {
     ShowError(ui_, text.join(QLatin1Char('\n')));
 }
 
-void TSolverController::Build(int k, int order, const TRorazodCustomList& circuit, TVariables* vars,
-                              const TSolverHeader& header, const TRunSettings& settings, TLCC_List& lccList) {
+void TSolverController::Build(int k, TPending& p) {
+    const TRorazodCustomList& circuit = *p.circuit;
+    TVariables* vars = p.vars;
+    const TSolverHeader& header = Header;
+    const TRunSettings& settings = p.settings;
+    TLCC_List& lccList = p.lccList;
     const std::filesystem::path folder = FileName.parent_path();
     lccList.clear();
     // A series again in the same window: the Variables still hold the last
@@ -256,12 +268,21 @@ void TSolverController::Build(int k, int order, const TRorazodCustomList& circui
                          : MakeSolverRun(circuit, runSettings, runName.string(), k, std::move(listing),
                                          BuildHooks ? BuildHooks(k) : TBuildHooks());
     TSolverThread* run = entry->run.get();
+    if (p.copy) {
+        // What the run hands back goes to the drawn components, as from a
+        // run built from them.
+        for (int i = 0; i < run->Elements.Count(); ++i) {
+            TSolverComp* e = run->Elements.Get(i);
+            e->DrawComp = p.copy->SourceOf(e->DrawComp);
+        }
+        entry->copy = p.copy;
+    }
     run->ResultSink = std::move(stream);
     if (listing)
         run->LogSink = std::move(listing);
     if (OnBuilt)
         OnBuilt(k);
-    entry->order = order;
+    entry->order = p.built;
     run->Context().RunCount = Series;
     run->OnProgress = onProgress_;
     run->StopRequest = StopRequest;

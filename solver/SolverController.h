@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace rz {
+class TCircuitCopy;
 class TRorazodComp;
 class TRorazodCustomList;
 class TVariables;
@@ -48,9 +49,12 @@ public:
     // that cannot be built is not run, and the others are: one message
     // names each refused one and why; Series counts the simulations asked
     // for, NumSim those started and NotRun (Refused) the others. A series
-    // builds its runs as threads come free for them (the circuit and the
-    // Variables must stay while it goes on), at most one more than
+    // builds its runs as threads come free for them, at most one more than
     // ThreadLimit at a time: the one finishing while its successor is built.
+    // Those not built by the time Run returns are built from a copy of the
+    // circuit and the Variables as they were then with CopyCircuit; without
+    // it, from `circuit` and `vars`, which must stay as they are until the
+    // series is built.
     bool Run(const std::filesystem::path& fileName, const TRorazodCustomList& circuit, TVariables* vars,
              const TSolverHeader& header);
     void StopAll();
@@ -89,6 +93,12 @@ public:
     // Runs going at once: the processors this process may run on (its
     // affinity), at least one.
     int ThreadLimit;
+    // For an owner whose circuit may be edited while the series goes on:
+    // the simulations left to build when Run returns are built from a copy
+    // taken then, one for the series, freed with the last run built from
+    // it. What those runs hand back reaches the components they were copied
+    // from.
+    bool CopyCircuit = false;
 
     TSolverHeader Header;
     std::filesystem::path FileName;
@@ -121,6 +131,9 @@ public:
 
 private:
     struct Entry {
+        // What the run was built from, when a copy: its elements may read
+        // it until the run goes (before it).
+        std::shared_ptr<TCircuitCopy> copy;
         std::unique_ptr<TSolverThread> run;
         std::jthread worker;
         int order = 0;        // place in the series, from 0
@@ -131,15 +144,14 @@ private:
     // ends before a lower one waits for it, so that the drawing takes the
     // runs' results in order however the threads end.
     void ThreadDone(TSolverThread* run, bool quiet);
-    // Builds the run of simulation k, the order-th built; it starts when a
-    // thread is free.
-    void Build(int k, int order, const TRorazodCustomList& circuit, TVariables* vars, const TSolverHeader& header,
-               const TRunSettings& settings, TLCC_List& lccList);
+    struct TPending;
+    // Builds the run of simulation k of the series `p`, the p.built-th
+    // built; it starts when a thread is free.
+    void Build(int k, TPending& p);
     // Builds the next simulations of the series while fewer than
     // ThreadLimit runs are alive; once every simulation was tried, tells
     // which were refused.
     void BuildWaiting();
-    struct TPending;
     // Nothing more of the series is to be built: a stop was asked for.
     bool Stopped(const TPending& p) const;
     // Finishes, in series order, the runs whose threads have ended.
@@ -162,6 +174,8 @@ private:
     struct TPending {
         const TRorazodCustomList* circuit = nullptr;
         TVariables* vars = nullptr;
+        // What the rest are built from once the owner's circuit may change.
+        std::shared_ptr<TCircuitCopy> copy;
         TRunSettings settings;
         TLCC_List lccList;
         int next = 1;       // the next simulation to build

@@ -134,6 +134,8 @@ TCircuitRuns::TCircuitRuns(CircuitDocument& doc, QStringList& zodNames, const TS
         },
         [this](solver::TSolverThread& t) { SolverDone(t); });
     solver_->OnWarnings = [this](const std::vector<std::string>& messages) { solverWarnings(messages); };
+    // The drawing stays open to edits while a series runs.
+    solver_->CopyCircuit = true;
     timer_->setInterval(kRunTimerMs);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { ZodTimerTick(); });
 }
