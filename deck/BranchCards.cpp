@@ -150,6 +150,9 @@ private:
                 out_.WriteLine(withOut(QStringLiteral("  ") + N(k, 1) + N(k, 2) + N(k, 3) + N(k, 4)));
         } else if (c_.Kind == 46) {
             type94();
+        } else if (c_.Kind != 57) {
+            // A multimass writes its own cards after these.
+            ThrowUnknownMemberName(c_, "branch");
         }
     }
 

@@ -48,6 +48,9 @@ public:
 
     // Stops the deck with a message that leads the user to the component.
     [[noreturn]] void Fail(const QString& why) const;
+    // Stops the deck at a member whose name the writer of `family` does not
+    // know (ThrowUnknownMemberName).
+    [[noreturn]] void UnknownName(const char* family) const { ThrowUnknownMemberName(c_, family); }
 
 private:
     TZodFile& z_;

@@ -101,6 +101,8 @@ QString loadFlowNodes(const TRorazodComp& c)
 
 QString loadFlowCard(TZodFile& zod, const TRorazodComp& c)
 {
+    if (!IsLoadFlowBusName(TRorazodComp::BareSupportName(c.SupportName)))
+        ThrowUnknownMemberName(c, "load-flow bus");
     const QString name = TRorazodComp::BareSupportName(c.SupportName);
     const QString g = loadFlowNodes(c);
     auto value = [&c](int n, double scale, int w) { return compField(c, w, c.GetDataValue(n) * scale); };
@@ -116,6 +118,11 @@ QString loadFlowCard(TZodFile& zod, const TRorazodComp& c)
 }
 
 } // namespace
+
+bool IsLoadFlowBusName(const QString& bare)
+{
+    return bare == QLatin1String("LF_PQ") || bare == QLatin1String("LF_UP") || bare == QLatin1String("LF_TQ");
+}
 
 QString DeckHeaderDate(const QDate& date)
 {

@@ -63,6 +63,9 @@ void WriteUniversalMachineBlock(TCardStream& f, const TProjectHeader& h);
 
 // "/LOAD FLOW", the cards of every visible load-flow component of `circuit`
 // and its groups, and the control card.
+// Whether bare is the name of a load-flow bus the load-flow block has a card
+// for.
+bool IsLoadFlowBusName(const QString& bare);
 void WriteLoadFlowBlock(TZodFile& zod, TCardStream& f, const TProjectHeader& h, const TRorazodCustomList& circuit,
                         const TAdditionalCards& additional);
 

@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "deck/ComponentFields.h"
+#include "deck/HeaderCards.h"
 #include "model/ExprHelpers.h"
 #include "model/Variables.h"
 
@@ -47,6 +48,8 @@ public:
             harmonic();
         else if (Comp().Kind == 49)
             loadFlow();
+        else
+            UnknownName("source");
     }
 
 private:
@@ -312,6 +315,10 @@ private:
 
     void loadFlow()
     {
+        // The bus's card of the load-flow block, and this source's
+        // amplitude, follow from its name.
+        if (!IsLoadFlowBusName(Key()))
+            UnknownName("load-flow bus");
         if (!(d(4) > 0))
             return;
         const double a = Key() == QLatin1String("LF_UP") ? d(1) * 1000 : (d(5) + d(6)) * 1000 / 2;

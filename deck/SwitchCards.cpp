@@ -60,6 +60,7 @@ public:
             return WriteSystematicCard(Zod(), R(1) == 2 ? slave : f_);
         if (key == QLatin1String("SW_STAT"))
             return WriteStatisticsCard(Zod(), R(1) == 2 ? slave : f_);
+        UnknownName("switch");
     }
 
     // The tail of a statistic or systematic card from column 55 on.

@@ -244,6 +244,16 @@ private:
             f_.WriteLine("$INSERT, " + onCard(path_, 9, 0));
         if (Key() == QLatin1String("LCC_EGM"))
             measuringSwitch();
+        else if (carriesStroke())
+            // Its stroke's measuring switch follows from the name alone.
+            UnknownName("line/cable");
+    }
+
+    // Whether the component has the lightning stroke's data of "LCC_EGM".
+    bool carriesStroke() const
+    {
+        const TData* item = Comp().GetData(4);
+        return Comp().Kind == 37 && item && item->Name.get().compare(QLatin1String("I_stroke"), Qt::CaseInsensitive) == 0;
     }
 
     void measuringSwitch()

@@ -65,6 +65,15 @@ QString DeckComponentName(const TRorazodComp* c)
     return "component " + c->SupportName + " at node " + c->GetNodeName(1, 1, false).trimmed();
 }
 
+void ThrowUnknownMemberName(const TRorazodComp& c, const char* family)
+{
+    const std::string head =
+        common::ComponentHead(c.Id.toStdString(), TRorazodComp::BareSupportName(c.SupportName).toStdString());
+    throw EDeckError("Component " + head + ": no card is known for a " + family +
+                     " member of this name (the deck knows the members of this kind by their library names), "
+                     "so no deck is written. Use the library member's own name, or a user-specified component.");
+}
+
 void ThrowMissingWriter(const char* writer, const TRorazodComp* c)
 {
     QString msg = QStringLiteral("The card writer ") + QLatin1String(writer) + " is not available";

@@ -268,6 +268,13 @@ QString FitCardReal(int w, bool blankZero, double x);
 // user to the component a deck stopped at.
 QString DeckComponentName(const TRorazodComp* c);
 
+// Stops the deck at a component whose card writer tells the members of its
+// kind apart by their library names and knows none of c's: a deck without
+// its cards, or with only part of them, would have the engine run another
+// network than the one drawn. `family` names the members the writer knows
+// ("branch").
+[[noreturn]] void ThrowUnknownMemberName(const TRorazodComp& c, const char* family);
+
 // The message naming a missing card writer, for the component c.
 [[noreturn]] void ThrowMissingWriter(const char* writer, const TRorazodComp* c);
 

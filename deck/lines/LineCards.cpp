@@ -211,6 +211,8 @@ void WriteLineCards(TZodFile& z, TCardStream& branch)
         WriteRLCards(w, key);
     else if (IsDistributedKey(key))
         WriteDistributedCards(w, key);
+    else
+        w.UnknownName("line");
     if (isProtected)
         branch.WriteLine(QStringLiteral("$LISTON"));
 }

@@ -504,6 +504,8 @@ void TControlledMachineWriter::Write(TCardStream& source, TCardStream& volt, TCa
     const QString key = Key();
     induction_ = key == QLatin1String("UMIND");
     umsyn_ = key == QLatin1String("UMSYN");
+    if (!induction_ && !umsyn_)
+        UnknownName("controlled machine");
     NeedNodes(induction_ ? 8 : 10);
     const auto* um = dynamic_cast<const TRorazodUM*>(&Comp());
     number_ = um ? um->MachineNumber : 0;

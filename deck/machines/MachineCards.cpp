@@ -283,6 +283,8 @@ void WriteMachineCards(TZodFile& z, TCardStream& machine, TCardStream& source, T
             WriteUniversalMachineTable(z, machine);
         else if (z.Cmp->Kind == 51)
             WriteControlledMachine(z, machine, source, volt, curr);
+        else
+            w.UnknownName("machine");
     }
     if (isProtected)
         machine.WriteLine(QStringLiteral("$LISTON"));

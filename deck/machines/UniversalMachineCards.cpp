@@ -53,6 +53,11 @@ void TUniversalMachineWriter::WriteTable() const
 {
     const QString key = Key();
     const QChar t = key.size() > 3 ? key.at(3) : QChar(u' ');
+    // The machine's type is the fourth letter of its name: another name
+    // gives no type the table can be written for.
+    if (!QStringView(u"13468").contains(t))
+        UnknownName("universal machine (its type is the fourth letter of the name: UM_1, UM_3, UM_4, UM_6 or "
+                    "UM_8)");
     const bool t18 = t == u'1' || t == u'8';
     NeedNodes(t18 ? 6 : t == u'6' ? 5 : t == u'4' ? 4 : t == u'3' ? 3 : 2);
     const int ncl = std::max(R(1), 0);

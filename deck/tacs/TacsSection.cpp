@@ -122,6 +122,10 @@ void TTacsBlock::Write()
         row = &TTacsBlock::device;
     if (row)
         (this->*row)();
+    else if (Comp().Kind != 40)
+        // A nonlinear inductor without flux output has no block here: its
+        // cards are the nonlinear branch's.
+        UnknownName("TACS");
 }
 
 TTacsBlock::Row TTacsBlock::transferRow(const QString& n) const

@@ -218,7 +218,11 @@ void TTacsBlock::device()
     bool ok = false;
     const int code = name().mid(6, 2).toInt(&ok);
     static const int known[] = {50, 51, 52, 53, 54, 55, 56, 58, 59, 60, 61, 62, 63, 64, 65, 66};
-    if (!ok || std::find(std::begin(known), std::end(known), code) == std::end(known))
+    // The library's devices are DEVICE50 to DEVICE66; a name that gives no
+    // such number is none of them.
+    if (!ok || code < 50 || code > 66 || name().size() != 8)
+        UnknownName("TACS");
+    if (std::find(std::begin(known), std::end(known), code) == std::end(known))
         return; // like a name that matches no entry
     int steps = 0;
     if (code == 55) {

@@ -107,7 +107,9 @@ private:
             line("92" + pair() + blanks(24) + " 5555." + o35);
             line(V(25, v(1) * v(5), QStringLiteral("V_ref times V_mult")) + Db(2, 25) + Db(3, 25) +
                  QString::number(TComponentFields::Round(im)).rightJustified(5));
-        } else if (is("DIODEN")) {
+        } else if (c_.Kind == 47) {
+            // The n-diode is the one member of its kind: the branch and
+            // switch writers take it by its kind as well.
             diode();
             return;
         } else if (c_.Kind == 54) {
@@ -119,6 +121,10 @@ private:
             for (int p = 2; p <= 3; ++p)
                 line("92" + N(1, p) + blanks(6) + N(1) + blanks(6) + blanks(12) + " 5555." + o35);
             return;
+        } else {
+            // Its characteristic alone, without the card that makes it a
+            // branch, is no element the engine can read.
+            w_.UnknownName("nonlinear");
         }
 
         if (movFamily())

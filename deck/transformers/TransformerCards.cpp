@@ -83,8 +83,12 @@ private:
             trayyh();
         else if (c_.Kind == 42)
             WriteXfmrCards(z_, br_, sw_, ctl_, t_);
-        else if (c_.Kind == 26)
+        else if (is("SATTRAFO"))
+            // Its layout is not SATTRAFO1's: another member of this kind
+            // would have its items read as this one's.
             general();
+        else
+            w_.UnknownName("transformer");
     }
 
     // --- shared card shapes ---

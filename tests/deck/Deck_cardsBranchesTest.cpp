@@ -238,7 +238,6 @@ std::vector<Row> rows()
         fixed("three-phase CIGRE load", 0, "CIGRE_3", {kBus3}, {1, 2, 3, 4, 5, 6}, 3,
               {at({{9, "<LOAD> CIGRE A,B,C"}, {27, "              1.              2.              3."}}),
                at({{3, "BUSA  <LOAD3BUSB  BUSC"}, {27, "              4.              5.              6."}, {80, "3"}})}),
-        fixed("unknown name", 0, "WHATEVER", {{"N1"}, {"N2"}}, {1}, 1, {}),
     };
 }
 
@@ -256,6 +255,23 @@ TEST(DeckCardsBranches, EveryNameInBothLayouts)
         EXPECT_EQ(high.cards, r.high.empty() ? r.cards : r.high) << r.what << " (high precision)";
         EXPECT_EQ(high.curr, r.curr) << r.what << " (high precision)";
         EXPECT_EQ(high.volt, r.volt) << r.what << " (high precision)";
+    }
+}
+
+// A branch of a name the writer knows no card for would be left out of the
+// network: it is refused by its Id and name in both layouts.
+TEST(DeckCardsBranches, AnUnknownNameIsRefusedByItsIdAndName)
+{
+    const Row r = fixed("unknown name", 0, "WHATEVER", {{"N1"}, {"N2"}}, {1}, 1, {});
+    for (const bool high : {false, true}) {
+        try {
+            run(r, high);
+            ADD_FAILURE() << "written, high precision " << high;
+        } catch (const EDeckError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Component (no Id) (WHATEVER): no card is known for a branch member", 0),
+                      0u)
+                << e.what();
+        }
     }
 }
 

@@ -427,7 +427,6 @@ TEST(deckcards, LoadFlowBlock)
     d.circuit.list.AddObject(g);
     auto* tq = d.comp(49, "LF_TQ", {30, 4, 0.5, 0, 1, 2}, &g->Members);
     Cards::nodes(tq, {"B3"});
-    Cards::nodes(d.comp(49, "LF_XX", {1, 2, 1}), {"NOCARD"});
     auto* hidden = d.comp(49, "LF_PQ", {1, 2, 1});
     Cards::nodes(hidden, {"HIDDEN"});
     hidden->SetHidden(true);
@@ -455,6 +454,20 @@ TEST(deckcards, LoadFlowBlock)
     EXPECT_EQ(lines[4].size(), 68);
     EXPECT_EQ(lines[6].size(), 80);
     EXPECT_EQ(d.zod.ParamList.at(QStringLiteral("QMAX__")), QStringLiteral("QMAX"));
+
+    // A bus of a name the block has no card for would leave the load flow
+    // without it: the deck is refused by the bus's Id and name instead.
+    TRorazodComp* unlisted = d.comp(49, "LF_XX", {1, 2, 1});
+    Cards::nodes(unlisted, {"NOCARD"});
+    unlisted->Id = QStringLiteral("B9");
+    try {
+        WriteLoadFlowBlock(d.zod, d.out, d.h, d.circuit.list, recordingBlocks());
+        ADD_FAILURE() << "a bus of an unlisted name was written";
+    } catch (const EDeckError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Component B9 (LF_XX): no card is known for a load-flow bus member", 0),
+                  0u)
+            << e.what();
+    }
 }
 
 TEST(deckcards, FrequencyDependentRlcBlock)

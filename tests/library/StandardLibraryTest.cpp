@@ -15,6 +15,7 @@
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
 #include "model/components/ComponentClasses.h"
+#include "model/components/Model.h"
 #include "runs/window/LineCableLinks.h"
 #include "runs/window/MachineCircuitLink.h"
 #include "solver/ElementFactory.h"
@@ -831,6 +832,127 @@ TEST_F(StandardLibrary, RzDeckWritesADeckForEveryMemberAlone)
     lint.insert(lint.end(), decks.begin(), decks.end());
     std::string out;
     EXPECT_EQ(testsupport::runCommand(lint, &out), 0) << out;
+}
+
+// The cards of a deck a user reads over: its lines without the comment
+// lines (which name the project and the date), the names of the project and
+// its deck taken out.
+std::vector<std::string> deckCards(const fs::path& deck, const std::string& stem)
+{
+    std::vector<std::string> out;
+    for (std::string l : lines(testsupport::readFile(deck))) {
+        if (l.rfind("C ", 0) == 0 || l == "C" || l == "C\r")
+            continue;
+        for (std::size_t at; (at = l.find(stem)) != std::string::npos;)
+            l.replace(at, stem.size(), "PROJECT");
+        out.push_back(l);
+    }
+    return out;
+}
+
+// Writes the project `file` holding `member` alone, with its library data
+// (or, where those are no circuit, the data to fill in), placed as if its
+// support file had been saved under `ownName`: a name of the user's own, or
+// empty for the library's.
+void writeMemberProject(const std::string& member, const QString& ownName, const fs::path& file)
+{
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    const QString name = QString::fromStdString(member);
+    bool ok = false;
+    const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, name, true, ok);
+    ASSERT_TRUE(ok) << member;
+    std::unique_ptr<TRorazodObject> obj = CreateObject(ClassOfSupportKind(t->Kind), &doc.RootList);
+    auto* c = dynamic_cast<TRorazodComp*>(obj.get());
+    ASSERT_NE(c, nullptr) << member;
+    c->LoadSupport(name, QPoint(100, 100), false, true);
+    if (!ownName.isEmpty()) {
+        // As the placing of the user's copy does it: the name first, then
+        // what its support file gives.
+        QString own = ownName;
+        if (!c->Standard) {
+            own = QString::fromStdString((file.parent_path() / (ownName.toStdString() + ".sup")).string());
+            ASSERT_TRUE(t->SaveToFile(own, false)) << member;
+        }
+        auto* model = dynamic_cast<TRorazodModel*>(c);
+        const uint8_t variant = model ? model->ModelVariant : 0;
+        c->SupportName = own;
+        c->ApplyTemplate(*t, true, false, true, false);
+        c->SupportName = c->Standard ? TRorazodComp::BareSupportName(own) : own;
+        // A type-94 model's variant is its data, chosen in its dialog; the
+        // name gives only its first value.
+        if (model)
+            model->ModelVariant = variant;
+    }
+    if (const auto fill = kFillIn.find(member); fill != kFillIn.end())
+        for (const auto& [item, value] : fill->second.second)
+            c->SetDataValue(item, value);
+    c->Id = QStringLiteral("K1");
+    for (int n = 1; n <= c->NodeCount() && c->Kind != 54; ++n) {
+        c->GetNode(n)->DeckName = QStringLiteral("N%1").arg(n);
+        c->GetNode(n)->UserNamed = true;
+        if (c->GetNodeNumPhases(n) > 1)
+            c->GetNode(n)->PhaseIndex = 1;
+    }
+    doc.RootList.AddObject(obj.release());
+    ASSERT_TRUE(doc.WriteProjectFile(QString::fromStdString(file.string()), false)) << member;
+}
+
+// Every member of the library, saved under a name of the user's own and
+// written alone by rz-deck: either the same cards as under its library name
+// (its writer does not tell the members apart by name), or no deck, with a
+// refusal naming the component and that name. No member may lose a card
+// without a word.
+TEST_F(StandardLibrary, RzDeckWritesEveryMemberUnderAUsersOwnNameAsItsOwnOrRefusesItByName)
+{
+    testsupport::TempDir tmp;
+    const std::vector<std::string> env = toolEnvironment(tmp / "engine", true);
+    const QString ownName = QStringLiteral("M\u00dcHLE");
+    const std::string ownUtf8 = ownName.toStdString();
+    int same = 0, refused = 0;
+    const auto rzDeck = [&](const fs::path& project, const fs::path& deck, std::string& log) {
+        std::vector<std::string> argv = env;
+        for (const std::string& a : {tool("rz-deck").string(), project.string(), std::string("-o"), deck.string(),
+                                     std::string("--library"), archivePath().string()})
+            argv.push_back(a);
+        return testsupport::runCommand(argv, &log);
+    };
+    for (const std::string& member : archiveMembers()) {
+        SCOPED_TRACE(member);
+        const std::string stem = fs::path(member).stem().string();
+        const fs::path libFolder = tmp / ("lib-" + stem), ownFolder = tmp / ("own-" + stem);
+        fs::create_directories(libFolder);
+        fs::create_directories(ownFolder);
+        writeMemberProject(member, {}, libFolder / "case.qcp");
+        writeMemberProject(member, ownName, ownFolder / "case.qcp");
+        std::string libLog, ownLog;
+        const int libRc = rzDeck(libFolder / "case.qcp", libFolder / "case.zod", libLog);
+        const int ownRc = rzDeck(ownFolder / "case.qcp", ownFolder / "case.zod", ownLog);
+        const bool namedRefusal = ownLog.find("Component K1 (" + ownUtf8 + "): ") != std::string::npos &&
+                                  ownLog.find("no card is known for") != std::string::npos;
+        if (ownRc != 0) {
+            EXPECT_FALSE(fs::exists(ownFolder / "case.zod"));
+            // A member that is no circuit alone is refused for that under
+            // either name.
+            EXPECT_TRUE(namedRefusal || libRc != 0) << ownLog;
+            refused += namedRefusal;
+            continue;
+        }
+        EXPECT_FALSE(namedRefusal) << ownLog;
+        ASSERT_EQ(libRc, 0) << "only the library name is refused: " << libLog;
+        const std::vector<std::string> own = deckCards(ownFolder / "case.zod", ownFolder.string());
+        const std::vector<std::string> lib = deckCards(libFolder / "case.zod", libFolder.string());
+        const auto differ = std::mismatch(own.begin(), own.end(), lib.begin(), lib.end());
+        EXPECT_TRUE(differ.first == own.end() && differ.second == lib.end())
+            << "under the name " << ownUtf8 << " the deck holds other cards, from\n"
+            << (differ.first == own.end() ? std::string("(its end)") : *differ.first) << "\ninstead of\n"
+            << (differ.second == lib.end() ? std::string("(its end)") : *differ.second);
+        ++same;
+    }
+    std::cout << same << " members write their own cards under another name, " << refused
+              << " are refused by name\n";
+    EXPECT_GT(same, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // The members of a project file; the file itself carries the date it was

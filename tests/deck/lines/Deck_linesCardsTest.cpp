@@ -46,20 +46,30 @@ void runCases(const std::vector<Case>& cases)
 
 } // namespace
 
+// A line of a name no card form is known for is refused by its Id and name,
+// sorted or not, protected or not: no framing without its cards.
+TEST(DeckLinesCards, ANameNoCardFormKnowsIsRefusedByIt)
+{
+    for (const bool sorted : {true, false}) {
+        CardBench d;
+        d.doc.Header.SortByCard = sorted;
+        TRorazodComp* c = AddLine(d, 32, "LINEXX", LineNodes("LINEPI_1", "A"), {"1"});
+        c->Protected = !sorted;
+        c->Id = QStringLiteral("L4");
+        try {
+            LineCards(d, *c, false);
+            ADD_FAILURE() << "written, sorted " << sorted;
+        } catch (const EDeckError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Component L4 (LINEXX): no card is known for a line member", 0), 0u)
+                << e.what();
+        }
+    }
+}
+
 TEST(DeckLinesCards, FramingAndDispatch)
 {
     const std::string pi1 = head("1 ", "AS1", "AR1") + r(6, "1.") + r(6, "2.") + r(6, "3.");
     runCases({
-        {"no match, sorted: nothing", [](CardBench& d) { return AddLine(d, 32, "LINEXX", LineNodes("LINEPI_1", "A"), {"1"}); },
-         false, {}},
-        {"no match, protected and unsorted: framing only",
-         [](CardBench& d) {
-             d.doc.Header.SortByCard = false;
-             TRorazodComp* c = AddLine(d, 32, "LINEXX", LineNodes("LINEPI_1", "A"), {"1"});
-             c->Protected = true;
-             return c;
-         },
-         false, {"$LISTOFF", "/BRANCH", "$LISTON"}},
         {"protected pi section, sorted",
          [](CardBench& d) {
              TRorazodComp* c = AddLine(d, 32, "dir/linepi_1.sup", LineNodes("LINEPI_1", "A"), {"1", "2", "3", "1"});

@@ -187,9 +187,6 @@ TEST(DeckTacsGolden, StatementsConversionsAndDevices)
         kinds(*d, {0, 1, 2, 1, 3, 1, 0, 0});
         unconnected(*d, 8);
     }
-    // An unknown device code writes no block, only its comment.
-    TRorazodTACS* unknown = tacs(b, "DEVICE70", dev, {98});
-    unknown->Comment = QStringLiteral("device 70");
     // The conversions on a balanced set: dq0 on D, alpha-beta on AB.
     expectDeck(b, "tacs_statements.zod", {"--balanced", "UA,UB,UC", "--dq0", "DA,DB,DC", "--abg", "ABA,ABB,ABC"});
 }
@@ -218,6 +215,23 @@ TEST(DeckTacsGolden, ZeroDivisorsStopTheDeck)
         EXPECT_NE(error.find(std::string("component ") + c.support), std::string::npos) << error;
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
         EXPECT_FALSE(std::filesystem::exists(b.DeckPath())) << c.support;
+    }
+}
+
+// A block of a name no row knows, a device code among them, would be left
+// out of the control system: the deck is refused by the block's name.
+TEST(DeckTacsGolden, ANameNoBlockKnowsIsRefusedByIt)
+{
+    for (const char* support : {"DEVICE70", "DEVICE5X", "MYBLOCK"}) {
+        CardBench b;
+        std::vector<CardNode> nodes(8, CardNode{"N"});
+        tacs(b, support, nodes, {98});
+        EXPECT_FALSE(b.WriteDeck()) << support;
+        const std::string error = LastError(b);
+        EXPECT_NE(error.find(std::string("Component (no Id) (") + support + "): no card is known for a TACS member"),
+                  std::string::npos)
+            << error;
+        EXPECT_FALSE(std::filesystem::exists(b.DeckPath())) << support;
     }
 }
 

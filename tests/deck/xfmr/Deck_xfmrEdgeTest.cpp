@@ -524,16 +524,27 @@ TEST(DeckXfmrBctran, FailedGenerationAbortOrIgnore)
 
 // --- nonlinear branches ---
 
-TEST(DeckXfmrNonlinear, UnlistedNameWritesOnlyItsCharacteristic)
+// A characteristic without the card that makes it a branch is no element
+// the engine reads: a member of a name the writer does not know is refused
+// by its Id and name, not written in part.
+TEST(DeckXfmrNonlinear, AnUnlistedNameIsRefusedByItsIdAndName)
 {
     CardBench b;
     b.doc.Header.SortByCard = false;
     TRorazodComp* c = b.Add(2, "NOSUCH", {{"NA"}, {"NB"}}, {1});
     SetPoints(*c, {1, 2});
     c->Protected = true;
-    const QStringList lines = RunNonlinearWriter(b, c).Lines(0);
-    EXPECT_EQ(J(lines), J({"$LISTOFF", "/BRANCH", "              1.              2.", "            9999",
-                           "$LISTON"}));
+    c->Id = QStringLiteral("R7");
+    try {
+        RunNonlinearWriter(b, c);
+        ADD_FAILURE() << "an unlisted nonlinear member was written";
+    } catch (const EDeckError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("Component R7 (NOSUCH): no card is known for a nonlinear member of this name", 0), 0u)
+            << what;
+        EXPECT_NE(what.find("Use the library member's own name, or a user-specified component."), std::string::npos)
+            << what;
+    }
 }
 
 TEST(DeckXfmrNonlinear, CharacteristicForms)

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <sstream>
 
@@ -77,7 +79,7 @@ protected:
         // No item left empty: the deck would say so.
         branch->SetDataValue(2, 0);
         branch->SetDataValue(3, 0);
-        auto* load = comp(0, {{mid}, {gnd, 1, nullptr, true}});
+        load = comp(0, {{mid}, {gnd, 1, nullptr, true}});
         load->SupportName = "RLC.sup";
         load->SetDataCount(3);
         load->SetDataValue(1, 5);
@@ -124,6 +126,7 @@ protected:
     QString result, record;
     QStringList names;
     TRorazodComp* branch = nullptr;
+    TRorazodComp* load = nullptr;
     std::unique_ptr<TCircuitRuns> runs;
 };
 
@@ -211,6 +214,55 @@ TEST_F(Circuit_window_runs, AnUnnamedProtectedCircuitTakesTheChosenNameAndRuns)
     EXPECT_EQ(starts()[0].argv.value(1), res("12345678.zod"));
     EXPECT_EQ(names[0], "chosen.zod");
     EXPECT_TRUE(contents(res("chosen.zod")).contains("C PROTECTED ELEMENT REMOVED"));
+}
+
+// A library member saved under a name of the user's own that the deck has
+// no card for is refused on Run and on Write deck as a value the deck cannot
+// carry is: one error box naming the component, no deck, no run.
+TEST_F(Circuit_window_runs, AMemberOfAUsersOwnNameIsRefusedAsEveryDeckRefusal)
+{
+    const QString umlaut = QStringLiteral("M\u00dcHLE");
+    const struct {
+        const char* what;
+        std::function<void(TRorazodComp&)> arm;
+        QString refusal;
+    } cases[] = {
+        {"a value beyond what a card carries", [](TRorazodComp& c) { c.SetDataValue(1, 1e200); },
+         QStringLiteral("Component \u00dc1 (RLC): its ")},
+        {"a branch saved under the user's own name", [&](TRorazodComp& c) { c.SupportName = umlaut; },
+         "Component \u00dc1 (" + umlaut + "): no card is known for a branch member of this name"},
+    };
+    load->Id = QStringLiteral("\u00dc1");
+    // What follows the refusal's box on each road, as the first refusal
+    // shows it.
+    std::map<bool, QStringList> after;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        load->SupportName = QStringLiteral("RLC.sup");
+        load->SetDataValue(1, 5);
+        k.arm(*load);
+        for (const bool run : {true, false}) {
+            ui.clear();
+            QFile::remove(res("case.zod"));
+            if (run) {
+                runs->RunZod();
+                ASSERT_TRUE(waitEnded());
+            } else {
+                ui.queueFileName(res("case.zod"));
+                EXPECT_FALSE(runs->SaveDeckAs());
+            }
+            ASSERT_FALSE(ui.messages().isEmpty());
+            const QString shown = ui.messages().front();
+            if (!after.count(run))
+                after[run] = ui.messages().mid(1);
+            EXPECT_EQ(ui.messages().mid(1), after[run]) << ui.messages().join(" | ").toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Error generating Zod file.\nThe deck ")) &&
+                        shown.contains(QStringLiteral(" was not written: ") + k.refusal))
+                << shown.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(res("case.zod")));
+        }
+    }
+    EXPECT_TRUE(starts().empty());
 }
 
 TEST_F(Circuit_window_runs, AListOffBlockBecomesOneCommentLine)
