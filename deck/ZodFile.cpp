@@ -303,7 +303,7 @@ void TZodFile::prepareComponents(bool markedOnly)
         // cannot make, stops the deck with the words the built-in solver
         // refuses it with.
         TRunDataCheck check = CheckRunData(*c);
-        QString& why = check.Fault;
+        QString why = QString::fromStdString(check.Fault.Message);
         // The engine copies a reference branch's data from a branch of the
         // circuit; one that names none would stop the engine's run.
         if (why.isEmpty() && TRorazodComp::BareSupportName(c->SupportName) == QLatin1String("REFOBJ1"))

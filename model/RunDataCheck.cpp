@@ -5,6 +5,7 @@
 #include "model/RoundEven.h"
 #include "model/Traversal.h"
 #include "model/Variables.h"
+#include "numerics/NumberText.h"
 #include "numerics/SurgeFit.h"
 
 #include <QVarLengthArray>
@@ -27,9 +28,7 @@ constexpr double kLargestCarried = 1e100;
 
 QString number7(double x)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.7G", x);
-    return QString::fromLatin1(buf);
+    return QString::fromStdString(numtext::Number(x, {7, true}));
 }
 
 QString rangeText(const TData& item)
@@ -599,7 +598,17 @@ const RulesByMember& rulesByMember()
     return table;
 }
 
-QString dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
+// The fault of item i, named by the item's name.
+TDataFault itemFault(const TRorazodComp& comp, int i, EDataFault code, double value, const QString& text)
+{
+    const TData* item = comp.GetData(i);
+    TDataFault f = MakeDataFault(code, item ? item->Name.get().trimmed().toStdString() : std::string(), 0, 0, value,
+                                 text.toStdString());
+    f.Item = i;
+    return f;
+}
+
+TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
 {
     const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
     ItemNumbers& read = scan.read;
@@ -617,21 +626,24 @@ QString dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan
             const QString shown = item->Value.Kind == TValue::vkNumber
                                       ? QLatin1Char('"') + item->Value.Text + QLatin1Char('"')
                                       : item->Value.Text;
-            return itemText(comp, i) + QStringLiteral(" = ") + shown + why;
+            return itemFault(comp, i, EDataFault::NotANumber, x,
+                             itemText(comp, i) + QStringLiteral(" = ") + shown + why);
         }
         // No card field carries more than two exponent digits, and no
         // quantity of a network comes near: 1.7976931348623157E308 would
         // reach the deck as asterisks and the solver as itself.
         if (std::fabs(x) >= kLargestCarried)
-            return itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
-                   QStringLiteral(" lies beyond 1E+100, more than a card field carries");
+            return itemFault(comp, i, EDataFault::OutOfRange, x,
+                             itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
+                                 QStringLiteral(" lies beyond 1E+100, more than a card field carries"));
         read[i - 1] = x;
         if (blank)
             scan.empty.append(i);
         if ((x >= double(item->Min) && x <= double(item->Max)) || !item->HasRange() || outsideRangeHasMeaning(bare, i))
             continue;
-        return itemText(comp, i) + QStringLiteral(" = ") + number7(x) + QStringLiteral(" lies outside its range ") +
-               rangeText(*item);
+        return itemFault(comp, i, EDataFault::OutOfRange, x,
+                         itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
+                             QStringLiteral(" lies outside its range ") + rangeText(*item));
     }
     return {};
 }
@@ -703,7 +715,7 @@ TItemFault OneLineViewFault(const TRorazodComp& comp)
 QString DataItemFault(const TRorazodComp& comp)
 {
     ItemScan scan;
-    return dataItemFault(comp, BareName(comp.SupportName).view(), scan);
+    return QString::fromStdString(dataItemFault(comp, BareName(comp.SupportName).view(), scan).Message);
 }
 
 QString MemberDataFault(const TRorazodComp& comp)
@@ -713,7 +725,7 @@ QString MemberDataFault(const TRorazodComp& comp)
 
 QString RunDataFault(const TRorazodComp& comp)
 {
-    return CheckRunData(comp).Fault;
+    return QString::fromStdString(CheckRunData(comp).Fault.Message);
 }
 
 TRunDataCheck CheckRunData(const TRorazodComp& comp)
@@ -723,9 +735,10 @@ TRunDataCheck CheckRunData(const TRorazodComp& comp)
     ItemScan scan;
     TRunDataCheck check;
     check.Fault = dataItemFault(comp, bare, scan);
-    if (check.Fault.isEmpty())
-        check.Fault = memberDataFault(comp, bare, scan.read);
-    if (check.Fault.isEmpty())
+    if (!check.Fault)
+        if (const QString why = memberDataFault(comp, bare, scan.read); !why.isEmpty())
+            check.Fault = MakeDataFault(EDataFault::Inconsistent, "", 0, 0, 0, why.toStdString());
+    if (!check.Fault)
         for (const int i : scan.empty)
             check.EmptyNotes << emptyNote(comp, bare, i);
     return check;

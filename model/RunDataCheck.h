@@ -2,6 +2,8 @@
 // Whether a component's data can be run as typed. The deck writer and the
 // built-in solver both ask before they take a component, so that a value
 // either reaches both as the same number or stops both with the same words.
+#include "common/DataFault.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -52,9 +54,11 @@ const TRorazodComp* ReferencedBranch(const TRorazodCustomList& circuit, const TR
 QStringList EmptyDataNotes(const TRorazodComp& comp);
 
 // Both in one reading of the items, for the roads that take a component
-// only when it can run: RunDataFault, and when it is empty EmptyDataNotes.
+// only when it can run: RunDataFault (a data item's fault names the item,
+// its Item and Control, and its value), and when there is none
+// EmptyDataNotes.
 struct TRunDataCheck {
-    QString Fault;
+    TDataFault Fault;
     QStringList EmptyNotes;
 };
 TRunDataCheck CheckRunData(const TRorazodComp& comp);

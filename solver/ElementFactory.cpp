@@ -170,9 +170,9 @@ namespace {
 // Gives the notes of the items left empty when the component can run.
 QStringList CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
     TRunDataCheck check = CheckRunData(comp);
-    if (check.Fault.isEmpty())
+    if (!check.Fault)
         return std::move(check.EmptyNotes);
-    const QString& why = check.Fault;
+    const QString why = QString::fromStdString(check.Fault.Message);
     const std::string id = Ansi(comp.Id);
     throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, bare) + ": its " +
                        Ansi(why) + ", so the run does not start.");

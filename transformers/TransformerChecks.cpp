@@ -20,9 +20,10 @@ namespace xfchecks {
 
 std::string Num(double v) { return numtext::Significant(v, 10); }
 
-TTransformerFault Fault(const char* control, int col, int row, double value, std::string text)
+// A dialog's control, a grid's cell given column first as the grids count.
+TTransformerFault Fault(EDataFault code, const char* control, int col, int row, double value, std::string text)
 {
-    return TTransformerFault{control, col, row, value, std::move(text)};
+    return MakeDataFault(code, control, row, col, value, std::move(text));
 }
 
 // The bounds of a short-circuit test against the ratings of its pair: the
@@ -48,22 +49,23 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
 {
     const std::string at = std::string(grid) + ", " + pairName + ": ";
     if (withImpedance && !(impedance > 0))
-        return Fault(control, 1, row, impedance,
+        return Fault(EDataFault::NotAbove, control, 1, row, impedance,
                      at + "Imp. (%) " + Num(impedance) + ": a short-circuit impedance must lie above 0" +
                          (impedance < 0 ? " (a negative one is not the same as a positive)." : "."));
     if (!(power > 0))
-        return Fault(control, 2, row, power,
+        return Fault(EDataFault::NotAbove, control, 2, row, power,
                      at + "Pow. (MVA) " + Num(power) + ": the test's power must lie above 0; the impedance is a "
                                                        "per-unit value on it.");
     const bool rated = sMin > 0 && sMax >= sMin && std::isfinite(sMax);
     if (rated && !(power <= kTestPowerSpan * sMax && power >= sMin / kTestPowerSpan))
-        return Fault(control, 2, row, power,
+        return Fault(EDataFault::OutOfRange, control, 2, row, power,
                      at + "Pow. (MVA) " + Num(power) + " lies beyond " + Num(kTestPowerSpan) +
                          " times the pair's ratings of " + Num(sMin) + " and " + Num(sMax) +
                          " MVA: a short-circuit test is made at a winding's rating, and its impedance is a "
                          "per-unit value on that power.");
     if (withLosses && !(losses >= 0))
-        return Fault(control, 3, row, losses, at + "Loss (kW) " + Num(losses) + ": losses cannot be negative.");
+        return Fault(EDataFault::Below, control, 3, row, losses,
+                     at + "Loss (kW) " + Num(losses) + ": losses cannot be negative.");
     if (!withImpedance)
         return std::nullopt;
     // The load losses are the test's resistance: in per unit of the test's
@@ -71,7 +73,7 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
     // left for the model.
     const double rpc = withLosses ? losses / (10 * power) : 0.0;
     if (withLosses && !(rpc < impedance))
-        return Fault(control, 3, row, losses,
+        return Fault(EDataFault::Exceeds, control, 3, row, losses,
                      at + "Loss (kW) " + Num(losses) + " is a resistance of " + Num(rpc) + " % on " + Num(power) +
                          " MVA, " + (rpc == impedance ? "equal to" : "above") + " the impedance Imp. (%) " +
                          Num(impedance) + ": the losses cannot exceed what the impedance holds" +
@@ -82,13 +84,14 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
         const double q = rpc / impedance;
         const double x = impedance * std::sqrt(std::max(1 - q * q, 0.0)) / 100 * refer;
         if (!(z <= kHighestImpedance))
-            return Fault(control, 1, row, impedance,
+            return Fault(EDataFault::OutOfRange, control, 1, row, impedance,
                          at + "Imp. (%) " + Num(impedance) + " on " + Num(power) + " MVA is " + Num(100 * z) +
                              " % on the pair's smaller rating of " + Num(sMin) + " MVA, above " +
                              Num(100 * kHighestImpedance) + " %: a transformer of that leakage passes next to "
                                                             "nothing.");
         if (!(x >= kLowestLeakage))
-            return Fault(control, withLosses && rpc > 0 && impedance * refer / 100 >= kLowestLeakage ? 3 : 1, row,
+            return Fault(EDataFault::OutOfRange, control,
+                         withLosses && rpc > 0 && impedance * refer / 100 >= kLowestLeakage ? 3 : 1, row,
                          withLosses && rpc > 0 && impedance * refer / 100 >= kLowestLeakage ? losses : impedance,
                          at + "Imp. (%) " + Num(impedance) + " with Loss (kW) " + Num(losses) + " on " + Num(power) +
                              " MVA leaves a leakage reactance of " + Num(100 * x) +
@@ -146,7 +149,7 @@ std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::a
     for (size_t j = 1; j < 3; ++j)
         if (rows[j].Zpc * mva1 / rows[j].MVA > rows[largest].Zpc * mva1 / rows[largest].MVA)
             largest = j;
-    return Fault(control, 1, int(largest) + 1, rows[largest].Zpc, text);
+    return Fault(EDataFault::MakesEnergy, control, 1, int(largest) + 1, rows[largest].Zpc, text);
 }
 
 } // namespace xfchecks
@@ -154,7 +157,7 @@ std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::a
 std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
 {
     if (!(d.Freq > 0))
-        return xfchecks::Fault("eFreq", 0, 0, d.Freq,
+        return xfchecks::Fault(EDataFault::NotAbove, "eFreq", 0, 0, d.Freq,
                      "Test frequency [Hz] " + xfchecks::Num(d.Freq) + ": the tests' frequency must lie above 0.");
     const int n = d.WindingCount();
     const char* const voltCtl[3] = {"eUrH", "eUrL", "eUrT"};
@@ -163,31 +166,31 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
     for (int w = 0; w < n; ++w) {
         const TBctranWinding& wd = d.Windings[size_t(w)];
         if (!(wd.kV > 0))
-            return xfchecks::Fault(voltCtl[w], 0, 0, wd.kV,
+            return xfchecks::Fault(EDataFault::NotAbove, voltCtl[w], 0, 0, wd.kV,
                          std::string(xfchecks::kBctranWindings[w]) + " " + voltage + " " + xfchecks::Num(wd.kV) +
                              ": a winding's rated voltage must lie above 0.");
         if (!(wd.MVA > 0))
-            return xfchecks::Fault(powCtl[w], 0, 0, wd.MVA,
+            return xfchecks::Fault(EDataFault::NotAbove, powCtl[w], 0, 0, wd.MVA,
                          std::string(xfchecks::kBctranWindings[w]) + " Power [MVA] " + xfchecks::Num(wd.MVA) +
                              ": a winding's rated power must lie above 0.");
         // The model works in ohms and siemens of the winding's base: both
         // must be numbers.
         const double base = wd.kV * wd.kV / wd.MVA;
         if (!std::isfinite(base) || !std::isfinite(1 / base) || !std::isfinite(wd.kV * wd.kV))
-            return xfchecks::Fault(wd.kV * wd.kV / wd.MVA > 1 ? voltCtl[w] : powCtl[w], 0, 0,
+            return xfchecks::Fault(EDataFault::OutOfRange, wd.kV * wd.kV / wd.MVA > 1 ? voltCtl[w] : powCtl[w], 0, 0,
                                    wd.kV * wd.kV / wd.MVA > 1 ? wd.kV : wd.MVA,
                                    std::string(xfchecks::kBctranWindings[w]) + " " + voltage + " " +
                                        xfchecks::Num(wd.kV) + " and Power [MVA] " + xfchecks::Num(wd.MVA) +
                                        ": their base impedance is beyond any number.");
     }
     if (!std::isfinite(2 * 3.14159265358979 * d.Freq * d.Windings[0].MVA))
-        return xfchecks::Fault("eFreq", 0, 0, d.Freq,
+        return xfchecks::Fault(EDataFault::OutOfRange, "eFreq", 0, 0, d.Freq,
                                "Test frequency [Hz] " + xfchecks::Num(d.Freq) +
                                    ": the model's reactances at it are beyond any number.");
     // The autotransformer's series winding carries the difference of the
     // two voltages.
     if (d.Windings[0].Coupl == 0 && !(d.Windings[1].kV < d.Windings[0].kV))
-        return xfchecks::Fault("eUrL", 0, 0, d.Windings[1].kV,
+        return xfchecks::Fault(EDataFault::Order, "eUrL", 0, 0, d.Windings[1].kV,
                      std::string("Secondary ") + voltage + " " + xfchecks::Num(d.Windings[1].kV) +
                          " is not below the Primary's " + xfchecks::Num(d.Windings[0].kV) +
                          ": an autotransformer's series winding would get " +
@@ -220,9 +223,10 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
         const char* const resCtl[3] = {"eRP", "eRS", "eRT"};
         for (int w = 0; w < n; ++w)
             if (!(d.Resistances[size_t(w)] >= 0))
-                return xfchecks::Fault(resCtl[w], 0, 0, d.Resistances[size_t(w)],
-                             std::string("Resist. [ohm] ") + xfchecks::kBctranWindings[w] + " " +
-                                 xfchecks::Num(d.Resistances[size_t(w)]) + ": a winding resistance cannot be negative.");
+                return xfchecks::Fault(EDataFault::Below, resCtl[w], 0, 0, d.Resistances[size_t(w)],
+                                       std::string("Resist. [ohm] ") + xfchecks::kBctranWindings[w] + " " +
+                                           xfchecks::Num(d.Resistances[size_t(w)]) +
+                                           ": a winding resistance cannot be negative.");
     }
     // The open-circuit tests: the core draws current and takes losses; a
     // negative one would make the core a source (a negative core resistance).
@@ -240,11 +244,11 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
         for (size_t k = 0; k < rows.size() && rows[k].Vpc != 0; ++k) {
             const std::string at = grid + ", row " + std::to_string(k + 1) + ": ";
             if (!(rows[k].Ipc >= 0))
-                return xfchecks::Fault(control, 1, int(k) + 1, rows[k].Ipc,
+                return xfchecks::Fault(EDataFault::Below, control, 1, int(k) + 1, rows[k].Ipc,
                                        at + "Curr (%) " + xfchecks::Num(rows[k].Ipc) +
                                            ": an excitation current cannot be negative.");
             if (!(rows[k].kW >= 0))
-                return xfchecks::Fault(control, 2, int(k) + 1, rows[k].kW,
+                return xfchecks::Fault(EDataFault::Below, control, 2, int(k) + 1, rows[k].kW,
                                        at + "Loss (kW) " + xfchecks::Num(rows[k].kW) +
                                            ": core losses cannot be negative (the core would be a source).");
             // The losses are the in-phase part of what the excitation draws:
@@ -253,7 +257,7 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
             // rating alone is changed, so the refusal names the test to retype.
             const double apparent = rows[k].Vpc / 100 * rows[k].Ipc / 100 * excitedMVA * 1000;
             if (rows[k].kW > apparent * (1 + 1e-12))
-                return xfchecks::Fault(control, 2, int(k) + 1, rows[k].kW,
+                return xfchecks::Fault(EDataFault::Exceeds, control, 2, int(k) + 1, rows[k].kW,
                                        at + "Loss (kW) " + xfchecks::Num(rows[k].kW) + " is above the " +
                                            xfchecks::Num(apparent) + " kVA that Volt (%) " +
                                            xfchecks::Num(rows[k].Vpc) + " and Curr (%) " +
@@ -279,20 +283,22 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
     static const char* const windings[4] = {"Prim.", "Sec.", "Tert.", "Quart."};
     static const char* const pairNames[6] = {"P-S", "P-T", "S-T", "P-Q", "S-Q", "T-Q"};
     if (!(rec.Freq > 0))
-        return xfchecks::Fault("eFreq", 0, 0, rec.Freq,
-                     "Test frequency [Hz] " + xfchecks::Num(rec.Freq) + ": the transformer's frequency must lie above 0.");
+        return xfchecks::Fault(EDataFault::NotAbove, "eFreq", 0, 0, rec.Freq,
+                               "Test frequency [Hz] " + xfchecks::Num(rec.Freq) +
+                                   ": the transformer's frequency must lie above 0.");
     const int n = rec.NumWindings;
     if (n < 2 || n > 4)
         return std::nullopt; // the model build names the winding count itself
     for (int w = 0; w < n; ++w) {
         const std::string at = std::string("Ratings, ") + windings[w] + ": ";
         if (!(rec.Ur[size_t(w)] > 0))
-            return xfchecks::Fault("sgRatingsConnections", w + 1, 1, rec.Ur[size_t(w)],
+            return xfchecks::Fault(EDataFault::NotAbove, "sgRatingsConnections", w + 1, 1, rec.Ur[size_t(w)],
                          at + "L-L voltage [kV] " + xfchecks::Num(rec.Ur[size_t(w)]) +
                              ": a winding's rated voltage must lie above 0.");
         if (!(rec.Sr[size_t(w)] > 0))
-            return xfchecks::Fault("sgRatingsConnections", w + 1, 2, rec.Sr[size_t(w)],
-                         at + "Power [MVA] " + xfchecks::Num(rec.Sr[size_t(w)]) + ": a winding's rated power must lie above 0.");
+            return xfchecks::Fault(EDataFault::NotAbove, "sgRatingsConnections", w + 1, 2, rec.Sr[size_t(w)],
+                                   at + "Power [MVA] " + xfchecks::Num(rec.Sr[size_t(w)]) +
+                                       ": a winding's rated power must lie above 0.");
     }
     // An autotransformer winding (A) and the next winding share their turns:
     // the series part carries the difference of their phase voltages.
@@ -302,12 +308,13 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
     for (int w = 0; w + 1 < n; ++w)
         if (rec.Coupl[size_t(w)] == 2) {
             if (!(phase(w + 1) < phase(w)))
-                return xfchecks::Fault("sgRatingsConnections", w + 2, 1, rec.Ur[size_t(w + 1)],
-                             std::string("Ratings, ") + windings[w + 1] + ": L-L voltage [kV] " +
-                                 xfchecks::Num(rec.Ur[size_t(w + 1)]) + " is not below the " + windings[w] +
-                                 " winding's " + xfchecks::Num(rec.Ur[size_t(w)]) +
-                                 ": the autotransformer's series winding would get " + xfchecks::Num(phase(w) - phase(w + 1)) +
-                                 " kV; the A winding is the one of the higher voltage.");
+                return xfchecks::Fault(EDataFault::Order, "sgRatingsConnections", w + 2, 1, rec.Ur[size_t(w + 1)],
+                                       std::string("Ratings, ") + windings[w + 1] + ": L-L voltage [kV] " +
+                                           xfchecks::Num(rec.Ur[size_t(w + 1)]) + " is not below the " + windings[w] +
+                                           " winding's " + xfchecks::Num(rec.Ur[size_t(w)]) +
+                                           ": the autotransformer's series winding would get " +
+                                           xfchecks::Num(phase(w) - phase(w + 1)) +
+                                           " kV; the A winding is the one of the higher voltage.");
             break;
         }
     const int pairs = n * (n - 1) / 2;
@@ -328,7 +335,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
             // The windings' resistances are the test's losses: none leaves
             // a winding without the branch its resistance stands on.
             if (resistance && !(t.Losses > 0))
-                return xfchecks::Fault(control, 3, k + 1, t.Losses,
+                return xfchecks::Fault(EDataFault::NotAbove, control, 3, k + 1, t.Losses,
                                        std::string("Short circuit, positive sequence, ") + pairNames[k] +
                                            ": Loss (kW) " + xfchecks::Num(t.Losses) +
                                            ": the windings' resistances come from the load losses, which must lie "
@@ -337,7 +344,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
     // Two windings share the pair's resistance by the primary's portion.
     const bool pairResistances = resistance || (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP);
     if (pairResistances && n == 2 && !(rec.PResPortion > 0 && rec.PResPortion < 1))
-        return xfchecks::Fault("lePResPortion", 0, 0, rec.PResPortion,
+        return xfchecks::Fault(EDataFault::OutOfRange, "lePResPortion", 0, 0, rec.PResPortion,
                                "Portion on primary " +
                                    xfchecks::Num(rec.PResPortion) +
                                    ": it must lie between 0 and 1 (both excluded), or a winding is left without "
@@ -378,8 +385,8 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
             for (int k = 1; k < pairs; ++k)
                 if (x[size_t(k)] > x[size_t(largest)])
                     largest = k;
-            return xfchecks::Fault("sgShortPos", 1, largest + 1, rec.TestReport.ShortPos[size_t(largest)].Impedance,
-                                   text);
+            return xfchecks::Fault(EDataFault::MakesEnergy, "sgShortPos", 1, largest + 1,
+                                   rec.TestReport.ShortPos[size_t(largest)].Impedance, text);
         }
     }
     // Design data the model takes: the core and the windings have a size,
@@ -392,7 +399,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
         const char* grid = rec.LBasedOn == tBasedOn::tbDesign ? "sgLDesign" : "sgCDesign";
         const char* edit = rec.LBasedOn == tBasedOn::tbDesign ? "leLCoreDiam" : "leCCoreDiam";
         if (!(dd.CoreDiam > 0) || !std::isfinite(dd.CoreDiam))
-            return xfchecks::Fault(edit, 0, 0, dd.CoreDiam,
+            return xfchecks::Fault(EDataFault::NotAbove, edit, 0, 0, dd.CoreDiam,
                                    "Core diameter (c) " + xfchecks::Num(dd.CoreDiam) +
                                        " m: the core's diameter must lie above 0; the leakage flux paths are "
                                        "measured from it.");
@@ -400,16 +407,18 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
             const std::string at = "Design, Winding " + std::to_string(k + 1) + ": ";
             const double a = dd.LeakChan[size_t(k)].a, b = dd.Winding[size_t(k)].b, h = dd.Winding[size_t(k)].h;
             if (!(a >= 0) || !std::isfinite(a))
-                return xfchecks::Fault(grid, 1, k + 1, a,
+                return xfchecks::Fault(EDataFault::Below, grid, 1, k + 1, a,
                                        at + "a [m] " + xfchecks::Num(a) +
                                            ": a channel's width cannot be negative (the leakage would store "
                                            "negative energy).");
             if (!(b > 0) || !std::isfinite(b))
-                return xfchecks::Fault(grid, 2, k + 1, b,
-                                       at + "b [m] " + xfchecks::Num(b) + ": a winding's radial build must lie above 0.");
+                return xfchecks::Fault(EDataFault::NotAbove, grid, 2, k + 1, b,
+                                       at + "b [m] " + xfchecks::Num(b) +
+                                           ": a winding's radial build must lie above 0.");
             if (!(h > 0) || !std::isfinite(h))
-                return xfchecks::Fault(grid, 3, k + 1, h,
-                                       at + "h or w [m] " + xfchecks::Num(h) + ": a winding's height must lie above 0.");
+                return xfchecks::Fault(EDataFault::NotAbove, grid, 3, k + 1, h,
+                                       at + "h or w [m] " + xfchecks::Num(h) +
+                                           ": a winding's height must lie above 0.");
         }
     }
     // The windings' turns scale every design value to the winding next to
@@ -420,13 +429,13 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
         const char* edit = rec.LBasedOn == tBasedOn::tbDesign   ? "leLIturns"
                            : rec.RBasedOn == tBasedOn::tbDesign ? "leRIturns"
                                                                 : "leCoreIturns";
-        return xfchecks::Fault(edit, 0, 0, dd.nIturns,
+        return xfchecks::Fault(EDataFault::NotAbove, edit, 0, 0, dd.nIturns,
                                "#Wind. 1 turns " + std::to_string(dd.nIturns) +
                                    ": the winding next to the core has turns above 0; the design's inductances, "
                                    "resistances and core flux all follow from them.");
     }
     if (rec.LBasedOn == tBasedOn::tbDesign && dd.TypeOfWinding == tWinding::Pancake && !(dd.sHV > 0))
-        return xfchecks::Fault("leLPancakes", 0, 0, dd.sHV,
+        return xfchecks::Fault(EDataFault::NotAbove, "leLPancakes", 0, 0, dd.sHV,
                                "#Wind. 1 pancakes " + std::to_string(dd.sHV) +
                                    ": a pancake winding has pancakes above 0; its leakage is counted per pancake.");
     if (rec.CoreBasedOn == tBasedOn::tbDesign) {
@@ -436,7 +445,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
         const std::pair<const char*, double> leg[] = {{"Area [m^2]", dd.LegDim.Area}, {"Length [m]", dd.LegDim.Length}};
         for (int c = 0; c < 2; ++c)
             if (!(leg[c].second > 0) || !std::isfinite(leg[c].second))
-                return xfchecks::Fault("sgCoreDim", c + 1, 1, leg[c].second,
+                return xfchecks::Fault(EDataFault::NotAbove, "sgCoreDim", c + 1, 1, leg[c].second,
                                        std::string("Core dim., Leg: ") + leg[c].first + " " +
                                            xfchecks::Num(leg[c].second) +
                                            ": the leg's size must lie above 0; its magnetising curve and losses "
@@ -450,7 +459,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
             {"leCoreE", "e= ", rec.Core.e, false}};
         for (const auto& [edit, label, v, positive] : steel)
             if (!std::isfinite(v) || (positive ? !(v > 0) : !(v >= 0)))
-                return xfchecks::Fault(edit, 0, 0, v,
+                return xfchecks::Fault(positive ? EDataFault::NotAbove : EDataFault::Below, edit, 0, 0, v,
                                        std::string(label) + xfchecks::Num(v) +
                                            (positive ? ": it must lie above 0, or the core draws no magnetising "
                                                        "current."
@@ -458,7 +467,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                                                        "losses turn into a source."));
     }
     if (rec.CoreBasedOn == tBasedOn::tbDesign && (!(rec.Core.Density > 0) || !std::isfinite(rec.Core.Density)))
-        return xfchecks::Fault("leCoreS", 0, 0, rec.Core.Density,
+        return xfchecks::Fault(EDataFault::NotAbove, "leCoreS", 0, 0, rec.Core.Density,
                                "Dens= " + xfchecks::Num(rec.Core.Density) +
                                    ": the core steel's density must lie above 0; the core's losses follow its mass.");
     if (rec.RBasedOn == tBasedOn::tbDesign)
@@ -470,14 +479,15 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
                 {"#parallel", double(w.Parallel)}, {"Len. [m/turn]", w.TurnLength}};
             for (int c = 0; c < 5; ++c)
                 if (!(fields[c].second > 0) || !std::isfinite(fields[c].second))
-                    return xfchecks::Fault("sgRDesign", c + 1, k + 1, fields[c].second,
+                    return xfchecks::Fault(EDataFault::NotAbove, "sgRDesign", c + 1, k + 1, fields[c].second,
                                            at + fields[c].first + " " + xfchecks::Num(fields[c].second) +
                                                ": it must lie above 0, or the winding has no resistance of its own.");
         }
     if (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP)
         for (int k = 0; k < pairs; ++k)
             if (!(rec.Typical.R[size_t(k)] > 0) || !std::isfinite(rec.Typical.R[size_t(k)]))
-                return xfchecks::Fault("sgRTypical", 1, k + 1, rec.Typical.R[size_t(k)],
+                return xfchecks::Fault(rec.Typical.R[size_t(k)] < 0 ? EDataFault::Below : EDataFault::NotAbove,
+                                       "sgRTypical", 1, k + 1, rec.Typical.R[size_t(k)],
                                        std::string("Typical resistances, ") + pairNames[k] + ": R[%] " +
                                            xfchecks::Num(rec.Typical.R[size_t(k)]) +
                                            (rec.Typical.R[size_t(k)] < 0
@@ -487,7 +497,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
         for (int k = 0; k < pairs; ++k) {
             const double x = rec.Typical.X[size_t(k)];
             if (!(x > 0))
-                return xfchecks::Fault("sgLTypical", 1, k + 1, x,
+                return xfchecks::Fault(EDataFault::NotAbove, "sgLTypical", 1, k + 1, x,
                              std::string("Typical reactances, ") + pairNames[k] + ": X[%] " +
                                  xfchecks::Num(x) + ": a leakage reactance must lie above 0.");
             // On the primary's power; referred to the pair's smaller rating
@@ -495,7 +505,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
             const double a = rec.Sr[size_t(kPairWindings[k][0])], b = rec.Sr[size_t(kPairWindings[k][1])];
             const double referred = x / 100 * std::min(a, b) / rec.Sr[0];
             if (!(referred >= xfchecks::kLowestLeakage && referred <= xfchecks::kHighestImpedance))
-                return xfchecks::Fault("sgLTypical", 1, k + 1, x,
+                return xfchecks::Fault(EDataFault::OutOfRange, "sgLTypical", 1, k + 1, x,
                              std::string("Typical reactances, ") + pairNames[k] + ": X[%] " + xfchecks::Num(x) +
                                  " on the Prim.'s " + xfchecks::Num(rec.Sr[0]) + " MVA is " +
                                  xfchecks::Num(100 * referred) + " % on the pair's smaller rating: a leakage lies "
@@ -504,13 +514,13 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
         }
     // The leakage model is the transformer: without a basis it has none.
     if (rec.LBasedOn == tBasedOn::tbOmit)
-        return xfchecks::Fault("cbLBasedOn", 0, 0, 0,
+        return xfchecks::Fault(EDataFault::NoModel, "cbLBasedOn", 0, 0, 0,
                                "Ind. (the inductance source): none is chosen; the leakage model is the transformer's "
                                "coupling and must be built from design data, a test report or typical values.");
     return std::nullopt;
 }
 
-std::optional<std::string> XfmrResistanceFault(const tXFMR& rec, int order)
+std::optional<TDataFault> XfmrResistanceFault(const tXFMR& rec, int order)
 {
     if (rec.RBasedOn == tBasedOn::tbOmit)
         return std::nullopt;
@@ -527,11 +537,14 @@ std::optional<std::string> XfmrResistanceFault(const tXFMR& rec, int order)
         for (int k = 0; k < (ladder ? 6 : 1); ++k) {
             const double v = rec.R[size_t(w)][size_t(k)];
             if (!std::isfinite(v))
-                return item(w, k) + ": it is not a number";
+                return MakeDataFault(EDataFault::NotANumber, "R", w + 1, k + 1, v,
+                                            item(w, k) + ": it is not a number");
             if (k < 5 && !(v > 0))
-                return item(w, k) + ": it must lie above 0" +
-                       (k == 0 ? std::string(", a winding without resistance has no branch to stand on")
-                               : std::string(", a cell of the fitted ladder has no model otherwise"));
+                return MakeDataFault(EDataFault::NotAbove, "R", w + 1, k + 1, v,
+                                     item(w, k) + ": it must lie above 0" +
+                                         (k == 0
+                                              ? std::string(", a winding without resistance has no branch to stand on")
+                                              : std::string(", a cell of the fitted ladder has no model otherwise")));
         }
     if (!ladder)
         return std::nullopt;
@@ -582,11 +595,13 @@ std::optional<std::string> XfmrResistanceFault(const tXFMR& rec, int order)
             worst = w;
         }
     }
-    return item(worst, 5) + " with r4 " + xfchecks::Num(rec.R[size_t(worst)][3]) + " and r5 " +
-           xfchecks::Num(rec.R[size_t(worst)][4]) +
-           ": the ladder's compensating inductance is larger than the leakage it lies in series with, and the "
-           "winding would store negative energy (eigenvalue " + xfchecks::Num(whole.Smallest) +
-           " 1/H); the fitted cells must be smaller";
+    return MakeDataFault(
+        EDataFault::MakesEnergy, "R", worst + 1, 6, rec.R[size_t(worst)][5],
+        item(worst, 5) + " with r4 " + xfchecks::Num(rec.R[size_t(worst)][3]) + " and r5 " +
+            xfchecks::Num(rec.R[size_t(worst)][4]) +
+            ": the ladder's compensating inductance is larger than the leakage it lies in series with, and the "
+            "winding would store negative energy (eigenvalue " + xfchecks::Num(whole.Smallest) +
+            " 1/H); the fitted cells must be smaller");
 }
 
 
@@ -600,32 +615,41 @@ bool XfmrHasModel(const tXFMR& rec)
     return false;
 }
 
-std::optional<std::string> XfmrModelFault(const tXFMR& x, int n)
+std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
 {
     static const char* const role[4] = {"fl-leg", "fl-yoke", "fl-out", "fl-limb"};
     if (n < 1 || n > kXfmrMatrixOrder)
-        return "the model's order " + std::to_string(n) + " lies outside 1.." + std::to_string(kXfmrMatrixOrder);
+        return MakeDataFault(EDataFault::NoModel, "A", 0, 0, n,
+                          "the model's order " + std::to_string(n) + " lies outside 1.." +
+                              std::to_string(kXfmrMatrixOrder));
     if (!XfmrHasModel(x))
-        return std::string("the inverse inductance matrix A is empty: the transformer holds no model");
+        return MakeDataFault(EDataFault::NoModel, "A", 0, 0, 0,
+                          "the inverse inductance matrix A is empty: the transformer holds no model");
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (!std::isfinite(x.A[size_t(i)][size_t(j)]))
-                return "A[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
-                       "] of the inverse inductance matrix is not a number: the leakage model must be built again";
+                return MakeDataFault(EDataFault::NotANumber, "A", i + 1, j + 1, x.A[size_t(i)][size_t(j)],
+                                  "A[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
+                                      "] of the inverse inductance matrix is not a number: the leakage model must "
+                                      "be built again");
     const int windings = std::min<int>(x.NumWindings, 6);
     const int cOrder = std::min(std::max<int>(x.NumPhases, 1) * windings, kXfmrMatrixOrder);
     if (x.CBasedOn != tBasedOn::tbOmit)
         for (int i = 0; i < cOrder; ++i)
             for (int j = 0; j < cOrder; ++j)
                 if (!std::isfinite(x.C[size_t(i)][size_t(j)]))
-                    return "C[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
-                           "] of the capacitance matrix is not a number: the capacitances must be built again";
+                    return MakeDataFault(EDataFault::NotANumber, "C", i + 1, j + 1, x.C[size_t(i)][size_t(j)],
+                                      "C[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
+                                          "] of the capacitance matrix is not a number: the capacitances must be "
+                                          "built again");
     if (auto fault = XfmrResistanceFault(x, n))
         return fault;
     if (x.CoreBasedOn == tBasedOn::tbOmit)
         return std::nullopt;
     if (!(std::isfinite(x.Freq) && x.Freq > 0))
-        return "Freq, the test frequency [Hz] " + xfchecks::Num(x.Freq) + ": the core's damping and losses need one above 0";
+        return MakeDataFault(EDataFault::NotAbove, "Freq", 0, 0, x.Freq,
+                          "Freq, the test frequency [Hz] " + xfchecks::Num(x.Freq) +
+                              ": the core's damping and losses need one above 0");
     const auto& c = x.Core;
     const bool hysteresis = c.TypeInductance > 1;
     for (int k = 0; k < std::min<int>(x.TypeOfCore, 3) + 1; ++k) {
@@ -640,48 +664,60 @@ std::optional<std::string> XfmrModelFault(const tXFMR& x, int n)
         // starts above 0 and rises from point to point, the loss current
         // of a resistance curve may stand still (no current for a rise of
         // the voltage), a magnetising current may not.
-        const auto rising = [&](const tCurve& t, const std::string& name, const char* xn,
-                                const char* yn, bool currentMayRepeat) -> std::string {
+        // The curve's leg is its row, the point its column.
+        const auto rising = [&](const tCurve& t, const char* field, const std::string& name, const char* xn,
+                                const char* yn, bool currentMayRepeat) -> std::optional<TDataFault> {
             const int m = std::min<int>(t.Count, 10);
             for (int i = 0; i < m; ++i) {
                 const auto ii = size_t(i);
                 if (!std::isfinite(t.X[ii]) || !std::isfinite(t.Y[ii]))
-                    return name + point(t, i, xn, yn) + " is not a number";
+                    return MakeDataFault(EDataFault::NotANumber, field, k + 1, i + 1,
+                                      std::isfinite(t.X[ii]) ? t.Y[ii] : t.X[ii],
+                                      name + point(t, i, xn, yn) + " is not a number");
                 const double below = i == 0 ? 0.0 : t.Y[ii - 1];
                 const bool up = t.X[ii] > (i == 0 ? 0.0 : t.X[ii - 1]) &&
                                 (t.Y[ii] > below || (currentMayRepeat && t.Y[ii] == below));
                 if (!up)
-                    return name + point(t, i, xn, yn) +
-                           (i == 0 ? std::string(": the first point must lie above 0")
-                                   : ": both values must rise from point " + std::to_string(i) + " to point " +
-                                         std::to_string(i + 1));
+                    return MakeDataFault(i == 0 ? EDataFault::NotAbove : EDataFault::Order, field, k + 1, i + 1,
+                                      t.X[ii],
+                                      name + point(t, i, xn, yn) +
+                                          (i == 0 ? std::string(": the first point must lie above 0")
+                                                  : ": both values must rise from point " + std::to_string(i) +
+                                                        " to point " + std::to_string(i + 1)));
             }
-            return {};
+            return std::nullopt;
         };
         const auto& s = c.Saturation[kk];
         const auto& l = c.Losses[kk];
         if (s.Count >= 2) {
-            if (std::string why = rising(s, sat, "flux", "current", false); !why.empty())
+            if (std::optional<TDataFault> why = rising(s, "Core.Saturation", sat, "flux", "current", false))
                 return why;
         } else if (s.Y[0] != 0 && !(std::isfinite(s.X[0] / s.Y[0]) && s.X[0] / s.Y[0] > 0)) {
-            return sat + point(s, 0, "flux", "current") + ": its inductance must lie above 0";
+            return MakeDataFault(EDataFault::NotAbove, "Core.Saturation", k + 1, 1, s.X[0] / s.Y[0],
+                              sat + point(s, 0, "flux", "current") + ": its inductance must lie above 0");
         }
         if (l.Count >= 2) {
-            if (std::string why = rising(l, loss, "voltage", "current", true); !why.empty())
+            if (std::optional<TDataFault> why = rising(l, "Core.Losses", loss, "voltage", "current", true))
                 return why;
         } else if (l.Y[0] != 0 && !(std::isfinite(l.X[0] / l.Y[0]) && l.X[0] / l.Y[0] > 0)) {
-            return loss + point(l, 0, "voltage", "current") + ": its resistance must lie above 0";
+            return MakeDataFault(EDataFault::NotAbove, "Core.Losses", k + 1, 1, l.X[0] / l.Y[0],
+                              loss + point(l, 0, "voltage", "current") + ": its resistance must lie above 0");
         }
         if (s.Count >= 2 && c.FinalSeg && !(std::isfinite(c.FinalSlopeInductance) && c.FinalSlopeInductance >= 0))
-            return "Core.FinalSlopeInductance " + xfchecks::Num(c.FinalSlopeInductance) +
-                   " mH: the final segment of " + sat + " must not fall";
+            return MakeDataFault(EDataFault::Below, "Core.FinalSlopeInductance", 0, 0, c.FinalSlopeInductance,
+                              "Core.FinalSlopeInductance " + xfchecks::Num(c.FinalSlopeInductance) +
+                                  " mH: the final segment of " + sat + " must not fall");
         if (s.Count >= 2 && hysteresis) {
             const int m = std::min<int>(s.Count, 10);
             if (!(std::isfinite(l.X[0]) && std::isfinite(l.Y[0]) && l.X[0] >= 0 && l.Y[0] >= 0))
-                return loss + point(l, 0, "voltage", "current") +
-                       ": the hysteresis loop takes its width from this loss, which must be a number of 0 or more";
+                return MakeDataFault(EDataFault::Below, "Core.Losses", k + 1, 1, std::min(l.X[0], l.Y[0]),
+                                  loss + point(l, 0, "voltage", "current") +
+                                      ": the hysteresis loop takes its width from this loss, which must be a "
+                                      "number of 0 or more");
             if (!(std::isfinite(c.HystLoss) && c.HystLoss >= 0))
-                return "Core.HystLoss " + xfchecks::Num(c.HystLoss) + " %: the hysteresis loss must be a number of 0 or more";
+                return MakeDataFault(EDataFault::Below, "Core.HystLoss", 0, 0, c.HystLoss,
+                                  "Core.HystLoss " + xfchecks::Num(c.HystLoss) +
+                                      " %: the hysteresis loss must be a number of 0 or more");
             if (m > 2) {
                 // The loop's inner points move right by the loss current;
                 // they must stay left of the knee they lead to.
@@ -690,19 +726,24 @@ std::optional<std::string> XfmrModelFault(const tXFMR& x, int n)
                 const double di = l.X[0] * l.Y[0] * h * e * e / (2 * x.Freq) /
                                   (s.X[size_t(m - 2)] + s.X[size_t(m - 3)]);
                 if (!(s.Y[size_t(m - 3)] + di < s.Y[size_t(m - 2)]))
-                    return "Core.HystLoss " + xfchecks::Num(c.HystLoss) + " % with " + loss + point(l, 0, "voltage", "current") +
-                           ": the loop's width " + xfchecks::Num(di) + " A moves point " + std::to_string(m - 2) + " of " + sat +
-                           " beyond point " + std::to_string(m - 1) + ", and the loop would fall";
+                    return MakeDataFault(EDataFault::Exceeds, "Core.HystLoss", 0, 0, c.HystLoss,
+                                      "Core.HystLoss " + xfchecks::Num(c.HystLoss) + " % with " + loss +
+                                          point(l, 0, "voltage", "current") + ": the loop's width " +
+                                          xfchecks::Num(di) + " A moves point " + std::to_string(m - 2) + " of " +
+                                          sat + " beyond point " + std::to_string(m - 1) +
+                                          ", and the loop would fall");
             }
         }
     }
     if (x.TypeOfCore >= 1) {
         if (!(std::isfinite(c.ZeroInductance) && c.ZeroInductance >= 0))
-            return "Core.ZeroInductance " + xfchecks::Num(c.ZeroInductance) +
-                   " mH: the zero-sequence inductance must be a number of 0 or more";
+            return MakeDataFault(EDataFault::Below, "Core.ZeroInductance", 0, 0, c.ZeroInductance,
+                              "Core.ZeroInductance " + xfchecks::Num(c.ZeroInductance) +
+                                  " mH: the zero-sequence inductance must be a number of 0 or more");
         if (!(std::isfinite(c.DampingResistance) && c.DampingResistance >= 0))
-            return "Core.DampingResistance " + xfchecks::Num(c.DampingResistance) +
-                   " ohm: the zero-sequence damping must be a number of 0 or more";
+            return MakeDataFault(EDataFault::Below, "Core.DampingResistance", 0, 0, c.DampingResistance,
+                              "Core.DampingResistance " + xfchecks::Num(c.DampingResistance) +
+                                  " ohm: the zero-sequence damping must be a number of 0 or more");
     }
     return std::nullopt;
 }

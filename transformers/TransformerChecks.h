@@ -4,6 +4,7 @@
 // data case, the built-in solver and the console tools. A refusal names the
 // field as the dialog labels it, the winding or winding pair, and the value,
 // and carries the control's name so that the dialog can put the user on it.
+#include "common/DataFault.h"
 #include "transformers/TransformerRecords.h"
 
 #include <optional>
@@ -11,14 +12,9 @@
 
 namespace rz::transformers {
 
-struct TTransformerFault {
-    std::string Control; // the dialog's control ("eFreq", "sgShortPos", ...)
-    // A grid's cell, its headings in row and column 0 (the pair or winding
-    // counted from 1); 0 and 0 for an edit.
-    int Col = 0, Row = 0;
-    double Value = 0;
-    std::string Message;
-};
+// Control is the dialog's ("eFreq", "sgShortPos", ...); a grid's cell
+// counts the pair or winding from 1.
+using TTransformerFault = TDataFault;
 
 // The first fault of a BCTRAN transformer's test data, or none: a test
 // frequency, voltage or power not above 0; an autotransformer whose
@@ -43,7 +39,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec);
 // inverse inductances A (order `order`, NumPhases blocks) the windings' flux
 // linkages λ store ½ λᵀ(A + A·D·A)λ, D holding each winding's r6; that must
 // not fall below what A alone stores. What fails, or nothing.
-std::optional<std::string> XfmrResistanceFault(const tXFMR& rec, int order);
+std::optional<TDataFault> XfmrResistanceFault(const tXFMR& rec, int order);
 
 // Whether the record holds a model at all: a built leakage model is never
 // all zero. A build that fails leaves none.
@@ -57,6 +53,6 @@ bool XfmrHasModel(const tXFMR& rec);
 // values (a loss current may stand still), a final slope and a hysteresis
 // loop that do not fall, a zero-sequence path of no negative value. The
 // model maker's gate asks the same before it keeps a model. Empty when sound.
-std::optional<std::string> XfmrModelFault(const tXFMR& rec, int order);
+std::optional<TDataFault> XfmrModelFault(const tXFMR& rec, int order);
 
 } // namespace rz::transformers

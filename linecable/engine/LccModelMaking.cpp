@@ -265,11 +265,11 @@ bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo, const
             const QString path = FindCaseFile(c, b + QStringLiteral(".pch"));
             const QByteArray punch = ReadBoundedFile(path, kMaxPunchFileBytes, "punch file");
             // The engine's model passes the gate a model made here passes.
-            const TPunchFault fault = CheckEnginePunch(lcc.LCCData.ToSectionRecord(), punch);
-            if (!fault.Message.empty()) {
+            const TDataFault fault = CheckEnginePunch(lcc.LCCData.ToSectionRecord(), punch);
+            if (fault) {
                 error.Set(QStringLiteral("The model Zod made of section ") + lcc.Id + QStringLiteral(" is refused: ") +
                               QString::fromStdString(fault.Message) +
-                              (fault.Line > 0 ? QStringLiteral(" (line %1 of %2).").arg(fault.Line).arg(path)
+                              (fault.Row > 0 ? QStringLiteral(" (line %1 of %2).").arg(fault.Row).arg(path)
                                               : QStringLiteral(" (%1).").arg(path)),
                           QString(), QString());
                 result = false;

@@ -23,11 +23,15 @@ std::string Num(double x) { return numtext::General15(x); }
 
 // A refusal on its way out.
 struct TRefusal {
-    std::string text;
-    int line = 0;
+    TDataFault fault;
 };
 
-[[noreturn]] void Refuse(const std::string& text, int line) { throw TRefusal{text, line}; }
+// `line` is the punch file's line (as its readers count), 0 for the whole
+// text.
+[[noreturn]] void Refuse(EDataFault code, const std::string& text, int line)
+{
+    throw TRefusal{MakeDataFault(code, "", line, 0, 0, text)};
+}
 
 // A card field (columns first..last, from 1) read as a finite number; empty
 // when blank.
@@ -39,7 +43,7 @@ std::optional<double> Field(const QByteArray& line, int first, int last, const s
     bool ok = false;
     const double x = f.toDouble(&ok);
     if (!ok || !std::isfinite(x))
-        Refuse(what + " reads \"" + f.toStdString() + "\", which is not a number", lineNo);
+        Refuse(EDataFault::NotANumber, what + " reads \"" + f.toStdString() + "\", which is not a number", lineNo);
     return x;
 }
 
@@ -47,7 +51,7 @@ double Required(const QByteArray& line, int first, int last, const std::string& 
 {
     const std::optional<double> x = Field(line, first, last, what, lineNo);
     if (!x)
-        Refuse(what + " is missing", lineNo);
+        Refuse(EDataFault::Unreadable, what + " is missing", lineNo);
     return *x;
 }
 
@@ -61,7 +65,7 @@ void CheckText(const QByteArray& text)
         if (c == '\n')
             ++line;
         else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
-            Refuse("byte " + std::to_string(i + 1) + " (" + std::to_string(c) +
+            Refuse(EDataFault::Unreadable, "byte " + std::to_string(i + 1) + " (" + std::to_string(c) +
                        ") is no text: the file is binary or damaged",
                    line);
     }
@@ -84,8 +88,8 @@ void CheckNoNonNumbers(const QByteArray& text)
             const qsizetype end = at + 3;
             const bool after = end >= lower.size() || lower[end] == ' ' || lower[end] == 'i';
             if (before && after && at >= 14)
-                Refuse("the field \"" + r.line.mid(at, 8).trimmed().toStdString() + "\" is not a number",
-                       r.lineNo);
+                Refuse(EDataFault::NotANumber,
+                       "the field \"" + r.line.mid(at, 8).trimmed().toStdString() + "\" is not a number", r.lineNo);
         }
     }
 }
@@ -95,7 +99,8 @@ int BranchCode(const QByteArray& line, int lineNo)
     bool ok = false;
     const int code = line.left(2).trimmed().toInt(&ok);
     if (!ok)
-        Refuse("\"" + line.left(14).trimmed().toStdString() + "\" is no branch card of the model", lineNo);
+        Refuse(EDataFault::Unreadable,
+               "\"" + line.left(14).trimmed().toStdString() + "\" is no branch card of the model", lineNo);
     return code;
 }
 
@@ -112,7 +117,8 @@ void CheckBergeron(const TSectionData& s, const QByteArray& text)
         const int code = BranchCode(r.line, r.lineNo);
         const int phase = std::abs(code);
         if (phase != cards + 1)
-            Refuse("the card of phase " + std::to_string(cards + 1) + " is missing (the card found is of phase " +
+            Refuse(EDataFault::NotTheModel,
+                   "the card of phase " + std::to_string(cards + 1) + " is missing (the card found is of phase " +
                        std::to_string(phase) + ")",
                    r.lineNo);
         ++cards;
@@ -127,20 +133,25 @@ void CheckBergeron(const TSectionData& s, const QByteArray& text)
         const double v = Required(r.line, 27 + 2 * w, 26 + 3 * w, "the velocity" + of, r.lineNo);
         const double len = Required(r.line, 27 + 3 * w, 26 + 4 * w, "the length" + of, r.lineNo);
         if (rr < 0.0)
-            Refuse("the resistance R'" + of + " is " + Num(rr) + ": a line dissipates, it makes no energy", r.lineNo);
+            Refuse(EDataFault::Below,
+                   "the resistance R'" + of + " is " + Num(rr) + ": a line dissipates, it makes no energy", r.lineNo);
         if (!(zc > 0.0))
-            Refuse("the surge impedance" + of + " is " + Num(zc) + ": a travelling mode has one above 0", r.lineNo);
+            Refuse(EDataFault::NotAbove,
+                   "the surge impedance" + of + " is " + Num(zc) + ": a travelling mode has one above 0", r.lineNo);
         if (!(v > 0.0))
-            Refuse("the velocity" + of + " is " + Num(v) + ": a travelling mode has one above 0", r.lineNo);
+            Refuse(EDataFault::NotAbove, "the velocity" + of + " is " + Num(v) + ": a travelling mode has one above 0",
+                   r.lineNo);
         const double want = ModelLength(s);
         if (std::fabs(std::fabs(len) - want) > 1e-3 * want)
-            Refuse("the length" + of + " is " + Num(std::fabs(len)) + ", not the section's " + Num(want), r.lineNo);
+            Refuse(EDataFault::NotTheModel,
+                   "the length" + of + " is " + Num(std::fabs(len)) + ", not the section's " + Num(want), r.lineNo);
     }
     if (cards < n)
-        Refuse("the model has " + std::to_string(cards) + " of the section's " + std::to_string(n) + " phases",
+        Refuse(EDataFault::NotTheModel,
+               "the model has " + std::to_string(cards) + " of the section's " + std::to_string(n) + " phases",
                r.lineNo);
     if (withValues == 0)
-        Refuse("no card of the model carries its values", r.lineNo);
+        Refuse(EDataFault::Unreadable, "no card of the model carries its values", r.lineNo);
     // The transformation's numbers, where they follow.
     while (r.next())
         for (int c = 0; c < 6; ++c)
@@ -154,10 +165,11 @@ void CheckPi(const TSectionData& s, const QByteArray& text)
     double length = 0;
     bool lengthParam = false;
     if (!ReadPunchText(text, numPhases, sections, modes, length, lengthParam, kind) || kind != pkPI)
-        Refuse("the cards are no PI model", 0);
+        Refuse(EDataFault::NotTheModel, "the cards are no PI model", 0);
     const int n = s.NumPhases;
     if (numPhases != n)
-        Refuse("the model has " + std::to_string(numPhases) + " of the section's " + std::to_string(n) + " phases", 0);
+        Refuse(EDataFault::NotTheModel,
+               "the model has " + std::to_string(numPhases) + " of the section's " + std::to_string(n) + " phases", 0);
     // The lower triangle of R, L and C, element by element: one element a
     // card under "$VINTAGE,1" (16-column fields), three a card otherwise
     // (6-column fields).
@@ -170,7 +182,8 @@ void CheckPi(const TSectionData& s, const QByteArray& text)
         int j = 0;
         while (j <= i) {
             if (!r.next())
-                Refuse("the text ends in row " + std::to_string(i + 1) + " of the matrices", r.lineNo);
+                Refuse(EDataFault::Unreadable, "the text ends in row " + std::to_string(i + 1) + " of the matrices",
+                       r.lineNo);
             const int per = r.high ? 1 : 3;
             for (int e = 0; e < per && j <= i; ++e, ++j) {
                 const int w = r.high ? 16 : 6;
@@ -178,7 +191,8 @@ void CheckPi(const TSectionData& s, const QByteArray& text)
                 for (int q = 0; q < 3; ++q) {
                     const std::string what = std::string(names[q]) + " of row " + std::to_string(i + 1) +
                                              ", column " + std::to_string(j + 1);
-                    const double x = Field(r.line, first + q * w, first + (q + 1) * w - 1, what, r.lineNo).value_or(0.0);
+                    const double x =
+                        Field(r.line, first + q * w, first + (q + 1) * w - 1, what, r.lineNo).value_or(0.0);
                     m[q][static_cast<size_t>(i) * n + j] = m[q][static_cast<size_t>(j) * n + i] = x;
                 }
             }
@@ -189,12 +203,14 @@ void CheckPi(const TSectionData& s, const QByteArray& text)
         // Read as one triangle, the matrices are symmetric.
         const TEnergyFault f = EnergyFault(m[q], n, -1);
         if (f.What == TEnergyFault::Kind::Negative)
-            Refuse(std::string("the ") + what[q] + " matrix has the eigenvalue " + Num(f.Smallest) +
+            Refuse(EDataFault::MakesEnergy,
+                   std::string("the ") + what[q] + " matrix has the eigenvalue " + Num(f.Smallest) +
                        ": the model would make energy instead of storing or dissipating it",
                    0);
         for (int i = 0; i < n && q > 0; ++i)
             if (!(m[q][static_cast<size_t>(i) * n + i] > 0.0))
-                Refuse(std::string("the ") + what[q] + " of phase " + std::to_string(i + 1) + " is " +
+                Refuse(EDataFault::NotAbove,
+                       std::string("the ") + what[q] + " of phase " + std::to_string(i + 1) + " is " +
                            Num(m[q][static_cast<size_t>(i) * n + i]) + ": a phase stores energy in it",
                        0);
     }
@@ -229,7 +245,8 @@ void CheckJMarti(const TSectionData& s, const QByteArray& text)
     try {
         m = ParseJMartiModel(DataLines(text), s.NumPhases);
     } catch (const std::exception& e) {
-        Refuse(std::string("its cards do not read as a JMarti model of ") + std::to_string(s.NumPhases) +
+        Refuse(EDataFault::NotTheModel,
+               std::string("its cards do not read as a JMarti model of ") + std::to_string(s.NumPhases) +
                    " phases: " + e.what(),
                0);
     }
@@ -242,18 +259,22 @@ void CheckJMarti(const TSectionData& s, const QByteArray& text)
         // No fit makes more; the checks below run over every pole.
         constexpr size_t kMostPoles = 200;
         if (mode.ZcPoles.size() > kMostPoles || mode.APoles.size() > kMostPoles)
-            Refuse("a function" + of + " has more than " + std::to_string(kMostPoles) + " poles, more than any fit makes",
+            Refuse(EDataFault::OutOfRange,
+                   "a function" + of + " has more than " + std::to_string(kMostPoles) +
+                       " poles, more than any fit makes",
                    0);
         if (!(mode.K0 > 0.0))
-            Refuse("the constant of the characteristic impedance" + of + " is " + Num(mode.K0) +
+            Refuse(EDataFault::NotAbove, "the constant of the characteristic impedance" + of + " is " + Num(mode.K0) +
                        ": a line's is above 0",
                    0);
         if (!(mode.Tau > 0.0))
-            Refuse("the delay" + of + " is " + Num(mode.Tau) + ": a wave takes time to travel", 0);
+            Refuse(EDataFault::NotAbove, "the delay" + of + " is " + Num(mode.Tau) + ": a wave takes time to travel",
+                   0);
         for (const auto* poles : {&mode.ZcPoles, &mode.APoles})
             for (double p : *poles)
                 if (!(p < 0.0))
-                    Refuse("the pole " + Num(p) + " rad/s" + of + " lies outside the left half plane", 0);
+                    Refuse(EDataFault::Unstable,
+                           "the pole " + Num(p) + " rad/s" + of + " lies outside the left half plane", 0);
         const Vector zp = PoleVector(mode.ZcPoles), zr = PoleVector(mode.ZcResidues);
         const Vector ap = PoleVector(mode.APoles), ar = PoleVector(mode.AResidues);
         Matrix residues;
@@ -284,7 +305,7 @@ void CheckJMarti(const TSectionData& s, const QByteArray& text)
             CheckEnergisation(EnergiseImpedanceMode(zp, zr, mode.K0, ap, ar, mode.Tau, fHigh),
                               "model's mode " + std::to_string(k + 1), "the engine's fitting data", quiet);
         } catch (const EFitRefused& e) {
-            Refuse(e.what(), 0);
+            throw TRefusal{e.Fault()};
         }
     }
     if (!m.TiRe.empty()) {
@@ -298,7 +319,8 @@ void CheckJMarti(const TSectionData& s, const QByteArray& text)
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
                 if (!std::isfinite(inverse.GetValue(i, j)) || !std::isfinite(inverse.GetImag(i, j)))
-                    Refuse("the transformation is singular: its modes do not span the phases", 0);
+                    Refuse(EDataFault::NotANumber, "the transformation is singular: its modes do not span the phases",
+                           0);
     }
 }
 
@@ -316,29 +338,32 @@ void CheckSemlyen(const TSectionData& s, const QByteArray& text)
         const double yc = Required(r.line, 28, 38, "the constant of the characteristic admittance" + of, r.lineNo);
         const double tau = Field(r.line, 40, 50, "the delay" + of, r.lineNo).value_or(0.0);
         if (!(yc > 0.0))
-            Refuse("the constant of the characteristic admittance" + of + " is " + Num(yc) + ": a line's is above 0",
+            Refuse(EDataFault::NotAbove,
+                   "the constant of the characteristic admittance" + of + " is " + Num(yc) + ": a line's is above 0",
                    r.lineNo);
         if (!(tau > 0.0))
-            Refuse("the delay" + of + " is " + Num(tau) + ": a wave takes time to travel", r.lineNo);
+            Refuse(EDataFault::NotAbove, "the delay" + of + " is " + Num(tau) + ": a wave takes time to travel",
+                   r.lineNo);
     }
     if (cards != s.NumPhases)
-        Refuse("the model has " + std::to_string(cards) + " of the section's " + std::to_string(s.NumPhases) +
+        Refuse(EDataFault::NotTheModel,
+               "the model has " + std::to_string(cards) + " of the section's " + std::to_string(s.NumPhases) +
                    " phases",
                0);
 }
 
 } // namespace
 
-TPunchFault CheckEnginePunch(const TSectionData& section, const QByteArray& text)
+TDataFault CheckEnginePunch(const TSectionData& section, const QByteArray& text)
 {
     try {
         CheckText(text);
         if (text.trimmed().isEmpty())
-            Refuse("it is empty", 0);
+            Refuse(EDataFault::NoModel, "it is empty", 0);
         // A Noda model's layout is the fitter's own: its text alone is read.
         TPunchLines lines(text);
         if (section.ModelType != 3 && !lines.next())
-            Refuse("it holds no card", 0);
+            Refuse(EDataFault::NoModel, "it holds no card", 0);
         CheckNoNonNumbers(text);
         switch (section.ModelType) {
         case 0: CheckBergeron(section, text); break;
@@ -348,7 +373,7 @@ TPunchFault CheckEnginePunch(const TSectionData& section, const QByteArray& text
         default: break;
         }
     } catch (const TRefusal& r) {
-        return TPunchFault{r.text, r.line};
+        return r.fault;
     }
     return {};
 }

@@ -9,6 +9,7 @@
 // its propagation functions never amplify a wave, its poles are stable and
 // a short energisation of each mode stays bounded. The Noda model's layout
 // is the fitter's own: its text and its numbers are checked.
+#include "common/DataFault.h"
 #include "linecable/params/SectionData.h"
 
 #include <QByteArray>
@@ -17,13 +18,9 @@
 
 namespace rz {
 
-struct TPunchFault {
-    std::string Message; // empty: the model passes
-    int Line = 0;        // the punch file's line (counted as its readers count), 0 for the whole text
-};
-
 // The first fault of `text` as the model of `section` (its model type, phase
-// count and length).
-TPunchFault CheckEnginePunch(const TSectionData& section, const QByteArray& text);
+// count and length), none when the model passes. Its Row is the punch
+// file's line (counted as its readers count), 0 for the whole text.
+TDataFault CheckEnginePunch(const TSectionData& section, const QByteArray& text);
 
 } // namespace rz

@@ -16,6 +16,11 @@ void RefuseFit(FitServices& services, const std::string& text) {
     throw EFitRefused(text);
 }
 
+void RefuseFit(FitServices& services, TDataFault fault) {
+    services.ErrorMessage(fault.Message);
+    throw EFitRefused(std::move(fault));
+}
+
 void RecordingFitServices::Status(const std::string& text, int percent) {
     calls_.push_back({"status", text, percent});
 }

@@ -4,10 +4,12 @@
 // per-unit-length matrices, and the user's request to stop. The fit routines
 // stay free of any window so the console tools and the tests can drive them;
 // the editor passes an implementation that shows the boxes.
+#include "common/DataFault.h"
 #include "numerics/MatrixObjects.h"
 #include "numerics/VectorMatrix.h"
 
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,17 @@ public:
     virtual void ShowZYMatrices(const Vector& freq, const TMatrixList& z, const TMatrixList& y, bool yAsC);
 };
 
-// Input a fit refuses; the message has been shown already.
+// Input a fit refuses; the message has been shown already. A refusal
+// given by its words alone is a fit that makes no model.
 class EFitRefused : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EFitRefused(const std::string& text)
+        : EFitRefused(MakeDataFault(EDataFault::NoModel, "", 0, 0, 0, text)) {}
+    explicit EFitRefused(TDataFault fault) : std::runtime_error(fault.Message), fault_(std::move(fault)) {}
+    const TDataFault& Fault() const { return fault_; }
+
+private:
+    TDataFault fault_;
 };
 
 // Thrown between the steps of a fit once the user asked to stop.
@@ -47,6 +56,7 @@ public:
 void CheckCancel(FitServices& services);
 // Shows `text` in the error box and throws EFitRefused with it.
 [[noreturn]] void RefuseFit(FitServices& services, const std::string& text);
+[[noreturn]] void RefuseFit(FitServices& services, TDataFault fault);
 
 // Keeps every call in order, for tests and for the console tool's dump.
 class RecordingFitServices : public FitServices {

@@ -33,6 +33,12 @@ constexpr double kCancellationLimit = 1e13;
 
 std::string Num(double x) { return numtext::General15(x); }
 
+// A line model's fault lies in no one control: the words name the fields.
+[[noreturn]] void Refuse(FitServices& services, EDataFault code, double value, std::string text, int row = 0,
+                         int col = 0) {
+    RefuseFit(services, MakeDataFault(code, "", row, col, value, std::move(text)));
+}
+
 struct Part {
     const char* name;
     const char* unit;
@@ -60,7 +66,8 @@ void CheckSectionMatrices(const TMatrix& z, const TMatrix& y, double f, FitServi
     const int n = z.Rows;
     const std::string at = " at " + Num(f) + " Hz";
     if (y.Rows != n || y.Cols != n || z.Cols != n)
-        RefuseFit(services, "The section's series impedance and shunt admittance matrices differ in size.");
+        Refuse(services, EDataFault::NotTheModel, y.Rows,
+               "The section's series impedance and shunt admittance matrices differ in size.");
     TSymmetricSpread spreads[4];
     for (int p = 0; p < 4; ++p) {
         const Part& part = kParts[p];
@@ -71,12 +78,17 @@ void CheckSectionMatrices(const TMatrix& z, const TMatrix& y, double f, FitServi
                 a[static_cast<size_t>(i) * n + j] = part.real ? m.GetValue(i, j) : m.GetImag(i, j);
         const TEnergyFault f = EnergyFault(a, n, kSymmetrySlack);
         const std::string cell = " (row " + std::to_string(f.Row) + ", column " + std::to_string(f.Column) + ")";
+        const double entry = f.Row > 0 ? a[static_cast<size_t>(f.Row - 1) * n + (f.Column - 1)] : 0.0;
         if (f.What == TEnergyFault::Kind::NotFinite)
-            RefuseFit(services, std::string("The section's ") + part.name + at + " is not a number" + cell +
-                                    ": no line is made of it. Check " + part.fields + ".");
+            Refuse(services, EDataFault::NotANumber, entry,
+                   std::string("The section's ") + part.name + at + " is not a number" + cell +
+                       ": no line is made of it. Check " + part.fields + ".",
+                   f.Row, f.Column);
         if (f.What == TEnergyFault::Kind::NotSymmetric)
-            RefuseFit(services, std::string("The section's ") + part.name + at + " is not symmetric" + cell +
-                                    ": the line would not be reciprocal.");
+            Refuse(services, EDataFault::NotSymmetric, entry,
+                   std::string("The section's ") + part.name + at + " is not symmetric" + cell +
+                       ": the line would not be reciprocal.",
+                   f.Row, f.Column);
         spreads[p] = {f.Smallest, f.Largest};
     }
     for (int p = 0; p < 4; ++p) {
@@ -86,26 +98,29 @@ void CheckSectionMatrices(const TMatrix& z, const TMatrix& y, double f, FitServi
         const double slack = part.real ? kLossSlack * std::max(spreads[p].Largest, spreads[other].Largest)
                                        : kEnergySlack * spreads[p].Largest;
         if (spreads[p].Smallest < -slack)
-            RefuseFit(services, std::string("The section's ") + part.name + at + " has a negative eigenvalue (" +
-                                    Num(spreads[p].Smallest) + " " + part.unit +
-                                    "): the line would make energy instead of storing or dissipating it. Check " +
-                                    part.fields + ".");
+            Refuse(services, EDataFault::MakesEnergy, spreads[p].Smallest,
+                   std::string("The section's ") + part.name + at + " has a negative eigenvalue (" +
+                       Num(spreads[p].Smallest) + " " + part.unit +
+                       "): the line would make energy instead of storing or dissipating it. Check " + part.fields +
+                       ".");
     }
 }
 
 void CheckModelNumber(double x, const std::string& what, FitServices& services) {
     if (!std::isfinite(x))
-        RefuseFit(services, "The model's " + what + " is " + Num(x) +
-                                ": it cannot be written. Check the section's length and data.");
+        Refuse(services, EDataFault::NotANumber, x,
+               "The model's " + what + " is " + Num(x) +
+                   ": it cannot be written. Check the section's length and data.");
 }
 
 void CheckStablePoles(const Vector& poles, const std::string& what, FitServices& services) {
     for (int32_t i = 0; i < poles.Count; ++i) {
         const TComplex p = poles.GetC(i);
         if (!std::isfinite(p.Re) || !std::isfinite(p.Im) || !(p.Re < 0.0))
-            RefuseFit(services, "The fitted " + what + " has the pole " + Num(p.Re) + (p.Im < 0 ? " - j" : " + j") +
-                                    Num(std::fabs(p.Im)) +
-                                    " rad/s outside the left half plane: the model would not be stable.");
+            Refuse(services, EDataFault::Unstable, p.Re,
+                   "The fitted " + what + " has the pole " + Num(p.Re) + (p.Im < 0 ? " - j" : " + j") +
+                       Num(std::fabs(p.Im)) + " rad/s outside the left half plane: the model would not be stable.",
+                   i + 1);
     }
 }
 
@@ -114,8 +129,10 @@ void CheckFiniteMatrix(const Matrix& m, const std::string& what, FitServices& se
         for (int32_t j = 0; j < m.Cols; ++j) {
             const TComplex v = m.GetC(i, j);
             if (!std::isfinite(v.Re) || !std::isfinite(v.Im))
-                RefuseFit(services, "The fitted " + what + " is not a number (row " + std::to_string(i + 1) +
-                                        ", column " + std::to_string(j + 1) + "): no model is made of it.");
+                Refuse(services, EDataFault::NotANumber, std::isfinite(v.Re) ? v.Im : v.Re,
+                       "The fitted " + what + " is not a number (row " + std::to_string(i + 1) + ", column " +
+                           std::to_string(j + 1) + "): no model is made of it.",
+                       i + 1, j + 1);
         }
 }
 
@@ -123,8 +140,10 @@ void CheckFiniteVector(const Vector& v, const std::string& what, FitServices& se
     for (int32_t i = 0; i < v.Count; ++i) {
         const TComplex x = v.GetC(i);
         if (!std::isfinite(x.Re) || !std::isfinite(x.Im))
-            RefuseFit(services, "The fitted " + what + " is not a number (entry " + std::to_string(i + 1) +
-                                    "): no model is made of it.");
+            Refuse(services, EDataFault::NotANumber, std::isfinite(x.Re) ? x.Im : x.Re,
+                   "The fitted " + what + " is not a number (entry " + std::to_string(i + 1) +
+                       "): no model is made of it.",
+                   i + 1);
     }
 }
 
@@ -133,7 +152,8 @@ void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& 
                      const std::string& fields, FitServices& services) {
     const int rows = n * (n + 1) / 2;
     if (n < 1 || residues.Rows < rows || constant.Count < rows || residues.Cols < poles.Count)
-        RefuseFit(services, "The fitted " + what + " does not match its " + std::to_string(n) + " phases.");
+        Refuse(services, EDataFault::NotTheModel, n,
+               "The fitted " + what + " does not match its " + std::to_string(n) + " phases.");
     // The frequencies: the sweep and each pole's own within the band. Above
     // the band a fit is free (its constant may even turn negative where the
     // data end): what it must meet is the band it was made for.
@@ -171,10 +191,11 @@ void CheckPassiveFit(const Vector& poles, const Matrix& residues, const Vector& 
     }
     for (size_t m = 0; m < freqs.size(); ++m)
         if (!(smallest[m] >= -kPassivitySlack * largest - 2.0 * std::max(dataDip, 0.0)))
-            RefuseFit(services, "The fitted " + what + " is not passive at " + Num(freqs[m]) +
-                                    " Hz: its real part has the eigenvalue " + Num(smallest[m]) + " " + unit +
-                                    " (the largest over the band is " + Num(largest) + " " + unit +
-                                    ") and the model would make energy. Check " + fields + ".");
+            Refuse(services, EDataFault::MakesEnergy, smallest[m],
+                   "The fitted " + what + " is not passive at " + Num(freqs[m]) +
+                       " Hz: its real part has the eigenvalue " + Num(smallest[m]) + " " + unit +
+                       " (the largest over the band is " + Num(largest) + " " + unit +
+                       ") and the model would make energy. Check " + fields + ".");
 }
 
 Vector MidFrequencies(const Vector& f) {
@@ -190,19 +211,20 @@ void CheckFitBetweenSamples(double between, double at, double atSamples, double 
     const double bound = std::max(kBetweenFactor * atSamples, kBetweenFloor * scale);
     if (between <= bound)
         return;
-    RefuseFit(services, "The fitted " + what + " misses the section's by " + Num(between) + " at " + Num(at) +
-                            " Hz, between its fitting frequencies, against at most " + Num(atSamples) +
-                            " at them: the model would not follow the section there. Check " + fields +
-                            ", or raise Points/Dec.");
+    Refuse(services, EDataFault::FitMisses, between,
+           "The fitted " + what + " misses the section's by " + Num(between) + " at " + Num(at) +
+               " Hz, between its fitting frequencies, against at most " + Num(atSamples) +
+               " at them: the model would not follow the section there. Check " + fields + ", or raise Points/Dec.");
 }
 
 void CheckPropagationGain(double gain, double at, double fitError, const std::string& what,
                           const std::string& fields, FitServices& services) {
     if (gain <= 1.0 + std::max(kGainSlack, 3.0 * fitError))
         return;
-    RefuseFit(services, "The fitted " + what + " amplifies a travelling wave " + Num(gain) + " times at " + Num(at) +
-                            " Hz, where a line only attenuates it: the model would not be stable. Check " + fields +
-                            ", or raise Points/Dec.");
+    Refuse(services, EDataFault::Unstable, gain,
+           "The fitted " + what + " amplifies a travelling wave " + Num(gain) + " times at " + Num(at) +
+               " Hz, where a line only attenuates it: the model would not be stable. Check " + fields +
+               ", or raise Points/Dec.");
 }
 
 double ResidueCancellation(const Vector& poles, const Matrix& residues, double size) {
@@ -220,20 +242,19 @@ void CheckResidueCancellation(double cancellation, const std::string& what, cons
                               FitServices& services) {
     if (cancellation <= kCancellationLimit)
         return;
-    RefuseFit(services, "The fitted " + what + " rests on residues that cancel one another (together up to " +
-                            Num(cancellation) +
-                            " times its own size): a run would lose it in rounding. Check " + fields +
-                            ", or raise Points/Dec.");
+    Refuse(services, EDataFault::FitMisses, cancellation,
+           "The fitted " + what + " rests on residues that cancel one another (together up to " + Num(cancellation) +
+               " times its own size): a run would lose it in rounding. Check " + fields + ", or raise Points/Dec.");
 }
 
 void CheckEnergisation(const TEnergisation& e, const std::string& what, const std::string& fields,
                        FitServices& services) {
     if (!EnergisationGrew(e))
         return;
-    RefuseFit(services, "A short energisation of the " + what +
-                            " (a step at one end, the other open) grows to " +
-                            Num(e.Peak) + " times the step at " + Num(e.PeakTime * 1e3) +
-                            " ms: the model is not stable. Check " + fields + ", or raise Points/Dec.");
+    Refuse(services, EDataFault::Unstable, e.Peak,
+           "A short energisation of the " + what + " (a step at one end, the other open) grows to " + Num(e.Peak) +
+               " times the step at " + Num(e.PeakTime * 1e3) + " ms: the model is not stable. Check " + fields +
+               ", or raise Points/Dec.");
 }
 
 } // namespace rz

@@ -1,6 +1,7 @@
 #include "SolverNLinBranch.h"
 
 #include "common/ComponentName.h"
+#include "numerics/NumberText.h"
 #include "solver/Stamps.h"
 #include "transformers/XfmrUtility.h"
 #include "solver/ElementMath.h"
@@ -23,7 +24,7 @@ std::string Format(const char* format, double x) {
     std::snprintf(buf, sizeof buf, format, x);
     return buf;
 }
-std::string Short(double x) { return Format("%.7G", x); }
+std::string Short(double x) { return numtext::Number(x, {7, true}); }
 
 // The last line of a curve utility's message, without its full stop.
 std::string ReasonOf(std::string_view text) {

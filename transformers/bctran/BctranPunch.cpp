@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <tuple>
 
 namespace rz::transformers {
 
@@ -152,22 +153,25 @@ TBctranPunchModel ReadBctranPunch(std::string_view text)
     return m;
 }
 
-std::optional<std::string> BctranPunchFault(std::string_view text,
-                                            const std::vector<std::pair<std::string, std::string>>& terminals)
+std::optional<TDataFault> BctranPunchFault(std::string_view text,
+                                           const std::vector<std::pair<std::string, std::string>>& terminals)
 {
     using namespace bctranpunch;
     TBctranPunchModel m;
     try {
         m = ReadBctranPunch(text);
     } catch (const std::exception& e) {
-        return std::string("the punch file cannot be read: ") + e.what();
+        return MakeDataFault(EDataFault::Unreadable, "", 0, 0, 0,
+                             std::string("the punch file cannot be read: ") + e.what());
     }
     if (m.Order == 0)
-        return std::string("the punch file holds no branch card: the engine made no model (its listing tells why)");
+        return MakeDataFault(EDataFault::NoModel, "", 0, 0, 0,
+                             "the punch file holds no branch card: the engine made no model (its listing tells why)");
     const int want = int(terminals.size());
     if (m.Order != want)
-        return "the punch file's branch has " + std::to_string(m.Order) + " conductors; the transformer has " +
-               std::to_string(want) + " winding phases";
+        return MakeDataFault(EDataFault::NotTheModel, "", 0, 0, m.Order,
+                             "the punch file's branch has " + std::to_string(m.Order) +
+                                 " conductors; the transformer has " + std::to_string(want) + " winding phases");
     // Every winding phase between its own terminals, each once: a punch
     // made for other names or another transformer connects other nodes.
     std::vector<std::pair<std::string, std::string>> mine;
@@ -183,34 +187,46 @@ std::optional<std::string> BctranPunchFault(std::string_view text,
                 break;
             }
         if (found == mine.size())
-            return "conductor " + std::to_string(k + 1) + " of the punch file runs from \"" + t.first + "\" to \"" +
-                   t.second + "\", which is no winding of the transformer's present nodes";
+            return MakeDataFault(EDataFault::NotTheModel, "", k + 1, 0, 0,
+                                 "conductor " + std::to_string(k + 1) + " of the punch file runs from \"" + t.first +
+                                     "\" to \"" + t.second +
+                                     "\", which is no winding of the transformer's present nodes");
         used[found] = true;
     }
+    // The matrices are named by their letters: R, and L or A.
     const char* xName = m.Inverse ? "inverse inductance [A]" : "inductance [L]";
+    const char* xField = m.Inverse ? "A" : "L";
     for (int i = 0; i < m.Order; ++i)
         for (int j = 0; j <= i; ++j) {
             const std::size_t k = std::size_t(i * m.Order + j);
-            for (const auto& [v, name] : {std::pair{m.R[k], "resistance [R]"}, std::pair{m.X[k], xName}})
+            for (const auto& [v, name, field] :
+                 {std::tuple{m.R[k], "resistance [R]", "R"}, std::tuple{m.X[k], xName, xField}})
                 if (!std::isfinite(v))
-                    return std::string("the punch file's ") + name + " at row " + std::to_string(i + 1) +
-                           ", column " + std::to_string(j + 1) + " is not a number";
+                    return MakeDataFault(EDataFault::NotANumber, field, i + 1, j + 1, v,
+                                         std::string("the punch file's ") + name + " at row " +
+                                             std::to_string(i + 1) + ", column " + std::to_string(j + 1) +
+                                             " is not a number");
         }
     for (int i = 0; i < m.Order; ++i) {
         const std::size_t k = std::size_t(i * m.Order + i);
         if (!(m.R[k] >= 0))
-            return "the punch file's resistance [R] of conductor " + std::to_string(i + 1) + " is " + Num(m.R[k]) +
-                   ": a winding's resistance cannot be negative";
+            return MakeDataFault(EDataFault::Below, "R", i + 1, i + 1, m.R[k],
+                                 "the punch file's resistance [R] of conductor " + std::to_string(i + 1) + " is " +
+                                     Num(m.R[k]) + ": a winding's resistance cannot be negative");
         if (!(m.X[k] > 0))
-            return std::string("the punch file's ") + xName + " of conductor " + std::to_string(i + 1) + " is " +
-                   Num(m.X[k]) + ": a winding's self value must lie above 0";
+            return MakeDataFault(EDataFault::NotAbove, xField, i + 1, i + 1, m.X[k],
+                                 std::string("the punch file's ") + xName + " of conductor " +
+                                     std::to_string(i + 1) + " is " + Num(m.X[k]) +
+                                     ": a winding's self value must lie above 0");
     }
-    for (const auto& [v, name] : {std::pair{&m.R, "resistance [R]"}, std::pair{&m.X, xName}}) {
+    for (const auto& [v, name, field] :
+         {std::tuple{&m.R, "resistance [R]", "R"}, std::tuple{&m.X, xName, xField}}) {
         // A punch writes one triangle: the matrices are symmetric as read.
         const TEnergyFault f = EnergyFault(*v, m.Order, -1);
         if (f)
-            return std::string("the punch file's ") + name + " has the negative eigenvalue " + Num(f.Smallest) +
-                   ": the transformer would make energy";
+            return MakeDataFault(EDataFault::MakesEnergy, field, 0, 0, f.Smallest,
+                                 std::string("the punch file's ") + name + " has the negative eigenvalue " +
+                                     Num(f.Smallest) + ": the transformer would make energy");
     }
     return std::nullopt;
 }

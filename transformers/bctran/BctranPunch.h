@@ -16,6 +16,7 @@
 // 43-58 under "$VINTAGE, 1"; otherwise a card holds up to three pairs in
 // columns 27-32/33-44, 45-50/51-62 and 63-68/69-80. Cards blank in columns
 // 1-26 continue the row.
+#include "common/DataFault.h"
 #include "transformers/TransformerRecords.h"
 
 #include <optional>
@@ -44,7 +45,7 @@ TBctranPunchModel ReadBctranPunch(std::string_view text);
 // card that cannot be read, a conductor count or terminals not the
 // transformer's, a value that is no number, a negative self value, a
 // matrix of negative energy.
-std::optional<std::string> BctranPunchFault(std::string_view text,
-                                            const std::vector<std::pair<std::string, std::string>>& terminals);
+std::optional<TDataFault> BctranPunchFault(std::string_view text,
+                                           const std::vector<std::pair<std::string, std::string>>& terminals);
 
 } // namespace rz::transformers

@@ -148,7 +148,7 @@ std::vector<std::pair<std::string, std::string>> terminals(const transformers::T
 }
 
 // What makes a punch text no model of the transformer, with its name.
-std::optional<std::string> punchFault(const QByteArray& text, const transformers::TBctranComponent& t)
+std::optional<TDataFault> punchFault(const QByteArray& text, const transformers::TBctranComponent& t)
 {
     return transformers::BctranPunchFault(std::string_view(text.constData(), size_t(text.size())), terminals(t));
 }
@@ -293,7 +293,7 @@ bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRo
             // failed run, and the earlier model text stays.
             if (const auto fault = bctranrun::punchFault(text, source)) {
                 target.PunchFault = "Component " + common::IdOrNoId(target.Id.toStdString()) +
-                                    ": " + *fault + " (" + punch.toStdString() + ")";
+                                    ": " + fault->Message + " (" + punch.toStdString() + ")";
                 if (verbose && ui_)
                     ShowError2(*ui_, QStringLiteral("Error in generating the BCTRAN punch file located in ") + folder,
                                QString::fromStdString(target.PunchFault));

@@ -1647,6 +1647,7 @@ void TXfmrDialogLogic::bEditDefinitionsClick()
 bool TXfmrDialogLogic::BuildModel(bool build)
 {
     FocusControl.clear();
+    Refused = {};
     if (!op_ || !CheckConnections() || !ReadAndCheck())
         return false;
     transformers::TFitHooks hooks = FitHooks;
@@ -1659,6 +1660,7 @@ bool TXfmrDialogLogic::BuildModel(bool build)
     // A refused value: its cell becomes the grid's current one.
     if (!built)
         if (const auto fault = transformers::CheckXfmrRecord(op_->Record)) {
+            Refused = *fault;
             const QString control = QString::fromStdString(fault->Control);
             if (const auto g = Grids.find(control); g != Grids.end() && fault->Col > 0) {
                 g->second.Col = fault->Col;

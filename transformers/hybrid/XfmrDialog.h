@@ -5,6 +5,7 @@
 // controls and back with its checks, the rules of the ratings grid and the
 // effect of every handler. The window mirrors this state and calls the
 // handlers; tests drive it without a screen.
+#include "common/DataFault.h"
 #include "transformers/hybrid/XfmrComp.h"
 #include "transformers/hybrid/XfmrCore.h"
 #include "transformers/hybrid/XfmrResistance.h"
@@ -117,8 +118,9 @@ public:
     bool FUpdating = false;
     bool FPreventContext = false;
     QString FocusedGrid; // "sgOpenPos", "sgOpenZero" or empty
-    // The control of the value the last model build refused (its grid's
-    // current cell set to it), empty otherwise.
+    // The value the last model build refused, none otherwise; FocusControl
+    // is its control (its grid's current cell set to it).
+    TDataFault Refused;
     QString FocusControl;
     std::array<double, 5> Uph{}; // 1..4
     std::array<double, 5> Upw{}; // 0..4

@@ -28,11 +28,7 @@ void Say(const TErrorSink& message, std::string_view text) {
         message(text);
 }
 
-std::string Number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
+std::string Number(double v) { return numtext::Significant(v, 10); }
 
 // The items a model part is built from, as the dialog labels them, for a
 // refusal that would otherwise name only the matrix that failed.
@@ -714,13 +710,13 @@ namespace xfgate {
 // off, relative to their largest entry.
 constexpr double kModelSymmetrySlack = 1e-9;
 
-std::string NumberText(double v) { return numtext::Significant(v, 10); }
-
 } // namespace xfgate
 
-std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
+std::optional<TDataFault> CheckXfmrModel(const tXFMR& rec, int order) {
     if (order < 1 || order > kXfmrMatrixOrder)
-        return "the model's order " + std::to_string(order) + " lies outside 1.." + std::to_string(kXfmrMatrixOrder);
+        return MakeDataFault(EDataFault::NoModel, "A", 0, 0, order,
+                     "the model's order " + std::to_string(order) + " lies outside 1.." +
+                         std::to_string(kXfmrMatrixOrder));
     const std::size_t n = std::size_t(order);
     // The inverse inductances are not held to positive energy here: a
     // zigzag's negative star branch and an autotransformer's series and
@@ -730,21 +726,27 @@ std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order) {
         const tXFMRMatrix3* m;
         const char* name;
         bool definite;
-    } matrices[] = {{&rec.A, "inverse inductance matrix", false}, {&rec.C, "capacitance matrix", true}};
-    for (const auto& [m, name, definite] : matrices) {
+        const char* field;
+    } matrices[] = {{&rec.A, "inverse inductance matrix", false, "A"}, {&rec.C, "capacitance matrix", true, "C"}};
+    for (const auto& [m, name, definite, field] : matrices) {
         std::vector<double> a(n * n);
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 a[i * n + j] = (*m)[i][j];
         const TEnergyFault f = EnergyFault(a, int(n), xfgate::kModelSymmetrySlack);
         const std::string at = " at row " + std::to_string(f.Row) + ", column " + std::to_string(f.Column);
+        const double entry = f.Row > 0 ? (*m)[std::size_t(f.Row - 1)][std::size_t(f.Column - 1)] : f.Smallest;
         if (f.What == TEnergyFault::Kind::NotFinite)
-            return std::string("the ") + name + " is not a number" + at;
+            return MakeDataFault(EDataFault::NotANumber, field, f.Row, f.Column, entry,
+                         std::string("the ") + name + " is not a number" + at);
         if (f.What == TEnergyFault::Kind::NotSymmetric)
-            return std::string("the ") + name + " is not symmetric" + at + ": the windings would not be reciprocal";
+            return MakeDataFault(EDataFault::NotSymmetric, field, f.Row, f.Column, entry,
+                         std::string("the ") + name + " is not symmetric" + at +
+                             ": the windings would not be reciprocal");
         if (f && definite)
-            return std::string("the ") + name + " has the negative eigenvalue " + xfgate::NumberText(f.Smallest) +
-                   ": the model would make energy";
+            return MakeDataFault(EDataFault::MakesEnergy, field, 0, 0, f.Smallest,
+                         std::string("the ") + name + " has the negative eigenvalue " +
+                             Number(f.Smallest) + ": the model would make energy");
     }
     // What the deck and the solver check, the windings' resistances and the
     // core's curves among it.
@@ -796,7 +798,7 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
         FitWindingResistance(work, 0, &result.resistance, inner);
         // Said here, with the items the resistances come from.
         if (const auto fault = XfmrResistanceFault(work, result.order))
-            throw EXfmrModelError(*fault);
+            throw EXfmrModelError(fault->Message);
         part = "the capacitances";
         BuildCapacitance(work);
         part = "the core";
@@ -812,7 +814,7 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
         }
         part = "the model";
         if (const auto fault = CheckXfmrModel(work, result.order))
-            throw EXfmrModelError(*fault);
+            throw EXfmrModelError(fault->Message);
         rec = work;
     } catch (const EXfmrModelError& e) {
         // What the data lack, so that the user can mend them: a fault found

@@ -5,6 +5,7 @@
 // typical values. Plain C++20; the dialog and `rz-xfmr build` drive it.
 // Indexes of windings, positions and pairs are 1-based in the signatures,
 // as the user sees them.
+#include "common/DataFault.h"
 #include "transformers/TransformerRecords.h"
 #include "transformers/hybrid/XfmrResistance.h"
 
@@ -119,7 +120,7 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
 // negative energy (positive semi-definite), and what the deck and the
 // solver check (XfmrModelFault: the winding resistances with their ladder,
 // the core's curves). What fails, or nothing.
-std::optional<std::string> CheckXfmrModel(const tXFMR& rec, int order);
+std::optional<TDataFault> CheckXfmrModel(const tXFMR& rec, int order);
 // The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});
 

@@ -1,5 +1,6 @@
 #include "transformers/hybrid/XfmrResistance.h"
 
+#include "numerics/NumberText.h"
 #include "transformers/hybrid/XfmrModel.h"
 
 #include <algorithm>
@@ -304,11 +305,7 @@ void FitWindingResistance(tXFMR& rec, int view, TRfFitReport* report, const TFit
     // the other two through its windings together leaves one winding a
     // negative resistance, a source of energy.
     static const char* const windingNames[4] = {"P", "S", "T", "Q"};
-    auto text = [](double v) {
-        char t[32];
-        std::snprintf(t, sizeof t, "%.7g", v);
-        return std::string(t);
-    };
+    auto text = [](double v) { return numtext::Significant(v, 7); };
     for (int w = 1; w <= n && w <= 4; ++w) {
         if (!(r1[std::size_t(w)] < 0))
             continue;

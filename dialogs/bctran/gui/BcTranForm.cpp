@@ -1,5 +1,6 @@
 #include "dialogs/bctran/gui/BcTranForm.h"
 #include "services/gui/HelpContext.h"
+#include "services/widgets/FaultFocus.h"
 
 #include "model/CircuitContext.h"
 #include "model/CompEditors.h"
@@ -350,6 +351,15 @@ TBcTranForm::TBcTranForm(UiServices& ui, TBctranRun& run, CompDataServices servi
     HelpBtn->setEnabled(services_.Help != nullptr);
     EditDefinitionsBtn->setEnabled(services_.Definitions != nullptr);
     ViewBtn->setEnabled(services_.Chart != nullptr);
+    // The names the data checks give the controls they refuse.
+    const std::pair<const char*, QWidget*> checked[] = {
+        {"eFreq", eFreq},          {"eUrH", eUrH},           {"eUrL", eUrL},
+        {"eUrT", eUrT},            {"ePowH", ePowH},         {"ePowL", ePowL},
+        {"ePowT", ePowT},          {"eRP", eRP},             {"eRS", eRS},
+        {"eRT", eRT},              {"sgShortPos", sgShortPos}, {"sgShortZero", sgShortZero},
+        {"sgOpenPos", sgOpenPos},  {"sgOpenZero", sgOpenZero}};
+    for (const auto& [name, control] : checked)
+        control->setObjectName(QLatin1String(name));
 }
 
 TBcTranForm::~TBcTranForm() = default;
@@ -710,23 +720,7 @@ bool TBcTranForm::checkData()
         return true;
     ShowError2(ui_, QString::fromStdString(fault->Message),
                QStringLiteral("Please correct the error before you continue."));
-    const std::pair<const char*, QLineEdit*> edits[] = {
-        {"eFreq", eFreq}, {"eUrH", eUrH},   {"eUrL", eUrL}, {"eUrT", eUrT}, {"ePowH", ePowH},
-        {"ePowL", ePowL}, {"ePowT", ePowT}, {"eRP", eRP},   {"eRS", eRS},   {"eRT", eRT}};
-    for (const auto& [name, edit] : edits)
-        if (fault->Control == name) {
-            edit->setFocus();
-            edit->selectAll();
-        }
-    const std::pair<const char*, QTableWidget*> grids[] = {{"sgShortPos", sgShortPos},
-                                                               {"sgShortZero", sgShortZero},
-                                                               {"sgOpenPos", sgOpenPos},
-                                                               {"sgOpenZero", sgOpenZero}};
-    for (const auto& [name, grid] : grids)
-        if (fault->Control == name) {
-            grid->setFocus();
-            grid->setCurrentCell(fault->Row - 1, fault->Col);
-        }
+    FocusDataFault(*this, *fault);
     return false;
 }
 

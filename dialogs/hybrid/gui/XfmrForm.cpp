@@ -1,5 +1,6 @@
 #include "dialogs/hybrid/gui/XfmrForm.h"
 #include "services/gui/HelpContext.h"
+#include "services/widgets/FaultFocus.h"
 
 #include "model/CompEditors.h"
 #include "dialogs/hybrid/gui/XfmrSideForms.h"
@@ -731,6 +732,8 @@ bool TXFMRForm::OKBtnClick()
     fromWidgets();
     const bool ok = longWork([this] { return logic_.OKBtnClick(); });
     toWidgets();
+    if (!ok)
+        FocusDataFault(*this, logic_.Refused);
     return ok;
 }
 

@@ -3,6 +3,8 @@
 // it: every winding resistance at or above 0 and each axis's inductance
 // matrix (stator and rotor coils of the axis) positive semi-definite. The
 // gate collects the circuit and says what breaks that, naming the data.
+#include "common/DataFault.h"
+
 #include <string>
 #include <vector>
 
@@ -15,11 +17,11 @@ public:
     // An axis's symmetric inductance matrix in henry, n×n row by row.
     void Inductance(const std::string& axis, std::vector<double> rows, int n, const std::string& data);
 
-    // The first fault found, or empty.
-    const std::string& Fault() const { return fault_; }
+    // The first fault found (its Control the winding or axis), or none.
+    const TDataFault& Fault() const { return fault_; }
 
 private:
-    std::string fault_;
+    TDataFault fault_;
 };
 
 } // namespace rz::solver

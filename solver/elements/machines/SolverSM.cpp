@@ -317,8 +317,8 @@ void TSolverSM::ConvertMachineData() {
     const double lq = Ll + Laq;
     gate.Inductance("q-axis", {lq, Laq, Laq, Laq, Laq + LgLeak, Laq, Laq, Laq, Laq + LkqLeak}, 3, qAxis);
     gate.Inductance("zero-axis", {L0}, 1, "X0 (data 17)");
-    if (!gate.Fault().empty())
-        Refuse(gate.Fault());
+    if (gate.Fault())
+        Refuse(gate.Fault().Message);
 }
 
 void TSolverSM::ComputeFluxes() {

@@ -183,8 +183,8 @@ void TSolverUM::CheckEnergy(int coilData) const {
         gate.Inductance(d ? "d-axis" : "q-axis", std::move(l), n, items);
     }
     gate.Inductance("zero-axis", {StatorL[Z]}, 1, "L0 (data 16)");
-    if (!gate.Fault().empty())
-        Refuse(gate.Fault());
+    if (gate.Fault())
+        Refuse(gate.Fault().Message);
 }
 
 void TSolverUM::Refuse(const std::string& what) const {

@@ -94,16 +94,24 @@ TLineMatrix Negated(const TLineMatrix& a) {
 
 TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(const std::string&)>& message,
                               const std::function<void(const std::string&)>& fail) {
+    return BuildMatrices(d, message, [&fail](const TDataFault& f) { fail(f.Message); });
+}
+
+TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(const std::string&)>& message,
+                              const std::function<void(const TDataFault&)>& refuse) {
+    const auto fail = [&refuse](EDataFault code, const char* control, double value, std::string text) {
+        refuse(MakeDataFault(code, control, 0, 0, value, std::move(text)));
+    };
     TBctranMatrices out;
     // Data no transformer has are refused by field before anything is built.
     if (const auto fault = transformers::CheckBctranData(d))
-        fail(fault->Message);
+        refuse(*fault);
     const int p = d.Phases();
     const int n = d.WindingCount();
     const int pairs = n * (n - 1) / 2;
     const double s = d.Windings[0].MVA / 3;
     if (!(s > 0))
-        fail("The power of winding 1 is not positive");
+        fail(EDataFault::NotAbove, "ePowH", s, "The power of winding 1 is not positive");
     std::array<double, 3> v{};
     for (int i = 0; i < n; ++i) {
         const auto ii = static_cast<std::size_t>(i);
@@ -115,7 +123,8 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         else
             v[ii] = w.kV / std::sqrt(3.0);
         if (!(std::fabs(v[ii]) > 1e-12))
-            fail("The base voltage of winding " + std::to_string(i + 1) + " is zero");
+            fail(EDataFault::NotAbove, i == 0 ? "eUrH" : i == 1 ? "eUrL" : "eUrT", v[ii],
+                 "The base voltage of winding " + std::to_string(i + 1) + " is zero");
     }
     const bool autoTransformer = d.Windings[0].Coupl == 0;
 
@@ -173,10 +182,12 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         const double g = kw / (1000 * mvaE);
         const double b2 = (ipc / 100) * (ipc / 100) - g * g;
         if (!(b2 >= 0))
-            fail(std::string("The ") + which + " excitation losses are larger than the excitation current");
+            fail(EDataFault::Exceeds, "", kw,
+                 std::string("The ") + which + " excitation losses are larger than the excitation current");
         const double b = std::sqrt(b2) * mvaE / mva1;
         if (!std::isfinite(b))
-            fail(std::string("The ") + which + " excitation test refers to a winding without power");
+            fail(EDataFault::Inconsistent, "", mvaE,
+                 std::string("The ") + which + " excitation test refers to a winding without power");
         return b;
     };
     const double b1 = d.CoreOutside == 0 ? susceptance(i1, p1, "positive-sequence") : 0.0;
@@ -204,12 +215,12 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         const TLineMatrix b = reduced(pos.x);
         if (n == 2) {
             if (!(std::fabs(b(0, 0)) > 0))
-                fail("The per-unit determinant is zero");
+                fail(EDataFault::Inconsistent, "", 0, "The per-unit determinant is zero");
             a(0, 0) = 1 / b(0, 0);
         } else {
             const double det = b(0, 0) * b(1, 1) - b(0, 1) * b(0, 1);
             if (!(std::fabs(det) > 0))
-                fail("The per-unit determinant is zero");
+                fail(EDataFault::Inconsistent, "", 0, "The per-unit determinant is zero");
             a(0, 0) = b(1, 1) / det;
             a(1, 1) = b(0, 0) / det;
             a(0, 1) = a(1, 0) = -b(0, 1) / det;
@@ -243,7 +254,7 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         std::vector<std::vector<TLineMatrix>> a(static_cast<std::size_t>(n), std::vector<TLineMatrix>(static_cast<std::size_t>(n)));
         const auto inverse = [&](TLineMatrix m) {
             if (!InvertMatrix(m))
-                fail("The per-unit determinant is zero");
+                fail(EDataFault::Inconsistent, "", 0, "The per-unit determinant is zero");
             return m;
         };
         if (n == 2) {
@@ -308,7 +319,8 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         for (int i = 0; i < m->N; ++i)
             for (int j = 0; j < m->N; ++j)
                 if (!std::isfinite((*m)(i, j)))
-                    fail("The model's matrices are not numbers: the ratings or test data lie beyond any "
+                    fail(EDataFault::NotANumber, "", (*m)(i, j),
+                         "The model's matrices are not numbers: the ratings or test data lie beyond any "
                          "transformer's (check the kV, MVA, test frequency, impedances and losses).");
     // The checks of the test data keep the model one that stores and
     // dissipates energy; what slips past them is not built.
@@ -325,7 +337,8 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
         // Built symmetric: what they store is their symmetric part's.
         const TEnergyFault f = EnergyFault(part.m->V, part.m->N, -1);
         if (f.What == TEnergyFault::Kind::Negative)
-            fail(std::string("The model's ") + part.name + " has the negative eigenvalue " + ShortNumber(f.Smallest) +
+            fail(EDataFault::MakesEnergy, "", f.Smallest,
+                 std::string("The model's ") + part.name + " has the negative eigenvalue " + ShortNumber(f.Smallest) +
                  ": the transformer would make energy (check " + part.check + ").");
     }
     return out;
@@ -347,7 +360,7 @@ TSolverBCTRAN::TSolverBCTRAN(TRunContext& run, const TDrawnData& comp, const tra
             if (Thread && Thread->Sink)
                 Thread->Sink->Message(text);
         },
-        [this](const std::string& text) { Fail(text); });
+        [this](const TDataFault& fault) { Fail(fault.Message); });
 
     // The [A] form stays when the matrix holds no magnetising branch, and
     // when it holds one of the positive sequence only (a core of type other

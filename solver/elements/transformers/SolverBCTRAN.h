@@ -3,6 +3,7 @@
 // all winding phases in its [A] = [L]^-1 (or [L]) form with the winding
 // resistances, a core-loss part and a magnetising part across one winding.
 // The element has no terminals of its own; its parts do the work.
+#include "common/DataFault.h"
 #include "solver/SolverComp.h"
 #include "solver/elements/lines/SolverLine.h"
 
@@ -33,6 +34,9 @@ struct TBctranMatrices {
 // Algorithms of the leakage matrix from the test data; `message` takes the
 // report of each inconsistent short-circuit row. Data that divide by zero
 // throw ESolverError through `fail`.
+TBctranMatrices BuildMatrices(const transformers::TBctranData& d, const std::function<void(const std::string&)>& message,
+                              const std::function<void(const TDataFault&)>& fail);
+// The same, given the words of the fault alone.
 TBctranMatrices BuildMatrices(const transformers::TBctranData& d, const std::function<void(const std::string&)>& message,
                               const std::function<void(const std::string&)>& fail);
 

@@ -80,7 +80,8 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
     // names; the model's own items come next.
     dataProblem_ = xfmr.XfmrModelRefusal();
     if (dataProblem_.empty())
-        dataProblem_ = transformers::XfmrModelFault(x, n).value_or(std::string());
+        if (const auto fault = transformers::XfmrModelFault(x, n))
+            dataProblem_ = fault->Message;
     // A delta winding whose terminal node nothing in the drawing touches
     // (no connection, no name of the user's) has no path to ground of its
     // own.

@@ -4,6 +4,7 @@
 #include "linecable/engine/ConsoleModelMaking.h"
 #include "linecable/engine/LccModelMaking.h"
 #include "linecable/engine/Punch.h"
+#include "linecable/engine/PunchGate.h"
 
 #include "linecable/fitting/FitServices.h"
 #include "tests/linecable/engine/LccCaseFixture.h"
@@ -621,6 +622,48 @@ TEST(lcc_engine, DamagedPunchFilesAreRefusedNamingTheSection)
         EXPECT_FALSE(r.engine(*c.lcc));
         EXPECT_NE(r.error.Message().toStdString().find(d.fragment), std::string::npos)
             << r.error.Message().toStdString();
+    }
+}
+
+// The punch gate's fault by its kind, with the punch file's line where one
+// card holds it.
+TEST(lcc_engine, APunchFaultIsGivenByItsKindAndLine)
+{
+    Road r;
+    LccCase good(3);
+    overhead3(good);
+    jmarti(good, 0);
+    ASSERT_TRUE(r.engine(*good.lcc)) << r.error.Message().toStdString();
+    const QByteArray punch = good.lcc->DataString;
+    const TSectionData section = good.lcc->LCCData.ToSectionRecord();
+    QList<QByteArray> lines = punch.split('\n');
+    int card2 = -1;
+    for (int i = 0; i < lines.size() && card2 < 0; ++i)
+        if (lines[i].startsWith("-2"))
+            card2 = i;
+    ASSERT_GE(card2, 0);
+    // Phase 2's resistance R' (columns 28..38) made negative.
+    QByteArray& line = lines[card2];
+    line = line.leftJustified(38, ' ');
+    line.replace(27, 11, QByteArray("-0.05").rightJustified(11, ' '));
+    const struct {
+        const char* what;
+        QByteArray text;
+        EDataFault code;
+        int row;
+    } cases[] = {
+        {"the engine's model", punch, EDataFault::None, 0},
+        {"nothing but blanks", "   \r\n\r\n", EDataFault::NoModel, 0},
+        {"binary", punch.left(60) + QByteArray("\0\x01", 2) + punch.mid(60), EDataFault::Unreadable, 0},
+        {"a negative resistance", lines.join('\n'), EDataFault::Below, card2 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TDataFault f = CheckEnginePunch(section, c.text);
+        EXPECT_EQ(f.Code, c.code) << f.Message;
+        if (c.row > 0) {
+            EXPECT_EQ(f.Row, c.row);
+        }
     }
 }
 

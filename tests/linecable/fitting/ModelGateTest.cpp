@@ -523,6 +523,72 @@ TEST(ModelGate, SymmetricSpreadFindsTheSmallestEigenvalue) {
     EXPECT_NEAR(SymmetricSpread(a, 3).Largest, 4.0, 1e-13);
 }
 
+// The gate's refusal carries its kind and, for a matrix entry, its row and
+// column, for the window to read rather than the words.
+TEST(ModelGate, RefusalsCarryTheirKindAndEntry) {
+    const auto refusal = [](const std::function<void(FitServices&)>& check) {
+        RecordingFitServices services;
+        try {
+            check(services);
+        } catch (const EFitRefused& e) {
+            EXPECT_EQ(services.Texts("error"), std::vector<std::string>{e.Fault().Message});
+            return e.Fault();
+        }
+        return TDataFault{};
+    };
+    // A 2×2 section of R = 0.1, X = 0.5, B = 3e-6 (self), a third of each
+    // mutual, G = 0; `set` spoils one entry.
+    const auto section = [](const std::function<void(TMatrix&, TMatrix&)>& set) {
+        return [set](FitServices& services) {
+            TMatrix z(2, true), y(2, true);
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    const double k = i == j ? 1.0 : 1.0 / 3.0;
+                    z.SetComplex(i, j, TComplex(0.1 * k, 0.5 * k));
+                    y.SetComplex(i, j, TComplex(0.0, 3e-6 * k));
+                }
+            set(z, y);
+            CheckSectionMatrices(z, y, 50, services);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(FitServices&)> check;
+        EDataFault code;
+        int row, col;
+    } cases[] = {
+        {"a sound section", section([](TMatrix&, TMatrix&) {}), EDataFault::None, 0, 0},
+        {"resistance not a number", section([](TMatrix& z, TMatrix&) { z.SetComplex(1, 0, TComplex(NAN, 0.5 / 3)); }),
+         EDataFault::NotANumber, 2, 1},
+        {"reactance not symmetric", section([](TMatrix& z, TMatrix&) { z.SetComplex(0, 1, TComplex(0.1 / 3, 0.4)); }),
+         EDataFault::NotSymmetric, 1, 2},
+        {"susceptance of negative energy",
+         section([](TMatrix&, TMatrix& y) {
+             y.SetComplex(0, 1, TComplex(0, 6e-6));
+             y.SetComplex(1, 0, TComplex(0, 6e-6));
+         }),
+         EDataFault::MakesEnergy, 0, 0},
+        {"an unstable pole",
+         [](FitServices& services) {
+             Vector poles;
+             poles.SetSize(2, true);
+             poles.PutC(0, TComplex(-10, 0));
+             poles.PutC(1, TComplex(5, 100));
+             CheckStablePoles(poles, "characteristic admittance", services);
+         },
+         EDataFault::Unstable, 2, 0},
+        {"a model number of none", [](FitServices& services) { CheckModelNumber(INFINITY, "delay", services); },
+         EDataFault::NotANumber, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TDataFault f = refusal(c.check);
+        EXPECT_EQ(f.Code, c.code) << f.Message;
+        EXPECT_EQ(f.Row, c.row);
+        EXPECT_EQ(f.Col, c.col);
+    }
+}
+
 } // namespace
 
 } // namespace model_gate_test

@@ -5,6 +5,7 @@
 
 #include "solver/elements/transformers/SolverBCTRAN.h"
 #include "transformers/TransformerChecks.h"
+#include "transformers/bctran/BctranPunch.h"
 #include "numerics/SymmetricSpread.h"
 
 #include "tests/support/TestFiles.h"
@@ -24,6 +25,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <random>
 
 using namespace rz;
@@ -538,6 +541,111 @@ TEST(bctran_case, ImpossibleTestDataAreRefusedByField)
     EXPECT_FALSE(CheckBctranData(good.comp->Data).has_value());
     test::ThreeWinding(good.comp->Data);
     EXPECT_FALSE(CheckBctranData(good.comp->Data).has_value());
+}
+
+// Every refusal of the test data carries its kind of fault, read by the
+// tests and the dialog, and the built-in element's road hands on the same
+// fault, where included.
+TEST(bctran_case, EachRefusalHasItsCodeOnEveryRoad)
+{
+    const std::map<std::string, EDataFault> codes = {
+        {"test frequency 0", EDataFault::NotAbove},
+        {"autotransformer, secondary above primary", EDataFault::Order},
+        {"autotransformer, equal voltages", EDataFault::Order},
+        {"negative impedance", EDataFault::NotAbove},
+        {"zero impedance", EDataFault::NotAbove},
+        {"zero test power", EDataFault::NotAbove},
+        {"negative losses", EDataFault::Below},
+        {"losses as large as the impedance", EDataFault::Exceeds},
+        {"zero-sequence losses above the impedance", EDataFault::Exceeds},
+        {"test power 1e300 MVA", EDataFault::OutOfRange},
+        {"test power 1e308 MVA", EDataFault::OutOfRange},
+        {"impedance 1e300 %", EDataFault::OutOfRange},
+        {"impedance 1e-300 %", EDataFault::OutOfRange},
+        {"zero-sequence test power 0", EDataFault::NotAbove},
+        {"voltage 1e308", EDataFault::OutOfRange},
+        {"frequency 1e308", EDataFault::OutOfRange},
+        {"negative open-circuit losses", EDataFault::Below},
+        {"open-circuit losses above what the current draws", EDataFault::Exceeds},
+        {"zero-sequence losses above what the current draws", EDataFault::Exceeds},
+        {"open-circuit losses above the excitation", EDataFault::Exceeds},
+        {"negative excitation current", EDataFault::Below},
+        {"leakage of negative energy, positive sequence", EDataFault::MakesEnergy},
+        {"leakage of negative energy, zero sequence", EDataFault::MakesEnergy},
+        {"zero voltage", EDataFault::NotAbove},
+        {"zero power", EDataFault::NotAbove},
+        {"negative resistance given", EDataFault::Below},
+    };
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.what);
+        // A refusal that joins the table joins this one too.
+        const auto code = codes.find(r.what);
+        ASSERT_NE(code, codes.end());
+        TBctranData d;
+        test::TwoWindingYd(d);
+        r.set(d);
+        const auto fault = CheckBctranData(d);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->Code, code->second);
+        EXPECT_TRUE(bool(*fault));
+        EXPECT_FALSE(std::isnan(fault->Value));
+
+        std::vector<TDataFault> failed;
+        solver::BuildMatrices(d, [](const std::string&) {}, [&](const TDataFault& f) { failed.push_back(f); });
+        ASSERT_FALSE(failed.empty());
+        EXPECT_EQ(failed[0].Code, fault->Code);
+        EXPECT_EQ(failed[0].Control, fault->Control);
+        EXPECT_EQ(failed[0].Row, fault->Row);
+        EXPECT_EQ(failed[0].Col, fault->Col);
+        EXPECT_EQ(failed[0].Value, fault->Value);
+    }
+    EXPECT_EQ(codes.size(), std::size(kRefusals));
+}
+
+// The engine's punch read back: each fault by its kind, and where it lies.
+TEST(bctran_case, APunchIsRefusedByKindOfFault)
+{
+    const std::vector<std::pair<std::string, std::string>> terminals = {{"A1", "A2"}, {"B1", "B2"}};
+    const auto card = [](const char* head, double r, double l) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%-26s%16.6f%16.6f", head, r, l);
+        return std::string(text) + "\n";
+    };
+    const std::string two = "$VINTAGE, 1\n" + card("51A1    A2", 0.5, 10) + card("52B1    B2", 0.1, 2) +
+                            card("", 0.5, 10);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> terminals;
+        EDataFault code;
+        std::string control;
+        int row, col;
+    };
+    const Case cases[] = {
+        {"a model that passes", two, terminals, EDataFault::None, "", 0, 0},
+        {"comments only", "C nothing\n", terminals, EDataFault::NoModel, "", 0, 0},
+        {"a conductor too many", two, {{"A1", "A2"}}, EDataFault::NotTheModel, "", 0, 0},
+        {"other nodes", two, {{"A1", "A2"}, {"C1", "C2"}}, EDataFault::NotTheModel, "", 2, 0},
+        {"a negative self resistance",
+         "$VINTAGE, 1\n" + card("51A1    A2", -0.5, 10) + card("52B1    B2", 0.1, 2) + card("", 0.5, 10), terminals,
+         EDataFault::Below, "R", 1, 1},
+        {"mutual inductance above the selves",
+         "$VINTAGE, 1\n" + card("51A1    A2", 0.5, 10) + card("52B1    B2", 0.1, 20) + card("", 0.5, 10), terminals,
+         EDataFault::MakesEnergy, "L", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fault = BctranPunchFault(c.text, c.terminals);
+        if (c.code == EDataFault::None) {
+            EXPECT_FALSE(fault.has_value()) << fault->Message;
+            continue;
+        }
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->Code, c.code) << fault->Message;
+        EXPECT_EQ(fault->Control, c.control);
+        EXPECT_EQ(fault->Row, c.row);
+        EXPECT_EQ(fault->Col, c.col);
+    }
 }
 
 // A star resistance that the three pairs' losses make negative is set to 0

@@ -437,6 +437,39 @@ TEST(bctran_dialog, ARatingChangedUnderTheDefaultTestsNamesTheTestToRetype)
     EXPECT_TRUE(said[0].contains("retype this open-circuit test for 1 MVA.")) << said[0].toStdString();
 }
 
+// The refused value's control takes the focus, on whichever sheet of the
+// tests it lies: a short-circuit test refused while the open-circuit sheet
+// is shown brings its own sheet forward, an edit's text is selected.
+TEST(bctran_dialog, TheRefusedControlTakesTheFocusOnItsSheet)
+{
+    Dialog d;
+    d.open([](TBcTranForm& f) {
+        f.show();
+        auto* tabs = f.sgShortPos->parentWidget();
+        while (tabs && !qobject_cast<QTabWidget*>(tabs))
+            tabs = tabs->parentWidget();
+        auto* sheets = qobject_cast<QTabWidget*>(tabs);
+        if (!sheets) {
+            ADD_FAILURE() << "the tests lie on no sheets";
+            return false;
+        }
+        sheets->setCurrentWidget(sheets->widget(0));
+        f.sgShortPos->item(0, 2)->setText(QStringLiteral("0"));
+        EXPECT_FALSE(f.RunBtnClick());
+        EXPECT_TRUE(sheets->currentWidget()->isAncestorOf(f.sgShortPos));
+        EXPECT_EQ(f.focusWidget(), f.sgShortPos);
+        EXPECT_EQ(f.sgShortPos->currentRow(), 0);
+        EXPECT_EQ(f.sgShortPos->currentColumn(), 2);
+        f.sgShortPos->item(0, 2)->setText(QStringLiteral("40"));
+        f.eFreq->setText(QStringLiteral("0"));
+        EXPECT_FALSE(f.RunBtnClick());
+        EXPECT_EQ(f.focusWidget(), f.eFreq);
+        EXPECT_EQ(f.eFreq->selectedText(), QStringLiteral("0"));
+        return false;
+    });
+    EXPECT_EQ(d.runs, 0);
+}
+
 TEST(bctran_dialog, RunRefusesANameOutsideTheResultFolder)
 {
     Dialog d;

@@ -137,6 +137,51 @@ TEST(XfmrDialogForm, NewComponentThroughTheEditorsAndOk) {
     EXPECT_EQ(EncodeXfmr(x.Record), before);
 }
 
+// OK on a value the model cannot take: the window stays, the user is put
+// on its cell, on the page that holds it.
+TEST(XfmrDialogForm, OkOnARefusedValuePutsTheUserOnItsCell) {
+    test::TestCircuit c;
+    int refused = 0;
+    RegisterXfmrDialog(
+        c.editors, c.ui, CompDataServices{}, [] { return nullptr; }, {},
+        [&](TXFMRForm& f) {
+            f.show();
+            auto* rc = f.grid(Q("sgRatingsConnections"));
+            const char* cells[3][2] = {{"220", "100"}, {"110", "100"}, {"20", "30"}};
+            for (int w = 0; w < 3; ++w) {
+                rc->item(1, w + 1)->setText(Q(cells[w][0]));
+                rc->item(2, w + 1)->setText(Q(cells[w][1]));
+            }
+            auto* sp = f.grid(Q("sgShortPos"));
+            const char* tests[3][3] = {{"12", "100", "300"}, {"20", "0", "150"}, {"7", "30", "90"}};
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k)
+                    sp->item(r + 1, k + 1)->setText(Q(tests[r][k]));
+            QTabWidget* pages = f.pcXFMR;
+            pages->setCurrentIndex(0);
+            if (pages->currentWidget()->isAncestorOf(sp))
+                pages->setCurrentIndex(1);
+            EXPECT_FALSE(f.OKBtnClick());
+            ++refused;
+            EXPECT_TRUE(pages->currentWidget()->isAncestorOf(sp));
+            EXPECT_EQ(f.focusWidget(), sp);
+            EXPECT_EQ(sp->currentRow(), 2);
+            EXPECT_EQ(sp->currentColumn(), 2);
+            return false;
+        });
+    TRorazodXFMR x(&c.list);
+    x.Kind = 42;
+    x.Unopened = true;
+    x.SetDataCount(23);
+    for (int k = 14; k <= 17; ++k)
+        x.GetData(k)->SetStoredValue(k == 14 ? 2.0f : 0.0f);
+    EXPECT_FALSE(c.editors.EditComp(&x));
+    EXPECT_EQ(refused, 1);
+    const QStringList said = c.ui.messages();
+    ASSERT_EQ(said.size(), 1) << said.join(Q("|")).toStdString();
+    EXPECT_TRUE(said[0].contains(Q("P-T: Pow. (MVA) 0"))) << said[0].toStdString();
+}
+
 TEST(XfmrDialogForm, WidgetsFollowTheRules) {
     Shown s;
     s.comp.Record = Sample();

@@ -5,6 +5,7 @@
 #include "transformers/hybrid/XfmrCore.h"
 #include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
+#include "transformers/TransformerChecks.h"
 
 #include "tests/support/TestFiles.h"
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace rz::transformers;
+using rz::EDataFault;
 using namespace testsupport;
 
 namespace {
@@ -870,6 +872,57 @@ TEST(XfmrModelDesign, DataNoTransformerHasAreRefusedByField) {
     }
 }
 
+// The record's refusals before a build by kind and place: the dialog's
+// control and the grid's cell, the headings counted as row and column 0.
+TEST(XfmrModelGate, RecordRefusalsNameTheirKindControlAndCell) {
+    const auto base = [] {
+        tXFMR r = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'D', 2}});
+        ShortTests(r, {{10, 40, 80}});
+        r.RBasedOn = tBasedOn::tbTestReport;
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::function<void(tXFMR&)> set;
+        EDataFault code;
+        const char* control;
+        int col, row;
+        double value;
+    } cases[] = {
+        {"no frequency", [](tXFMR& r) { r.Freq = 0; }, EDataFault::NotAbove, "eFreq", 0, 0, 0},
+        {"no secondary voltage", [](tXFMR& r) { r.Ur[1] = 0; }, EDataFault::NotAbove, "sgRatingsConnections", 2, 1, 0},
+        {"an autotransformer's secondary above its primary",
+         [](tXFMR& r) {
+             r.Coupl[0] = 2;
+             r.Ur[1] = 220;
+         },
+         EDataFault::Order, "sgRatingsConnections", 2, 1, 220},
+        {"no test power", [](tXFMR& r) { r.TestReport.ShortPos[0].BasePower = 0; }, EDataFault::NotAbove,
+         "sgShortPos", 2, 1, 0},
+        {"negative losses", [](tXFMR& r) { r.TestReport.ShortPos[0].Losses = -80; }, EDataFault::Below,
+         "sgShortPos", 3, 1, -80},
+        {"losses above the impedance", [](tXFMR& r) { r.TestReport.ShortPos[0].Losses = 5000; },
+         EDataFault::Exceeds, "sgShortPos", 3, 1, 5000},
+        {"the primary's share beyond 1", [](tXFMR& r) { r.PResPortion = 1.5f; }, EDataFault::OutOfRange,
+         "lePResPortion", 0, 0, 1.5},
+        {"no inductance source", [](tXFMR& r) { r.LBasedOn = tBasedOn::tbOmit; }, EDataFault::NoModel,
+         "cbLBasedOn", 0, 0, 0},
+    };
+    EXPECT_FALSE(CheckXfmrRecord(base()).has_value());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tXFMR r = base();
+        c.set(r);
+        const auto fault = CheckXfmrRecord(r);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->Code, c.code) << fault->Message;
+        EXPECT_EQ(fault->Control, c.control);
+        EXPECT_EQ(fault->Col, c.col);
+        EXPECT_EQ(fault->Row, c.row);
+        EXPECT_DOUBLE_EQ(fault->Value, c.value);
+    }
+}
+
 // The gate of a built model: entries that are no number, a matrix that is
 // not symmetric or stores negative energy, and a negative resistance are
 // each named.
@@ -880,20 +933,28 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
     int order = 0;
     ASSERT_TRUE(BuildModel(good, order));
     EXPECT_FALSE(CheckXfmrModel(good, order).has_value());
+    // With the kind of fault, the record's field and its entry.
     const struct {
         const char* what;
         std::function<void(tXFMR&)> set;
         const char* message;
+        EDataFault code;
+        const char* field;
+        int row, col;
     } cases[] = {
         {"not a number", [](tXFMR& r) { r.A[1][2] = std::nan(""); },
-         "the inverse inductance matrix is not a number at row 2, column 3"},
+         "the inverse inductance matrix is not a number at row 2, column 3", EDataFault::NotANumber, "A", 2, 3},
         {"not symmetric", [](tXFMR& r) { r.C[0][1] += 1e-3 * (std::fabs(r.C[0][1]) + 1e-9); },
-         "the capacitance matrix is not symmetric at row 1, column 2"},
+         "the capacitance matrix is not symmetric at row 1, column 2", EDataFault::NotSymmetric, "C", 1, 2},
         {"negative energy", [](tXFMR& r) { r.C[0][0] = -std::fabs(r.C[0][0]) - 1e-9; },
-         "the capacitance matrix has the negative eigenvalue"},
+         "the capacitance matrix has the negative eigenvalue", EDataFault::MakesEnergy, "C", 0, 0},
         {"negative resistance", [](tXFMR& r) { r.R[1][0] = -0.01; },
-         "R[2] of winding 2, its series resistance r1 [ohm] -0.01: it must lie above 0"},
-        {"no resistance", [](tXFMR& r) { r.R[0][0] = 0; }, "R[1] of winding 1, its series resistance r1 [ohm] 0"},
+         "R[2] of winding 2, its series resistance r1 [ohm] -0.01: it must lie above 0", EDataFault::NotAbove, "R", 2,
+         1},
+        {"no resistance", [](tXFMR& r) { r.R[0][0] = 0; }, "R[1] of winding 1, its series resistance r1 [ohm] 0",
+         EDataFault::NotAbove, "R", 1, 1},
+        {"no model", [](tXFMR& r) { r.A = {}; }, "the inverse inductance matrix A is empty", EDataFault::NoModel,
+         "A", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -901,6 +962,10 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
         c.set(r);
         const auto fault = CheckXfmrModel(r, order);
         ASSERT_TRUE(fault.has_value());
-        EXPECT_NE(fault->find(c.message), std::string::npos) << *fault;
+        EXPECT_NE(fault->Message.find(c.message), std::string::npos) << fault->Message;
+        EXPECT_EQ(fault->Code, c.code);
+        EXPECT_EQ(fault->Control, c.field);
+        EXPECT_EQ(fault->Row, c.row);
+        EXPECT_EQ(fault->Col, c.col);
     }
 }
