@@ -30,8 +30,10 @@
 //                                   bare: no connection lines of the nodes
 //                                   (the component draws its own)
 //     data NAME DEFAULT RANGE UNIT DIGITS DIGITSHIGH PAGE [fixed]
-//       RANGE: any (no check), LO..HI, LO.. or ..HI; UNIT "-" for none;
-//       fixed: the item takes no Variable
+//       RANGE: any (no check), LO..HI, LO.. or ..HI; a limit in round
+//       brackets is an open end, not itself in the range: (0.. above 0,
+//       ..5) below 5, (0..1); UNIT "-" for none; fixed: the item takes no
+//       Variable
 //     node NAME KIND PHASES POS [internal]
 //       POS: 1..12 (the standard places on the icon's border) or X,Y
 //   end
@@ -342,7 +344,7 @@ private:
             d.Name.setText(shortName(t[1].text, lineNo, "data name"));
             d.Default = number(t[2].text, lineNo);
             range(t[3].text, lineNo, d);
-            if (d.Min != d.Max && (d.Default < d.Min || d.Default > d.Max))
+            if (d.Min != d.Max && !RangeHolds(d.Default, d.Min, d.Max, d.Ends()))
                 throw TableError(lineNo, "default of " + t[1].text + " outside its limits");
             if (t[4].text != "-")
                 d.Units.setText(shortName(t[4].text, lineNo, "unit"));
@@ -379,10 +381,23 @@ private:
             return;
         const auto dots = r.find("..");
         if (dots == std::string::npos)
-            throw TableError(lineNo, "limits \"" + r + "\": any, LO..HI, LO.. or ..HI");
-        const std::string lo = r.substr(0, dots), hi = r.substr(dots + 2);
+            throw TableError(lineNo, "limits \"" + r + "\": any, LO..HI, LO.. or ..HI, an open end in round brackets");
+        std::string lo = r.substr(0, dots), hi = r.substr(dots + 2);
+        uint8_t ends = 0;
+        if (!lo.empty() && lo.front() == '(') {
+            lo.erase(0, 1);
+            ends |= kLowerEndOpen;
+        }
+        if (!hi.empty() && hi.back() == ')') {
+            hi.pop_back();
+            ends |= kUpperEndOpen;
+        }
+        // No limit is no end: "(.." would hold what ".." holds.
+        if (((ends & kLowerEndOpen) && lo.empty()) || ((ends & kUpperEndOpen) && hi.empty()))
+            throw TableError(lineNo, "limits \"" + r + "\": an open end needs its limit");
         d.Min = lo.empty() ? -kNoUpperLimit : number(lo, lineNo);
         d.Max = hi.empty() ? kNoUpperLimit : number(hi, lineNo);
+        d.SetEnds(ends);
         if (d.Min >= d.Max)
             throw TableError(lineNo, "limits \"" + r + "\" are empty");
     }
@@ -397,6 +412,15 @@ private:
         for (size_t i = 0; i < e.help.size(); ++i)
             help += (i ? "\r\n" : "") + common::utf8ToCp1252(e.help[i]);
         e.sup.Help = QByteArray::fromStdString(help);
+        // Without high-precision cards an item has one width: the support-file
+        // editor saves DIGITSHIGH as DIGITS then, and so is it written here, so
+        // that a file opened and saved there stays the file written here.
+        if (!e.sup.HighPrecision)
+            for (int i = 1; i <= e.sup.DataCount(); ++i) {
+                SUPData d = e.sup.GetData(i);
+                d.DigitsHigh = d.Digits;
+                e.sup.SetData(i, d);
+            }
         buildIcon(e);
     }
 

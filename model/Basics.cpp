@@ -52,6 +52,8 @@ bool TData::HasRange() const
     return std::fabs(double(Min) - double(Max)) > tol;
 }
 
+bool TData::Admits(double x) const { return !HasRange() || RangeHolds(x, double(Min), double(Max), Ends); }
+
 void TData::SaveToStream(QIODevice& s) const { WriteDataRecord(s, *this); }
 void TData::LoadFromStream(TStreamReader& s, uint16_t version) { ReadDataRecord(s, *this, version); }
 

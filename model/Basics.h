@@ -2,6 +2,7 @@
 // The small parts a component owns: its terminals, its data values, the
 // Variables it uses and its nonlinear characteristic.
 #include "model/Objects.h"
+#include "model/RangeEnds.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -69,6 +70,9 @@ public:
     uint8_t Digits = 0;
     uint8_t DigitsHigh = 0;
     uint8_t Page = 0;
+    // The kinds of the range's ends (kLowerEndOpen, kUpperEndOpen,
+    // kEndsKnown); a project record keeps them in its first reserved byte.
+    uint8_t Ends = 0;
     std::array<uint8_t, 8> Reserved{};
 
     void Assign(const TData& o);
@@ -77,6 +81,8 @@ public:
     void SetStoredValue(float v) { Value.Float = v; }
     // Min and Max differ in the single-precision sense the range checks use.
     bool HasRange() const;
+    // The value lies in the range, or the item has none.
+    bool Admits(double x) const;
     void SaveToStream(QIODevice& s) const;
     void LoadFromStream(TStreamReader& s, uint16_t version);
 };

@@ -6,6 +6,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "common/FolderLock.h"
+#include "model/Components.h"
 #include "model/Template.h"
 #include "model/Unshrink.h"
 
@@ -754,8 +755,60 @@ TSupportLookups::TSupportLookups() { ++ComponentLibrary().lookupScopes_; }
 TSupportLookups::~TSupportLookups()
 {
     TComponentLibrary& library = ComponentLibrary();
-    if (--library.lookupScopes_ == 0)
+    if (--library.lookupScopes_ == 0) {
         library.located_.clear();
+        library.memberData_.clear();
+    }
+}
+
+std::shared_ptr<const std::vector<SUPData>> TComponentLibrary::MemberData(const QString& bareName)
+{
+    if (!archive_)
+        return nullptr;
+    if (const auto at = memberData_.constFind(bareName); at != memberData_.constEnd())
+        return *at;
+    std::shared_ptr<const std::vector<SUPData>> data;
+    if (const int idx = archive_->indexOf(bareName + QStringLiteral(".sup")); idx >= 0) {
+        try {
+            TTemplate t;
+            if (t.ReadFromData(archive_->data(idx)))
+                data = std::make_shared<const std::vector<SUPData>>(t.Data);
+        } catch (const LibraryError&) {
+            // A damaged entry gives no definitions; its loading says why.
+        }
+    }
+    if (lookupScopes_ > 0)
+        memberData_.insert(bareName, data);
+    return data;
+}
+
+void TakeLibraryRangeEnds(TRorazodComp& c)
+{
+    const int count = c.DataCount();
+    bool unknown = false;
+    for (int i = 1; i <= count && !unknown; ++i)
+        unknown = !(c.GetData(i)->Ends & kEndsKnown);
+    // Only a library member has a definition there to take them from.
+    if (!unknown || !c.Standard || c.SupportName.isEmpty())
+        return;
+    const auto defs = ComponentLibrary().MemberData(TRorazodComp::BareSupportName(c.SupportName));
+    if (!defs)
+        return;
+    for (int i = 1; i <= count && i <= int(defs->size()); ++i) {
+        TData& item = *c.GetData(i);
+        const SUPData& def = (*defs)[size_t(i - 1)];
+        if ((item.Ends & kEndsKnown) || item.Name.get().trimmed() != def.Name.text().trimmed())
+            continue;
+        const bool sameLimits = item.Min == float(def.Min) && item.Max == float(def.Max);
+        const bool defRange = def.Min != def.Max;
+        // Only where the definition has more to give: an item it would
+        // leave as it is is written back as it was read.
+        if (!(sameLimits ? def.Ends() != 0 : !item.HasRange() && defRange))
+            continue;
+        item.Min = float(def.Min);
+        item.Max = float(def.Max);
+        item.Ends = uint8_t(def.Ends() | kEndsKnown);
+    }
 }
 
 bool TComponentLibrary::Open(const QString& fileName)
@@ -779,7 +832,11 @@ bool TComponentLibrary::Open(const std::filesystem::path& file, const QString& s
     return archive_ != nullptr;
 }
 
-void TComponentLibrary::Close() { archive_.reset(); }
+void TComponentLibrary::Close()
+{
+    archive_.reset();
+    memberData_.clear();
+}
 
 QStringList TComponentLibrary::List() const
 {
@@ -868,6 +925,7 @@ bool TComponentLibrary::DeleteSupport(UiServices& ui, const QString& name)
         return false;
     }
     archive_->remove(name);
+    memberData_.clear();
     return true;
 }
 
@@ -888,6 +946,7 @@ void TComponentLibrary::StoreSupport(const QString& fileName, const QByteArray& 
         a.setData(idx, bytes);
     });
     archive_ = ZipArchive::load(fileName_);
+    memberData_.clear();
 }
 
 std::unique_ptr<TTemplate> TComponentLibrary::loadTemplate(UiServices& ui, const QString& name, bool& ok)

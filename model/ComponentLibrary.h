@@ -129,6 +129,8 @@ private:
 };
 
 class TTemplate;
+struct SUPData;
+class TRorazodComp;
 
 // The program's one open library archive and the operations the rest of the
 // program calls on it. Load and store operations go through a transient
@@ -179,6 +181,11 @@ public:
     // asks for the same file again and again.
     QString LocateSupport(const QString& fileName);
 
+    // The data definitions of the archive's support file of that bare
+    // name, or null when the archive holds none. While a TSupportLookups
+    // lives each member is read once.
+    std::shared_ptr<const std::vector<SUPData>> MemberData(const QString& bareName);
+
 private:
     friend class TSupportLookups;
     std::unique_ptr<TTemplate> loadTemplate(UiServices& ui, const QString& name, bool& ok);
@@ -191,6 +198,7 @@ private:
     bool searchSet_ = false;
     int lookupScopes_ = 0;
     QHash<QString, QString> located_;
+    QHash<QString, std::shared_ptr<const std::vector<SUPData>>> memberData_;
     friend TComponentLibrary& ComponentLibrary();
 };
 
@@ -227,6 +235,15 @@ struct TStoreWait {
 };
 void UpdateLibraryArchive(const std::filesystem::path& file, const QString& shown, bool create,
                           const std::function<void(ZipArchive&)>& change, const TStoreWait& wait = {});
+
+// Each data item of `c` (a library member) that carries no kinds of its
+// range's ends, as a project written before they had any, takes them from
+// the library's definition of the same place and name, so that such a
+// project is held to the ranges it was made with: the kinds where the item
+// stored the definition's limits, limits and kinds where it stored no
+// range (the library's earlier "any"). An item whose stored range differs
+// keeps it.
+void TakeLibraryRangeEnds(TRorazodComp& c);
 
 // The file-name part of a name that may carry a Windows or POSIX folder.
 QString SupportBaseName(const QString& fileName);

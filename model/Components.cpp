@@ -1,4 +1,5 @@
 #include "model/Components.h"
+#include "model/RunDataCheck.h"
 #include "services/StreamReader.h"
 
 #include "services/MsgBoxes.h"
@@ -29,7 +30,7 @@ int sign(int v)
 
 bool outOfRange(const TData& d, double x)
 {
-    return d.HasRange() && (x < double(d.Min) || x > double(d.Max));
+    return !d.Admits(x);
 }
 
 const QString kNotAllowedTail = QStringLiteral("\" not allowed.");
@@ -717,9 +718,13 @@ void TRorazodComp::SetDataValue(int n, double x)
     if (DataCount() < n)
         SetDataCount(n);
     TData* item = Data.GetItem(n - 1);
-    if (outOfRange(*item, x))
+    if (outOfRange(*item, x)) {
+        // The run's own words where the end passed tells more than the range.
+        if (QString end = EndRefusal(*this, n, x); !end.isEmpty())
+            throw ERangeError(end);
         throw ERangeError(QStringLiteral("Value out of range ") + FormatValueNumber(double(item->Min)) +
                           QStringLiteral("..") + FormatValueNumber(double(item->Max)));
+    }
     item->Value.SetFloat(x);
 }
 
@@ -733,10 +738,13 @@ void TRorazodComp::SetDataText(int n, const QString& text)
     const QString t = text.toUpper();
     double v = 0;
     if (TryEvaluate(t, v)) {
-        if (outOfRange(*item, v))
+        if (outOfRange(*item, v)) {
+            if (QString end = EndRefusal(*this, n, v); !end.isEmpty())
+                throw ERangeError(end);
             throw ERangeError(QStringLiteral("'%1' is out of range [%2..%3]")
                                   .arg(item->Name, FormatValueNumber(double(item->Min)),
                                        FormatValueNumber(double(item->Max))));
+        }
         item->Value.SetFloat(v);
         return;
     }
@@ -938,6 +946,7 @@ void TRorazodComp::SetDataFromSupport(int n, const SUPData& def, bool setValue)
     item->Name = def.Name.text();
     item->Min = float(def.Min);
     item->Max = float(def.Max);
+    item->Ends = uint8_t(def.Ends() | kEndsKnown);
     item->Unit = def.Units.text();
     item->Param = def.Param != 0;
     item->Page = uint8_t(def.Page);

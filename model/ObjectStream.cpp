@@ -277,6 +277,7 @@ void readData(TStreamReader& in, TTextSharing* texts, TData& d, uint16_t version
     d.Unit = sharedTextOf(texts, field.Read(in, 12, "data unit"));
     d.Inherited = in.Int32("data inheritance");
     in.Bytes(d.Reserved.data(), 8, "data record");
+    d.Ends = (d.Reserved[0] & kEndsKnown) ? d.Reserved[0] : 0;
     if (isCheckedValue(d.Value))
         checkStoredValue(d.Value, QStringLiteral("Data item ") + d.Name);
 }
@@ -364,6 +365,7 @@ void readComp(TStreamReader& in, TReadContext* read, TRorazodComp& c, uint16_t v
     c.SetDataCount(nData);
     for (int i = 0; i < nData; ++i)
         readData(in, texts, *c.Data.GetItem(i), version);
+    TakeLibraryRangeEnds(c);
     checkCount(in.Left(), nNodes, kNodeRecordSize, "node count");
     c.SetNodeCount(nNodes);
     for (int i = 0; i < nNodes; ++i)
@@ -511,7 +513,10 @@ void WriteDataRecord(QIODevice& s, const TData& d)
     WriteShortString(s, d.Name, 12);
     WriteShortString(s, d.Unit, 12);
     WriteInt32(s, d.Inherited);
-    WriteBytes(s, d.Reserved.data(), 8);
+    std::array<uint8_t, 8> reserved = d.Reserved;
+    if (d.Ends & kEndsKnown)
+        reserved[0] = d.Ends;
+    WriteBytes(s, reserved.data(), 8);
 }
 
 void ReadDataRecord(TStreamReader& s, TData& d, uint16_t version)

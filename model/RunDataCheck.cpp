@@ -31,13 +31,6 @@ QString number7(double x)
     return QString::fromStdString(numtext::Number(x, {7, true}));
 }
 
-QString rangeText(const TData& item)
-{
-    constexpr double kNoLimit = 1e29;
-    const double lo = item.Min, hi = item.Max;
-    return (lo <= -kNoLimit ? QString() : number7(lo)) + QStringLiteral("..") +
-           (hi >= kNoLimit ? QString() : number7(hi));
-}
 
 // Items whose values outside the library's range have a meaning of their
 // own: a probe's capture time below zero asks for no capture.
@@ -119,9 +112,71 @@ QString valueText(const TRorazodComp& c, int n)
     return itemText(c, n) + QStringLiteral(" = ") + number7(c.GetDataValue(n));
 }
 
+QString rangeText(const TData& item)
+{
+    constexpr double kNoLimit = 1e29;
+    const double lo = item.Min, hi = item.Max;
+    return RangeNotation(lo <= -kNoLimit ? QString() : number7(lo), hi >= kNoLimit ? QString() : number7(hi),
+                         item.Ends);
+}
+
+// What a value below the lower end of an item's range would make of the
+// member: the user's help where the range alone would tell only the number.
+// The range itself is the library's.
+struct LowerEndReason {
+    const char* member;
+    const char* item;
+    const char* why;
+};
+constexpr const char* kJoinsByR = "a resistor of 0 Ohm joins its nodes; draw a connection or a switch";
+constexpr const char* kJoinsByL = "an inductance of 0 joins its nodes; draw a connection or a switch";
+constexpr const char* kNoPickUp =
+    "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none";
+constexpr LowerEndReason kLowerEndReasons[] = {
+    {"RESISTOR", "R", kJoinsByR},
+    {"RINF", "R", kJoinsByR},
+    {"INDUCTOR", "L_XOPT", kJoinsByL},
+    {"IND_RP", "L_XOPT", kJoinsByL},
+    {"IND_I0", "L_XOPT", kJoinsByL},
+    {"TARSK98", "P_loss", "a hysteresis loop with a negative loss would deliver energy"},
+    {"W1RELAY51I", "P", "the operating time TD*(A/(M^P - 1) + B) would never end"},
+    {"DEVICE50", "Tol", "a window of 0 % around f0 holds no frequency"},
+    {"W1RELAY67N", "IPICK", kNoPickUp},
+    {"W1RELAY67N", "IBASE", kNoPickUp},
+};
+
+bool itemNamed(const TRorazodComp& c, int n, std::string_view want);
+
+const char* lowerEndReason(const TRorazodComp& c, QStringView bare, int n)
+{
+    for (const LowerEndReason& r : kLowerEndReasons)
+        if (bare == QLatin1String(r.member) && itemNamed(c, n, r.item))
+            return r.why;
+    return nullptr;
+}
+
+// The words of a value outside its item's range where the end it passes
+// says more than the range: an open end, or a lower end the member gives
+// a reason for. Empty for every other value.
+QString endRefusal(const TRorazodComp& c, QStringView bare, int n, double x)
+{
+    const TData* item = c.GetData(n);
+    if (!item || item->Admits(x))
+        return {};
+    const bool lower = (item->Ends & kLowerEndOpen) ? x <= double(item->Min) : x < double(item->Min);
+    const bool open = (item->Ends & (lower ? kLowerEndOpen : kUpperEndOpen)) != 0;
+    const char* why = lower ? lowerEndReason(c, bare, n) : nullptr;
+    if (!open && !why)
+        return {};
+    const QString passes = lower ? (open ? QStringLiteral(" is not above ") : QStringLiteral(" is below "))
+                                 : (open ? QStringLiteral(" is not below ") : QStringLiteral(" is above "));
+    return itemText(c, n) + QStringLiteral(" = ") + number7(x) + passes +
+           number7(lower ? double(item->Min) : double(item->Max)) + QStringLiteral(": ") +
+           (why ? QLatin1String(why) : QStringLiteral("its range is ") + rangeText(*item));
+}
+
 // The item of that name (DataIndexByName's matching), without making a
 // text of either name: every rule of a member asks for its items.
-bool itemNamed(const TRorazodComp& c, int n, std::string_view want);
 
 int item(const TRorazodComp& c, const char* name)
 {
@@ -460,30 +515,16 @@ TItemFault bus3Fault(const TRorazodComp& c)
 }
 
 // A rule of values that belong together, for the members named (bare
-// support names, separated by blanks): either a function of the whole
-// component, or an open-ended range of one item (above 0, or with
-// `zeroAllowed` not below 0) with what a value outside it would make.
+// support names, separated by blanks): a function of the whole component.
+// A rule of one item alone is its range, in the library.
 struct MemberRule {
     const char* members;
     QString (*cross)(const TRorazodComp&, QStringView bare) = nullptr;
-    const char* item = nullptr;
-    bool zeroAllowed = false;
-    const char* why = nullptr;
 };
 
 constexpr MemberRule cross(const char* members, QString (*rule)(const TRorazodComp&, QStringView))
 {
     return MemberRule{members, rule};
-}
-
-constexpr MemberRule positive(const char* member, const char* item, const char* why)
-{
-    return MemberRule{member, nullptr, item, false, why};
-}
-
-constexpr MemberRule notNegative(const char* member, const char* item, const char* why)
-{
-    return MemberRule{member, nullptr, item, true, why};
 }
 
 // In the order a member's faults are told, the first one found.
@@ -497,29 +538,13 @@ constexpr MemberRule kMemberRules[] = {
     cross("TRAYD_3 TRADY_3 TRAYYD_3", bankShift),
     cross("MOV MOV_3 MOVN", arresterPoints),
     cross("NLINR_T NLRES91", resistanceOverTime),
-    positive("RESISTOR", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
-    positive("RINF", "R", "a resistor of 0 Ohm joins its nodes; draw a connection or a switch"),
-    positive("INDUCTOR", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
-    positive("IND_RP", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
-    positive("IND_I0", "L_XOPT", "an inductance of 0 joins its nodes; draw a connection or a switch"),
-    notNegative("TARSK98", "P_loss", "a hysteresis loop with a negative loss would deliver energy"),
-    positive("W1RELAY51I", "P", "the operating time TD*(A/(M^P - 1) + B) would never end"),
-    positive("DEVICE50", "Tol", "a window of 0 % around f0 holds no frequency"),
     cross("W1RELAY21C", distanceAngle),
-    positive("W1RELAY67N", "IPICK",
-             "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none"),
-    positive("W1RELAY67N", "IBASE",
-             "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none"),
 };
 
-// What the item check read of a component: the number of each item (NaN
-// where it read none), so that a rule need not read it again, and the
-// items left empty.
+// The items the item check found left empty.
 struct ItemScan {
-    QVarLengthArray<double, 32> read;
     QVarLengthArray<int, 4> empty;
 };
-using ItemNumbers = QVarLengthArray<double, 32>;
 
 // Whether item n of `c` has that name.
 bool itemNamed(const TRorazodComp& c, int n, std::string_view want)
@@ -532,23 +557,6 @@ bool itemNamed(const TRorazodComp& c, int n, std::string_view want)
         have = have.trimmed();
     return have.size() == qsizetype(want.size()) &&
            std::equal(want.begin(), want.end(), have.begin(), [](char a, QChar b) { return b.unicode() == uchar(a); });
-}
-
-QString applyRule(const MemberRule& rule, const TRorazodComp& c, QStringView bare, const ItemNumbers& read)
-{
-    if (rule.cross)
-        return rule.cross(c, bare);
-    const int n = item(c, rule.item);
-    if (n == 0)
-        return {};
-    // An item a group passes on reads the group's value.
-    const TData* d = c.GetData(n);
-    const double x = d && d->Inherited < 1 && n <= read.size() && !std::isnan(read[n - 1]) ? read[n - 1]
-                                                                                            : c.GetDataValue(n);
-    if (rule.zeroAllowed ? x >= 0 : x > 0)
-        return {};
-    return valueText(c, n) + (rule.zeroAllowed ? QStringLiteral(" is below 0: ") : QStringLiteral(" is not above 0: ")) +
-           QLatin1String(rule.why);
 }
 
 // The rules of each member, looked up once per component: most members
@@ -611,10 +619,7 @@ TDataFault itemFault(const TRorazodComp& comp, int i, EDataFault code, double va
 TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
 {
     const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
-    ItemNumbers& read = scan.read;
     const int count = comp.DataCount();
-    read.resize(count);
-    std::fill(read.begin(), read.end(), std::numeric_limits<double>::quiet_NaN());
     QString why;
     for (int i = 1; i <= count; ++i) {
         const TData* item = comp.GetData(i);
@@ -636,23 +641,27 @@ TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& s
             return itemFault(comp, i, EDataFault::OutOfRange, x,
                              itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
                                  QStringLiteral(" lies beyond 1E+100, more than a card field carries"));
-        read[i - 1] = x;
         if (blank)
             scan.empty.append(i);
-        if ((x >= double(item->Min) && x <= double(item->Max)) || !item->HasRange() || outsideRangeHasMeaning(bare, i))
+        // An item a group passes on runs with the group's value.
+        const double ran = item->Inherited >= 1 ? comp.GetDataValue(i) : x;
+        if (item->Admits(ran) || outsideRangeHasMeaning(bare, i))
             continue;
-        return itemFault(comp, i, EDataFault::OutOfRange, x,
-                         itemText(comp, i) + QStringLiteral(" = ") + number7(x) +
-                             QStringLiteral(" lies outside its range ") + rangeText(*item));
+        // A value beyond an end of its library range, open or closed.
+        QString refusal = endRefusal(comp, bare, i, ran);
+        if (refusal.isEmpty())
+            refusal = itemText(comp, i) + QStringLiteral(" = ") + number7(ran) +
+                      QStringLiteral(" lies outside its range ") + rangeText(*item);
+        return itemFault(comp, i, EDataFault::OutOfRange, ran, refusal);
     }
     return {};
 }
 
-QString memberDataFault(const TRorazodComp& comp, QStringView bare, const ItemNumbers& read)
+QString memberDataFault(const TRorazodComp& comp, QStringView bare)
 {
     if (const std::vector<const MemberRule*>* rules = rulesByMember().find(bare))
         for (const MemberRule* rule : *rules)
-            if (QString why = applyRule(*rule, comp, bare, read); !why.isEmpty())
+            if (QString why = rule->cross(comp, bare); !why.isEmpty())
                 return why;
     // The one-line view's line and bus bar are known by their kind, not by
     // a name.
@@ -720,12 +729,17 @@ QString DataItemFault(const TRorazodComp& comp)
 
 QString MemberDataFault(const TRorazodComp& comp)
 {
-    return memberDataFault(comp, BareName(comp.SupportName).view(), ItemNumbers());
+    return memberDataFault(comp, BareName(comp.SupportName).view());
 }
 
 QString RunDataFault(const TRorazodComp& comp)
 {
     return QString::fromStdString(CheckRunData(comp).Fault.Message);
+}
+
+QString EndRefusal(const TRorazodComp& comp, int n, double x)
+{
+    return endRefusal(comp, BareName(comp.SupportName).view(), n, x);
 }
 
 TRunDataCheck CheckRunData(const TRorazodComp& comp)
@@ -736,7 +750,7 @@ TRunDataCheck CheckRunData(const TRorazodComp& comp)
     TRunDataCheck check;
     check.Fault = dataItemFault(comp, bare, scan);
     if (!check.Fault)
-        if (const QString why = memberDataFault(comp, bare, scan.read); !why.isEmpty())
+        if (const QString why = memberDataFault(comp, bare); !why.isEmpty())
             check.Fault = MakeDataFault(EDataFault::Inconsistent, "", 0, 0, 0, why.toStdString());
     if (!check.Fault)
         for (const int i : scan.empty)

@@ -36,6 +36,14 @@ struct TItemFault {
 };
 TItemFault OneLineViewFault(const TRorazodComp& comp);
 
+// The run's words for `x` as the value of item n of `comp` where the end of
+// the item's range it passes says more than the range: an open end ("R = 0
+// is not above 0: its range is (0..") or a lower end its member gives a
+// reason for ("R = 0 is not above 0: a resistor of 0 Ohm joins its nodes;
+// ..."), so that the data dialog refuses with them what the run refuses.
+// Empty where the range holds `x` or the range alone tells it.
+QString EndRefusal(const TRorazodComp& comp, int n, double x);
+
 // DataItemFault, else MemberDataFault.
 QString RunDataFault(const TRorazodComp& comp);
 

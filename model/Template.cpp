@@ -795,6 +795,7 @@ void TTemplate::AssignFromComp(const TRorazodObject* object)
         s.Name.setText(d->Name);
         s.Min = d->Min;
         s.Max = d->Max;
+        s.SetEnds(d->Ends);
         s.Units.setText(d->Unit);
         s.Param = d->Param;
         s.Page = int8_t(d->Page);

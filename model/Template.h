@@ -5,6 +5,7 @@
 // bytes. The current layout is read and written byte for byte; the older
 // layouts (major versions 2 to 5) are read only.
 #include "model/Icon.h"
+#include "model/RangeEnds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,7 +40,10 @@ struct SUPData {
     uint8_t Digits = 0;
     uint8_t DigitsHigh = 0;
     int8_t Page = 0;  // 0 data grid, > 0 data page, < 0 handled by the dialog
-    std::array<uint8_t, 7> Reserved{};
+    std::array<uint8_t, 7> Reserved{};  // byte 0: the range's open ends
+
+    uint8_t Ends() const { return Reserved[0] & kOpenEnds; }
+    void SetEnds(uint8_t ends) { Reserved[0] = uint8_t((Reserved[0] & ~kOpenEnds) | (ends & kOpenEnds)); }
 
     static SUPData FromBytes(const uint8_t* b);
     void ToBytes(uint8_t* b) const;

@@ -367,6 +367,10 @@ QString CompDataFormLogic::RangeText(int n) const
     // The limits are single-precision numbers: they are told to the seven
     // digits they hold (1E30, not 1.000000015E30).
     const auto limit = [](float v) { return FormatGeneral(QString::number(double(v), 'g', 7).toDouble()); };
+    // An open end is told as the library writes it: "(0.." is above 0.
+    if (item->Ends & kOpenEnds)
+        return QStringLiteral("Legal range is ") + RangeNotation(limit(item->Min), limit(item->Max), item->Ends) +
+               QStringLiteral("; a round bracket leaves its end out.");
     return QStringLiteral("Legal range is ") + limit(item->Min) + QStringLiteral(" to ") + limit(item->Max) +
            QStringLiteral(".");
 }

@@ -215,6 +215,8 @@ void SupFileFormLogic::fillDataRow(int r)
     row.Units = d.Units.text();
     row.Min = SupValueCell(d.Min);
     row.Max = SupValueCell(d.Max);
+    row.MinOpen = (d.Ends() & kLowerEndOpen) != 0;
+    row.MaxOpen = (d.Ends() & kUpperEndOpen) != 0;
     row.Param = QString::number(d.Param);
     row.Page = QString::number(d.Page);
     row.Digits = QString::number(d.Digits);
@@ -259,8 +261,8 @@ QString SupFileFormLogic::DataCell(int row, int col) const
     case 0: return r.Name;
     case 1: return r.Default.text();
     case 2: return r.Units;
-    case 3: return r.Min.text();
-    case 4: return r.Max.text();
+    case 3: return r.MinText();
+    case 4: return r.MaxText();
     case 5: return r.Param;
     case 6: return r.Page;
     case 7: return r.Digits;
@@ -293,8 +295,8 @@ void setDataCellText(SupDataRow& r, int col, const QString& text)
     case 0: r.Name = text; break;
     case 1: r.Default.edit(text); break;
     case 2: r.Units = text; break;
-    case 3: r.Min.edit(text); break;
-    case 4: r.Max.edit(text); break;
+    case 3: r.EditMin(text); break;
+    case 4: r.EditMax(text); break;
     case 5: r.Param = text; break;
     case 6: r.Page = text; break;
     case 7: r.Digits = text; break;

@@ -61,6 +61,30 @@ bool SupValueCell::read(double& value) const
     return ok;
 }
 
+QString SupDataRow::MinText() const { return (MinOpen ? QStringLiteral("(") : QString()) + Min.text(); }
+
+QString SupDataRow::MaxText() const { return Max.text() + (MaxOpen ? QStringLiteral(")") : QString()); }
+
+void SupDataRow::EditMin(const QString& text)
+{
+    QString t = text.trimmed();
+    MinOpen = t.startsWith(u'(');
+    if (MinOpen)
+        t = t.mid(1).trimmed();
+    if (t != Min.text())
+        Min.edit(t);
+}
+
+void SupDataRow::EditMax(const QString& text)
+{
+    QString t = text.trimmed();
+    MaxOpen = t.endsWith(u')');
+    if (MaxOpen)
+        t = t.chopped(1).trimmed();
+    if (t != Max.text())
+        Max.edit(t);
+}
+
 int SupKindOfText(const QStringList& kindNames, const QString& text, int current)
 {
     const QString t = text.trimmed();
@@ -89,10 +113,14 @@ bool ReadSupDataRow(const SupDataRow& row, bool highPrecision, SUPData& def, Sup
         return fail(fault, 4, QStringLiteral("Illegal \"Max\" value."));
     if (d.Max < d.Min)
         return fail(fault, 3, QStringLiteral("Illegal \"Min/Max\" range."));
-    if (d.Max != d.Min && (d.Default < d.Min || d.Default > d.Max))
+    d.SetEnds(uint8_t((row.MinOpen ? kLowerEndOpen : 0) | (row.MaxOpen ? kUpperEndOpen : 0)));
+    if (d.Max != d.Min && !RangeHolds(d.Default, d.Min, d.Max, d.Ends()))
         return fail(fault, 1,
-                    QStringLiteral("\"Default\" value out of range (") + FormatGeneral(d.Min) + QStringLiteral("..") +
-                        FormatGeneral(d.Max) + QStringLiteral(")."));
+                    QStringLiteral("\"Default\" value out of range ") +
+                        (d.Ends() ? RangeNotation(FormatGeneral(d.Min), FormatGeneral(d.Max), d.Ends())
+                                  : QStringLiteral("(") + FormatGeneral(d.Min) + QStringLiteral("..") +
+                                        FormatGeneral(d.Max) + QStringLiteral(")")) +
+                        QStringLiteral("."));
     int param = -1;
     if (!integerOf(row.Param, param) || param < 0 || param > 1)
         return fail(fault, 5, QStringLiteral("\"Param\" value out of range (0..1)."));

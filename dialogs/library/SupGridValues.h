@@ -43,10 +43,19 @@ struct SupCellFault {
     QString Message;
 };
 
-// The cells of one data-grid row.
+// The cells of one data-grid row. An open end of the range is written in
+// its cell as the library writes it: "(0" in Min, "100)" in Max.
 struct SupDataRow {
     QString Name, Units, Param, Page, Digits, DigitsHigh;
     SupValueCell Default, Min, Max;
+    bool MinOpen = false, MaxOpen = false;
+
+    QString MinText() const;
+    QString MaxText() const;
+    // The user typed into the Min or Max cell: a bracket sets the end's
+    // kind, the rest the limit (left as it was when it is the cell's text).
+    void EditMin(const QString& text);
+    void EditMax(const QString& text);
 };
 
 // Reads a data-grid row over `def` (Name, Default, Units, Min, Max, the

@@ -22,6 +22,9 @@ QString general11(double x) { return QString::number(x, 'g', 11); }
 // A single-precision limit told to the seven digits it holds.
 QString limitText(float v) { return general11(QString::number(double(v), 'g', 7).toDouble()); }
 
+// A range whose end is open in the library's notation, "(0..1E30".
+QString openRange(const TData& item) { return RangeNotation(limitText(item.Min), limitText(item.Max), item.Ends); }
+
 bool isComponent(const TRorazodObject* obj) { return obj && IsComponentClass(obj->Class()); }
 
 bool samePlainNumber(const TData& a, const TData& b)
@@ -126,14 +129,17 @@ bool SelectionDataLogic::CheckRow(int r, bool report)
             la_ = answer == ModalResult::All ? laAll : laYes;
         }
     }
-    const bool outOfRange = !failed && item.HasRange() && (v < item.Min || v > item.Max);
+    const bool outOfRange = !failed && !item.Admits(v);
     if (!failed && !outOfRange)
         return true;
     if (report) {
         if (outOfRange)
             ShowError2(ui_,
-                       QStringLiteral("\"") + item.Name.get().trimmed() + QStringLiteral("\" data value out of range (") +
-                           limitText(item.Min) + QStringLiteral("..") + limitText(item.Max) + QStringLiteral(")."),
+                       QStringLiteral("\"") + item.Name.get().trimmed() + QStringLiteral("\" data value out of range ") +
+                           ((item.Ends & kOpenEnds) ? openRange(item)
+                                                    : QStringLiteral("(") + limitText(item.Min) + QStringLiteral("..") +
+                                                          limitText(item.Max) + QStringLiteral(")")) +
+                           QStringLiteral("."),
                        QStringLiteral("Select <Objects/Edit Component> to specify a new range."));
         else
             ShowError(ui_, QStringLiteral("Illegal numeric specification!"));
@@ -154,6 +160,8 @@ QString SelectionDataLogic::RangeInfo(int r) const
     const TData* item = op_ && r >= 0 && r < NumCut ? op_->GetData(r + 1) : nullptr;
     if (!item || !item->HasRange())
         return QStringLiteral("No range specified.");
+    if (item->Ends & kOpenEnds)
+        return QStringLiteral("Legal range is ") + openRange(*item) + QStringLiteral("; a round bracket leaves its end out.");
     return QStringLiteral("Legal range is ") + limitText(item->Min) + QStringLiteral(" to ") + limitText(item->Max) +
            QStringLiteral(".");
 }

@@ -664,6 +664,7 @@ void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, co
         d->DigitsHigh = def.DigitsHigh;
         d->Min = float(def.Min);
         d->Max = float(def.Max);
+        d->Ends = uint8_t(def.Ends() | kEndsKnown);
         d->Value.Float = float(def.Default);
         d->Name = def.Name.text();
         d->Unit = def.Units.text();

@@ -19,6 +19,10 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
 
 namespace librun {
 
@@ -164,6 +168,24 @@ RunResult Circuit::Run(double dt, int steps, solver::TRunSettings s) {
     r.Rows = run->ResultRows;
     r.Values = run->Results;
     return r;
+}
+
+std::map<std::pair<std::string, std::string>, std::string> TableRanges()
+{
+    std::ifstream in(testsupport::sourceDir() / "library" / "components.txt");
+    std::map<std::pair<std::string, std::string>, std::string> ranges;
+    std::string member;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word, name, dflt, range;
+        words >> word;
+        if (word == "sup") {
+            words >> member;
+            std::transform(member.begin(), member.end(), member.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
+        } else if (word == "data" && (words >> std::quoted(name) >> dflt >> range))
+            ranges[{member, name}] = range;
+    }
+    return ranges;
 }
 
 std::string Fmt(double x)

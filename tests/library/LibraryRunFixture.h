@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace librun {
@@ -78,6 +79,12 @@ public:
 private:
     int made_ = 0;
 };
+
+// The range column of the library's table (library/components.txt) as the
+// table writes it, by bare member name (upper case, as the archive's) and
+// item name: "any", "0..",
+// "(0..100", ...
+std::map<std::pair<std::string, std::string>, std::string> TableRanges();
 
 // Every digit of a double, as the reference scripts and the walks' reports
 // write numbers.

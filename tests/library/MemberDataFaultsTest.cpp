@@ -9,7 +9,10 @@
 #include "LibraryRunFixture.h"
 
 #include "deck/ZodFile.h"
+#include "dialogs/compdata/CompDataLogic.h"
+#include "model/ComponentLibrary.h"
 #include "model/RunDataCheck.h"
+#include "model/Traversal.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDate>
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +154,188 @@ TEST_F(MemberData, SetsNoMemberCanBeAreRefusedByItemOnBothRoads)
         for (const char* part : k.says) {
             EXPECT_NE(r.Refused.find(part), std::string::npos) << r.Refused;
             EXPECT_NE(deck.find(part), std::string::npos) << deck;
+        }
+    }
+}
+
+
+namespace {
+
+// What the data dialog says when `text` is typed for item n and OK is
+// pressed: empty when it takes it.
+std::string DialogRefusal(Circuit& c, TRorazodComp& comp, int n, const std::string& text)
+{
+    c.ui.clear();
+    rz::CompDataFormLogic logic(c.ui);
+    bool stored = false;
+    logic.EditComp(comp, [&] {
+        for (std::size_t r = 1; r < logic.DataIndex.size(); ++r)
+            if (logic.DataIndex[r] == n && r - 1 < logic.DataRows.size())
+                logic.DataRows[r - 1].c2 = QString::fromStdString(text);
+        stored = logic.StoreData();
+        return stored;
+    });
+    return stored ? std::string() : c.ui.messages().join(QStringLiteral(" | ")).toStdString();
+}
+
+int ItemNumber(const TRorazodComp& c, const char* name)
+{
+    for (int n = 1; n <= c.DataCount(); ++n)
+        if (c.GetData(n)->Name.get().trimmed() == QLatin1String(name))
+            return n;
+    return 0;
+}
+
+} // namespace
+
+// Each range of the library with an open end, and each lower end a member
+// tells the reason for, on the roads a typed value takes: typed into the
+// data dialog, run by the solver and written into the deck. At an open end
+// (and beyond a closed one) the dialog refuses with the words the run and
+// the deck refuse with; just inside, every road takes the value. A range
+// of the table that gets an open end joins this walk or fails it.
+TEST_F(MemberData, EveryOpenEndOfTheLibraryIsRefusedAtTypingAndAtTheRunWithOneText)
+{
+    const struct {
+        const char* member;
+        const char* item;
+        std::vector<std::string> nodes;
+        const char* range;  // as the library's table writes it
+        const char* refused;
+        const char* inside;
+        const char* says;
+    } ends[] = {
+        {"RESISTOR", "R", {"A", "B"}, "(0..", "0", "1e-3", "R = 0 is not above 0: a resistor of 0 Ohm joins its nodes"},
+        {"RINF", "R", {"A"}, "(0..", "0", "1e-3", "R = 0 is not above 0: a resistor of 0 Ohm joins its nodes"},
+        {"INDUCTOR", "L_XOPT", {"A", "B"}, "(0..", "0", "1e-3", "L_XOPT = 0 is not above 0: an inductance of 0 joins"},
+        {"IND_RP", "L_XOPT", {"A", "B"}, "(0..", "0", "1e-3", "L_XOPT = 0 is not above 0: an inductance of 0 joins"},
+        {"IND_I0", "L_XOPT", {"A", "B"}, "(0..", "0", "1e-3", "L_XOPT = 0 is not above 0: an inductance of 0 joins"},
+        {"TARSK98", "P_loss", {"A", ""}, "0..", "-1e-3", "0",
+         "P_loss = -0.001 is below 0: a hysteresis loop with a negative loss would deliver energy"},
+        {"W1RELAY51I", "P", {"A"}, "(0..", "0", "1e-3",
+         "P = 0 is not above 0: the operating time TD*(A/(M^P - 1) + B) would never end"},
+        {"DEVICE50", "Tol", {"F"}, "(0..100", "0", "1e-3",
+         "Tol = 0 is not above 0: a window of 0 % around f0 holds no frequency"},
+        {"W1RELAY67N", "IPICK", {"V", "I", "", "", ""}, "(0..", "0", "1e-3",
+         "IPICK = 0 is not above 0: the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current"},
+        {"W1RELAY67N", "IBASE", {"V", "I", "", "", ""}, "(0..", "0", "1e-3",
+         "IBASE = 0 is not above 0: the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current"},
+    };
+    const auto table = librun::TableRanges();
+    std::set<std::pair<std::string, std::string>> walked;
+    for (const auto& e : ends) {
+        SCOPED_TRACE(std::string(e.member) + " " + e.item);
+        walked.insert({e.member, e.item});
+        const auto row = table.find({e.member, e.item});
+        ASSERT_NE(row, table.end());
+        EXPECT_EQ(row->second, e.range);
+        Circuit c;
+        c.Add("RESISTOR", {"A", ""}, {{1, 10}});
+        TRorazodComp* comp = c.Add(e.member, e.nodes);
+        ASSERT_NE(comp, nullptr);
+        const int n = ItemNumber(*comp, e.item);
+        ASSERT_GT(n, 0);
+        const std::string said = "data item " + std::to_string(n) + " " + e.says;
+        // Ctrl+F1 tells the range as the library writes it.
+        {
+            rz::CompDataFormLogic logic(c.ui);
+            std::string shown;
+            logic.EditComp(*comp, [&] {
+                shown = logic.RangeText(n).toStdString();
+                return false;
+            });
+            const std::string range = e.range;
+            EXPECT_EQ(shown, range == "(0.."      ? "Legal range is (0..1E30; a round bracket leaves its end out."
+                             : range == "(0..100" ? "Legal range is (0..100; a round bracket leaves its end out."
+                                                  : "Legal range is 0 to 1E30.");
+        }
+
+        // Typed at the end: the dialog refuses with the run's words and
+        // keeps the value it had.
+        const double before = comp->GetDataValue(n);
+        const std::string dialog = DialogRefusal(c, *comp, n, e.refused);
+        EXPECT_NE(dialog.find(said), std::string::npos) << dialog;
+        EXPECT_EQ(comp->GetDataValue(n), before);
+        // Stored there as a project brings it: the run and the deck refuse.
+        comp->GetData(n)->Value = TValue::Number(std::stod(e.refused));
+        const RunResult r = c.Run(1e-5, 10);
+        EXPECT_NE(r.Refused.find("C2 (" + std::string(e.member) + "): its " + said), std::string::npos) << r.Refused;
+        const std::string deck = DeckRefusal(c);
+        EXPECT_NE(deck.find(said), std::string::npos) << deck;
+        // The dialog's words are the run's and the deck's.
+        EXPECT_NE(r.Refused.find(dialog), std::string::npos) << dialog << " | " << r.Refused;
+        EXPECT_NE(deck.find(dialog), std::string::npos) << dialog << " | " << deck;
+
+        // Just inside: every road takes it.
+        EXPECT_EQ(DialogRefusal(c, *comp, n, e.inside), "");
+        EXPECT_EQ(comp->GetDataValue(n), std::stod(e.inside));
+        EXPECT_EQ(DataItemFault(*comp).toStdString(), "");
+    }
+    for (const auto& [key, range] : table)
+        if (range.front() == '(' || range.back() == ')') {
+            EXPECT_TRUE(walked.count(key)) << key.first << " " << key.second << " " << range << " is not walked";
+        }
+}
+
+// A project written before range ends had kinds (its data items keep their
+// own closed limits) is held to the library's open ends: a resistor of
+// 0 Ohm in it is refused by rz-solve and by rz-deck as before, and every
+// item whose end the library has opened since refuses its end once the
+// project is read. Saved again, the project keeps the ends it took.
+TEST_F(MemberData, ProjectsWrittenBeforeRangeEndsHadKindsKeepTheirRefusals)
+{
+    const auto fixtures = testsupport::sourceDir() / "tests" / "library" / "fixtures";
+    testsupport::TempDir dir;
+    std::string log;
+    const std::string solve = (testsupport::binaryDir() / "tools" / "rz-solve" / "rz-solve").string();
+    const std::string deck = (testsupport::binaryDir() / "tools" / "rz-deck" / "rz-deck").string();
+    const std::string old = (fixtures / "old-resistor-of-0-ohm.qcp").string();
+    const char* says = "RESI2 (RESISTOR): its data item 1 R = 0 is not above 0: a resistor of 0 Ohm joins its nodes";
+    EXPECT_NE(testsupport::runCommand({solve, "--library", ArchivePath().string(), "--out", (dir / "out").string(), old},
+                                      &log, true),
+              0);
+    EXPECT_NE(log.find(says), std::string::npos) << log;
+    EXPECT_NE(testsupport::runCommand({deck, old, "--library", ArchivePath().string(), "-o", (dir / "a.zod").string()},
+                                      &log, true),
+              0);
+    EXPECT_NE(log.find(says), std::string::npos) << log;
+
+    const std::map<std::string, std::string> refusals = {
+        {"C1", "data item 1 R = 0 is not above 0: a resistor of 0 Ohm"},
+        {"C2", "data item 1 R = 0 is not above 0: a resistor of 0 Ohm"},
+        {"C3", "data item 1 L_XOPT = 0 is not above 0: an inductance of 0"},
+        {"C4", "data item 1 L_XOPT = 0 is not above 0: an inductance of 0"},
+        {"C5", "data item 1 L_XOPT = 0 is not above 0: an inductance of 0"},
+        {"C6", "data item 1 P_loss = -5 is below 0: a hysteresis loop"},
+        {"C8", "data item 3 Tol = 0 is not above 0: a window of 0 %"},
+    };
+    QByteArray saved;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "the project as written before" : "the same saved again, read without the library");
+        Circuit c;
+        if (pass == 0) {
+            ASSERT_TRUE(c.doc->OpenProjectFile(QString::fromStdString((fixtures / "old-open-ends.qcp").string())));
+        } else {
+            // Its items carry their ends now: no library is asked.
+            rz::ComponentLibrary().Close();
+            const bool read = c.doc->OpenProjectData(saved, QStringLiteral("again.qcp"));
+            ASSERT_TRUE(rz::OpenComponentLibrary(QString::fromStdString(ArchivePath().string())));
+            ASSERT_TRUE(read);
+        }
+        int seen = 0;
+        TCompScan scan(c.doc->RootList);
+        while (TRorazodComp* comp = scan.Next()) {
+            const auto want = refusals.find(comp->Id.toStdString());
+            ASSERT_NE(want, refusals.end()) << comp->Id.toStdString();
+            ++seen;
+            EXPECT_NE(RunDataFault(*comp).toStdString().find(want->second), std::string::npos)
+                << comp->Id.toStdString() << ": " << RunDataFault(*comp).toStdString();
+        }
+        EXPECT_EQ(seen, int(refusals.size()));
+        if (pass == 0) {
+            const auto file = dir / "again.qcp";
+            ASSERT_TRUE(c.doc->WriteProjectFile(QString::fromStdString(file.string()), false));
+            saved = QByteArray::fromStdString(testsupport::readFile(file));
         }
     }
 }

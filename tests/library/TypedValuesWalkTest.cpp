@@ -70,7 +70,54 @@ struct Typed {
     double Value = 0;
 };
 
-std::vector<Typed> TextsFor(const TData& item)
+// The texts no number reads from: tried on one item of each member, as
+// the reading of a value's text does not depend on the item.
+bool Unreadable(const std::string& text)
+{
+    return text == "1,5" || text == "0x10" || text == "1e400" || text == "1.7976931348623157E308";
+}
+
+// The ends of a range as the library's table writes it ("any", "0..",
+// "(0..100", "..5)"): each typed at its limit as the table writes it and
+// one step outside, an open end also one step inside. A limit that a
+// single-precision item cannot hold exactly (0.1) is not typed at.
+void EndTexts(const std::string& range, std::vector<Typed>& into)
+{
+    const auto dots = range.find("..");
+    if (range == "any" || dots == std::string::npos)
+        return;
+    std::string lo = range.substr(0, dots), hi = range.substr(dots + 2);
+    const bool loOpen = !lo.empty() && lo.front() == '(';
+    const bool hiOpen = !hi.empty() && hi.back() == ')';
+    if (loOpen)
+        lo.erase(0, 1);
+    if (hiOpen)
+        hi.pop_back();
+    const auto text = [](double x) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.9g", x);
+        return std::string(buf);
+    };
+    const auto end = [&](const std::string& limit, bool open, double outward) {
+        if (limit.empty())
+            return;
+        const double x = std::strtod(limit.c_str(), nullptr);
+        if (double(float(x)) != x)
+            return;
+        const double step = std::max(std::fabs(x) * 1e-3, 1e-3);
+        into.push_back({limit, open ? Want::Refused : Want::Carried, x});
+        const std::string beyond = text(x + outward * step);
+        into.push_back({beyond, Want::Refused, std::strtod(beyond.c_str(), nullptr)});
+        if (open) {
+            const std::string inside = text(x - outward * step);
+            into.push_back({inside, Want::Carried, std::strtod(inside.c_str(), nullptr)});
+        }
+    };
+    end(lo, loOpen, -1);
+    end(hi, hiOpen, +1);
+}
+
+std::vector<Typed> TextsFor(const std::string& range, bool withUnreadable)
 {
     std::vector<Typed> texts = {
         {"abc", Want::Default},  {"nan", Want::Default},   {"inf", Want::Default},
@@ -78,26 +125,10 @@ std::vector<Typed> TextsFor(const TData& item)
         {"", Want::Either, 0},   {"-0", Want::Either, 0},  {"0", Want::Either, 0},
         {"-1", Want::Either, -1}, {"1.7976931348623157E308", Want::Refused},
     };
-    if (item.HasRange()) {
-        const double lo = item.Min, hi = item.Max;
-        const auto step = [](double end) { return std::max(std::fabs(end) * 1e-3, 1e-3); };
-        // An end is typed as a value's text holds it; an end that text
-        // cannot hold exactly (a single-precision 0.1) is not typed.
-        const auto typed = [&](double end, Want want, std::vector<Typed>& into) {
-            const QString t = FormatValueNumber(end);
-            double back = 0;
-            if (ReadValueNumber(t, back) && (want != Want::Carried || back == end))
-                into.push_back({t.toStdString(), want, back});
-        };
-        if (lo > -1e29) {
-            typed(lo, Want::Carried, texts);
-            typed(lo - step(lo), Want::Refused, texts);
-        }
-        if (hi < 1e29) {
-            typed(hi, Want::Carried, texts);
-            typed(hi + step(hi), Want::Refused, texts);
-        }
-    }
+    if (!withUnreadable)
+        texts.erase(std::remove_if(texts.begin(), texts.end(), [](const Typed& t) { return Unreadable(t.Text); }),
+                    texts.end());
+    EndTexts(range, texts);
     return texts;
 }
 
@@ -253,6 +284,8 @@ TEST(TypedValuesWalk, EveryItemOfEveryMemberTakesEachTypedTextOneWayOnEveryRoad)
     Roads roads;
     const std::vector<std::string> members = librun::ArchiveMembers();
     ASSERT_GT(members.size(), 250u);
+    const auto ranges = librun::TableRanges();
+    long openEnds = 0;
     long items = 0, cells = 0, refusals = 0, carried = 0;
     std::map<std::string, long> refusedBy;
     for (const std::string& member : members) {
@@ -261,6 +294,7 @@ TEST(TypedValuesWalk, EveryItemOfEveryMemberTakesEachTypedTextOneWayOnEveryRoad)
         TRorazodComp* probe = Place(roads.ui, member, roads.dialogDoc.RootList);
         ASSERT_NE(probe, nullptr);
         const int count = probe->DataCount();
+        const long firstItem = items + 1;
         std::vector<TData> defs;
         for (int n = 1; n <= count; ++n)
             defs.push_back(*probe->GetData(n));
@@ -272,7 +306,13 @@ TEST(TypedValuesWalk, EveryItemOfEveryMemberTakesEachTypedTextOneWayOnEveryRoad)
             if (member == "SM" && name == "Masses")
                 continue;
             ++items;
-            for (const Typed& t : TextsFor(def)) {
+            const auto range = ranges.find({member, name});
+            ASSERT_NE(range, ranges.end()) << name << " is no row of the library's table";
+            // The item holds the range the table writes.
+            EXPECT_EQ(def.HasRange(), range->second != "any") << range->second;
+            openEnds += std::count(range->second.begin(), range->second.end(), '(') +
+                        std::count(range->second.begin(), range->second.end(), ')');
+            for (const Typed& t : TextsFor(range->second, items == firstItem)) {
                 SCOPED_TRACE("item " + std::to_string(n) + " " + name + " = \"" + t.Text + "\"");
                 ++cells;
                 QByteArray stream;
@@ -298,10 +338,8 @@ TEST(TypedValuesWalk, EveryItemOfEveryMemberTakesEachTypedTextOneWayOnEveryRoad)
                 if (xml.Refused) {
                     EXPECT_NE(xml.Why.find("data item " + std::to_string(n) + " "), std::string::npos) << xml.Why;
                     ++refusals;
-                    ++refusedBy[t.Expect == Want::Refused && t.Text != "1,5" && t.Text != "0x10" && t.Text != "1e400" &&
-                                    t.Text != "1.7976931348623157E308"
-                                    ? "one step beyond the range"
-                                    : t.Text];
+                    ++refusedBy[t.Expect == Want::Refused && !Unreadable(t.Text) ? "at or beyond an end of the range"
+                                                                                  : t.Text];
                 } else {
                     ++carried;
                 }
@@ -332,8 +370,9 @@ TEST(TypedValuesWalk, EveryItemOfEveryMemberTakesEachTypedTextOneWayOnEveryRoad)
             }
         }
     }
-    std::cout << "[ walk     ] " << members.size() << " members, " << items << " data items, " << cells
-              << " typed values: " << refusals << " refused by their item, " << carried << " carried as one number\n";
+    std::cout << "[ walk     ] " << members.size() << " members, " << items << " data items (" << openEnds
+              << " open range ends), " << cells << " typed values: " << refusals << " refused by their item, " << carried
+              << " carried as one number\n";
     std::string by;
     for (const auto& [text, n] : refusedBy)
         by += " \"" + text + "\" " + std::to_string(n) + ";";

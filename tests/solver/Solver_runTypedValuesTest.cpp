@@ -82,7 +82,7 @@ TEST(TypedValues, OneNumberOrOneRefusalOnTheDeckAndTheRun) {
         {"1,5", NAN, "RESI2 (RESISTOR): its data item 1 R = \"1,5\" is not a number"},
         {"0x10", NAN, "RESI2 (RESISTOR): its data item 1 R = \"0x10\" is not a number"},
         {"1.7976931348623157E308", NAN, "RESI2 (RESISTOR): its data item 1 R = 1.797693E+308 lies beyond 1E+100"},
-        {"-4", NAN, "RESI2 (RESISTOR): its data item 1 R = -4 lies outside its range 0.."},
+        {"-4", NAN, "RESI2 (RESISTOR): its data item 1 R = -4 is not above 0: a resistor of 0 Ohm joins its nodes"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -14,6 +14,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <tuple>
 
 using namespace rz;
 using testsupport::TempDir;
@@ -337,6 +341,73 @@ TEST_F(SupFileLogic, WrittenFixturesSaveByteForByte)
         before[7] = 0;
         EXPECT_EQ(bytesOf(p), before);
     }
+}
+
+// Every support file rz-libgen writes from the library's table, open range
+// ends among them, is what the editor saves after opening it; the ends
+// show in the Min and Max cells as the table writes them, and a bracket
+// typed there sets an end's kind.
+TEST_F(SupFileLogic, GeneratedFilesSaveByteForByteAndTheirEndsShowAndEditInTheLimits)
+{
+    const std::map<std::string, std::tuple<int, const char*, const char*>> limits = {
+        {"RESISTOR.sup", {1, "(0", "1E30"}},  // above 0
+        {"DEVICE50.sup", {3, "(0", "100"}},   // above 0, up to 100
+        {"TARSK98.sup", {1, "0", "1E30"}},    // 0 or more
+    };
+    int files = 0, shown = 0;
+    std::string offGrid;
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::binaryDir() / "library" / "sup")) {
+        const std::string file = entry.path().filename().string();
+        SCOPED_TRACE(file);
+        ++files;
+        const auto p = dir / "usp" / file;
+        std::filesystem::copy_file(entry.path(), p);
+        QByteArray before = bytesOf(p);
+        SupFileFormLogic e = editor();
+        ASSERT_TRUE(e.OpenSupportFile(false, 23, qs(p)));
+        e.StartEditor();
+        if (const auto at = limits.find(file); at != limits.end()) {
+            const auto& [row, min, max] = at->second;
+            EXPECT_EQ(e.DataCell(row, 3), QString::fromLatin1(min));
+            EXPECT_EQ(e.DataCell(row, 4), QString::fromLatin1(max));
+            ++shown;
+        }
+        ui.clear();
+        e.SaveButtonClick();
+        // The editor places nodes on its grid of 10 pixels; a member the
+        // table places between (a line's terminals) it will not save
+        // unchanged, and says so.
+        if (!ui.messages().isEmpty()) {
+            EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("\"Pos.y\" round to neares gridsize of 10")});
+            EXPECT_EQ(bytesOf(p), before) << "written after all";
+            offGrid += " " + file;
+            continue;
+        }
+        // A file read from disk is no library member: only that byte may change.
+        ASSERT_GT(before.size(), 7);
+        before[7] = 0;
+        EXPECT_EQ(bytesOf(p), before);
+    }
+    std::cout << "[ editor   ] " << files << " files, their nodes off the editor's grid:" << offGrid << "\n";
+    EXPECT_GT(files, 250);
+    EXPECT_EQ(shown, int(limits.size()));
+
+    const auto p = dir / "usp" / "RESISTOR.sup";
+    SupFileFormLogic e = editor();
+    ASSERT_TRUE(e.OpenSupportFile(false, 23, qs(p)));
+    e.StartEditor();
+    e.DataCellEdited(1, 3, QStringLiteral("0"));    // 0 or more
+    e.DataCellEdited(1, 4, QStringLiteral("5)"));   // below 5
+    e.SaveButtonClick();
+    TTemplate back;
+    ASSERT_TRUE(back.ReadFromData(bytesOf(p)));
+    EXPECT_EQ(back.GetData(1).Ends(), kUpperEndOpen);
+    EXPECT_EQ(back.GetData(1).Min, 0);
+    EXPECT_EQ(back.GetData(1).Max, 5);
+    // A default at an open end is none of the range's values.
+    e.DataCellEdited(1, 3, QStringLiteral("(1"));
+    e.SaveButtonClick();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("\"Default\" value out of range (1..5).")});
 }
 
 TEST_F(SupFileLogic, CloseQueryAsksWhenModified)
