@@ -235,6 +235,12 @@ struct TDrawnData {
     // machine's number and whether it reads a universal machine.
     int32_t AuxNumber = 0;
     bool OutputEnable = false;
+
+    // Data item i (from 1) as evaluated, 0 where the component has fewer.
+    double Item(int i) const
+    {
+        return i >= 1 && static_cast<std::size_t>(i) <= Data.size() ? Data[static_cast<std::size_t>(i - 1)] : 0.0;
+    }
 };
 
 // How the base constructor treats a drawn component.

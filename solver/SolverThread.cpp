@@ -49,9 +49,6 @@ constexpr double kFlowTolerance = 1e-6;
 constexpr double kFlowFloor = 1e-3;
 constexpr int kMostFlowIterations = 50;
 
-// Elements whose objects the network pass asks the memory for ahead of use.
-constexpr int kPrefetchAhead = 8;
-
 bool IsNetworkKind(uint8_t kind) { return kind <= 4; }
 bool IsControlKind(uint8_t kind) { return kind >= 8 && kind <= 12; }
 
@@ -176,11 +173,6 @@ TSolverThread::~TSolverThread() {
     Terminate();
     if (worker_.joinable())
         worker_.join();
-}
-
-void TSolverThread::LogLine(const std::string& text) {
-    run_.Log += text;
-    run_.Log += "\r\n";
 }
 
 void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
@@ -462,7 +454,7 @@ void TSolverThread::Build() {
     Signals.SetSize(SignalCount, false);
     SignalsOld.SetSize(SignalCount, false);
     ControlOut.SetSize(SignalCount - Kind12Count, false);
-    ControlMatrix = std::make_unique<TSparseMatrix>(ControlDim, ControlDim, capacity(ControlDim), &controlRows_);
+    ControlMatrix = std::make_unique<TSparseMatrix>(ControlDim, ControlDim, capacity(ControlDim), &control_.RowNames());
     ControlB.SetSize(ControlDim, false);
     WorkSpace.X = &X;
     WorkSpace.B = &B;
@@ -545,17 +537,6 @@ void TSolverThread::CheckResultMemory() {
 
 namespace {
 
-std::string ByteSize(double bytes, int decimals = 1) {
-    char buf[48];
-    if (bytes >= 1e9)
-        std::snprintf(buf, sizeof buf, "%.*f GB", decimals, bytes / 1e9);
-    else if (bytes >= 1e6)
-        std::snprintf(buf, sizeof buf, "%.*f MB", std::min(decimals, 6), bytes / 1e6);
-    else
-        std::snprintf(buf, sizeof buf, "%.0f bytes", bytes);
-    return buf;
-}
-
 // A size beside the limit it passes, with as many decimals as it takes to
 // tell them apart (to the byte at most): one decimal alone shows a size
 // just past a limit as the limit itself.
@@ -635,37 +616,6 @@ std::string PlotFileSizeProblem(uint64_t rows, uint64_t values) {
 void TSolverThread::WriteString(std::string_view text) {
     run_.Log += text;
     NoteWarning(text);
-}
-
-void TSolverThread::CapLog() {
-    if (logCapped_) {
-        run_.Log.resize(std::min(run_.Log.size(), logKept_));
-        return;
-    }
-    if (logPassed_ + run_.Log.size() <= ListingLimit)
-        return;
-    const uint64_t room = std::min<uint64_t>(ListingLimit > logPassed_ ? ListingLimit - logPassed_ : 0,
-                                             run_.Log.size());
-    // The kept part ends with a whole line.
-    const std::size_t end = room == 0 ? std::string::npos : run_.Log.rfind('\n', static_cast<std::size_t>(room - 1));
-    run_.Log.resize(end == std::string::npos ? 0 : end + 1);
-    const std::string warning = "###WARNING. The listing has reached its limit of " +
-                                ByteSize(static_cast<double>(ListingLimit)) +
-                                ": the lines of the run from here on are left out.";
-    LogLine(warning);
-    NoteWarning(warning);
-    logCapped_ = true;
-    logKept_ = run_.Log.size();
-}
-
-void TSolverThread::PassLog() {
-    logPassed_ += run_.Log.size();
-    logKept_ = 0;
-    LogSink->Write(run_.Log);
-    // What the log keeps from here on is a chunk at a time.
-    run_.Log.clear();
-    if (run_.Log.capacity() > 2 * LogChunk)
-        run_.Log.shrink_to_fit();
 }
 
 void TSolverThread::NoteWarning(std::string_view text) {
@@ -836,12 +786,6 @@ void TSolverThread::SortAndNumberNodes() {
     NumberMachineRows();
 }
 
-std::string TSolverThread::TControlRows::NodeName(int32_t row) const {
-    const std::vector<std::string>& names = run_.WorkSpace.SignalNames;
-    return row >= 0 && static_cast<std::size_t>(row) < names.size() ? names[static_cast<std::size_t>(row)]
-                                                                     : std::string{};
-}
-
 std::string TSolverThread::NodeName(int32_t matrixRow) const {
     return matrixRow >= 0 && static_cast<std::size_t>(matrixRow) < rowRefs_.size()
                ? rowRefs_[static_cast<std::size_t>(matrixRow)]->Name
@@ -891,7 +835,6 @@ void TSolverThread::HandleException(const std::string& what) {
 }
 
 void TSolverThread::Execute() {
-    ScatterState = 0;
     TimingCount = 0;
     try {
         if (Settings.SimType == 0)
@@ -1038,10 +981,10 @@ void TSolverThread::FrequencyScan(TCSparseMatrix& y, TCVector& i, TCVector& v) {
         }
         if (first) {
             OutputCount = static_cast<int>(values.size());
-            BeginResults(c);
+            recorder_.Begin(c);
         }
         values.resize(static_cast<std::size_t>(OutputCount), 0.0f);
-        StoreRow(row, values.data());
+        recorder_.Store(row, values.data());
         loopRows_ = row + 1;
         loopAccepted_ = f;
         first = false;
@@ -1740,481 +1683,6 @@ bool TSolverThread::RestartCompensation(double t, const TVector& before) {
     SolveCompensation(*Y, before, X, B, t, true);
     CheckFinite(X, t);
     return true;
-}
-
-void TSolverThread::BeginResults(int rows) {
-    ResultRows = rows;
-    row_.assign(static_cast<std::size_t>(OutputCount), 0.0f);
-    if (Settings.KeepResults)
-        Results.assign(static_cast<std::size_t>(ResultRows) * static_cast<std::size_t>(OutputCount), 0.0f);
-    if (ResultSink)
-        ResultSink->Begin(*this);
-}
-
-void TSolverThread::StoreRow(int row, const float* values) {
-    if (Settings.KeepResults && row >= 0 && row < ResultRows)
-        std::copy_n(values, OutputCount, Results.begin() + static_cast<std::ptrdiff_t>(row) * OutputCount);
-    if (ResultSink)
-        ResultSink->Row(row, values);
-}
-
-void TSolverThread::CheckRecordLimit(float v, std::size_t col, const TSolverComp& element, double t) const {
-    // A value this large is a run that has blown up (or a source typed far
-    // beyond any network): the plot file would show it cut at the limit as
-    // if it were a result.
-    if (std::fabs(v) < kRecordLimit)
-        return;
-    const std::string name = col < OutputNames.size() ? OutputNames[col] : std::to_string(col + 1);
-    throw ESolverError("The recorded value " + name + " of " + element.Named() + " reached " +
-                       GeneralFloat(static_cast<double>(v)) + " at time " + GeneralFloat(t) +
-                       ", beyond the solver's limit of 1E+20: the run is unstable or a value of the circuit is "
-                       "far too large");
-}
-
-void TSolverThread::RecordRow(int row, double t, bool fresh) {
-    std::size_t col = 0;
-    const auto end = static_cast<std::size_t>(OutputCount);
-    std::vector<std::string> freshNames;
-    for (int e = 0; e < RecordedElements.Count(); ++e) {
-        TSolverComp* c = RecordedElements.Get(e);
-        c->RecordOutputs(fresh ? &freshNames : &OutputNames, fresh, t, Dt, 0);
-        for (float v : c->RecordBuffer()) {
-            if (col >= end)
-                break;
-            if (std::isnan(v))
-                throw ESolverError("Floating-point error: a recorded value is not a number at time " +
-                                   GeneralFloat(t));
-            CheckRecordLimit(v, col, *c, t);
-            row_[col++] = v;
-        }
-    }
-    // Values an element did not give this time stay 0, as in a fresh row.
-    std::fill(row_.begin() + static_cast<std::ptrdiff_t>(col), row_.end(), 0.0f);
-    StoreRow(row, row_.data());
-}
-
-void TSolverThread::RecordStartRow(std::vector<std::vector<double>>& startStates) {
-    // An inductor of the start reads its current from the history the
-    // correction gave it, which the step keeps as the one before its own.
-    for (int e = 0; e < RecordedElements.Count(); ++e) {
-        TSolverComp* c = RecordedElements.Get(e);
-        if (c->Kind == TCompName::cnIND_I0 && c->OldState.size() == startStates[static_cast<std::size_t>(e)].size())
-            startStates[static_cast<std::size_t>(e)].assign(c->OldState.begin(), c->OldState.end());
-    }
-    // Every element is read with the state it held at t = 0, then given back
-    // the one it has stepped to.
-    std::vector<std::vector<double>> stepped(startStates.size());
-    for (int e = 0; e < RecordedElements.Count(); ++e) {
-        TSolverComp* c = RecordedElements.Get(e);
-        const std::vector<double>& held = startStates[static_cast<std::size_t>(e)];
-        if (held.size() == c->State.size()) {
-            stepped[static_cast<std::size_t>(e)].assign(c->State.begin(), c->State.end());
-            std::copy(held.begin(), held.end(), c->State.begin());
-        }
-    }
-    RecordRow(0, 0, true);
-    for (int e = 0; e < RecordedElements.Count(); ++e) {
-        TSolverComp* c = RecordedElements.Get(e);
-        const std::vector<double>& back = stepped[static_cast<std::size_t>(e)];
-        if (back.size() == c->State.size())
-            std::copy(back.begin(), back.end(), c->State.begin());
-    }
-}
-
-void TSolverThread::TimeLoop() {
-    const int steps = RoundHalfEven(TMax / Dt);
-    // Only the results window shows the time of every step.
-    const bool everyStep = Settings.ShowDebugWindow && Settings.StepTimings;
-    Timings.assign(static_cast<std::size_t>(everyStep ? std::max(steps + 2, 0) : 2), 0);
-    OutputNames.clear();
-    OutputCount = 0;
-    std::vector<float> first;
-    for (int e = 0; e < RecordedElements.Count(); ++e) {
-        TSolverComp* c = RecordedElements.Get(e);
-        c->RecordOutputs(&OutputNames, true, 0, Dt, 0);
-        first.insert(first.end(), c->RecordBuffer().begin(), c->RecordBuffer().end());
-    }
-    OutputCount = static_cast<int>(first.size());
-    {
-        std::size_t col = 0;
-        for (int e = 0; e < RecordedElements.Count(); ++e)
-            for (std::size_t k = 0; k < RecordedElements.Get(e)->RecordBuffer().size() && col < first.size();
-                 ++k, ++col) {
-                if (std::isnan(first[col]))
-                    throw ESolverError("Floating-point error: a recorded value is not a number at time 0");
-                CheckRecordLimit(first[col], col, *RecordedElements.Get(e), 0);
-            }
-    }
-    BeginResults(RoundHalfEven(TMax / Dt / Settings.IPLOT) + 1);
-    // An inductor given its own initial current makes the network at t = 0
-    // other than the steady state: that row waits for the solution around
-    // the current, formed in the first step, and is read then from the
-    // values every element held at t = 0.
-    bool startRestart = false;
-    for (int e = 0; e < InitialValueElements.Count() && !startRestart; ++e)
-        startRestart = InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
-    bool rowZeroPending = startRestart && steps > 0 && firstScriptPass_;
-    std::vector<std::vector<double>> startStates;
-    if (rowZeroPending)
-        for (int e = 0; e < RecordedElements.Count(); ++e) {
-            const TStateValues& s = RecordedElements.Get(e)->State;
-            startStates.emplace_back(s.begin(), s.end());
-        }
-    else
-        StoreRow(0, first.data());
-    LogLine("Number of recorded plots: " + std::to_string(OutputCount));
-    LogLine("Number of timesteps: " + std::to_string(steps));
-    LogLine("Plot frequency: " + std::to_string(Settings.IPLOT));
-    if (steps == 0) {
-        const std::string warning = "###WARNING. The end time " + GeneralFloat(TMax) +
-                                    " s is less than half the time step " + GeneralFloat(Dt) +
-                                    " s: the run takes no time step.";
-        LogLine(warning);
-        NoteWarning(warning);
-    }
-
-    FormStepRuns();
-    double stepPos = 0;
-    double t = 0;
-    bool firstStep = true;
-    bool cont = firstScriptPass_;
-    double rest = 1;
-    double fraction = 0;
-    bool refactor = false;
-    bool interpolationPending = false;
-    TVector prev;
-    int recordedRows = 1;
-    RecordTiming();
-    XOld.Assign(X);
-    SignalsOld.Assign(Signals);
-
-    // The run starts again from a network solution after a change of the
-    // network: at the top of the next step, from the solution at the
-    // change's instant.
-    bool restartPending = false;
-    bOld_.SetSize(NetDim, false);
-    injectionsKnown_ = oldInjectionsKnown_ = false;
-    // The time of the last step taken whole, where a run that ends early
-    // ends its files.
-    loopRows_ = rowZeroPending ? 0 : recordedRows;
-    loopAccepted_ = 0;
-    while (RoundHalfEven(stepPos) < steps && cont) {
-        if (restartPending) {
-            if (injectionsKnown_)
-                Restart(false, stepPos * Dt);
-            restartPending = false;
-        }
-        stepPos += 1;
-        t = stepPos * Dt;
-        int iteration = 0;
-        bool needIteration = false;
-        std::swap(B, bOld_);
-        oldInjectionsKnown_ = injectionsKnown_;
-        B.Clear();
-        double mismatch = 1;
-        while (mismatch > 1e-5 && iteration < 100) {
-            if (!refactor)
-                NetworkRow = kNoRowChanged;
-            const int count = NetworkElements.Count();
-            for (std::size_t r = firstStep ? 0 : dynamicRun_; r < stepRuns_.size(); ++r) {
-                const TStepRun& run = stepRuns_[r];
-                if (run.blocks) {
-                    // A branch does its whole step in the first pass.
-                    if (iteration == 0)
-                        TSolverBranch::StepBlocks(branchBlocks_.data() + run.first,
-                                                  static_cast<std::size_t>(run.count), firstStep);
-                    continue;
-                }
-                for (int e = run.first; e < run.first + run.count; ++e) {
-                    // The element objects lie apart on the heap; asking for
-                    // the ones a few calls ahead hides the wait for each.
-                    if (e + kPrefetchAhead < count)
-                        __builtin_prefetch(NetworkElements.Get(e + kPrefetchAhead));
-                    NetworkRow = std::min(NetworkRow, NetworkElements.Get(e)->TimeStep(firstStep, iteration, stepPos,
-                                                                                       Dt, fraction, needIteration));
-                }
-            }
-            refactor = refactor || NetworkRow < kNoRowChanged;
-            ++iteration;
-            // An inductor's own initial current: its first history is
-            // formed again from a solution that carries it.
-            if (firstStep && iteration == 1 && startRestart)
-                Restart(true, 0);
-            if (rowZeroPending) {
-                RecordStartRow(startStates);
-                rowZeroPending = false;
-                loopRows_ = recordedRows;
-            }
-            // The injections that hold the network at t = 0 with the first
-            // step's matrix: a change inside the first step is then solved
-            // at its own instant from injections moved back to it, as one
-            // inside any later step is.
-            if (firstStep && iteration == 1) {
-                Y->Multiply(X, bOld_);
-                oldInjectionsKnown_ = true;
-            }
-            if (Settings.IterateNonlin)
-                prev.Assign(X);
-            XOld.Assign(X);
-            SignalsOld.Assign(Signals);
-            Y->Solve(B, X, firstStep ? 0 : NetworkRow);
-            CheckRepairs(t, firstStep, firstStep || NetworkRow < kNoRowChanged);
-            if (firstStep && iteration == 1)
-                NoteInitialCurrents();
-            injectionsKnown_ = true;
-            CheckFinite(X, t);
-            ControlStep(firstStep, Settings.IterateTACS, t, Dt);
-            mismatch = 0;
-            if (Settings.IterateNonlin && needIteration) {
-                for (int32_t i = 0; i < NetDim; ++i) {
-                    const double p = prev.GetValue(i);
-                    const double x = X.GetValue(i);
-                    if (p != x)
-                        mismatch += x == 0 ? 1 : (p / x - 1) * (p / x - 1);
-                }
-                mismatch /= std::max(NetDim, 1);
-            }
-        }
-        if (iteration > 1)
-            if (StepLineListed(kIterationsLine))
-                LogLine("Number of iterations: " + std::to_string(iteration - 1) + " at time" + GeneralFloat(t));
-        if (CompensatedElements.Count() > 0) {
-            SolveCompensation(*Y, XOld, X, B, t, refactor || firstStep);
-            CheckFinite(X, t);
-        }
-        if (ScatterState != kScatterHalfStep) {
-            refactor = FindEvents(fraction, stepPos, rest);
-            topology_->AfterEvents(Events.Count() > 0);
-            if (refactor)
-                ScatterState = 0;
-            restartPending = restartPending || (NetworkRow < kNoRowChanged && eventsRestart_);
-        } else {
-            AdvanceEventElements(stepPos, rest);
-        }
-        if (Settings.Interpolate) {
-            if (refactor && ScatterState == 0) {
-                if (std::fabs(fraction - rest) <= 1e-8) {
-                    rest = 1;
-                    stepPos = RoundHalfEven(stepPos - 1 + fraction);
-                    interpolationPending = false;
-                    ScatterState = 1;
-                } else {
-                    if (Settings.PrintInterpolTimes && StepLineListed(kInterpolateLine))
-                        LogLine("Interpolate at time: " + GeneralFloat((stepPos - 1 + fraction) * Dt));
-                    BlendBack(fraction);
-                    interpolationPending = true;
-                    stepPos = stepPos - 1 + fraction;
-                    rest = rest - fraction;
-                }
-            } else if (interpolationPending) {
-                BlendBack(rest);
-                interpolationPending = false;
-                refactor = false;
-                ScatterState = 1;
-                stepPos = RoundHalfEven(stepPos - 1 + rest);
-                if (Settings.PrintInterpolTimes && StepLineListed(kInterpolateBackLine))
-                    LogLine("Interpolate back at time: " + GeneralFloat(stepPos * Dt));
-                rest = 1;
-            }
-        }
-        // Scatter removal: the change point (state 1) and the step after it
-        // (2) are taken as solved; the second step after it is averaged back
-        // half a step with the first (3), and the half step taken on from
-        // there with that second step (4, not a point of its own). Both
-        // averages thus join solutions of the new state alone: the change
-        // point's algebraic values (a switch's current, the voltage across
-        // it) belong to the state before the change and would be carried
-        // into the points after it.
-        if (Settings.ScatterRemoval && ScatterState != 0) {
-            if (ScatterState >= 3) {
-                if (Settings.PrintInterpolTimes && StepLineListed(kScatterLine))
-                    LogLine("Scatter removal at time: " + GeneralFloat(t - Dt / 2));
-                fraction = 0.5;
-                BlendBack(0.5);
-                stepPos -= 0.5;
-                if (ScatterState == kScatterHalfStep)
-                    stepPos = RoundHalfEven(stepPos);
-            }
-            ScatterState = static_cast<uint8_t>((ScatterState + 1) % (kScatterHalfStep + 1));
-        } else {
-            ScatterState = 0;
-        }
-        if (!interpolationPending && ScatterState != kScatterHalfStep) {
-            const int tenth = RoundHalfEven(t * 10 / TMax);
-            if (tenth > ProgressTenth.load()) {
-                ProgressTenth.store(tenth);
-                if (OnProgress)
-                    OnProgress(*this);
-            }
-            if (Terminated()) {
-                CutAtStop(recordedRows, t, "t = " + GeneralFloat(t));
-                break;
-            }
-            for (TLineHistory* h : histories_)
-                h->UpdateHistory(X);
-            for (int e = 0; e < ControlList0.Count(); ++e)
-                static_cast<TSolverTACS*>(ControlList0.Get(e))->UpdateHistory();
-            const int stepNo = RoundHalfEven(stepPos);
-            loopAccepted_ = stepNo * Dt;
-            cont = ScriptStep(false, stepNo * Dt, Dt);
-            // A stop asked for while the scripts worked cut their step
-            // short: the run ends at the last whole step.
-            if (Terminated()) {
-                CutAtStop(recordedRows, t, "t = " + GeneralFloat(t));
-                break;
-            }
-            // The point is recorded at its own time: after a change inside
-            // the step or an averaged half-step, t is the end of the last
-            // solution, not the point it was taken back to.
-            if (stepNo % Settings.IPLOT == 0 && stepNo / Settings.IPLOT < ResultRows) {
-                RecordRow(stepNo / Settings.IPLOT, stepNo * Dt);
-                recordedRows = stepNo / Settings.IPLOT + 1;
-                loopRows_ = recordedRows;
-            }
-            if (Settings.PrintSystemAt > 0 && !SystemPrinted && t >= Settings.PrintSystemAt - 1e-6 * Dt) {
-                PrintSystem(t);
-                SystemPrinted = true;
-            }
-            if (everyStep)
-                RecordTiming();
-        }
-        firstStep = false;
-        FlushLog();
-    }
-    if (!cont && !Stopped && RoundHalfEven(stepPos) < steps) {
-        EndEarly(recordedRows, loopAccepted_, ScriptEndNote(loopAccepted_));
-        LogLine(EndNote + ".");
-    }
-    WriteFoldedLines();
-    RecordTiming();
-    const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()
-                             ? Timings[static_cast<std::size_t>(TimingCount - 1)]
-                             : ElapsedTicks();
-    run_.Log += "Number of seconds used: " + GeneralFloat(static_cast<double>(last) / 1e7);
-}
-
-namespace {
-
-const char* const kStepLineTexts[] = {"Number of iterations", "Interpolate at time", "Interpolate back at time",
-                                      "Scatter removal at time"};
-
-} // namespace
-
-bool TSolverThread::StepLineListed(TStepLine kind) {
-    const uint64_t n = ++stepLines_[kind];
-    if (n <= run_.EventLinesListed)
-        return true;
-    if (n == run_.EventLinesListed + 1)
-        LogLine("... further lines \"" + std::string(kStepLineTexts[kind]) +
-                "\" are counted, not listed: their number follows at the end of the run");
-    return false;
-}
-
-void TSolverThread::WriteFoldedLines() {
-    if (foldsWritten_)
-        return;
-    foldsWritten_ = true;
-    for (const TSolverComp* e : run_.FoldedEvents)
-        LogLine(e->FoldedEventsLine());
-    for (int kind = 0; kind < kStepLineKinds; ++kind)
-        if (stepLines_[static_cast<std::size_t>(kind)] > run_.EventLinesListed)
-            LogLine("... " + std::to_string(stepLines_[static_cast<std::size_t>(kind)] - run_.EventLinesListed) +
-                    " more lines \"" + kStepLineTexts[kind] + "\"");
-}
-
-void TSolverThread::FormStepRuns() {
-    stepRuns_.clear();
-    branchBlocks_.clear();
-    dynamicRun_ = 0;
-    const int count = NetworkElements.Count();
-    // Most of a large circuit's elements are plain branches: room for all
-    // at once, rather than doubling blocks that leave their freed room
-    // behind once the time loop has started.
-    branchBlocks_.reserve(static_cast<std::size_t>(count));
-    for (int e = 0; e < count; ++e) {
-        // Derived classes may step otherwise: only plain branches qualify.
-        TSolverComp* c = NetworkElements.Get(e);
-        auto* branch = StepBranchBlocks && typeid(*c) == typeid(TSolverBranch) ? static_cast<TSolverBranch*>(c)
-                                                                                : nullptr;
-        const bool blocks = branch && branch->StepBlock();
-        // The runs of the first step alone end where the later steps start.
-        const bool startsRun = stepRuns_.empty() || stepRuns_.back().blocks != blocks || e == StaticCount;
-        if (e == StaticCount)
-            dynamicRun_ = stepRuns_.size();
-        if (startsRun)
-            stepRuns_.push_back({blocks ? static_cast<int32_t>(branchBlocks_.size()) : e, 0, blocks});
-        ++stepRuns_.back().count;
-        if (blocks)
-            branchBlocks_.push_back(branch->StepBlock());
-    }
-    if (StaticCount >= count)
-        dynamicRun_ = stepRuns_.size();
-}
-
-void TSolverThread::ControlStep(bool first, bool iterateTACS, double t, double dt) {
-    int pass = 0;
-    bool needIteration = iterateTACS;
-    for (;;) {
-        int row = kNoRowChanged;
-        for (int i = 0; i < ControlList2.Count(); ++i)
-            ControlList2.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
-        // Product, quotient and power blocks of group 0 re-make their rows
-        // as the function blocks of group 1 do.
-        for (const TSolverCompList* list : {&ControlList0, &ControlList1})
-            for (int i = 0; i < list->Count(); ++i)
-                row = std::min(row, list->Get(i)->TimeStep(first, pass, t, dt, 0, needIteration));
-        row = std::min(row, ControlRow);
-        if (ControlDim > 0) {
-            SolveControl(first ? 0 : row, t);
-            SettleMathBlocks(t);
-        }
-        ++pass;
-        if (!(needIteration && pass != 2 && ControlDim > 0))
-            break;
-    }
-    for (int i = 0; i < ControlList3.Count(); ++i)
-        ControlList3.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
-}
-
-void TSolverThread::SolveControl(int row, double t) {
-    ControlMatrix->Solve(ControlB, Signals, row);
-    for (int32_t i = 0; i < ControlDim; ++i)
-        if (!std::isfinite(Signals.GetValue(i)))
-            throw ESolverError("Floating-point error: the control signal " +
-                               WorkSpace.SignalNames[static_cast<std::size_t>(i)] + " is not finite at time " +
-                               GeneralFloat(t));
-}
-
-void TSolverThread::SettleMathBlocks(double t) {
-    if (!mathBlocksFound_) {
-        mathBlocksFound_ = true;
-        for (const TSolverCompList* list : {&ControlList0, &ControlList1})
-            for (int i = 0; i < list->Count(); ++i)
-                if (auto* b = dynamic_cast<TSolverTACS*>(list->Get(i)); b && b->IsMathBlock())
-                    mathBlocks_.push_back(b);
-    }
-    if (mathBlocks_.empty())
-        return;
-    // Newton's iteration on the blocks' rows: a chain of n blocks stands
-    // still after n + 1 solutions; a ring converges as the functions allow.
-    constexpr int kMaxPasses = 50;
-    std::vector<TSolverTACS*>& unsettled = unsettled_;
-    for (int pass = 1; pass <= kMaxPasses; ++pass) {
-        unsettled.clear();
-        for (TSolverTACS* b : mathBlocks_)
-            if (!b->LinearisationHolds())
-                unsettled.push_back(b);
-        if (unsettled.empty())
-            return;
-        // A value that is not finite at solved inputs is the block's own
-        // fault once every other block stands still; while another, which
-        // may feed it, still moves or is put off, it may be put off again.
-        const bool othersMove = unsettled.size() > 1;
-        int row = kNoRowChanged;
-        for (TSolverTACS* b : unsettled)
-            row = std::min(row, b->Relinearise(othersMove && pass < kMaxPasses));
-        SolveControl(row, t);
-    }
 }
 
 void TSolverThread::AdvanceEventElements(double stepPos, double rest) {

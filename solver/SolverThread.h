@@ -8,6 +8,9 @@
 // anyone: progress is posted through a callback, errors go to the run's
 // message list and its log, and a stop request is honoured after the next
 // accepted time step.
+#include "solver/ControlSolve.h"
+#include "solver/RowRecorder.h"
+#include "solver/RunLog.h"
 #include "solver/SolverComp.h"
 #include "solver/tacs/SolverTACS.h"
 #include "solver/elements/scripts/SolverCustomScript.h"
@@ -89,15 +92,6 @@ public:
     virtual void Row(int index, const float* values) = 0;
 };
 
-// Where a run's log goes as it grows: from the building thread while the
-// run is built, then from the run's thread. A sink that cannot take the
-// text keeps why and tells its owner at the end; the run goes on.
-class TLogSink {
-public:
-    virtual ~TLogSink() = default;
-    virtual void Write(std::string_view text) = 0;
-};
-
 // A load-flow bus: its set values (powers, a voltage's magnitude or
 // angle) met by unknowns of its own (the current it injects, its source's
 // angle or magnitude), which the run's load flow finds by Newton's method
@@ -129,6 +123,11 @@ public:
 };
 
 class TSolverThread : public SparseOwner, public TMessageSink {
+    // Made first: the log's settings among the public members below are
+    // those of log_, and its text is the run context's.
+    TRunContext run_;
+    TRunLog log_{run_.Log, [this](std::string_view text) { NoteWarning(text); }};
+
 public:
     TSolverThread(const TRunSettings& settings, std::string fileName, int runNo);
     ~TSolverThread() override;
@@ -167,13 +166,6 @@ public:
     // The event search of a step that takes no change: every element
     // updates its state from the solution, what it finds is let go.
     void AdvanceEventElements(double stepPos, double rest);
-    void ControlStep(bool first, bool iterateTACS, double t, double dt);
-    // Solves the control matrix from row on, checking every signal.
-    void SolveControl(int row, double t);
-    // Makes the rows of the product, quotient, power and function blocks
-    // again around their inputs' solved values, and solves, until they
-    // stand still.
-    void SettleMathBlocks(double t);
     bool ScriptStep(bool first, double t, double dt);
     void SolveCompensation(TSparseMatrix& y, const TVector& xOld, TVector& x, TVector& b, double t, bool refresh);
     void PrintSystem(double t);
@@ -245,21 +237,15 @@ public:
     // has not gone to it yet, and a large circuit's descriptions never stand
     // in memory whole. The run owns it. Each chunk's pages are touched
     // once: a small chunk keeps them few, and writes of it are still large.
-    std::unique_ptr<TLogSink> LogSink;
-    std::size_t LogChunk = std::size_t{1} << 16;
+    std::unique_ptr<TLogSink>& LogSink = log_.Sink;
+    std::size_t& LogChunk = log_.Chunk;
     // The most bytes a run's log holds, kept and handed on together: a run
     // that logs without end (a state that changes at every solution) would
     // fill the disk. Past it the log says so once and takes no more lines
     // until the run's closing ones.
-    uint64_t ListingLimit = 100'000'000;
+    uint64_t& ListingLimit = log_.Limit;
     // Hands the log to the sink once it holds LogChunk bytes.
-    void FlushLog() {
-        if (run_.Log.size() >= LogChunk) {
-            CapLog();
-            if (LogSink && run_.Log.size() >= LogChunk)
-                PassLog();
-        }
-    }
+    void FlushLog() { log_.Flush(); }
     // The most state changes one element's phase may make within one time
     // step: past them its state has nowhere to stay, and the run ends
     // naming it rather than creeping on by tiny fractions of a step.
@@ -275,11 +261,6 @@ public:
     int32_t StaticCount = 0;
     int32_t ControlRow = kNoRowChanged, NetworkRow = kNoRowChanged;
     int32_t SwitchRows = 0, SourceRows = 0, PhasorOnlyRows = 0, Kind0Count = 0, Kind1Count = 0, ExtraRows = 0;
-    // 0 none; 1 a change was completed at this solution; 2 the step after
-    // it; 3 the second step after it, averaged back half a step; 4 the half
-    // step taken on from there, averaged back onto the grid.
-    uint8_t ScatterState = 0;
-    static constexpr uint8_t kScatterHalfStep = 4;
 
     std::unique_ptr<TSparseMatrix> Y, ControlMatrix;
     std::unique_ptr<TCSparseMatrix> PhasorY;
@@ -336,22 +317,77 @@ private:
     void SuperposeOtherFrequencies(const std::map<double, std::vector<std::string>>& others, TSuperposedStart& start);
     void LoadFlow();
     void TimeLoop();
+    // Where a solution of the time loop stands, and so what the next step
+    // does. A change of state inside a step moves the solution back to its
+    // instant, and the rest of the step is taken next; with scatter removal
+    // the change point and the step after it are taken as solved, the
+    // second step after it is averaged back half a step and the half step
+    // taken on from there averaged back onto the grid.
+    enum class TStepPlacement : uint8_t {
+        kOnGrid,          // a step of the grid, taken whole
+        kEventPlaced,     // moved back to a change inside its step: the rest of the step follows
+        kChangePoint,     // a change was completed at this solution
+        kStepAfterChange, // the step after the change point
+        kAverageBack,     // the second step after it, averaged back half a step
+        kHalfStep,        // the half step taken on from there, averaged back onto the grid
+    };
+    // What the time loop carries from one step to the next.
+    struct TLoopState {
+        int steps = 0;
+        // Where the solution stands, in steps from t = 0 (a fraction of a
+        // step after a change inside one), and the end of the latest
+        // solution.
+        double stepPos = 0;
+        double t = 0;
+        // What is left of a step a change split, and the part of it the
+        // latest event search (or the averaging's half step) took.
+        double rest = 1;
+        double fraction = 0;
+        bool firstStep = true;
+        // The scripts let the run go on.
+        bool cont = true;
+        // The matrix changed since the solution before.
+        bool refactor = false;
+        // The run starts again from a network solution after a change of
+        // the network: at the top of the next step, from the solution at the
+        // change's instant.
+        bool restartPending = false;
+        // An inductor's own initial current: the first step restarts from
+        // it, and row 0 waits for that step, read from the states held at
+        // t = 0 (per recorded element).
+        bool startRestart = false;
+        bool rowZeroPending = false;
+        std::vector<std::vector<double>> startStates;
+        int recordedRows = 1;
+        TStepPlacement placement = TStepPlacement::kOnGrid;
+        // The solution before the latest, for the nonlinear iteration.
+        TVector prev;
+    };
+    // The first row, the loop's log head and the state its first step
+    // starts from.
+    void BeginTimeLoop(TLoopState& s);
+    // One step's network solution: the elements step and the network is
+    // solved, again while a nonlinear element asks for it and the solution
+    // still moves (at most 100 times), the control system after each
+    // solution. Gives the number of solutions.
+    int SolveNetworkStep(TLoopState& s);
+    void StepNetworkElements(const TLoopState& s, int iteration, bool& needIteration);
+    // How far X has moved from `prev`, relatively, over the nodes.
+    double Mismatch(const TVector& prev) const;
+    // The changes of state within the step just solved.
+    void FindStepEvents(TLoopState& s);
+    // Moves the solution to where the step placement puts it; true when it
+    // is a point of the grid, to be taken.
+    bool PlaceStep(TLoopState& s);
+    // Takes a point of the grid: histories, scripts, the recorded row; false
+    // when the run stops there.
+    bool AcceptStep(TLoopState& s, bool everyStep);
     // Forms stepRuns_ from NetworkElements as they are when the loop starts.
     void FormStepRuns();
-    // `fresh` reads every element as its first recording does.
-    void RecordRow(int row, double t, bool fresh = false);
-    // Row 0 of a run whose network at t = 0 is solved in its first step,
-    // from the states (per recorded element) held at t = 0.
-    void RecordStartRow(std::vector<std::vector<double>>& startStates);
-    // Hands a finished row to Results and the sink.
-    void StoreRow(int row, const float* values);
-    // The recorded outputs are known: Results and the sink get ready.
-    void BeginResults(int rows);
     void NoteWarning(std::string_view text);
     // The components with a terminal on the node of that name, as the
     // warnings name them.
     std::string ComponentsAtNode(std::string_view name) const;
-    void PassLog();
     // Bytes the phasor report adds to the log, about.
     std::size_t PhasorReportSize() const;
     // Refuses a run whose results would not fit the memory budget.
@@ -367,7 +403,7 @@ private:
     std::string ScriptEndNote(double t) const;
     void RecordTiming();
     void HandleException(const std::string& what);
-    void LogLine(const std::string& text);
+    void LogLine(const std::string& text) { log_.Line(text); }
     void CheckFinite(const TVector& v, double t) const;
     // Moves the solution a fraction of the step back towards XOld.
     void BlendBack(double fraction);
@@ -389,20 +425,7 @@ private:
     bool RestartCompensation(double t, const TVector& before);
     int64_t ElapsedTicks() const;
 
-    // Names the control-system matrix's rows by their signals; its
-    // warnings go to the run's.
-    class TControlRows : public SparseOwner {
-    public:
-        explicit TControlRows(TSolverThread& run) : run_(run) {}
-        void WriteString(std::string_view text) override { run_.WriteString(text); }
-        std::string NodeName(int32_t row) const override;
-
-    private:
-        TSolverThread& run_;
-    };
-
-    TRunContext run_;
-    TControlRows controlRows_{*this};
+    TControlSolve control_{*this};
     std::atomic<bool> terminate_{false};
     // What the scripts answered at t = 0.
     bool firstScriptPass_ = true;
@@ -426,11 +449,6 @@ private:
     std::vector<TSolverComp*> dynamic_, loadFlow_;
     // The multi-mass shafts, after the dynamic elements in the step order.
     std::vector<TSolverComp*> shafts_;
-    // The math blocks of the control matrix, found at the first control
-    // step.
-    std::vector<TSolverTACS*> mathBlocks_;
-    std::vector<TSolverTACS*> unsettled_;  // of the present pass; kept to spare a step its allocation
-    bool mathBlocksFound_ = false;
     // Which of the classes the set-up treats apart an element is, found
     // once per element class (a large circuit has thousands of elements of
     // a handful of classes): bits of TElementClass by the class's type.
@@ -456,14 +474,10 @@ private:
     std::unique_ptr<TTopologyCheck> topology_;
     // The run's own lines of every step, listed as the elements' event
     // lines are (TRunContext::EventLinesListed) and counted beyond.
-    enum TStepLine { kIterationsLine, kInterpolateLine, kInterpolateBackLine, kScatterLine, kStepLineKinds };
-    std::array<uint64_t, kStepLineKinds> stepLines_{};
-    bool foldsWritten_ = false;
-    bool StepLineListed(TStepLine kind);
+    bool StepLineListed(TRunLog::TStepLine kind) { return log_.StepLineListed(kind, run_.EventLinesListed); }
     // The counts of the lines left out, once, at the end of the run.
-    void WriteFoldedLines();
-    // The row being recorded.
-    std::vector<float> row_;
+    void WriteFoldedLines() { log_.WriteFoldedLines(run_.FoldedEvents, run_.EventLinesListed); }
+    TRowRecorder recorder_{*this};
     // The injections of XOld's solution, kept so that a solution moved
     // back to an instant has the injections that give it.
     TVector bOld_;
@@ -479,12 +493,6 @@ private:
     bool restartPartsFound_ = false;
     // The latest event search changed switches and gaps only.
     bool eventsRestart_ = false;
-    // What of the log has gone to the sink; once the limit was met, the
-    // length the log keeps.
-    uint64_t logPassed_ = 0;
-    bool logCapped_ = false;
-    std::size_t logKept_ = 0;
-    void CapLog();
     // The state changes of each element's phase since changeWindowEnd_ - Dt.
     struct TChangeCount {
         const TSolverComp* element;
@@ -494,11 +502,6 @@ private:
     std::vector<TChangeCount> changesInStep_;
     double changeWindowEnd_ = -1;
     void CountChange(const TSolverComp& element, int index, double t);
-    // The largest magnitude a recorded value may have.
-    static constexpr float kRecordLimit = 1e20f;
-    // Ends the run when the recorded value `v` in column `col` of
-    // `element` has reached the limit.
-    void CheckRecordLimit(float v, std::size_t col, const TSolverComp& element, double t) const;
 };
 
 // The most frequencies a scan visits: more would take a long run and a

@@ -23,10 +23,6 @@ TDrawnData OnePhase(const TDrawnData& comp) {
     return c;
 }
 
-double Item(const TDrawnData& d, int i) {
-    return i >= 1 && static_cast<std::size_t>(i) <= d.Data.size() ? d.Data[static_cast<std::size_t>(i - 1)] : 0.0;
-}
-
 std::string ItemName(const TDrawnData& d, int i) {
     return i >= 1 && static_cast<std::size_t>(i) <= d.DataNames.size() ? d.DataNames[static_cast<std::size_t>(i - 1)]
                                                                        : std::string();
@@ -37,7 +33,7 @@ void TakeItems(TDrawnData& c, const TDrawnData& from, std::initializer_list<int>
     c.Data.clear();
     c.DataNames.clear();
     for (int i : items) {
-        c.Data.push_back(i > 0 ? Item(from, i) : 0.0);
+        c.Data.push_back(i > 0 ? from.Item(i) : 0.0);
         c.DataNames.push_back(i > 0 ? ItemName(from, i) : std::string());
     }
 }
@@ -47,7 +43,7 @@ void TakeItems(TDrawnData& c, const TDrawnData& from, std::initializer_list<int>
 TSolverDiodeN::TSolverDiodeN(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options)
     : TSolverComp(run, OnePhase(comp), options) {
     TDrawnData c = OnePhase(comp);
-    const int model = RoundHalfEven(Item(comp, 1));
+    const int model = RoundHalfEven(comp.Item(1));
     const auto refuse = [&](const char* what) { Fail(std::string("Diode data: ") + what); };
     if (model == 0) {
         c.SupportName = "DIODE";
@@ -57,18 +53,18 @@ TSolverDiodeN::TSolverDiodeN(TRunContext& run, const TDrawnData& comp, const TBu
         DiodePart = std::make_unique<TSolverSwitch>(run, c, o);
     } else {
         std::vector<double> points;
-        const double rr = Item(comp, 7);
+        const double rr = comp.Item(7);
         if ((model == 1 || model == 2) && rr == 0)
             refuse("zero reverse resistance (data 7)");
         if (model == 1) {
-            const double vf = Item(comp, 2), rf = Item(comp, 4);
+            const double vf = comp.Item(2), rf = comp.Item(4);
             if (rf == 0)
                 refuse("zero forward resistance (data 4)");
             const double vm = std::max(2 * vf, 2.0);
             points = {-1 / rr, -1, vf / rr, vf, (1 / rr - 1 / rf) * vf + vm / rf, vm};
         } else if (model == 2) {
-            const double vt = std::fabs(Item(comp, 2)) <= 1e-12 ? 0.025852 : Item(comp, 2);
-            const double is = Item(comp, 8), vmax = Item(comp, 9), intervals = Item(comp, 10);
+            const double vt = std::fabs(comp.Item(2)) <= 1e-12 ? 0.025852 : comp.Item(2);
+            const double is = comp.Item(8), vmax = comp.Item(9), intervals = comp.Item(10);
             const int m = RoundHalfEven(intervals);
             if (intervals < 1)
                 refuse("fewer than one interval of the sampled characteristic (data 10)");
@@ -90,7 +86,7 @@ TSolverDiodeN::TSolverDiodeN(TRunContext& run, const TDrawnData& comp, const TBu
             part->AssignPoints(points);
         DiodePart = std::move(part);
     }
-    if (RoundHalfEven(Item(comp, 14)) > 0) {
+    if (RoundHalfEven(comp.Item(14)) > 0) {
         TDrawnData s = OnePhase(comp);
         s.SupportName = "RLC";
         TakeItems(s, comp, {11, 0, 12});

@@ -173,6 +173,28 @@ private:
                                                     std::complex<double> y) const;
     // The recursion's coefficients in one form for every transfer function.
     void SteadyCoefficients(std::vector<double>& a, std::vector<double>& b, int& order) const;
+    // The steady start of a set of blocks, step by step: the blocks left
+    // out, the network's frequencies, the signals' phasors (solved again
+    // without a block they would drive into its limit), the signals at
+    // t = 0, then each block family's own start.
+    struct TSteadyStart;
+    static void ExcludeFromSteadyStart(TSteadyStart& st);
+    static void FindNetworkFrequencies(TSteadyStart& st);
+    static void SolveSteadyPhasors(TSteadyStart& st);
+    static void SolveSteadyAt(TSteadyStart& st, double f);
+    // Leaves out the blocks whose steady answer reaches a fixed limit; true
+    // when it left out any.
+    static bool ExcludeLimited(TSteadyStart& st);
+    static void StartSignals(TSteadyStart& st);
+    // A transfer function: the history terms of its steady answer.
+    void StartTransferHistory(const TSteadyStart& st);
+    // A device with a memory of its input (the simple derivative, the
+    // transport delay, the RMS meter): the input's past samples.
+    void StartDeviceMemory(const TSteadyStart& st);
+    class TPastInput;
+    void StartDerivativeMemory(const TPastInput& past, TVector& values, double dt);
+    void StartDelayMemory(const TPastInput& past, TVector& values);
+    void StartRmsMemory(const TPastInput& past, TVector& values, double dt);
 
     void MakeTerminals(const TDrawnData& comp);
     void MakeLimits(const TDrawnData& comp);

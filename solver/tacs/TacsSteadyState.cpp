@@ -163,222 +163,267 @@ bool TSolverTACS::SteadyRows(std::complex<double> z, std::vector<TSteadyRow>& ro
     return true;
 }
 
-std::string TSolverTACS::StartFromSteadyState(const std::vector<TSolverTACS*>& blocks, const TCVector& v) {
-    if (blocks.empty() || !blocks.front()->WorkSpace || !blocks.front()->WorkSpace->Signals)
-        return {};
-    const TWorkSpace& ws = *blocks.front()->WorkSpace;
-    TVector& signals = *ws.Signals;
-    const double dt = ws.Dt;
-    const int32_t signalCount = signals.Count;
-    std::string log;
-
+// What the blocks' steady start works from, and what it has found.
+struct TSolverTACS::TSteadyStart {
+    const std::vector<TSolverTACS*>& blocks;
+    const TCVector& v;
+    TVector& signals;
+    double dt = 0;
+    int32_t signalCount = 0;
     // Blocks left to start as before: those whose output an initial value
     // sets, and those a limit may hold.
     std::set<const TSolverTACS*> excluded;
     std::set<int32_t> initialValues;
-    for (const TSolverTACS* b : blocks)
-        if (b->BlockType == kINIT_T && b->SignalIndex(0) >= 0)
-            initialValues.insert(b->SignalIndex(0));
-    for (const TSolverTACS* b : blocks)
-        if ((IsLinear(b->BlockType) && initialValues.count(b->SignalIndex(0))) ||
-            (!b->NoLimits && (b->LowKind == 1 || b->HighKind == 1)))
-            excluded.insert(b);
-
     // The frequencies the network feeds in.
     std::set<double> frequencies;
-    {
-        std::vector<TSteadyRow> rows;
-        for (const TSolverTACS* b : blocks)
-            if (b->BlockType == kDREL_OUT)
-                b->SteadyRows(Cx{1.0}, rows);
-        for (const TSteadyRow& r : rows)
-            if (r.NetworkRow >= 0 && static_cast<std::size_t>(r.NetworkRow) < v.size() && r.Frequency > 0)
-                frequencies.insert(r.Frequency);
-    }
-    if (frequencies.empty())
-        return {};
-
     // Per frequency the phasor of every signal a linear relation gives.
     std::map<double, std::vector<Cx>> phasors;
-    for (;;) {
-        phasors.clear();
-        for (double f : frequencies) {
-            const Cx z = std::polar(1.0, 2 * std::numbers::pi * f * dt);
-            if (std::abs(z + 1.0) < 1e-9) {
-                log += "The control blocks start from zero: " + std::to_string(f) +
-                       " Hz is half the sampling rate of the time step.\r\n";
-                continue;
-            }
-            std::vector<TSteadyRow> rows;
-            for (const TSolverTACS* b : blocks)
-                if (!excluded.count(b))
-                    b->SteadyRows(z, rows);
-            std::unordered_map<int32_t, int32_t> unknown;
-            std::vector<const TSteadyRow*> own;
-            for (const TSteadyRow& r : rows)
-                if (r.Out >= 0 && r.Out < signalCount && unknown.emplace(r.Out, static_cast<int32_t>(own.size())).second)
-                    own.push_back(&r);
-            const auto m = static_cast<int32_t>(own.size());
-            if (m == 0)
-                continue;
-            TSingularLog singular;
-            TCSparseMatrix a(m, m, 4 * m, &singular);
-            TCVector rhs(static_cast<std::size_t>(m));
-            for (int32_t k = 0; k < m; ++k) {
-                const TSteadyRow& r = *own[static_cast<std::size_t>(k)];
-                a.SetValue(k, k, TComplex{1.0, 0.0});
-                for (const auto& [s, g] : r.Terms) {
-                    const auto it = unknown.find(s);
-                    if (it == unknown.end())
-                        continue;
-                    const TComplex was = a.GetValue(k, it->second);
-                    a.SetValue(k, it->second, TComplex{was.Re - g.real(), was.Im - g.imag()});
-                }
-                if (r.NetworkRow >= 0 && static_cast<std::size_t>(r.NetworkRow) < v.size() && r.Frequency == f)
-                    rhs[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(r.NetworkRow)];
-            }
-            TCVector x;
-            a.Solve(rhs, x, 0);
-            bool finite = !singular.Singular;
-            std::vector<Cx> y(static_cast<std::size_t>(signalCount));
-            for (int32_t k = 0; k < m && finite; ++k) {
-                const TComplex c = x[static_cast<std::size_t>(k)];
-                finite = std::isfinite(c.Re) && std::isfinite(c.Im);
-                y[static_cast<std::size_t>(own[static_cast<std::size_t>(k)]->Out)] = Cx{c.Re, c.Im};
-            }
-            if (!finite) {
-                log += "The control blocks start from zero: their steady state at " + std::to_string(f) +
-                       " Hz has no unique solution.\r\n";
-                continue;
-            }
-            phasors.emplace(f, std::move(y));
-        }
-        // A block whose steady answer would reach a fixed limit is not
-        // linear there: it starts as before, and the others are solved
-        // again without it.
-        bool again = false;
-        for (const TSolverTACS* b : blocks) {
-            if (b->NoLimits || excluded.count(b) || b->SignalIndex(0) < 0)
-                continue;
-            double peak = 0;
-            for (const auto& [f, y] : phasors)
-                peak += std::abs(y[static_cast<std::size_t>(b->SignalIndex(0))]);
-            const bool low = b->LowKind == 2 && -peak < b->GetData(b->LowData);
-            const bool high = b->HighKind == 2 && peak > b->GetData(b->HighData);
-            if (peak > 0 && (low || high)) {
-                excluded.insert(b);
-                again = true;
-            }
-        }
-        if (!again)
-            break;
-    }
-    if (phasors.empty())
-        return log;
+    std::string log;
+};
 
-    // The values at t = 0, and the history terms the first step reads.
-    std::vector<double> start(static_cast<std::size_t>(signalCount), 0.0);
-    std::vector<bool> fed(static_cast<std::size_t>(signalCount), false);
-    for (const auto& [f, y] : phasors)
+// The summed input of a device k steps before t = 0, from its phasor per
+// frequency.
+class TSolverTACS::TPastInput {
+public:
+    TPastInput(const std::map<double, Cx>& sum, double dt) : sum_(sum), dt_(dt) {}
+    double operator()(int64_t k) const {
+        double x = 0;
+        for (const auto& [f, p] : sum_)
+            x += (p * std::polar(1.0, -2 * std::numbers::pi * f * dt_ * static_cast<double>(k))).real();
+        return x;
+    }
+
+private:
+    const std::map<double, Cx>& sum_;
+    double dt_;
+};
+
+std::string TSolverTACS::StartFromSteadyState(const std::vector<TSolverTACS*>& blocks, const TCVector& v) {
+    if (blocks.empty() || !blocks.front()->WorkSpace || !blocks.front()->WorkSpace->Signals)
+        return {};
+    const TWorkSpace& ws = *blocks.front()->WorkSpace;
+    TSteadyStart st{blocks, v, *ws.Signals, ws.Dt, ws.Signals->Count, {}, {}, {}, {}, {}};
+    ExcludeFromSteadyStart(st);
+    FindNetworkFrequencies(st);
+    if (st.frequencies.empty())
+        return {};
+    SolveSteadyPhasors(st);
+    if (st.phasors.empty())
+        return st.log;
+    StartSignals(st);
+    for (TSolverTACS* b : blocks)
+        b->StartTransferHistory(st);
+    for (TSolverTACS* b : blocks)
+        b->StartDeviceMemory(st);
+    return st.log;
+}
+
+void TSolverTACS::ExcludeFromSteadyStart(TSteadyStart& st) {
+    for (const TSolverTACS* b : st.blocks)
+        if (b->BlockType == kINIT_T && b->SignalIndex(0) >= 0)
+            st.initialValues.insert(b->SignalIndex(0));
+    for (const TSolverTACS* b : st.blocks)
+        if ((IsLinear(b->BlockType) && st.initialValues.count(b->SignalIndex(0))) ||
+            (!b->NoLimits && (b->LowKind == 1 || b->HighKind == 1)))
+            st.excluded.insert(b);
+}
+
+void TSolverTACS::FindNetworkFrequencies(TSteadyStart& st) {
+    std::vector<TSteadyRow> rows;
+    for (const TSolverTACS* b : st.blocks)
+        if (b->BlockType == kDREL_OUT)
+            b->SteadyRows(Cx{1.0}, rows);
+    for (const TSteadyRow& r : rows)
+        if (r.NetworkRow >= 0 && static_cast<std::size_t>(r.NetworkRow) < st.v.size() && r.Frequency > 0)
+            st.frequencies.insert(r.Frequency);
+}
+
+void TSolverTACS::SolveSteadyPhasors(TSteadyStart& st) {
+    for (;;) {
+        st.phasors.clear();
+        for (double f : st.frequencies)
+            SolveSteadyAt(st, f);
+        if (!ExcludeLimited(st))
+            return;
+    }
+}
+
+void TSolverTACS::SolveSteadyAt(TSteadyStart& st, double f) {
+    const Cx z = std::polar(1.0, 2 * std::numbers::pi * f * st.dt);
+    if (std::abs(z + 1.0) < 1e-9) {
+        st.log += "The control blocks start from zero: " + std::to_string(f) +
+                  " Hz is half the sampling rate of the time step.\r\n";
+        return;
+    }
+    std::vector<TSteadyRow> rows;
+    for (const TSolverTACS* b : st.blocks)
+        if (!st.excluded.count(b))
+            b->SteadyRows(z, rows);
+    std::unordered_map<int32_t, int32_t> unknown;
+    std::vector<const TSteadyRow*> own;
+    for (const TSteadyRow& r : rows)
+        if (r.Out >= 0 && r.Out < st.signalCount && unknown.emplace(r.Out, static_cast<int32_t>(own.size())).second)
+            own.push_back(&r);
+    const auto m = static_cast<int32_t>(own.size());
+    if (m == 0)
+        return;
+    TSingularLog singular;
+    TCSparseMatrix a(m, m, 4 * m, &singular);
+    TCVector rhs(static_cast<std::size_t>(m));
+    for (int32_t k = 0; k < m; ++k) {
+        const TSteadyRow& r = *own[static_cast<std::size_t>(k)];
+        a.SetValue(k, k, TComplex{1.0, 0.0});
+        for (const auto& [s, g] : r.Terms) {
+            const auto it = unknown.find(s);
+            if (it == unknown.end())
+                continue;
+            const TComplex was = a.GetValue(k, it->second);
+            a.SetValue(k, it->second, TComplex{was.Re - g.real(), was.Im - g.imag()});
+        }
+        if (r.NetworkRow >= 0 && static_cast<std::size_t>(r.NetworkRow) < st.v.size() && r.Frequency == f)
+            rhs[static_cast<std::size_t>(k)] = st.v[static_cast<std::size_t>(r.NetworkRow)];
+    }
+    TCVector x;
+    a.Solve(rhs, x, 0);
+    bool finite = !singular.Singular;
+    std::vector<Cx> y(static_cast<std::size_t>(st.signalCount));
+    for (int32_t k = 0; k < m && finite; ++k) {
+        const TComplex c = x[static_cast<std::size_t>(k)];
+        finite = std::isfinite(c.Re) && std::isfinite(c.Im);
+        y[static_cast<std::size_t>(own[static_cast<std::size_t>(k)]->Out)] = Cx{c.Re, c.Im};
+    }
+    if (!finite) {
+        st.log += "The control blocks start from zero: their steady state at " + std::to_string(f) +
+                  " Hz has no unique solution.\r\n";
+        return;
+    }
+    st.phasors.emplace(f, std::move(y));
+}
+
+bool TSolverTACS::ExcludeLimited(TSteadyStart& st) {
+    // A block whose steady answer would reach a fixed limit is not linear
+    // there: it starts as before, and the others are solved again without
+    // it.
+    bool again = false;
+    for (const TSolverTACS* b : st.blocks) {
+        if (b->NoLimits || st.excluded.count(b) || b->SignalIndex(0) < 0)
+            continue;
+        double peak = 0;
+        for (const auto& [f, y] : st.phasors)
+            peak += std::abs(y[static_cast<std::size_t>(b->SignalIndex(0))]);
+        const bool low = b->LowKind == 2 && -peak < b->GetData(b->LowData);
+        const bool high = b->HighKind == 2 && peak > b->GetData(b->HighData);
+        if (peak > 0 && (low || high)) {
+            st.excluded.insert(b);
+            again = true;
+        }
+    }
+    return again;
+}
+
+void TSolverTACS::StartSignals(TSteadyStart& st) {
+    // The values at t = 0.
+    std::vector<double> start(static_cast<std::size_t>(st.signalCount), 0.0);
+    std::vector<bool> fed(static_cast<std::size_t>(st.signalCount), false);
+    for (const auto& [f, y] : st.phasors)
         for (std::size_t s = 0; s < y.size(); ++s)
             if (y[s] != Cx{}) {
                 start[s] += y[s].real();
                 fed[s] = true;
             }
-    for (int32_t s = 0; s < signalCount; ++s)
-        if (fed[static_cast<std::size_t>(s)] && !initialValues.count(s))
-            signals.SetValue(s, start[static_cast<std::size_t>(s)]);
-    for (TSolverTACS* b : blocks) {
-        if (!IsTransferCode(b->BlockType) || excluded.count(b) || b->SignalIndex(0) < 0)
-            continue;
-        const int32_t out = b->SignalIndex(0);
-        std::vector<double> h(b->State.size(), 0.0);
-        bool any = false;
-        for (const auto& [f, y] : phasors) {
-            const Cx z = std::polar(1.0, 2 * std::numbers::pi * f * dt);
-            Cx in;
-            for (int i = 1; i <= b->NumInputs && i < b->NodeCount(); ++i) {
-                const int8_t sign = b->Signs[static_cast<std::size_t>(i)];
-                const int32_t s = b->SignalIndex(i);
-                if (sign != 0 && s >= 0 && s < signalCount)
-                    in += static_cast<double>(sign) * y[static_cast<std::size_t>(s)];
-            }
-            if (in == Cx{})
-                continue;
-            any = true;
-            const std::vector<Cx> hz = b->SteadyHistory(z, in, y[static_cast<std::size_t>(out)]);
-            for (std::size_t j = 0; j < h.size() && j < hz.size(); ++j)
-                h[j] += (hz[j] * z).real();
-        }
-        if (!any)
-            continue;
-        for (std::size_t j = 0; j < h.size(); ++j)
-            b->State[j] = h[j];
-        b->OutNow = signals.GetValue(out);
-    }
+    for (int32_t s = 0; s < st.signalCount; ++s)
+        if (fed[static_cast<std::size_t>(s)] && !st.initialValues.count(s))
+            st.signals.SetValue(s, start[static_cast<std::size_t>(s)]);
+}
 
+void TSolverTACS::StartTransferHistory(const TSteadyStart& st) {
+    // The history terms the first step reads.
+    if (!IsTransferCode(BlockType) || st.excluded.count(this) || SignalIndex(0) < 0)
+        return;
+    const int32_t out = SignalIndex(0);
+    std::vector<double> h(State.size(), 0.0);
+    bool any = false;
+    for (const auto& [f, y] : st.phasors) {
+        const Cx z = std::polar(1.0, 2 * std::numbers::pi * f * st.dt);
+        Cx in;
+        for (int i = 1; i <= NumInputs && i < NodeCount(); ++i) {
+            const int8_t sign = Signs[static_cast<std::size_t>(i)];
+            const int32_t s = SignalIndex(i);
+            if (sign != 0 && s >= 0 && s < st.signalCount)
+                in += static_cast<double>(sign) * y[static_cast<std::size_t>(s)];
+        }
+        if (in == Cx{})
+            continue;
+        any = true;
+        const std::vector<Cx> hz = SteadyHistory(z, in, y[static_cast<std::size_t>(out)]);
+        for (std::size_t j = 0; j < h.size() && j < hz.size(); ++j)
+            h[j] += (hz[j] * z).real();
+    }
+    if (!any)
+        return;
+    for (std::size_t j = 0; j < h.size(); ++j)
+        State[j] = h[j];
+    OutNow = st.signals.GetValue(out);
+}
+
+void TSolverTACS::StartDeviceMemory(const TSteadyStart& st) {
     // The devices with a memory of their input (the simple derivative, the
     // transport delay, the RMS meter) have read that input since long
     // before t = 0 too: their memories hold its past samples, not zeros.
-    for (TSolverTACS* b : blocks) {
-        const int device = b->BlockType - kDEVICE50 + 50;
-        if ((device != 53 && device != 59 && device != 66) || b->SignalIndex(0) < 0)
-            continue;
-        std::map<double, Cx> sum;
-        for (const auto& [f, y] : phasors)
-            for (int i = 1; i <= 5 && i < b->NodeCount(); ++i) {
-                const int8_t sign = b->Signs[static_cast<std::size_t>(i)];
-                const int32_t s = b->SignalIndex(i);
-                if (sign != 0 && s >= 0 && s < signalCount && y[static_cast<std::size_t>(s)] != Cx{})
-                    sum[f] += static_cast<double>(sign) * y[static_cast<std::size_t>(s)];
-            }
-        if (sum.empty())
-            continue;
-        // The summed input k steps before t = 0.
-        const auto past = [&](int64_t k) {
-            double x = 0;
-            for (const auto& [f, p] : sum)
-                x += (p * std::polar(1.0, -2 * std::numbers::pi * f * dt * static_cast<double>(k))).real();
-            return x;
-        };
-        const int32_t out = b->SignalIndex(0);
-        switch (device) {
-        case 59:
-            b->LimitTest = past(0);
-            signals.SetValue(out, b->GetData(2) * (past(0) - past(1)) / dt);
-            break;
-        case 53:
-            if (b->DelayBuffer) {
-                TRingBuffer& line = *b->DelayBuffer;
-                for (int32_t k = line.Size - 1; k >= 0; --k)
-                    line.SetNext(true, past(k));
-                const double d = std::min(b->GetData(3), b->GetData(2) + b->InputValue(6));
-                signals.SetValue(out, line.Delayed(1, d));
-            }
-            break;
-        case 66:
-            if (b->DelayBuffer && b->GetData(2) > 0) {
-                // The running integral of the square, taken as 0 at t = 0
-                // and run backwards by the device's own trapezoidal rule.
-                TRingBuffer& line = *b->DelayBuffer;
-                std::vector<double> integral(static_cast<std::size_t>(line.Size), 0.0);
-                for (std::size_t k = 1; k < integral.size(); ++k) {
-                    const double x0 = past(static_cast<int64_t>(k) - 1), x1 = past(static_cast<int64_t>(k));
-                    integral[k] = integral[k - 1] - dt * (x0 * x0 + x1 * x1) / 2;
-                }
-                for (std::size_t k = integral.size(); k-- > 0;)
-                    line.SetNext(true, integral[k]);
-                b->OutNow = 0;
-                b->LimitTest = past(0) * past(0);
-                const double square = (0 - line.Delayed(1, 1 / b->GetData(2))) * b->GetData(2);
-                signals.SetValue(out, std::sqrt(std::max(square, 0.0)));
-            }
-            break;
-        default:
-            break;
+    const int device = BlockType - kDEVICE50 + 50;
+    if ((device != 53 && device != 59 && device != 66) || SignalIndex(0) < 0)
+        return;
+    std::map<double, Cx> sum;
+    for (const auto& [f, y] : st.phasors)
+        for (int i = 1; i <= 5 && i < NodeCount(); ++i) {
+            const int8_t sign = Signs[static_cast<std::size_t>(i)];
+            const int32_t s = SignalIndex(i);
+            if (sign != 0 && s >= 0 && s < st.signalCount && y[static_cast<std::size_t>(s)] != Cx{})
+                sum[f] += static_cast<double>(sign) * y[static_cast<std::size_t>(s)];
         }
+    if (sum.empty())
+        return;
+    const TPastInput past(sum, st.dt);
+    switch (device) {
+    case 59: StartDerivativeMemory(past, st.signals, st.dt); break;
+    case 53: StartDelayMemory(past, st.signals); break;
+    case 66: StartRmsMemory(past, st.signals, st.dt); break;
+    default: break;
     }
-    return log;
+}
+
+void TSolverTACS::StartDerivativeMemory(const TPastInput& past, TVector& values, double dt) {
+    LimitTest = past(0);
+    values.SetValue(SignalIndex(0), GetData(2) * (past(0) - past(1)) / dt);
+}
+
+void TSolverTACS::StartDelayMemory(const TPastInput& past, TVector& values) {
+    if (!DelayBuffer)
+        return;
+    TRingBuffer& line = *DelayBuffer;
+    for (int32_t k = line.Size - 1; k >= 0; --k)
+        line.SetNext(true, past(k));
+    const double d = std::min(GetData(3), GetData(2) + InputValue(6));
+    values.SetValue(SignalIndex(0), line.Delayed(1, d));
+}
+
+void TSolverTACS::StartRmsMemory(const TPastInput& past, TVector& values, double dt) {
+    if (!DelayBuffer || !(GetData(2) > 0))
+        return;
+    // The running integral of the square, taken as 0 at t = 0 and run
+    // backwards by the device's own trapezoidal rule.
+    TRingBuffer& line = *DelayBuffer;
+    std::vector<double> integral(static_cast<std::size_t>(line.Size), 0.0);
+    for (std::size_t k = 1; k < integral.size(); ++k) {
+        const double x0 = past(static_cast<int64_t>(k) - 1), x1 = past(static_cast<int64_t>(k));
+        integral[k] = integral[k - 1] - dt * (x0 * x0 + x1 * x1) / 2;
+    }
+    for (std::size_t k = integral.size(); k-- > 0;)
+        line.SetNext(true, integral[k]);
+    OutNow = 0;
+    LimitTest = past(0) * past(0);
+    const double square = (0 - line.Delayed(1, 1 / GetData(2))) * GetData(2);
+    values.SetValue(SignalIndex(0), std::sqrt(std::max(square, 0.0)));
 }
 
 void TSolverTACS::StartFromInitialValues(const std::vector<TSolverTACS*>& blocks) {

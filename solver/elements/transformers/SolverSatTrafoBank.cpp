@@ -41,10 +41,6 @@ TLayout LayoutOf(const std::string& name) {
     return {};
 }
 
-double Item(const TDrawnData& d, int i) {
-    return i >= 1 && static_cast<std::size_t>(i) <= d.Data.size() ? d.Data[static_cast<std::size_t>(i - 1)] : 0.0;
-}
-
 } // namespace
 
 bool TSolverSatTrafoBank::IsBank(const std::string& bareSupportName) {
@@ -63,7 +59,7 @@ TSolverSatTrafoBank::TSolverSatTrafoBank(TRunContext& run, const TDrawnData& com
         Fail("The bank's data do not hold its " + std::to_string(windings) + " windings");
     bool flip = false;
     if (layout.ShiftItem > 0) {
-        const double shift = Item(comp, layout.ShiftItem);
+        const double shift = comp.Item(layout.ShiftItem);
         if (shift != 30 && shift != -30)
             Fail("The delta winding's shift (data " + std::to_string(layout.ShiftItem) +
                  ") is neither 30 nor -30 degrees");
@@ -71,7 +67,7 @@ TSolverSatTrafoBank::TSolverSatTrafoBank(TRunContext& run, const TDrawnData& com
     }
     const auto take = [&](std::vector<double>& data, std::vector<std::string>& names, int from, int to) {
         for (int i = from; i <= to; ++i) {
-            data.push_back(Item(comp, i));
+            data.push_back(comp.Item(i));
             names.push_back(static_cast<std::size_t>(i) <= comp.DataNames.size()
                                 ? comp.DataNames[static_cast<std::size_t>(i - 1)]
                                 : std::string());
