@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -496,6 +497,23 @@ void StoreResults(TSolverThread& run, TDrawingWriteBack& writeBack) {
     run.Context().WriteBack = &writeBack;
     for (int i = 0; i < run.Elements.Count(); ++i)
         run.Elements.Get(i)->StoreResults(run.RunNo);
+    run.Context().WriteBack = nullptr;
+}
+
+void StoreResults(TSolverThread& run, const TRorazodCustomList& drawing) {
+    std::unordered_set<const TRorazodComp*> drawn;
+    TCompScan scan(drawing);
+    while (const TRorazodComp* c = scan.Next())
+        drawn.insert(c);
+    TProbeWriteBack writeBack;
+    run.Context().WriteBack = &writeBack;
+    for (int i = 0; i < run.Elements.Count(); ++i) {
+        TSolverComp* e = run.Elements.Get(i);
+        // An element of no drawn component (a model's own network) still
+        // hands back what it writes itself.
+        if (!e->DrawComp || drawn.count(e->DrawComp))
+            e->StoreResults(run.RunNo);
+    }
     run.Context().WriteBack = nullptr;
 }
 

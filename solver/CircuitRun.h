@@ -137,6 +137,10 @@ void StoreResults(TSolverThread& run);
 // The same through `writeBack`: the files the elements write themselves
 // are written all the same.
 void StoreResults(TSolverThread& run, TDrawingWriteBack& writeBack);
+// The same for a drawing the user may have edited while the run went: what
+// belongs to a component no longer under `drawing` is dropped, as the
+// component may be gone for good once the undo history lets it go.
+void StoreResults(TSolverThread& run, const TRorazodCustomList& drawing);
 
 // The base name of a run's result files as the circuit window's solver
 // command forms it: the result folder, the deck's name without its

@@ -1074,7 +1074,7 @@ void TCircuitRuns::solverDone(solver::TSolverThread& thread)
         host_.SetProgress(int(std::nearbyint(double(f) / t * 100)));
         host_.ShowStatus(QStringLiteral("Solved ") + QString::number(f));
     }
-    solver::StoreResults(thread);
+    solver::StoreResults(thread, doc_.RootList);
     if (f < t)
         return;
     for (const std::filesystem::path& p : solver_->Written)

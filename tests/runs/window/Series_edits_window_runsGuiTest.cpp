@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,36 @@ TEST(Series_edits_window_runs, AnEditWhileASeriesRunsReachesNoneOfItsSimulations
     for (std::size_t i = 0; i < next.size(); i += 2)
         EXPECT_NE(next[i], unedited[i]) << "simulation " << i / 2 + 1;
     EXPECT_NEAR(probe->GetMagnitude(1), 200.0 * 10 / (1000 * 4 + 10), 1e-6);
+}
+
+// A probe deleted while the series runs takes no value back: the undo
+// history may let it go for good before the series ends. The components
+// left take theirs.
+TEST(Series_edits_window_runs, AComponentDeletedWhileASeriesRunsTakesNothingBack)
+{
+    TempDir tmp;
+    Window w("rlc.qcp", tmp.path());
+    CircuitDocument& doc = w.doc;
+    doc.Vars.SetNumSim(3);
+    auto* probe = dynamic_cast<TRorazodProbe*>(Component(doc, "PROB4"));
+    ASSERT_TRUE(probe);
+    ASSERT_GE(doc.RootList.IndexOf(probe), 0);
+    w.Run();
+    const double reads = probe->GetMagnitude(1);
+    ASSERT_GT(reads, 0);
+    std::unique_ptr<TRorazodObject> deleted;
+    const std::vector<std::string> files = w.Run([&] {
+        deleted.reset(doc.RootList.ExtractObject(probe));
+        probe->SetMagnitude(1, -1);
+    });
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(files.size(), 6u);
+    EXPECT_EQ(probe->GetMagnitude(1), -1);
+
+    // Put back, it takes the next run's value as before.
+    doc.RootList.AddObject(deleted.release());
+    w.Run();
+    EXPECT_EQ(probe->GetMagnitude(1), reads);
 }
 
 // Every example as a series of three, one simulation at a time: the
