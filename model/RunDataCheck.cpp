@@ -451,66 +451,87 @@ QString arresterPoints(const TRorazodComp& c, QStringView)
     return {};
 }
 
+// The fault of item i, named by the item's name.
+TDataFault itemFault(const TRorazodComp& comp, int i, EDataFault code, double value, const QString& text)
+{
+    const TData* item = comp.GetData(i);
+    TDataFault f = MakeDataFault(code, item ? item->Name.get().trimmed().toStdString() : std::string(), 0, 0, value,
+                                 text.toStdString());
+    f.Item = i;
+    return f;
+}
+
 // The one-line view's line and bus bar: values each of which its range
-// holds but which together draw no network the cards could carry.
-TItemFault line3Fault(const TRorazodComp& c)
+// holds but which together draw no network the cards could carry. The
+// fault lies at the item the user mends, with the value it holds.
+TDataFault line3Fault(const TRorazodComp& c)
 {
     const auto at = [&c](const char* name) { return item(c, name); };
     const auto v = [&c](int n) { return c.GetDataValue(n); };
-    const auto fault = [&c](int n, const QString& why) { return TItemFault{n, valueText(c, n) + why}; };
+    const auto fault = [&c](int n, EDataFault code, const QString& why) {
+        return itemFault(c, n, code, c.GetDataValue(n), valueText(c, n) + why);
+    };
     const int length = at("Length");
     if (length > 0 && !(v(length) > 0))
-        return fault(length, QStringLiteral(" km is no line: a line of no length has no impedance"));
+        return fault(length, EDataFault::NotAbove,
+                     QStringLiteral(" km is no line: a line of no length has no impedance"));
     const int r1 = at("R1"), l1 = at("L1_XOPT"), r0 = at("R0"), l0 = at("L0_XOPT");
     for (const auto& [r, l, seq] : {std::tuple{r1, l1, "positive"}, std::tuple{r0, l0, "zero"}})
         if (r > 0 && l > 0 && v(r) == 0 && v(l) == 0)
-            return TItemFault{r, valueText(c, r) + QStringLiteral(" and ") + valueText(c, l) +
-                                     QStringLiteral(": the line has no ") + QLatin1String(seq) +
-                                     QStringLiteral("-sequence series impedance, which would join its ends")};
+            return fault(r, EDataFault::Inconsistent,
+                         QStringLiteral(" and ") + valueText(c, l) + QStringLiteral(": the line has no ") +
+                             QLatin1String(seq) +
+                             QStringLiteral("-sequence series impedance, which would join its ends"));
     for (const char* side : {"L", "R"}) {
         const QString end = QLatin1String(side) == QLatin1String("L") ? QStringLiteral("left") : QStringLiteral("right");
         const int noCB = at((QStringLiteral("NoCB_") + side).toLatin1().constData());
         const int tcl = at((QStringLiteral("Tcl_") + side).toLatin1().constData());
         const int top = at((QStringLiteral("Top_") + side).toLatin1().constData());
         if (noCB > 0 && tcl > 0 && top > 0 && roundEven(v(noCB)) == 0 && v(top) < v(tcl))
-            return TItemFault{top, valueText(c, top) + QStringLiteral(" s comes before ") + valueText(c, tcl) +
-                                       QStringLiteral(" s: the breaker at the ") + end +
-                                       QStringLiteral(" end would open before it closes")};
+            return fault(top, EDataFault::Order,
+                         QStringLiteral(" s comes before ") + valueText(c, tcl) +
+                             QStringLiteral(" s: the breaker at the ") + end +
+                             QStringLiteral(" end would open before it closes"));
         const int noCT = at((QStringLiteral("NoCT_") + side).toLatin1().constData());
         if (noCT <= 0 || roundEven(v(noCT)) != 0)
             continue;
         for (const char* name : {"Ratio_", "Lm_", "Fm_", "Linf_"}) {
             const int n = at((QLatin1String(name) + side).toLatin1().constData());
             if (n > 0 && !(v(n) > 0))
-                return fault(n, QStringLiteral(" is not above 0: the current transformer at the ") + end +
-                                    QStringLiteral(" end needs a turns ratio, a magnetising inductance, a "
-                                                   "saturation flux and a saturated inductance"));
+                return fault(n, EDataFault::NotAbove,
+                             QStringLiteral(" is not above 0: the current transformer at the ") + end +
+                                 QStringLiteral(" end needs a turns ratio, a magnetising inductance, a "
+                                                "saturation flux and a saturated inductance"));
         }
     }
     const int type = at("Fault"), rf = at("Rf"), on = at("Tfon"), off = at("Tfoff");
     if (type > 0 && roundEven(v(type)) > 0) {
         if (rf > 0 && !(v(rf) > 0))
-            return fault(rf, QStringLiteral(" Ohm: a fault goes through a resistance above 0; a bolted fault takes "
-                                            "a small one"));
+            return fault(rf, EDataFault::NotAbove,
+                         QStringLiteral(" Ohm: a fault goes through a resistance above 0; a bolted fault takes "
+                                        "a small one"));
         if (on > 0 && off > 0 && v(off) < v(on))
-            return TItemFault{off, valueText(c, off) + QStringLiteral(" s comes before ") + valueText(c, on) +
-                                       QStringLiteral(" s: the fault would clear before its onset")};
+            return fault(off, EDataFault::Order,
+                         QStringLiteral(" s comes before ") + valueText(c, on) +
+                             QStringLiteral(" s: the fault would clear before its onset"));
     }
     return {};
 }
 
-TItemFault bus3Fault(const TRorazodComp& c)
+TDataFault bus3Fault(const TRorazodComp& c)
 {
+    const auto fault = [&c](int n, const QString& why) {
+        return itemFault(c, n, EDataFault::Inconsistent, c.GetDataValue(n), valueText(c, n) + why);
+    };
     const int u = item(c, "V"), p = item(c, "P"), q = item(c, "Q"), arr = item(c, "V_arr");
     if (u > 0 && p > 0 && q > 0 && !(c.GetDataValue(u) > 0) &&
         (c.GetDataValue(p) != 0 || c.GetDataValue(q) != 0))
-        return TItemFault{u, valueText(c, u) + QStringLiteral(" kV gives the load ") + valueText(c, p) +
-                                 QStringLiteral(" MW, ") + valueText(c, q) +
-                                 QStringLiteral(" Mvar no impedance: its legs take the voltage between phases")};
+        return fault(u, QStringLiteral(" kV gives the load ") + valueText(c, p) + QStringLiteral(" MW, ") +
+                            valueText(c, q) +
+                            QStringLiteral(" Mvar no impedance: its legs take the voltage between phases"));
     if (arr > 0 && c.GetDataValue(arr) > 0 && !(c.Nonlinear && c.Nonlin.Include) && c.Nonlin.PointCount() < 2)
-        return TItemFault{arr, valueText(c, arr) + QStringLiteral(
-                                   " V asks for an arrester, and the bus bar has no characteristic for one "
-                                   "(fewer than two points): 0 for none")};
+        return fault(arr, QStringLiteral(" V asks for an arrester, and the bus bar has no characteristic for one "
+                                         "(fewer than two points): 0 for none"));
     return {};
 }
 
@@ -606,16 +627,6 @@ const RulesByMember& rulesByMember()
     return table;
 }
 
-// The fault of item i, named by the item's name.
-TDataFault itemFault(const TRorazodComp& comp, int i, EDataFault code, double value, const QString& text)
-{
-    const TData* item = comp.GetData(i);
-    TDataFault f = MakeDataFault(code, item ? item->Name.get().trimmed().toStdString() : std::string(), 0, 0, value,
-                                 text.toStdString());
-    f.Item = i;
-    return f;
-}
-
 TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
 {
     const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
@@ -657,17 +668,15 @@ TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& s
     return {};
 }
 
-QString memberDataFault(const TRorazodComp& comp, QStringView bare)
+TDataFault memberDataFault(const TRorazodComp& comp, QStringView bare)
 {
     if (const std::vector<const MemberRule*>* rules = rulesByMember().find(bare))
         for (const MemberRule* rule : *rules)
             if (QString why = rule->cross(comp, bare); !why.isEmpty())
-                return why;
+                return MakeDataFault(EDataFault::Inconsistent, "", 0, 0, 0, why.toStdString());
     // The one-line view's line and bus bar are known by their kind, not by
     // a name.
-    if (comp.Kind == 54 || comp.Kind == 55)
-        return OneLineViewFault(comp).Why;
-    return {};
+    return OneLineViewFault(comp);
 }
 
 // The bare support name: a view of the stored name when it is bare
@@ -712,7 +721,7 @@ QString emptyNote(const TRorazodComp& comp, QStringView bare, int i)
 
 } // namespace
 
-TItemFault OneLineViewFault(const TRorazodComp& comp)
+TDataFault OneLineViewFault(const TRorazodComp& comp)
 {
     if (comp.Kind == 55)
         return line3Fault(comp);
@@ -729,7 +738,7 @@ QString DataItemFault(const TRorazodComp& comp)
 
 QString MemberDataFault(const TRorazodComp& comp)
 {
-    return memberDataFault(comp, BareName(comp.SupportName).view());
+    return QString::fromStdString(memberDataFault(comp, BareName(comp.SupportName).view()).Message);
 }
 
 QString RunDataFault(const TRorazodComp& comp)
@@ -750,8 +759,7 @@ TRunDataCheck CheckRunData(const TRorazodComp& comp)
     TRunDataCheck check;
     check.Fault = dataItemFault(comp, bare, scan);
     if (!check.Fault)
-        if (const QString why = memberDataFault(comp, bare); !why.isEmpty())
-            check.Fault = MakeDataFault(EDataFault::Inconsistent, "", 0, 0, 0, why.toStdString());
+        check.Fault = memberDataFault(comp, bare);
     if (!check.Fault)
         for (const int i : scan.empty)
             check.EmptyNotes << emptyNote(comp, bare, i);

@@ -28,13 +28,10 @@ QString MemberDataFault(const TRorazodComp& comp);
 // without series impedance, a breaker that opens before it closes, a fault
 // that clears before its onset or goes through no resistance, a current
 // transformer without ratio or magnetising data, a load at no voltage, an
-// arrester without characteristic. `Item` is the item to mend (0: none);
-// MemberDataFault gives the same words.
-struct TItemFault {
-    int Item = 0;
-    QString Why;
-};
-TItemFault OneLineViewFault(const TRorazodComp& comp);
+// arrester without characteristic. The fault names the item to mend (its
+// Item and, as Control, its name) and the value it holds; none for other
+// components. MemberDataFault gives the same words.
+TDataFault OneLineViewFault(const TRorazodComp& comp);
 
 // The run's words for `x` as the value of item n of `comp` where the end of
 // the item's range it passes says more than the range: an open end ("R = 0

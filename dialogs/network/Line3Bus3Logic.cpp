@@ -29,16 +29,16 @@ void follow(QColor& swatch, const QString& text)
 }
 
 // Values that together describe no network keep the dialog open, naming
-// the field to mend; the deck and the solver refuse them with the same
-// words when a file brings them.
+// the field to mend, and the fault kept for the form to put the user on
+// it; the deck and the solver refuse them with the same words when a file
+// brings them.
 template <class Label>
-bool refuseNoNetwork(UiServices& ui, const TRorazodComp& c, int& item, const Label& label)
+bool refuseNoNetwork(UiServices& ui, const TRorazodComp& c, TDataFault& refused, const Label& label)
 {
-    const TItemFault f = OneLineViewFault(c);
-    item = f.Item;
-    if (f.Item == 0)
+    refused = OneLineViewFault(c);
+    if (!refused)
         return false;
-    ShowError2(ui, label(f.Item) + QStringLiteral(": ") + f.Why,
+    ShowError2(ui, label(refused.Item) + QStringLiteral(": ") + QString::fromStdString(refused.Message),
                QStringLiteral("Please correct the value before you continue."));
     return true;
 }
@@ -159,6 +159,7 @@ void Line3DataFormLogic::VoltageChange(const QString& text)
 bool Line3DataFormLogic::StoreForm()
 {
     auto& c = static_cast<TRorazodLine3&>(*EditedComp);
+    Refused = {};
     bool ok = CompDataFormLogic::StoreForm();
     c.Output = uint8_t(OutputIndex);
     const auto text = [&](const QString& t, int n) {
@@ -203,9 +204,8 @@ bool Line3DataFormLogic::StoreForm()
     c.RightSeq = uint8_t(Ends[1].Seq);
     c.Fontsize = uint8_t(std::clamp(FontSize, 5, 20));
     c.Precision = uint8_t(std::clamp(Precision, 2, 20));
-    FaultItem = 0;
     if (ok)
-        ok = !refuseNoNetwork(Ui(), c, FaultItem, [this](int n) { return FieldName(n); });
+        ok = !refuseNoNetwork(Ui(), c, Refused, [this](int n) { return FieldName(n); });
     return ok;
 }
 
@@ -257,6 +257,7 @@ void Bus3DataFormLogic::DataValueChange(int row, const QString& text)
 bool Bus3DataFormLogic::StoreForm()
 {
     auto& c = static_cast<TRorazodBus3&>(*EditedComp);
+    Refused = {};
     const bool result = CompDataFormLogic::StoreForm();
     c.PQOnScreen = PQOnScreen;
     c.PQUser = PQUser;
@@ -264,8 +265,7 @@ bool Bus3DataFormLogic::StoreForm()
         c.PQText = PQText;
     c.PQFontSize = uint8_t(std::clamp(PQFontSize, 5, 20));
     c.PSColor = PSColor;
-    FaultItem = 0;
-    if (result && refuseNoNetwork(Ui(), c, FaultItem, [&c](int n) {
+    if (result && refuseNoNetwork(Ui(), c, Refused, [&c](int n) {
             const TData* item = c.GetData(n);
             return item ? item->Name.get().trimmed() + QStringLiteral(" [") + item->Unit.get().trimmed() +
                               QLatin1Char(']')

@@ -3,6 +3,7 @@
 // breakers, current transformers, fault and end labels, and of the bus bar
 // (kind 54) with its P+jQ label; both show a swatch in the colour of their
 // voltage band.
+#include "common/DataFault.h"
 #include "dialogs/compdata/CompDataLogic.h"
 
 #include <QColor>
@@ -60,8 +61,9 @@ public:
     QString ScaleIText, ScaleSText;
     int FontSize = 10;
     int Precision = 6;
-    // The item the last refused OK asks to mend (0: none), for the focus.
-    int FaultItem = 0;
+    // What the last refused OK asks to mend (none after one taken), for
+    // the form to put the user on its item.
+    TDataFault Refused;
 };
 
 class Bus3DataFormLogic : public CompDataFormLogic {
@@ -83,8 +85,9 @@ public:
     bool PQEditEnabled = false;
     bool PQControlsVisible = false;
     QColor Swatch = Qt::black;
-    // The item the last refused OK asks to mend (0: none), for the focus.
-    int FaultItem = 0;
+    // What the last refused OK asks to mend (none after one taken), for
+    // the form to put the user on its item.
+    TDataFault Refused;
 };
 
 } // namespace rz

@@ -12,7 +12,11 @@ bool FocusDataFault(QWidget& form, const TDataFault& fault)
 {
     if (fault.Control.empty())
         return false;
-    QWidget* control = form.findChild<QWidget*>(QString::fromStdString(fault.Control));
+    return FocusDataFault(form, form.findChild<QWidget*>(QString::fromStdString(fault.Control)), fault);
+}
+
+bool FocusDataFault(QWidget& form, QWidget* control, const TDataFault& fault)
+{
     if (!control)
         return false;
     // A control on a page not shown takes no focus: every page it sits on

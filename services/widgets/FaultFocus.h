@@ -15,4 +15,9 @@ namespace rz {
 // False, with nothing changed, when the form holds no such control.
 bool FocusDataFault(QWidget& form, const TDataFault& fault);
 
+// The same for a control the form finds itself, where a name would not
+// tell it (edits of one name, one per end, or the control of a data item):
+// false, with nothing changed, when `control` is null.
+bool FocusDataFault(QWidget& form, QWidget* control, const TDataFault& fault);
+
 } // namespace rz

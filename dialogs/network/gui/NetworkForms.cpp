@@ -5,6 +5,7 @@
 #include "model/Components.h"
 #include "model/ProjectHeader.h"
 #include "model/components/Probe.h"
+#include "services/widgets/FaultFocus.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -100,13 +101,16 @@ QLabel* swatch(QWidget* parent)
     return l;
 }
 
+// The property that holds the number of the item an edit edits.
+constexpr const char* kItemProperty = "rzItem";
+
 // The number of the edit's item for Ctrl+F1.
 class RangeKeys : public QObject {
 public:
     RangeKeys(CompDataFormLogic& logic, QObject* parent) : QObject(parent), logic_(logic) {}
     void Watch(QLineEdit* e, int item)
     {
-        e->setProperty("rzItem", item);
+        e->setProperty(kItemProperty, item);
         e->installEventFilter(this);
     }
 
@@ -116,7 +120,7 @@ protected:
         if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
             if (k->key() == Qt::Key_F1 && (k->modifiers() & Qt::ControlModifier)) {
-                logic_.EditKeyDown(watched->property("rzItem").toInt(), true);
+                logic_.EditKeyDown(watched->property(kItemProperty).toInt(), true);
                 return true;
             }
         }
@@ -126,6 +130,31 @@ protected:
 private:
     CompDataFormLogic& logic_;
 };
+
+// After OK refused a value that with others describes no network: the user
+// is put on the control that edits its item, the edit that watches it or
+// the item's value in the data grid, on whatever page it lies.
+void focusItem(TCompDataForm& form, const TDataFault& fault)
+{
+    if (!fault || fault.Item <= 0)
+        return;
+    for (QLineEdit* e : form.findChildren<QLineEdit*>())
+        if (e->property(kItemProperty).toInt() == fault.Item) {
+            FocusDataFault(form, e, fault);
+            return;
+        }
+    // The grid's rows count from 1 under its heading; the value is its
+    // third column.
+    const std::vector<int>& shown = form.Logic().DataIndex;
+    for (std::size_t row = 1; row < shown.size(); ++row)
+        if (shown[row] == fault.Item) {
+            TDataFault cell = fault;
+            cell.Row = int(row);
+            cell.Col = 2;
+            FocusDataFault(form, form.DataGrid, cell);
+            return;
+        }
+}
 
 } // namespace
 
@@ -889,6 +918,12 @@ TLine3DataForm::TLine3DataForm(UiServices& ui, CompDataServices services, QWidge
     });
 }
 
+void TLine3DataForm::OkClick()
+{
+    TCompDataForm::OkClick();
+    focusItem(*this, Line3().Refused);
+}
+
 void TLine3DataForm::ShowState()
 {
     TCompDataForm::ShowState();
@@ -998,6 +1033,12 @@ TBus3DataForm::TBus3DataForm(UiServices& ui, CompDataServices services, QWidget*
             Swatch->setStyleSheet(SwatchStyle(Bus().Swatch));
         }
     });
+}
+
+void TBus3DataForm::OkClick()
+{
+    TCompDataForm::OkClick();
+    focusItem(*this, Bus().Refused);
 }
 
 void TBus3DataForm::ShowState()

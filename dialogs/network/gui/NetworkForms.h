@@ -228,6 +228,8 @@ public:
     Line3DataFormLogic& Line3() { return static_cast<Line3DataFormLogic&>(Logic()); }
     void ReadState() override;
     void ShowState() override;
+    // A refused OK puts the user on the value to mend.
+    void OkClick() override;
 
     QTabWidget* pcLine3;
     QLineEdit* eLength;
@@ -263,6 +265,8 @@ public:
     Bus3DataFormLogic& Bus() { return static_cast<Bus3DataFormLogic&>(Logic()); }
     void ReadState() override;
     void ShowState() override;
+    // A refused OK puts the user on the value to mend.
+    void OkClick() override;
 
     QGroupBox* PQGroup;
     QCheckBox* cbOnScreen;

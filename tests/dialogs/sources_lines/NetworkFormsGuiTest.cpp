@@ -274,4 +274,123 @@ TEST(NetworkForms, FormsMatchTheirReviewedPictures)
     line3->EditData();
 }
 
+// OK on a value that with others describes no network keeps the dialog
+// open and puts the user on the control that edits it: its tab brought
+// forward, the focus on it, an edit's text selected, the grid's value cell
+// current.
+TEST(NetworkForms, ARefusedOneLineViewValueTakesTheFocusOnItsPage)
+{
+    // The grid's row that shows the item of that name.
+    const auto row = [](TCompDataForm& f, const char* name) {
+        for (int r = 0; r < f.DataGrid->rowCount(); ++r)
+            if (f.DataGrid->item(r, 0) && f.DataGrid->item(r, 0)->text().trimmed() == QLatin1String(name))
+                return r;
+        ADD_FAILURE() << "the grid shows no " << name;
+        return 0;
+    };
+    const auto cell = [&row](TCompDataForm& f, const char* name, const char* text) {
+        f.DataGrid->item(row(f, name), 2)->setText(QLatin1String(text));
+        return static_cast<QWidget*>(f.DataGrid);
+    };
+    const auto line = [](TCompDataForm& f) -> TLine3DataForm& { return dynamic_cast<TLine3DataForm&>(f); };
+    const auto type = [](QLineEdit* e, const char* text) {
+        e->setText(QLatin1String(text));
+        return static_cast<QWidget*>(e);
+    };
+    const struct {
+        const char* what;
+        const char* member;
+        // Types the values and gives the control that edits the refused one.
+        std::function<QWidget*(TCompDataForm&)> enter;
+        const char* gridItem;  // the grid's item the value cell is of, none for an edit
+    } cases[] = {
+        {"a line of no length", "LINE3", [&](TCompDataForm& f) { return type(line(f).eLength, "0"); }, nullptr},
+        {"no positive-sequence impedance", "LINE3",
+         [&](TCompDataForm& f) {
+             cell(f, "L1_XOPT", "0");
+             return cell(f, "R1", "0");
+         },
+         "R1"},
+        {"the right breaker opening before it closes", "LINE3",
+         [&](TCompDataForm& f) {
+             auto& end = line(f).Ends[1];
+             end.NoCB->setChecked(false);
+             type(end.CB[0], "0.05");
+             return type(end.CB[1], "0.02");
+         },
+         nullptr},
+        {"the left CT without magnetising inductance", "LINE3",
+         [&](TCompDataForm& f) {
+             auto& end = line(f).Ends[0];
+             end.NoCT->setChecked(false);
+             return type(end.CT[2], "0");
+         },
+         nullptr},
+        {"a fault clearing before its onset", "LINE3",
+         [&](TCompDataForm& f) {
+             auto& l = line(f);
+             l.cbFault->setCurrentIndex(9);
+             type(l.eFault[2], "0.05");
+             return type(l.eFault[3], "0.02");
+         },
+         nullptr},
+        {"a load at no voltage", "BUS3",
+         [&](TCompDataForm& f) {
+             cell(f, "P", "40");
+             return cell(f, "V", "0");
+         },
+         "V"},
+        {"an arrester without characteristic", "BUS3",
+         [&](TCompDataForm& f) {
+             cell(f, "V", "132");
+             return cell(f, "V_arr", "150");
+         },
+         "V_arr"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Circuit c;
+        TRorazodComp* comp = c.AddLibrary(QLatin1String(k.member));
+        ASSERT_NE(comp, nullptr);
+        int refused = 0;
+        useForms(c, [&](TCompDataForm& f) {
+            f.show();
+            QWidget* control = k.enter(f);
+            // The user stands elsewhere: the line on its last tab, the
+            // focus on OK.
+            if (auto* l = dynamic_cast<TLine3DataForm*>(&f))
+                l->pcLine3->setCurrentIndex(l->pcLine3->count() - 1);
+            f.OkBtn->setFocus();
+            EXPECT_FALSE(ok(f));
+            ++refused;
+            // In the grid, the focus may be in the editor the grid opens on
+            // its current cell.
+            QWidget* focus = f.focusWidget();
+            EXPECT_NE(focus, nullptr);
+            if (!focus)
+                return false;
+            EXPECT_TRUE(focus == control || control->isAncestorOf(focus)) << focus->metaObject()->className();
+            EXPECT_TRUE(f.pcComponent->currentWidget()->isAncestorOf(control));
+            if (auto* l = dynamic_cast<TLine3DataForm*>(&f); l && l->pcLine3->isAncestorOf(control)) {
+                EXPECT_TRUE(l->pcLine3->currentWidget()->isAncestorOf(control));
+            }
+            if (auto* e = qobject_cast<QLineEdit*>(control)) {
+                EXPECT_EQ(e->selectedText(), e->text());
+                EXPECT_FALSE(e->text().isEmpty());
+            }
+            if (k.gridItem) {
+                EXPECT_EQ(f.DataGrid->currentRow(), row(f, k.gridItem));
+                EXPECT_EQ(f.DataGrid->currentColumn(), 2);
+                if (focus != control) {
+                    EXPECT_TRUE(f.DataGrid->visualRect(f.DataGrid->currentIndex()).contains(focus->geometry().center()));
+                }
+            }
+            return false;
+        });
+        EXPECT_FALSE(comp->EditData());
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(c.ui.messages().size(), 1) << c.ui.messages().join(QLatin1Char('|')).toStdString();
+    }
+}
+
 } // namespace network_forms_gui_test
