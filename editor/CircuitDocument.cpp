@@ -48,12 +48,7 @@ bool CircuitDocument::attachedFileContent(const QString& fileName, QString& cont
 
 QStringList CircuitDocument::variableReferenceNames() const
 {
-    QStringList names;
-    TCompScan scan(RootList);
-    while (TRorazodComp* c = scan.Next())
-        if (!c->IsHidden())
-            c->AddVarRefNames(names);
-    return names;
+    return VariableReferenceNames(RootList);
 }
 
 void CircuitDocument::SetUseParser(bool value)

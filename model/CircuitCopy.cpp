@@ -93,12 +93,7 @@ bool TCircuitCopy::attachedFileContent(const QString& fileName, QString& content
 
 QStringList TCircuitCopy::variableReferenceNames() const
 {
-    QStringList names;
-    TCompScan scan(root_);
-    while (TRorazodComp* c = scan.Next())
-        if (!c->IsHidden())
-            c->AddVarRefNames(names);
-    return names;
+    return VariableReferenceNames(root_);
 }
 
 } // namespace rz

@@ -65,6 +65,16 @@ bool InCircuit(const TRorazodCustomList& top, const TRorazodComp* comp)
     return false;
 }
 
+QStringList VariableReferenceNames(const TRorazodCustomList& top)
+{
+    QStringList names;
+    TCompScan scan(top);
+    while (const TRorazodComp* c = scan.Next())
+        if (!c->IsHidden())
+            c->AddVarRefNames(names);
+    return names;
+}
+
 std::vector<const TRorazodComp*> ProtectedComponents(const TRorazodCustomList& top, bool withHidden)
 {
     std::vector<const TRorazodComp*> found;

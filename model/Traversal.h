@@ -10,6 +10,8 @@
 // exception passes through, and a component is returned at most once.
 #include "model/Objects.h"
 
+#include <QStringList>
+
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,6 +47,10 @@ private:
 // True when `comp` is one of the components of the tree under `top`, groups'
 // members included: a pointer kept across edits may have been deleted.
 bool InCircuit(const TRorazodCustomList& top, const TRorazodComp* comp);
+
+// The names of Variables the shown components of the tree refer to, in
+// scan order, as a run looks them up.
+QStringList VariableReferenceNames(const TRorazodCustomList& top);
 
 // The components whose protection keeps their data out of sight: each one
 // protected itself, not inside a protected group (the group stands for its

@@ -52,6 +52,18 @@ std::vector<std::string> ArchiveMembers() {
     return out;
 }
 
+std::vector<KindOf> ArchiveMemberKinds() {
+    ScriptedUiServices ui;
+    std::vector<KindOf> out;
+    for (const std::string& m : ArchiveMembers()) {
+        bool ok = false;
+        const std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(ui, QString::fromStdString(m + ".sup"), true, ok);
+        EXPECT_TRUE(ok) << m;
+        out.push_back({m, ok ? int(t->Kind) : -1});
+    }
+    return out;
+}
+
 int RunResult::Column(const std::string& name) const {
     const auto at = std::find(Names.begin(), Names.end(), name);
     return at == Names.end() ? -1 : static_cast<int>(at - Names.begin());

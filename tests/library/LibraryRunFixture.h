@@ -7,6 +7,7 @@
 #include "model/Components.h"
 #include "services/ScriptedUiServices.h"
 #include "solver/SolverThread.h"
+#include "tests/library/MemberTable.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,8 @@ void CloseLibrary();
 
 // The members of the archive, bare upper-case names, in archive order.
 std::vector<std::string> ArchiveMembers();
+// The same with the component kind of each (the library must be open).
+std::vector<KindOf> ArchiveMemberKinds();
 
 struct RunResult {
     // The run was refused while it was built: the message.

@@ -39,9 +39,13 @@ quantities have ("i: A-B", "v: A-B").
 """
 import cmath
 import math
+import os
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import member_table  # noqa: E402
 
 SQ2 = math.sqrt(2.0)
 
@@ -890,8 +894,10 @@ def fitted_surge(name, amp, tf, th, n):
     return lambda s: amp * shape(s) / top if s > 0 else 0.0
 
 
-SOURCES = {"AC1PH", "AC1PHUG", "AC3PH", "ACSOURCE", "ACSRCMOD", "DC1PH", "DC1PHUG", "RAMP", "SLOPE_RA", "SAW10",
-           "PULSE10", "SURGE", "HEIDLER", "STANDLER", "TWOEXPF", "HEIDLERF", "STANDLERF", "CIGRE"}
+# The members read as sources, switches and nonlinear branches: the
+# families of the walk's member table, so that a member joins its reading
+# where the walk lists it.
+SOURCES = member_table.family("physics", "sources")
 
 
 def source_member(net, mb, ctx):
@@ -1036,8 +1042,7 @@ def time_switch(close_at, open_at, imar, reclose=0.0, reopen=0.0):
     return rule
 
 
-SWITCHES = {"TSWITCH", "SWITCHTC", "SWITCH_3", "SWIT_3XT", "SWMEAS", "SELECTN", "DIODE", "SYSTSWIT", "SW_SYST",
-            "STATSWIT", "SW_STAT", "SWITCHVC", "SW_TACS", "TACSSWIT"}
+SWITCHES = member_table.family("physics", "switches")
 
 
 def switch_member(net, mb, ctx):
@@ -1281,8 +1286,7 @@ def power_law_between(currents, voltages, imin):
     return law
 
 
-NONLINEAR = {"NLINRES", "NLININD", "NLIND93", "NLRES92", "DIODEN", "TACSRES", "NLINR_T", "NLRES91", "MOV", "MOV_3",
-             "MOVN"}
+NONLINEAR = member_table.family("physics", "nonlinear branches")
 
 
 def diode_points(mb):
