@@ -887,17 +887,29 @@ void TCircuitRuns::ReloadLastResults()
     host_.Repaint();
 }
 
+namespace {
+
+// The file of a case's first simulation: the engine's own repeated runs leave
+// their plot files under the run number, not under the deck's name.
+QString FirstRunFile(const QString& dir, const QString& deck, bool useParser, int numSim, const QString& ext)
+{
+    if (ext.compare(QStringLiteral(".pl4"), Qt::CaseInsensitive) == 0 && !useParser && numSim >= 2)
+        return PlotFileOf(dir, deck, false, numSim, 0);
+    return ExistingCaseOf(dir + ChangeFileExt(ExtractFileName(deck), QString()), ext);
+}
+
+} // namespace
+
 QString TCircuitRuns::LastRunFile(const QString& ext) const
 {
     // The run of this window that ended last, whichever road it took.
     if (lastResults_) {
-        const QString file =
-            ExistingCaseOf(lastResults_->ResultDir + ChangeFileExt(ExtractFileName(lastResults_->DeckName), QString()),
-                           ext);
+        const LastResults& r = *lastResults_;
+        const QString file = FirstRunFile(r.ResultDir, r.DeckName, r.UseParser, r.NumSim, ext);
         return QFileInfo(file).isFile() ? file : QString();
     }
     const QString deck = ChangeFileExt(ExtractFileName(zodNames_.value(0, kUnnamedDeck)), QString());
-    const QString engine = ExistingCaseOf(resultDir() + deck, ext);
+    const QString engine = FirstRunFile(resultDir(), deck, doc_.GetUseParser(), numSim(), ext);
     const QString solver = ExistingCaseOf(resultDir() + deck + settings_.SolverSettings.FilenameSuffix, ext);
     const QFileInfo e(engine), s(solver);
     if (!e.isFile() && !s.isFile())

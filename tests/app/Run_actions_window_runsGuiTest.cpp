@@ -1117,27 +1117,12 @@ TEST(Run_actions_window_runs, TheNoticeStandsInFrontUnderAWindowManager)
     EXPECT_EQ(active, noticeId);
 }
 
-// A plot added in a later start, to a project whose last run was made in an
-// earlier one, shows its curve from that run's files at once: no new run.
-TEST(Run_actions_window_runs, APlotAddedInALaterStartShowsTheLastRun)
+// A new plot's dialog opened by a double click: one curve, the first one
+// offered, OK.
+void ChooseFirstOfferedCurve(ExampleWindow& e, TRorazodPlot* plot)
 {
-    testsupport::TempDir keep;
-    const std::filesystem::path project = keep / "rlc.qcp";
-    const QString results = q(keep.path()) + "/res/";
-    {
-        ExampleWindow first("rlc.qcp");
-        first.w->document().Settings.ResultDir = results;
-        QDir().mkpath(results);
-        ASSERT_TRUE(first.runSolver()) << first.f.ui.messages().join("|").toStdString();
-        ASSERT_TRUE(QFile::copy(first.w->document().FileName, q(project)));
-    }
-    ExampleWindow e(project);
-    e.w->document().Settings.ResultDir = results;
-    TRorazodPlot* plot = e.addPlot();
-    ASSERT_NE(plot, nullptr);
     auto* peer = e.drawnPeer(plot);
     ASSERT_NE(peer, nullptr);
-    // The plot's dialog by a double click: one curve, the first offered, OK.
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -1171,10 +1156,51 @@ TEST(Run_actions_window_runs, APlotAddedInALaterStartShowsTheLastRun)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 6000));
     timer.stop();
     QApplication::processEvents();
-    ASSERT_EQ(plot->SubscriptionCount(), 1);
-    ASSERT_EQ(plot->Series().size(), 1u);
-    EXPECT_GT(plot->Series()[0].Y.size(), 2);
-    EXPECT_EQ(e.f.main->runs().of(*e.w).SolverController().NumSim, 0);
+}
+
+// A plot added in a later start, to a project whose last run was made in an
+// earlier one, shows its curve from that run's files at once: no new run.
+// Each way the last run can have left its files: the built-in solver's, the
+// engine's one case, and the engine's own repeated runs (one plot file per
+// simulation under its run number, none under the deck's name).
+TEST(Run_actions_window_runs, APlotAddedInALaterStartShowsTheLastRun)
+{
+    enum class Left { Solver, EngineCase, EngineSeries };
+    for (const Left left : {Left::Solver, Left::EngineCase, Left::EngineSeries}) {
+        SCOPED_TRACE(int(left));
+        testsupport::TempDir keep;
+        const std::filesystem::path project = keep / "rlc.qcp";
+        const QString results = q(keep.path()) + "/res/";
+        {
+            ExampleWindow first("rlc.qcp");
+            first.w->document().Settings.ResultDir = results;
+            QDir().mkpath(results);
+            ASSERT_TRUE(first.runSolver()) << first.f.ui.messages().join("|").toStdString();
+            const QString solved = first.f.main->runs().of(*first.w).LastRunFile(".pl4");
+            ASSERT_FALSE(solved.isEmpty());
+            // The engine's files are the same curves under the engine's names.
+            if (left == Left::EngineCase) {
+                ASSERT_TRUE(QFile::rename(solved, results + "rlc.pl4"));
+            } else if (left == Left::EngineSeries) {
+                ASSERT_TRUE(QFile::copy(solved, results + "rlc.001.pl4"));
+                ASSERT_TRUE(QFile::rename(solved, results + "rlc.002.pl4"));
+            }
+            ASSERT_TRUE(QFile::copy(first.w->document().FileName, q(project)));
+        }
+        ExampleWindow e(project);
+        e.w->document().Settings.ResultDir = results;
+        if (left == Left::EngineSeries) {
+            e.w->document().Vars.SetUseParser(false);
+            e.w->document().Vars.SetNumSim(2);
+        }
+        TRorazodPlot* plot = e.addPlot();
+        ASSERT_NE(plot, nullptr);
+        ChooseFirstOfferedCurve(e, plot);
+        ASSERT_EQ(plot->SubscriptionCount(), 1);
+        ASSERT_EQ(plot->Series().size(), 1u);
+        EXPECT_GT(plot->Series()[0].Y.size(), 2);
+        EXPECT_EQ(e.f.main->runs().of(*e.w).SolverController().NumSim, 0);
+    }
 }
 
 // F4 before any deck is made says so and opens no empty editor.
