@@ -1198,9 +1198,19 @@ void MainWindow::wireActions()
     using W = CircuitWindow;
     forward("aCut", false, [](W& w) { w.document().CutSelection(); });
     forward("aCopy", false, [](W& w) { w.document().CopySelection(); });
-    forward("aPaste", false, [](W& w) { w.Paste(false); });
-    forward("aPasteKeepNames", false, [](W& w) { w.Paste(true); });
-    forward("aDuplicate", false, [](W& w) { w.document().DuplicateSelection(); });
+    // A plot copied holds its curves' names, not their points.
+    forward("aPaste", false, [this](W& w) {
+        if (w.Paste(false))
+            runs_->of(w).FillEmptyPlots();
+    });
+    forward("aPasteKeepNames", false, [this](W& w) {
+        if (w.Paste(true))
+            runs_->of(w).FillEmptyPlots();
+    });
+    forward("aDuplicate", false, [this](W& w) {
+        w.document().DuplicateSelection();
+        runs_->of(w).FillEmptyPlots();
+    });
     forward("aDelete", false, [](W& w) { w.document().DeleteSelection(); });
     forward("aCopyGraphics", false, [](W& w) { w.CopyGraphics(); });
     forward("aUndo", false, [](W& w) { w.document().Undo(); });

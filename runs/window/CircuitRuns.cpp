@@ -8,6 +8,7 @@
 #include "editor/CircuitDocument.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
+#include "model/Plot.h"
 #include "model/Traversal.h"
 #include "model/components/Model.h"
 #include "process/EngineCommand.h"
@@ -885,6 +886,18 @@ void TCircuitRuns::ReloadLastResults()
     rz::LoadPlotResults(doc_.RootList, c, std::vector<bool>(size_t(std::max(1, r.NumSim)), false), ModalResult::No,
                         ui_, [this](const QString& s) { host_.ShowStatus(s); });
     host_.Repaint();
+}
+
+void TCircuitRuns::FillEmptyPlots()
+{
+    TCircuitIterator it(doc_.RootList, ObjClass::Plot, false, false, false);
+    while (it.Next())
+        if (const auto* p = dynamic_cast<const TRorazodPlot*>(it.Current()))
+            for (const TPlotSeries& s : p->Series())
+                if (s.Y.isEmpty()) {
+                    ReloadLastResults();
+                    return;
+                }
 }
 
 namespace {

@@ -112,6 +112,9 @@ public:
     // were loaded (a plot whose curves were just chosen shows them at once);
     // nothing before a run.
     void ReloadLastResults();
+    // A plot brought in with its curves chosen but no points (pasted,
+    // duplicated) shows the last run's curves as a new plot does.
+    void FillEmptyPlots();
 
     CircuitDocument& Document() { return doc_; }
     QStringList& ZodNames() { return zodNames_; }

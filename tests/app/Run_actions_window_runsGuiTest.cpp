@@ -29,6 +29,7 @@
 #include "solver/elements/models/ModelElements.h"
 #include "tests/solver/LibraryProject.h"
 #include "dialogs/models/gui/ModelDataForm.h"
+#include "dialogs/groups/gui/NodeForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1201,6 +1202,64 @@ TEST(Run_actions_window_runs, APlotAddedInALaterStartShowsTheLastRun)
         EXPECT_GT(plot->Series()[0].Y.size(), 2);
         EXPECT_EQ(e.f.main->runs().of(*e.w).SolverController().NumSim, 0);
     }
+}
+
+// A plot copied carries its curves' names, not their points: pasted or
+// duplicated in a later start it shows the last run's curves at once, as a
+// plot whose curve is chosen does.
+TEST(Run_actions_window_runs, APlotPastedOrDuplicatedInALaterStartShowsTheLastRun)
+{
+    testsupport::TempDir keep;
+    const std::filesystem::path project = keep / "rlc.qcp";
+    const QString results = q(keep.path()) + "/res/";
+    {
+        ExampleWindow first("rlc.qcp");
+        first.w->document().Settings.ResultDir = results;
+        QDir().mkpath(results);
+        ASSERT_TRUE(first.runSolver()) << first.f.ui.messages().join("|").toStdString();
+        ASSERT_TRUE(QFile::copy(first.w->document().FileName, q(project)));
+    }
+    ExampleWindow e(project);
+    CircuitDocument& doc = e.w->document();
+    doc.Settings.ResultDir = results;
+    TRorazodPlot* plot = e.addPlot();
+    ASSERT_NE(plot, nullptr);
+    ChooseFirstOfferedCurve(e, plot);
+    ASSERT_EQ(plot->Series().size(), 1u);
+    const qsizetype points = plot->Series()[0].Y.size();
+    ASSERT_GT(points, 2);
+    for (const char* how : {"aPaste", "aPasteKeepNames", "aDuplicate"}) {
+        SCOPED_TRACE(how);
+        doc.UnselectAll();
+        doc.SelectList.Add(plot);
+        if (QByteArray(how) != "aDuplicate") {
+            ASSERT_TRUE(doc.CopySelection());
+        }
+        e.f.main->UpdateActions();
+        ASSERT_TRUE(e.f.action(how)->isEnabled());
+        const int before = doc.ActiveList->Count();
+        // A plot names the nodes of its curves: pasted where they exist,
+        // the user is asked, and connects it to them.
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto* form = dynamic_cast<TNodeConflictForm*>(QApplication::activeModalWidget())) {
+                form->cbConnect->setChecked(true);
+                form->OKBtn->click();
+            }
+        });
+        answer.start();
+        e.f.action(how)->trigger();
+        answer.stop();
+        QApplication::processEvents();
+        ASSERT_EQ(doc.ActiveList->Count(), before + 1);
+        auto* added = dynamic_cast<TRorazodPlot*>(doc.ActiveList->GetItem(doc.ActiveList->Count() - 1));
+        ASSERT_NE(added, nullptr);
+        ASSERT_NE(added, plot);
+        ASSERT_EQ(added->Series().size(), 1u);
+        EXPECT_EQ(added->Series()[0].Y.size(), points);
+    }
+    EXPECT_EQ(e.f.main->runs().of(*e.w).SolverController().NumSim, 0);
 }
 
 // F4 before any deck is made says so and opens no empty editor.
