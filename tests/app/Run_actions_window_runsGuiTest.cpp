@@ -32,6 +32,7 @@
 #include "dialogs/groups/gui/NodeForms.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
