@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>

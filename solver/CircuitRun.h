@@ -6,6 +6,7 @@
 #include "solver/SolverThread.h"
 
 #include <cstddef>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>

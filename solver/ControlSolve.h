@@ -7,7 +7,9 @@
 // the order of that work and the math blocks it finds.
 #include "numerics/SparseMatrix.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rz::solver {

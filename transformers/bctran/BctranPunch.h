@@ -20,6 +20,7 @@
 #include "transformers/TransformerRecords.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>

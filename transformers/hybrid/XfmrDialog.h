@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>

@@ -13,6 +13,9 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;

@@ -8,6 +8,7 @@
 #include "solver/elements/machines/SolverSM.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
