@@ -12,6 +12,7 @@
 #include "services/ScriptedUiServices.h"
 #include "services/StreamHelpers.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -70,6 +71,7 @@ void TRorazodLCC::CopyModel(const TRorazodLCC& source)
     ModalTransform = source.ModalTransform;
     ModalLosses.Assign(source.ModalLosses);
     ModalTravelTimes.Assign(source.ModalTravelTimes);
+    GatePassed = source.GatePassed;
 }
 
 int TRorazodLCC::phaseOfConductor(int i) const
@@ -450,6 +452,7 @@ void TRorazodLCC::Assign(const TRorazodObject& source, bool deep)
     ModalTransform = l->ModalTransform;
     ModalLosses.Assign(l->ModalLosses);
     ModalTravelTimes.Assign(l->ModalTravelTimes);
+    GatePassed = l->GatePassed;
 }
 
 bool TRorazodLCC::SameAs(const TRorazodObject& other) const
@@ -666,12 +669,16 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
             Id = name;
     }
     TVariables* vars = Vars();
-    const bool needed =
-        force || NeedsUpdate || (vars && vars->UseParser() && UsesVariables(runNumber > 0));
-    if (!needed)
-        return true;
-    QStringList* log = ctx ? ctx->RunLog() : nullptr;
     TLCCModelMaker* maker = ctx ? ctx->LccModelMaker() : nullptr;
+    // A universal line model whose fitted functions the form it was read
+    // from does not carry (the XML form) is made again: its text alone
+    // cannot run.
+    const bool fitMissing = LCCData.ModelType == 5 && ULMData.NumPhases == 0 && !Template;
+    const bool needed =
+        force || NeedsUpdate || fitMissing || (vars && vars->UseParser() && UsesVariables(runNumber > 0));
+    if (!needed)
+        return Template || checkHeldModel(ui, maker);
+    QStringList* log = ctx ? ctx->RunLog() : nullptr;
     ModelFailure.clear();
     // The cause as the model making knows it, for the deck to name.
     const auto failed = [this](const TLccError& e) {
@@ -694,6 +701,8 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
     if (InternalLCC) {
         const bool ok = maker->MakeInternalModel(*this, messages);
         NeedsUpdate = !ok;
+        // A model just made has passed its fit's gate.
+        GatePassed = ok ? HeldModelKey() : QByteArray();
         if (log)
             log->append(runLogLine(runNumber));
         return ok || failed(maker->GetLccError());
@@ -722,7 +731,46 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
     if (messages)
         ShowInformation2(ui, QStringLiteral("New files have been successfully generated and are located in"), folder);
     NeedsUpdate = false;
+    // The engine's punch has passed the punch gate.
+    GatePassed = HeldModelKey();
     return true;
+}
+
+QByteArray TRorazodLCC::HeldModelKey() const
+{
+    QByteArray key;
+    QBuffer b(&key);
+    b.open(QIODevice::WriteOnly);
+    WriteBytes(b, DataString.get().constData(), qint64(DataString.get().size()));
+    LCCData.SaveToStream(b);
+    if (LCCData.ModelType == 5)
+        SaveULMData(b, ULMData);
+    for (int i = 1; i <= std::min(3, DataCount()); ++i) {
+        const double v = GetDataValue(i);
+        WriteBytes(b, reinterpret_cast<const char*>(&v), qint64(sizeof v));
+    }
+    return key;
+}
+
+bool TRorazodLCC::checkHeldModel(UiServices& ui, TLCCModelMaker* maker)
+{
+    // Without model making there is no gate to ask: nothing is run either.
+    if (!maker)
+        return true;
+    const QByteArray key = HeldModelKey();
+    if (!GatePassed.isEmpty() && key == GatePassed)
+        return true;
+    const QString fault = maker->HeldModelFault(*this);
+    if (fault.isEmpty()) {
+        GatePassed = key;
+        return true;
+    }
+    GatePassed.clear();
+    ModelFailure = QStringLiteral("the model section ") + Id + QStringLiteral(" holds is refused: ") + fault +
+                   QStringLiteral("; make it again (the section's dialog: OK after a change, or Run)");
+    ShowError2(ui, QStringLiteral("The model held for LCC model ") + Id + QStringLiteral(" is refused."),
+               QStringLiteral("CAUSE: ") + fault);
+    return false;
 }
 
 // ---------------------------------------------------------------- stream and XML
@@ -866,6 +914,10 @@ void TRorazodLCC::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& 
         LCCData.ReadXML(e);
     });
     settleModelText();
+    // A universal line model's fitted functions are not in this form: the
+    // text beside them cannot run, so the model is made again.
+    if (LCCData.ModelType == 5)
+        NeedsUpdate = true;
 }
 
 } // namespace rz
