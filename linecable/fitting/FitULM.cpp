@@ -722,9 +722,9 @@ TULMSettings ULMSettings(const TSectionData& section) {
     return s;
 }
 
-double ULMErrorBoundH(const TULMSettings& cfg) { return std::max(1e-2, 10.0 * cfg.EpsH / 100.0); }
+double ULMErrorBoundH(const TULMSettings& cfg) { return std::max(5e-2, 10.0 * cfg.EpsH / 100.0); }
 
-double ULMErrorBoundY(const TULMSettings& cfg) { return std::max(1e-2, 10.0 * cfg.EpsY / 100.0); }
+double ULMErrorBoundY(const TULMSettings& cfg) { return std::max(5e-2, 10.0 * cfg.EpsY / 100.0); }
 
 std::string ULMErrorWarning(const TULMSettings& cfg, const TULMFitSummary& s) {
     std::string text;

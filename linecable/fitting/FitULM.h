@@ -67,8 +67,11 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
 std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary);
 
 // How far a model may miss its data at its fitting frequencies before the
-// user is warned: H by a hundredth of a lossless wave, Yc by a hundredth of
+// user is warned: H by a twentieth of a lossless wave, Yc by a twentieth of
 // its size, or ten times the tolerance asked of the fit where that is more.
+// A fit held to few poles misses by a few hundredths where the section's
+// functions bend most; beyond a twentieth the run's waves are no longer the
+// section's.
 double ULMErrorBoundH(const TULMSettings& cfg);
 double ULMErrorBoundY(const TULMSettings& cfg);
 // The warning of a fit that misses its data beyond those bounds, naming the

@@ -3,6 +3,7 @@
 
 #include "linecable/model/FitDataStream.h"
 #include "linecable/model/QlcFile.h"
+#include "model/FormLosses.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
@@ -49,9 +50,47 @@ std::unique_ptr<TRorazodObject> makeLcc(TRorazodCustomList* ownerList)
 
 bool isEgm(const TRorazodComp& c) { return TRorazodComp::BareSupportName(c.SupportName) == QLatin1String("LCC_EGM"); }
 
+QString lccSettingsLost(const TRorazodComp& saved, const TRorazodComp& back)
+{
+    const auto* a = dynamic_cast<const TRorazodLCC*>(&saved);
+    if (!a)
+        return {};
+    // What the form read back holds of the section; a component read back
+    // as another class holds none of it.
+    const auto* b = dynamic_cast<const TRorazodLCC*>(&back);
+    const TLCCData& x = a->LCCData;
+    const bool homogenous = b ? b->LCCData.Homogenous : false, ncros = b ? b->LCCData.NCROS : false;
+    const uint8_t irsep = b ? b->LCCData.IRSEP : 0, npais = b ? b->LCCData.NPAIS : 0;
+    const double rsg = b ? b->LCCData.RSG.GetFloat(a->Vars()) : 0.0;
+    const bool printed = b ? (x.StandAlone != b->LCCData.StandAlone || x.IZPR != b->LCCData.IZPR ||
+                              x.ICPR != b->LCCData.ICPR || x.NoICAP != b->LCCData.NoICAP)
+                           : (x.StandAlone || x.IZPR != 0 || x.ICPR != 0 || x.NoICAP);
+    QStringList lost;
+    const auto item = [&](bool differs, const QString& what) {
+        if (differs)
+            lost << what;
+    };
+    item(x.Homogenous != homogenous, QStringLiteral("Homogenous"));
+    item(x.NCROS != ncros, QStringLiteral("Cross bonded"));
+    item(x.IRSEP != irsep, x.CableConstant ? QStringLiteral("Short circuit sheath/armour")
+                                           : QStringLiteral("the modal impedance calculation"));
+    item(x.NPAIS != npais, QStringLiteral("Num sections %1").arg(x.NPAIS));
+    item(x.RSG.GetFloat(a->Vars()) != rsg, QStringLiteral("RSG [ohm] ") + x.RSG.GetText());
+    item(printed, QStringLiteral("the printed output options"));
+    item(x.ModelType == 5 && a->ULMData.NumPhases != 0 && (!b || b->ULMData.NumPhases == 0),
+         QStringLiteral("the fitted universal line model (it is made again before a run)"));
+    if (lost.isEmpty())
+        return {};
+    return QStringLiteral("its line/cable settings ") + lost.join(QStringLiteral(", "));
+}
+
 } // namespace
 
-void RegisterLCCClass() { RegisterObjectMaker(ObjClass::LCC, &makeLcc); }
+void RegisterLCCClass()
+{
+    RegisterObjectMaker(ObjClass::LCC, &makeLcc);
+    SetOwnLossNamer(ObjClass::LCC, &lccSettingsLost);
+}
 
 TRorazodLCC::TRorazodLCC(TRorazodCustomList* ownerList) : TCompClass(ownerList) {}
 
@@ -677,7 +716,7 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
     const bool needed =
         force || NeedsUpdate || fitMissing || (vars && vars->UseParser() && UsesVariables(runNumber > 0));
     if (!needed)
-        return Template || checkHeldModel(ui, maker);
+        return Template || checkHeldModel(ui);
     QStringList* log = ctx ? ctx->RunLog() : nullptr;
     ModelFailure.clear();
     // The cause as the model making knows it, for the deck to name.
@@ -752,20 +791,28 @@ QByteArray TRorazodLCC::HeldModelKey() const
     return key;
 }
 
-bool TRorazodLCC::checkHeldModel(UiServices& ui, TLCCModelMaker* maker)
+bool TRorazodLCC::HeldModelPasses(QString* fault)
 {
+    CircuitContext* ctx = Context();
+    TLCCModelMaker* maker = ctx ? ctx->LccModelMaker() : nullptr;
     // Without model making there is no gate to ask: nothing is run either.
     if (!maker)
         return true;
     const QByteArray key = HeldModelKey();
     if (!GatePassed.isEmpty() && key == GatePassed)
         return true;
-    const QString fault = maker->HeldModelFault(*this);
-    if (fault.isEmpty()) {
-        GatePassed = key;
+    const QString why = maker->HeldModelFault(*this);
+    GatePassed = why.isEmpty() ? key : QByteArray();
+    if (fault)
+        *fault = why;
+    return why.isEmpty();
+}
+
+bool TRorazodLCC::checkHeldModel(UiServices& ui)
+{
+    QString fault;
+    if (HeldModelPasses(&fault))
         return true;
-    }
-    GatePassed.clear();
     ModelFailure = QStringLiteral("the model section ") + Id + QStringLiteral(" holds is refused: ") + fault +
                    QStringLiteral("; make it again (the section's dialog: OK after a change, or Run)");
     ShowError2(ui, QStringLiteral("The model held for LCC model ") + Id + QStringLiteral(" is refused."),

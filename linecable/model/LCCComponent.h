@@ -77,6 +77,10 @@ public:
     // The held model as the gate sees it: its text, fitted model and the
     // section it is the model of.
     QByteArray HeldModelKey() const;
+    // Whether the model held passes the gate (asked of the circuit's model
+    // maker once per model and remembered); no message. Copies take the
+    // answer along, so a run on a copy of the circuit does not ask again.
+    bool HeldModelPasses(QString* fault = nullptr);
 
     TLCCData& GetLCCData() { return LCCData; }
     const TLCCData& GetLCCData() const { return LCCData; }
@@ -158,7 +162,7 @@ private:
     void settleModelText();
     // The held model before a run takes it: refused, told to the user and
     // named in ModelFailure, when it fails the gate.
-    bool checkHeldModel(UiServices& ui, TLCCModelMaker* maker);
+    bool checkHeldModel(UiServices& ui);
     QString runLogLine(int runNumber) const;
     int phaseOfConductor(int i) const;
     QByteArray conductorName(int i, bool in, const TNodeNames* names) const;
@@ -212,8 +216,10 @@ void TakeTemplateData(TRorazodLCC& reference, const TRorazodLCC& tmpl);
 // none.
 bool SyncLCCTemplates(TRorazodCustomList& circuit, UiServices& ui);
 
-// Makes CreateObject build TRorazodLCC for kinds 37 and 53. The program, the
-// tools and the harnesses that read circuits call it once at start.
+// Makes CreateObject build TRorazodLCC for kinds 37 and 53, and has a
+// poorer project form's save name the section's settings it leaves out (the
+// Model page's options, a fitted model) by the page's names. The program,
+// the tools and the harnesses that read circuits call it once at start.
 void RegisterLCCClass();
 
 } // namespace rz

@@ -76,6 +76,7 @@ void Section230(TRorazodLCC& lcc, uint8_t type)
         d.FreqSS.SetFloat(50);
         d.IDEC = 7;
         d.IPNT = 10;
+        d.DefFitting = true;
     }
     lcc.InternalLCC = true;
 }
@@ -89,17 +90,29 @@ TRorazodLCC* LineOf(CircuitDocument& doc)
     return nullptr;
 }
 
-// The example line with the 230 kV section of `type`, its model made by the
-// program, then changed by `spoil`, written as `stem` in the forms asked.
+// The example line, its section set by `configure`, its model made by the
+// program when `make` (then changed by `spoil`), written as `stem` in the
+// compressed form and, with `allForms`, the XML and version-5 forms; what
+// the XML save said it left out in `xmlLosses`.
 struct Written {
     fs::path qcp, xml, qd5;
     QByteArray text;
+    QStringList xmlLosses;
 };
 
-Written WriteLine(const fs::path& dir, const std::string& stem, uint8_t type,
-                  const std::function<void(TRorazodLCC&)>& spoil = {}, bool allForms = true)
+Written WriteProject(const fs::path& dir, const std::string& stem, const std::function<void(TRorazodLCC&)>& configure,
+                     bool make, const std::function<void(TRorazodLCC&)>& spoil = {}, bool allForms = true)
 {
+    // As the program does at its start: the line/cable component the
+    // solver reads.
+    RegisterRunLineCableClass();
     Written w;
+    // The XML form names components by their library members, and the
+    // save reads them back through it to tell what it left out.
+    const bool library = !ComponentLibrary().IsOpen();
+    if (library) {
+        EXPECT_TRUE(OpenComponentLibrary(q(Library())));
+    }
     ScriptedUiServices ui;
     TSettings settings{ui};
     TConsoleLccModels models(settings, ui);
@@ -108,10 +121,15 @@ Written WriteLine(const fs::path& dir, const std::string& stem, uint8_t type,
     EXPECT_TRUE(doc.OpenProjectFile(q(testsupport::sourceDir() / "examples" / "line.qcp")));
     TRorazodLCC* lcc = LineOf(doc);
     EXPECT_NE(lcc, nullptr);
-    if (!lcc)
+    if (!lcc) {
+        if (library)
+            CloseComponentLibrary();
         return w;
-    Section230(*lcc, type);
-    EXPECT_TRUE(lcc->PrepareRun(q(dir) + "/", 0, true, false)) << ui.messages().join("|").toStdString();
+    }
+    configure(*lcc);
+    if (make) {
+        EXPECT_TRUE(lcc->PrepareRun(q(dir) + "/", 0, true, false)) << ui.messages().join("|").toStdString();
+    }
     if (spoil)
         spoil(*lcc);
     w.text = lcc->DataString.get();
@@ -121,9 +139,19 @@ Written WriteLine(const fs::path& dir, const std::string& stem, uint8_t type,
         w.xml = dir / (stem + ".xml");
         w.qd5 = dir / (stem + ".qd5");
         EXPECT_TRUE(doc.WriteProjectFile(q(w.xml), false));
+        w.xmlLosses = doc.LastSaveLosses.Lines();
         EXPECT_TRUE(doc.WriteProjectFile(q(w.qd5), false));
     }
+    if (library)
+        CloseComponentLibrary();
     return w;
+}
+
+Written WriteLine(const fs::path& dir, const std::string& stem, uint8_t type,
+                  const std::function<void(TRorazodLCC&)>& spoil = {}, bool allForms = true)
+{
+    return WriteProject(
+        dir, stem, [type](TRorazodLCC& lcc) { Section230(lcc, type); }, true, spoil, allForms);
 }
 
 // A console door: its exit status and what it said.
@@ -270,8 +298,19 @@ TEST(LineCableHeldModels, EveryModelTypeRunsAgainFromEveryForm)
         for (const fs::path& project : {w.qcp, w.xml, w.qd5}) {
             SCOPED_TRACE(project.filename().string());
             const Door deck = Deck(project, dir / "out.zod", config);
-            EXPECT_EQ(deck.status, 0) << deck.said;
-            EXPECT_TRUE(fs::exists(dir / "out.zod")) << deck.said;
+            if (project.extension() == ".qd5") {
+                // The version-5 form keeps neither the model text nor
+                // "Internal calculation": its deck makes the model again
+                // through the engine, here not set up, and says so.
+                EXPECT_EQ(deck.status, 1) << deck.said;
+                EXPECT_NE(deck.said.find("Component LCC3 (LCC): the line/cable model was not made (Zod could not be "
+                                         "started"),
+                          std::string::npos)
+                    << deck.said;
+            } else {
+                EXPECT_EQ(deck.status, 0) << deck.said;
+                EXPECT_TRUE(fs::exists(dir / "out.zod")) << deck.said;
+            }
             const fs::path out = dir / ("solve_" + project.extension().string().substr(1));
             const Door solve = Solve(project, out, config);
             ASSERT_EQ(solve.status, 0) << solve.said;
@@ -322,6 +361,94 @@ TEST(LineCableHeldModels, ASpoiledHeldModelIsRefusedByTheConsoleDoorsNamingTheSe
     }
 }
 
+// Three core-sheath cables in a steel pipe, 5 km, their sheaths and the
+// pipe grounded, as a cable-constants PI model whose options are `options`.
+void PipePi(TRorazodLCC& lcc, const std::function<void(TLCCData&)>& options)
+{
+    TLCCData& d = lcc.LCCData;
+    d.Lines.clear();
+    d.Cables.clear();
+    d.LineCablePipe = 3;
+    d.InAirGrnd = -1;
+    d.ModelType = 1;
+    d.CableConstant = true;
+    const double angle[] = {0, 120, 215}, distance[] = {0.06, 0.06, 0.08};
+    for (int k = 0; k < 3; ++k) {
+        TCable& c = d.Cables.emplace_back();
+        c.NumCond = 2;
+        c.Rout.SetFloat(0.03);
+        c.PosX.SetFloat(angle[k]);
+        c.PosY.SetFloat(distance[k]);
+        const double values[2][6] = {{0, 0.012, 1.7e-8, 1, 1, 2.5}, {0.022, 0.024, 2.8e-8, 1, 1, 2.3}};
+        for (int j = 0; j < 2; ++j) {
+            TConductor& t = c.Conductors[size_t(j)];
+            TValue* v[] = {&t.Rin, &t.Rout, &t.rho, &t.muC, &t.muI, &t.epsI};
+            for (int i = 0; i < 6; ++i)
+                v[i]->SetFloat(values[j][i]);
+            t.Grounded = j == 1;
+        }
+    }
+    TValue* p[] = {&d.Pipe.RP1, &d.Pipe.RP2, &d.Pipe.RP3, &d.Pipe.rho, &d.Pipe.mu, &d.Pipe.eps1, &d.Pipe.eps2,
+                   &d.Pipe.Depth};
+    const double pv[] = {0.15, 0.3, 0.31, 1.8e-7, 300, 2.5, 3, 1};
+    for (int i = 0; i < 8; ++i)
+        p[i]->SetFloat(pv[i]);
+    d.Pipe.Grounded = true;
+    lcc.SetDataValue(1, 5000);
+    lcc.SetDataValue(2, 50);
+    lcc.InternalLCC = false;
+    d.Homogenous = true;
+    d.NPAIS = 1;
+    options(d);
+}
+
+// The Model page's cable-constants PI options: the built-in run models one
+// homogenous section, and refuses what it cannot model, naming the section
+// and the options; the XML form, which has no place for them, says so when
+// it saves.
+TEST(LineCableHeldModels, CableConstantsOptionsTheBuiltInRunCannotModelAreRefused)
+{
+    testsupport::TempDir dir;
+    const fs::path config = dir / "config";
+    const struct {
+        const char* what;
+        std::function<void(TLCCData&)> options;
+        const char* says;
+    } cases[] = {
+        {"one homogenous section", [](TLCCData&) {}, nullptr},
+        {"cross bonded, 3 sections, RSG 1",
+         [](TLCCData& d) {
+             d.NCROS = true;
+             d.NPAIS = 3;
+             d.RSG.SetFloat(1);
+         },
+         "Line/cable LCC3: Its PI model asks for Cross bonded, Num sections 3 and RSG [ohm] 1 (Model page, Cable "
+         "Constants)"},
+        {"sheath and armour short-circuited",
+         [](TLCCData& d) {
+             d.Homogenous = false;
+             d.IRSEP = 1;
+         },
+         "Its PI model asks for Short circuit sheath/armour"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Written w = WriteProject(
+            dir.path(), "pipe" + std::to_string(++k), [&](TRorazodLCC& lcc) { PipePi(lcc, c.options); }, false);
+        const Door solve = Solve(w.qcp, dir / "solve", config);
+        if (!c.says) {
+            EXPECT_EQ(solve.status, 0) << solve.said;
+            continue;
+        }
+        EXPECT_EQ(solve.status, 1) << solve.said;
+        EXPECT_NE(solve.said.find(c.says), std::string::npos) << solve.said;
+        EXPECT_FALSE(fs::exists(dir / "solve" / (w.qcp.stem().string() + "I.pl4")));
+        const QString losses = w.xmlLosses.join("|");
+        EXPECT_TRUE(losses.contains("its line/cable settings ")) << losses.toStdString();
+    }
+}
+
 // The window's doors: Run Solver and Make Zod file refuse a spoiled held
 // JMarti model naming the section, and run the one the program made after
 // a round trip through the compressed and XML forms (a universal line
@@ -343,8 +470,10 @@ TEST(LineCableHeldModels, TheWindowsDoorsRefuseASpoiledHeldModelAndRunAGoodOne)
         f.show(1000, 760);
         const QString file = q(f.dir / c.project.filename());
         QFile::copy(q(c.project), file);
-        if (c.project.extension() == ".xml")
+        const bool library = c.project.extension() == ".xml" && !ComponentLibrary().IsOpen();
+        if (library) {
             ASSERT_TRUE(OpenComponentLibrary(q(Library())));
+        }
         f.main->OpenInNewWindow(file);
         CircuitWindow* w = f.main->ActiveCircuit();
         ASSERT_NE(w, nullptr);
@@ -385,7 +514,9 @@ TEST(LineCableHeldModels, TheWindowsDoorsRefuseASpoiledHeldModelAndRunAGoodOne)
         } else {
             EXPECT_TRUE(QFileInfo::exists(results + stem + ".zod")) << said.toStdString();
         }
-        if (c.project.extension() == ".xml")
+        f.main->ActiveCircuit()->close();
+        QApplication::processEvents();
+        if (library)
             CloseComponentLibrary();
     }
 }

@@ -7,6 +7,7 @@
 #include "linecable/engine/LccModelMaking.h"
 #include "linecable/fitting/FitServices.h"
 #include "linecable/fitting/ModelText.h"
+#include "model/ComponentLibrary.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "services/StreamReader.h"
@@ -119,6 +120,7 @@ void Line230(Circuit& c, uint8_t type)
         d.FreqSS = lcctest::Num(50);
         d.IDEC = 7;
         d.IPNT = 10;
+        d.DefFitting = true;
         // The fitted models' frequency range starts at data value 2.
         c.lcc->SetDataValue(2, 0.1);
     }
@@ -410,10 +412,13 @@ TEST(held_model, AUniversalLineModelReadFromXmlIsMadeAgain)
     }
     Circuit back(3);
     back.list.Clear();
+    // The XML reader places a component by its library member.
+    ASSERT_TRUE(OpenComponentLibrary(str(testsupport::binaryDir() / "library" / "Rorazod.scl")));
     QXmlStreamReader r(xml);
     ASSERT_TRUE(r.readNextStartElement());
     XmlLoadReport report;
     ReadObjectListXml(back.list, r, kObjectStreamVersion, nullptr, report);
+    CloseComponentLibrary();
     ASSERT_EQ(back.list.Count(), 1);
     auto* lcc = dynamic_cast<TRorazodLCC*>(back.list.GetItem(0));
     ASSERT_NE(lcc, nullptr);
