@@ -17,6 +17,7 @@
 #include "settings/Settings.h"
 #include "solver/SolverController.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/StandinRecord.h"
 #include "tests/support/TestFiles.h"
 #include "app/gui/WindowRuns.h"
 
