@@ -88,7 +88,7 @@ void wireStudyRoutines(StudyRoutines& r)
     // A refused window leaves nothing for the bar plot to draw.
     auto refused = std::make_shared<bool>(false);
     r.HARTLEY = [refused](Session& s, Console& con, const FourierWindow& w) {
-        *refused = HARTLEY(con, s.shared.plot, s.analysis, w.ICERO, w.IPOINTS, s.set.NFORSP, s.set.FREQFR,
+        *refused = HARTLEY(con, w.samples, s.analysis, 1, w.IPOINTS, s.set.NFORSP, s.set.FREQFR,
                            s.hdr().NOLOG) == FourierStatus::Refused;
     };
     r.HHPLOT = [refused](Session& s, Console& con) {

@@ -256,7 +256,8 @@ void vector(Session& s, Console& con)
     NextPlotState& n = s.next;
     n.IXY = 0;
     con.message("RETURN TO NORMAL PLOT, Y VS. TIME\n", s.shared.hdr.NOLOG);
-    n.YLABEL = "LABEL Y";
+    // The labels of the time plots are those of the start: no value axis title.
+    n.YLABEL.clear();
     n.XLABEL = "Time(s)";
     n.XAXTIT.clear();
     wholeFile(s);

@@ -140,8 +140,8 @@ TEST(HarmonicSession, SlidingWindowWritesItsHarmonicsTableAsText)
             continue;
         const auto rows = lines(r.file("srfce002.txt"));
         const auto extremes = lines(r.file("extre002.txt"));
-        // int(64 (TEND - T) / T / 4) windows: TEND 199/3200 s, T 0.02 s.
-        ASSERT_EQ(rows.size(), 33u);
+        // int(64 (TEND - T) / T / 4) + 1 windows: TEND 199/3200 s, T 0.02 s.
+        ASSERT_EQ(rows.size(), 34u);
         ASSERT_EQ(extremes.size(), rows.size());
         // Harmonic 0, 1, 2 ... per row, peak amplitudes: every window holds
         // exactly one period, though the file's times are single precision.
