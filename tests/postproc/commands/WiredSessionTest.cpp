@@ -154,6 +154,22 @@ TEST(HarmonicSession, SlidingWindowWritesItsHarmonicsTableAsText)
     }
 }
 
+// The sliding analyses run over the plot's time window, as its drawing
+// does: the first window starts where TIME put the window, the last ends
+// within it.
+TEST(HarmonicSession, SlidingWindowsRunOverTheTimeWindow)
+{
+    // 64 points a period at 50 Hz, 200 points to 199/3200 s.
+    WiredRun r("harmonic_feeder", "#1\nTIME 0.01 0.05\nFOURIER\n-1 50 4\n");
+    ASSERT_EQ(r.rc, 0) << r.screen();
+    const std::vector<double>& starts = r.s.analysis.SURFAXIS;
+    ASSERT_FALSE(starts.empty()) << r.screen();
+    EXPECT_NEAR(starts.front(), 0.01, 1e-6);
+    EXPECT_LE(starts.back() + 0.02, 0.05 + 1e-6);
+    // Windows 4 points (1.25 ms) apart from 10 ms whose period ends by 50 ms.
+    EXPECT_EQ(starts.size(), 17u);
+}
+
 TEST(HarmonicSession, ThdSlidesAtTheSettingWithItsStep)
 {
     // THD before any dialogue runs at the setting (50 Hz), 8 points a step.
@@ -236,6 +252,26 @@ TEST(PlotSession, ARefusedLogAxisKeepsTheSwitch)
         ASSERT_TRUE(r.has(p.script)) << p.commands;
         EXPECT_EQ(r.file(p.script).find("set logscale y") != std::string::npos, p.logScale) << p.commands;
     }
+}
+
+// A time record opened after a frequency scan is drawn against time, and
+// after VECTOR the value axis has no title of its own, in the script as in
+// the drawing's request.
+TEST(PlotSession, AxisTitlesFollowTheFileAndTheMode)
+{
+    WiredRun r({"gen_pl4.py", "all"}, "clike_fscan_mod2.pl4",
+               "SET NOGNU = 0\n#1\nGO\nFILE harmonic_feeder.pl4\n#1\nGO\nX-Y PLOT\n#1 2\nGO\n\nVECTOR\n#1\nGO\n");
+    ASSERT_EQ(r.rc, 0) << r.screen();
+    const std::pair<const char*, const char*> scripts[] = {{"murvai01.gnu", "Frequency (Hz)"},
+                                                           {"murvai02.gnu", "Time(s)"},
+                                                           {"murvai04.gnu", "Time(s)"}};
+    for (const auto& [script, title] : scripts) {
+        ASSERT_TRUE(r.has(script)) << script << r.screen();
+        const std::string text = r.file(script);
+        EXPECT_NE(text.find(std::string("set xlabel '") + title + "'"), std::string::npos) << script << text.substr(0, 600);
+        EXPECT_NE(text.find("set ylabel ''"), std::string::npos) << script << text.substr(0, 600);
+    }
+    EXPECT_EQ(pp::rtrim(r.s.next.YLABEL), "");
 }
 
 // The four title lines LABEL asks for reach every script of a drawing, each
