@@ -316,6 +316,11 @@ void thdCommand(Session& s, Console& con, const StudyRoutines& study)
     s.cmds.TIME0 = -1.0;
     n.IGO = 0;
     ++n.NPLOT;
+    // The plot drew its abscissa in its display unit; the windows are
+    // periods in seconds.
+    if (n.TSCALE != 1.0 && n.TSCALE != 0.0)
+        for (double& x : s.shared.plot.XPLOT)
+            x /= n.TSCALE;
     // Before any dialogue the analysis runs at the setting.
     slide(s, con, study, s.cmds.FREQ != 0.0 ? s.cmds.FREQ : s.set.FREQFR);
 }

@@ -188,6 +188,13 @@ TEST(HarmonicSession, ThdSlidesAtTheSettingWithItsStep)
         EXPECT_NEAR(p.XPLOT[std::size_t(k - 1)], (k - 1) * 8.0 / 3200, 1e-9) << k;
     }
     EXPECT_FALSE(r.has("srfce002.txt"));
+
+    // A plot drawn in milliseconds or cycles slides the same periods.
+    for (const char* units : {"4", "2"}) {
+        WiredRun u("harmonic_feeder", std::string("TIME UNITS ") + units + "\n#1\nGO\nTHD 8\n");
+        ASSERT_EQ(u.rc, 0) << u.screen();
+        EXPECT_NE(u.screen().find("Minimum THD   3.00000"), std::string::npos) << units << u.screen();
+    }
 }
 
 // Every sliding-window analysis, on records of a steady curve that are and
