@@ -354,14 +354,18 @@ void filterCommand(Session& s, Console& con, const StudyRoutines& study)
         study.XFILTER(s, con);
 }
 
-void addHarmonicHandlers(CommandHandlers& h, PlotRoutines& plot, const StudyRoutines& study)
+void onFourier(const CommandCall& c) { fourierCommand(c.s, c.con, c.r.plot, c.r.study, false); }
+
+void onHartley(const CommandCall& c) { fourierCommand(c.s, c.con, c.r.plot, c.r.study, true); }
+
+void onThd(const CommandCall& c) { thdCommand(c.s, c.con, c.r.study); }
+
+void onFilter(const CommandCall& c) { filterCommand(c.s, c.con, c.r.study); }
+
+void wireHarmonicSources(PlotRoutines& plot, const StudyRoutines& study)
 {
     const PlotRoutines* r = &plot;
     const StudyRoutines* st = &study;
-    h[Cmd::Fourier] = [r, st](Session& s, Console& con) { fourierCommand(s, con, *r, *st, false); };
-    h[Cmd::Hartley] = [r, st](Session& s, Console& con) { fourierCommand(s, con, *r, *st, true); };
-    h[Cmd::Thd] = [st](Session& s, Console& con) { thdCommand(s, con, *st); };
-    h[Cmd::Filter] = [st](Session& s, Console& con) { filterCommand(s, con, *st); };
     plot.harmonicSources = [r, st](Session& s, Console& con) { fourierCommand(s, con, *r, *st, false); };
 }
 

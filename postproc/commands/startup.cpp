@@ -265,14 +265,11 @@ NextPrompt startUp(Session& s, Console& con, const ReaderHooks& hooks)
 }
 
 int runMurvain(Session& s, Console& con, const ReaderHooks& hooks, const PlotRoutines& plot,
-               const CommandHandlers& extra)
+               const StudyRoutines& study)
 {
     try {
         const NextPrompt first = startUp(s, con, hooks);
-        CommandHandlers handlers = standardHandlers(hooks, plot);
-        for (const auto& [cmd, handler] : extra)
-            handlers[cmd] = handler;
-        runCommandLoop(s, con, first, handlers);
+        runCommandLoop(s, con, first, {hooks, plot, study});
     } catch (const ProgramStop& stop) {
         if (!stop.message().empty())
             con.print(" " + stop.message() + "\n");

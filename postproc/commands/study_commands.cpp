@@ -287,28 +287,30 @@ std::vector<std::string> typeArgv(const std::string& name)
     return {"less", !name.empty() && name[0] == '-' ? "./" + name : name};
 }
 
-void addStudyHandlers(CommandHandlers& h)
+void onShaft(const CommandCall& c)
 {
-    h[Cmd::Shaft] = [](Session& s, Console& con) {
-        int& sw = s.next.ISHAFT;
-        sw = sw == 1 ? -1 : 1;
-        con.message(sw == 1 ? "  ---- Ok, begin shaft loss-of-life estimation.\n"
-                            : "  ---- Ok, cancel shaft loss-of-life estimation.\n",
-                    s.shared.hdr.NOLOG);
-    };
-    h[Cmd::Type] = [](Session& s, Console& con) {
-        // The name keeps the case it was typed in.
-        const std::string& typed = s.run.TYPED;
-        std::string name = typed.size() > 4 ? rtrim(ltrim(typed.substr(4))) : std::string();
-        if (name.empty()) {
-            con.print("FILE TO SEE : ");
-            con.log("FILE TO SEE : \n", s.shared.hdr.NOLOG);
-            name = rtrim(ltrim(con.keyboardLine().value_or("")));
-        }
-        if (!name.empty() && con.runProgram)
-            con.runProgram(typeArgv(name));
-        CLS(con, s.shared.OSNAME);
-    };
+    int& sw = c.s.next.ISHAFT;
+    sw = sw == 1 ? -1 : 1;
+    c.con.message(sw == 1 ? "  ---- Ok, begin shaft loss-of-life estimation.\n"
+                          : "  ---- Ok, cancel shaft loss-of-life estimation.\n",
+                  c.s.shared.hdr.NOLOG);
+}
+
+void onType(const CommandCall& c)
+{
+    Session& s = c.s;
+    Console& con = c.con;
+    // The name keeps the case it was typed in.
+    const std::string& typed = s.run.TYPED;
+    std::string name = typed.size() > 4 ? rtrim(ltrim(typed.substr(4))) : std::string();
+    if (name.empty()) {
+        con.print("FILE TO SEE : ");
+        con.log("FILE TO SEE : \n", s.shared.hdr.NOLOG);
+        name = rtrim(ltrim(con.keyboardLine().value_or("")));
+    }
+    if (!name.empty() && con.runProgram)
+        con.runProgram(typeArgv(name));
+    CLS(con, s.shared.OSNAME);
 }
 
 void wireStudies(PlotRoutines& r)

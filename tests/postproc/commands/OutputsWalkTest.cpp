@@ -649,9 +649,10 @@ TEST(CommandFiles, ABadAnswerEndsTheQuestion)
 // TIMESPAN widens its count past seven columns instead of printing asterisks.
 TEST(Timespan, CountsOfEveryWidthArePrintedWhole)
 {
-    pp::PlotRoutines plot;
-    pp::CommandHandlers handlers;
-    pp::addPlotOptionHandlers(handlers, plot);
+    const pp::ReaderHooks hooks;
+    const pp::PlotRoutines plot;
+    const pp::StudyRoutines study;
+    const pp::Routines routines{hooks, plot, study};
     for (const auto& [points, shown] : std::vector<std::pair<int, std::string>>{
              {401, "\n    401  Time points."}, {9999999, "\n9999999  Time points."},
              {67108864, "\n67108864  Time points."}, {2147483647, "\n2147483647  Time points."}}) {
@@ -659,7 +660,7 @@ TEST(Timespan, CountsOfEveryWidthArePrintedWhole)
         pp::Session s;
         s.shared.hdr.NPOINT = points;
         s.shared.hdr.NOLOG = 1;
-        handlers.at(pp::Cmd::Timespan)(s, h.con);
+        pp::runCommand(pp::Cmd::Timespan, s, h.con, routines);
         EXPECT_EQ(h.out.str().substr(0, shown.size()), shown) << points;
         EXPECT_EQ(h.out.str().find('*'), std::string::npos) << h.out.str();
     }

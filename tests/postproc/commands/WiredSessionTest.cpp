@@ -1,15 +1,9 @@
 // FOURIER on a scan, the sliding window, THD and FILTER through the program's
 // own wiring: a generated plot file, a command file, and the routines the
 // program calls (no recording fakes).
-#include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/analysis/Idfourd.h"
 #include "postproc/analysis/Wthd.h"
-#include "postproc/commands/control_commands.h"
-#include "postproc/commands/frame_cache.h"
-#include "postproc/commands/harmonic_commands.h"
-#include "postproc/commands/startup.h"
-#include "postproc/plot/PlotWiring.h"
-#include "postproc/readers/MurvainHooks.h"
+#include "postproc/commands/MurvainWiring.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
 
@@ -34,7 +28,6 @@ struct WiredRun {
     pp::ReaderHooks hooks;
     pp::PlotRoutines plot;
     pp::StudyRoutines study;
-    pp::CommandHandlers handlers;
     int rc = -1;
 
     // `adjust` may replace routines that are not built yet.
@@ -60,17 +53,10 @@ struct WiredRun {
         h.con.programFolder = dir.path().string() + "/";
         h.con.args = {"murvain", file};
         h.keys.push("@run.txt");
-        hooks.TESTTI = pp::testtiForMurvain;
-        hooks.read = pp::readForMurvain;
-        pp::wirePlotRoutines(plot);
-        pp::wireAnalysisRoutines(plot);
-        pp::wireStudyRoutines(study);
+        pp::wireMurvain(hooks, plot, study);
         if (adjust)
             adjust(study);
-        pp::addHarmonicHandlers(handlers, plot, study);
-        pp::addControlHandlers(handlers, study, hooks);
-        pp::addCacheHandler(handlers, plot);
-        rc = pp::runMurvain(s, h.con, hooks, plot, handlers);
+        rc = pp::runMurvain(s, h.con, hooks, plot, study);
     }
     std::string screen() const { return h.out.str(); }
     std::string log()
