@@ -15,10 +15,6 @@ namespace {
 constexpr double kWholeCount = 1e-6;
 // Points within this part of a step of the even grid are on it.
 constexpr double kOnGrid = 1e-3;
-// Points on each side of an instant that its value is interpolated from:
-// a fifth-degree polynomial through six points is exact to rounding for the
-// harmonics a period of a hundred or more points can resolve.
-constexpr int kStencil = 6;
 
 std::string secondsText(double v)
 {
@@ -130,13 +126,25 @@ void PeriodWindows::fill(const PeriodWindow& w, PlotArrays& period, int cols, bo
         period.allocate(rows, cols);
     for (int j = 1; j <= rows; ++j) {
         double& t = period.XPLOT[static_cast<std::size_t>(j - 1)];
-        t = resampled_ ? w.t0 + T_ * j / n_ : x[static_cast<std::size_t>(w.IZERO + j - 2)];
-        for (int c = 1; c <= cols; ++c)
-            period.y(j, c) = resampled_ ? valueAt(t, c) : plot_.y(w.IZERO + j - 1, c);
+        if (!resampled_) {
+            t = x[static_cast<std::size_t>(w.IZERO + j - 2)];
+            for (int c = 1; c <= cols; ++c)
+                period.y(j, c) = plot_.y(w.IZERO + j - 1, c);
+            continue;
+        }
+        t = w.t0 + T_ * j / n_;
+        // One interpolation serves every curve at the instant.
+        const Stencil st = stencilAt(t);
+        for (int c = 1; c <= cols; ++c) {
+            double v = 0;
+            for (int i = 0; i < st.count; ++i)
+                v += st.weight[static_cast<std::size_t>(i)] * plot_.y(st.from + i + 1, c);
+            period.y(j, c) = v;
+        }
     }
 }
 
-double PeriodWindows::valueAt(double t, int col) const
+PeriodWindows::Stencil PeriodWindows::stencilAt(double t) const
 {
     const std::vector<double>& x = plot_.XPLOT;
     const int n = nplot_;
@@ -148,23 +156,29 @@ double PeriodWindows::valueAt(double t, int col) const
     bool distinct = true;
     for (int i = from + 1; i < from + m; ++i)
         distinct = distinct && x[static_cast<std::size_t>(i)] > x[static_cast<std::size_t>(i - 1)];
+    Stencil st;
     if (!distinct) {
         // Two points at one time (a switching instant): the straight line
         // between the points around t is all that is well defined.
         const double xa = x[static_cast<std::size_t>(at)], xb = x[static_cast<std::size_t>(at + 1)];
-        const double ya = plot_.y(at + 1, col), yb = plot_.y(at + 2, col);
-        return xb > xa ? ya + (yb - ya) * (t - xa) / (xb - xa) : yb;
+        const double f = xb > xa ? (t - xa) / (xb - xa) : 1.0;
+        st.from = at;
+        st.count = 2;
+        st.weight[0] = 1.0 - f;
+        st.weight[1] = f;
+        return st;
     }
-    double v = 0;
+    st.from = from;
+    st.count = m;
     for (int i = from; i < from + m; ++i) {
         double l = 1;
         const double xi = x[static_cast<std::size_t>(i)];
         for (int j = from; j < from + m; ++j)
             if (j != i)
                 l *= (t - x[static_cast<std::size_t>(j)]) / (xi - x[static_cast<std::size_t>(j)]);
-        v += l * plot_.y(i + 1, col);
+        st.weight[static_cast<std::size_t>(i - from)] = l;
     }
-    return v;
+    return st;
 }
 
 } // namespace pp

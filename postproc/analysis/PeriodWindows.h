@@ -10,6 +10,7 @@
 // points around each instant.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,17 @@ public:
     void fill(const PeriodWindow& w, PlotArrays& period, int cols = 1, bool following = false) const;
 
 private:
-    double valueAt(double t, int col) const;
+    // Points on each side of an instant that its value is interpolated from:
+    // a fifth-degree polynomial through six points is exact to rounding for
+    // the harmonics a period of a hundred or more points can resolve.
+    static constexpr int kStencil = 6;
+    // The points an instant is read from (0-based, `count` of them from
+    // `from`) and the weight of each.
+    struct Stencil {
+        int from = 0, count = 0;
+        std::array<double, kStencil> weight{};
+    };
+    Stencil stencilAt(double t) const;
 
     const PlotArrays& plot_;
     int nplot_;
