@@ -242,7 +242,10 @@ TEST(Run_actions_window_runs, PlotKeysTerminalOpensOnTheMainWindowsScreen)
     };
     const Case cases[] = {
         {"xterm", "-geometry", false},
+        {"lxterm", "-geometry", false},
+        {"uxterm", "-geometry", false},
         {"urxvt", "-geometry", false},
+        {"rxvt-unicode", "-geometry", false},
         {"gnome-terminal.wrapper", "--geometry=", false},
         {"xfce4-terminal", "--geometry=", false},
         {"mate-terminal", "--geometry=", false},
