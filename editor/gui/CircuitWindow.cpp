@@ -721,7 +721,8 @@ void CircuitWindow::deleteRunFiles()
 
 void CircuitWindow::closeEvent(QCloseEvent* e)
 {
-    if (!openFailed_ && !QueryClose()) {
+    // Closing ends the runs of the project: asked first, as a change is.
+    if (!openFailed_ && (!host_.MayCloseWhileRunning(*this) || !QueryClose())) {
         e->ignore();
         return;
     }

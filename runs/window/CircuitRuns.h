@@ -120,6 +120,7 @@ public:
     QStringList& ZodNames() { return zodNames_; }
     TZodThreadController& ZodController() { return *zod_; }
     solver::TSolverController& SolverController() { return *solver_; }
+    const solver::TSolverController& SolverController() const { return *solver_; }
     QTimer& ZodTimer() { return *timer_; }
     const QStringList& RunMessages() const { return runMessages_; }
     bool HasProtected() const { return hasProtected_; }

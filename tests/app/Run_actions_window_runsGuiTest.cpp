@@ -1277,4 +1277,161 @@ TEST(Run_actions_window_runs, EditZodFileWithoutADeckSaysSo)
             << w->windowTitle().toStdString();
 }
 
+// ---------------------------------------------------------------- a series in the window
+
+// Every writer kind on a source of its own, 100 KNT V, the groups 300
+// points apart so that a click picks one writer; `tmax` long enough that a
+// simulation takes a while. Simulation `failing` (0: none) ends at 1.1 ms,
+// a control block's logarithm of zero.
+std::filesystem::path SeriesOfWriters(const std::filesystem::path& folder, int runs, double tmax, int failing = 0)
+{
+    using P = libproject::TLibraryProject;
+    P p;
+    p.doc.Header.Tmax = tmax;
+    const struct {
+        const char* member;
+        const char* id;
+        std::initializer_list<double> data;
+        bool threePhase;
+    } writers[] = {
+        {"EXTRACT1", "X1", {7, 1, 1, 0, 1, 1, 4}, false},
+        {"EXTRACT3", "X3", {7, 1, 1, 0, 1, 1, 4}, true},
+        {"WRITESCREEN", "SCR", {1, 1, 0, 1}, false},
+        {"WRITEMAXMIN", "WMM", {7, 1, 0}, true},
+        {"WRITEMONTECARLO", "WMC", {10, 1, 0}, true},
+    };
+    int row = 0;
+    auto sourceAt = [&](bool three, const std::string& tag) {
+        const QPoint at(0, 300 * row++);
+        TRorazodComp* src = three ? p.Add("AC3PH", ("S" + tag).c_str(), {0, 1, 50, 0, 0, -1, 1000}, at)
+                                  : p.Add("AC1PH", ("S" + tag).c_str(), {0, 1, 50, 0, 0, -1, 1000}, at);
+        P::Unnamed(src);
+        TRorazodComp* load = three ? p.Add("RLCY3", ("L" + tag).c_str(), {100, 0, 0, 100, 0, 0, 100, 0, 0}, at)
+                                   : p.Add("RESISTOR", ("L" + tag).c_str(), {100}, at);
+        P::Unnamed(load);
+        P::Put(load, 1, P::At(src, 1));
+        P::Ground(load, 2);
+        src->SetDataVarAllowed(2, true, 0);
+        src->SetDataText(2, QStringLiteral("AMP"));
+        return src;
+    };
+    for (const auto& w : writers) {
+        TRorazodComp* src = sourceAt(w.threePhase, w.id);
+        TRorazodComp* c = p.Add(w.member, w.id, w.data);
+        P::Unnamed(c);
+        P::Put(c, 1, P::At(src, 1));
+    }
+    QString vars = QStringLiteral("AMP=100*KNT\r\n");
+    if (failing > 0) {
+        // 1 until TOFF, then 0: the logarithm fails at the next step. Past
+        // the end time but in simulation `failing`.
+        TRorazodComp* dc = p.Add("DC_01", "DC", {1, -1, 0}, QPoint(600, 0));
+        dc->SetDataVarAllowed(3, true, 0);
+        dc->SetDataText(3, QStringLiteral("TOFF"));
+        TRorazodComp* log = p.Add("LOG", "LOG1");
+        P::Put(log, 1, P::At(dc, 1));
+        P::Name(dc, 1, "IN");
+        P::Name(log, 2, "OUT");
+        vars += QStringLiteral("TOFF=0.00105+ABS(KNT-%1)*1000\r\n").arg(failing);
+    }
+    p.doc.Vars.SetText(vars);
+    p.doc.Vars.SetUseParser(true);
+    p.doc.Vars.SetNumSim(runs);
+    p.doc.Vars.Evaluate(1, false, -1, -1);
+    const std::filesystem::path file = folder / ("series" + std::to_string(runs) + ".qcp");
+    p.Write(file);
+    return file;
+}
+
+TRorazodModel* Writer(CircuitWindow& w, const QString& id)
+{
+    TCompScan scan(w.document().RootList);
+    while (TRorazodComp* c = scan.Next())
+        if (c->Id == id)
+            return dynamic_cast<TRorazodModel*>(c);
+    return nullptr;
+}
+
+QStringList Lines(const TRorazodModel& m)
+{
+    return QString::fromLatin1(m.WriteText).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// Each writer kind deleted in the window while the series runs (a click on
+// it, the Delete key) takes no line of the simulations that end after; put
+// back by Undo it holds the lines it had, and the writers left every line.
+TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
+{
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    constexpr int kRuns = 8;
+    ExampleWindow e(SeriesOfWriters(cases.path(), kRuns, 0.4));
+    // The results window shows simulation 1 as the series goes on.
+    e.f.settings->SolverSettings.ShowDebugWindow = true;
+    e.f.ui.queueResult(ModalResult::OK);
+    solver::TSolverController& c = e.f.main->runs().of(*e.w).SolverController();
+    // One at a time: every deletion falls between two simulations.
+    c.ThreadLimit = 1;
+    solver::TSolverForm* form = e.f.main->runs().solverFormOf(*e.w);
+    ASSERT_NE(form, nullptr);
+    // The modal results window at the end closes itself.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [form] {
+        if (form->isVisible())
+            form->reject();
+    });
+    closer.start(50);
+    e.key(Qt::Key_F2, Qt::ControlModifier);
+    const QStringList deleting = {"X1", "X3", "SCR", "WMM", "WMC"};
+    std::map<QString, int> atDeletion;
+    for (int k = 0; k < deleting.size(); ++k) {
+        // Once simulation k + 1 has handed back its lines.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return c.Finished >= k + 1; }))
+            << e.f.ui.messages().join("|").toStdString();
+        TRorazodModel* m = Writer(*e.w, deleting[k]);
+        ASSERT_NE(m, nullptr);
+        e.w->document().UnselectAll();
+        QTest::mouseClick(e.w->canvas().viewport(), Qt::LeftButton, {},
+                          e.w->canvas().virtualToViewport(m->Pos + QPoint(3, 3)));
+        ASSERT_EQ(e.w->document().SelectList.Count(), 1);
+        ASSERT_EQ(e.w->document().SelectList.GetItem(0), m) << deleting[k].toStdString();
+        atDeletion[deleting[k]] = int(Lines(*m).size());
+        e.key(Qt::Key_Delete);
+        ASSERT_EQ(Writer(*e.w, deleting[k]), nullptr);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim && !c.Running; }))
+        << e.f.ui.messages().join("|").toStdString();
+    for (int k = 0; k < deleting.size(); ++k)
+        e.key(Qt::Key_Z, Qt::ControlModifier);
+    for (const QString& id : deleting) {
+        TRorazodModel* m = Writer(*e.w, id);
+        ASSERT_NE(m, nullptr) << id.toStdString();
+        EXPECT_EQ(int(Lines(*m).size()), atDeletion[id]) << id.toStdString();
+        EXPECT_LT(atDeletion[id], kRuns) << id.toStdString();
+    }
+}
+
+// A simulation that fails part-way writes no writer's line: the lines of
+// the others, in simulation order, are all the writers hold.
+TEST(Run_actions_window_runs, AFailedSimulationLeavesNoWritersLine)
+{
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    ExampleWindow e(SeriesOfWriters(cases.path(), 3, 0.002, 2));
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    for (const char* id : {"X1", "X3", "WMM", "WMC"}) {
+        TRorazodModel* m = Writer(*e.w, id);
+        ASSERT_NE(m, nullptr) << id;
+        const QStringList lines = QString::fromLatin1(m->WriteText).split(QStringLiteral("\r\n"));
+        // Simulations 1 and 3 crest at 100 and 300 V; 2 has none.
+        QStringList values;
+        for (const QString& l : lines)
+            if (!l.trimmed().isEmpty())
+                values << l.trimmed().split(u' ').front();
+        ASSERT_EQ(values.size(), 2) << id << ": " << m->WriteText.toStdString();
+        EXPECT_NEAR(values[0].toDouble(), 100, 0.5) << id;
+        EXPECT_NEAR(values[1].toDouble(), 300, 1.5) << id;
+    }
+}
+
 } // namespace run_actions_window_runs_gui_test
