@@ -421,31 +421,61 @@ void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
         return;
     }
     (*it)->ended = true;
-    // The loop further up the stack takes this run once the one it is
-    // finishing is done.
+    // The finishing further up the stack has the event loop take this run
+    // once the one in hand is done.
     if (finishing_)
         return;
     FinishEnded();
 }
 
+bool TSolverController::NextEnded() const {
+    return std::any_of(threads_.begin(), threads_.end(),
+                       [this](const auto& e) { return e->order == nextOrder_ && e->ended; });
+}
+
 void TSolverController::FinishEnded() {
-    finishing_ = true;
-    struct TClear {
-        bool& flag;
-        ~TClear() { flag = false; }
-    } clear{finishing_};
-    for (;;) {
+    {
+        finishing_ = true;
+        struct TClear {
+            bool& flag;
+            ~TClear() { flag = false; }
+        } clear{finishing_};
         const auto next = std::find_if(threads_.begin(), threads_.end(),
                                        [this](const auto& e) { return e->order == nextOrder_ && e->ended; });
-        if (next == threads_.end()) {
-            StartWaiting();
+        if (next != threads_.end()) {
+            std::unique_ptr<Entry> entry = std::move(*next);
+            threads_.erase(next);
+            ++nextOrder_;
+            // What ending a run raises (its files, the drawing's results) is
+            // that run's failure; the series goes on.
+            const int runNo = entry->run->RunNo;
+            try {
+                Finish(std::move(entry), false);
+            } catch (const std::exception& e) {
+                ShowError(ui_, QStringLiteral("Simulation %1 could not be finished: ").arg(runNo) +
+                                   MessageText(e.what()));
+            }
+        }
+    }
+    StartWaiting();
+    // One run a turn of the event loop: finishing may let the loop run
+    // without the user's input (a status line shown at once), and the runs
+    // that end meanwhile would otherwise be finished one after another
+    // without the user's clicks and keys ever coming in between.
+    if (NextEnded() && !finishPosted_)
+        PostFinish(0);
+}
+
+void TSolverController::PostFinish(int delayMs) {
+    finishPosted_ = true;
+    QTimer::singleShot(delayMs, context_.get(), [this] {
+        finishPosted_ = false;
+        if (finishing_) {
+            PostFinish(10);
             return;
         }
-        std::unique_ptr<Entry> entry = std::move(*next);
-        threads_.erase(next);
-        ++nextOrder_;
-        Finish(std::move(entry), false);
-    }
+        FinishEnded();
+    });
 }
 
 void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {

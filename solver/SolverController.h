@@ -163,8 +163,12 @@ private:
     void PostBuild(int delayMs);
     // Nothing more of the series is to be built: a stop was asked for.
     bool Stopped(const TPending& p) const;
-    // Finishes, in series order, the runs whose threads have ended.
+    // Finishes the next run in series order when its thread has ended, and
+    // has the event loop finish the one after it.
     void FinishEnded();
+    void PostFinish(int delayMs);
+    // The next run in series order has ended.
+    bool NextEnded() const;
     // Starts the threads of the runs waiting, in series order, while fewer
     // than ThreadLimit run (all of them with `all`).
     void StartWaiting(bool all = false);
@@ -194,8 +198,9 @@ private:
     std::unique_ptr<TPending> pending_;
     // StopAll was called: nothing more is built.
     bool stopping_ = false;
-    // A build waits for the event loop.
+    // A build, or the finishing of an ended run, waits for the event loop.
     bool buildPosted_ = false;
+    bool finishPosted_ = false;
     // A run is being finished. What finishing calls may let the event loop
     // run (a status line shown at once), and with it the end of the next
     // run: that one waits for the finish in hand instead of coming inside

@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -1432,6 +1433,48 @@ TEST(Run_actions_window_runs, AFailedSimulationLeavesNoWritersLine)
         EXPECT_NEAR(values[0].toDouble(), 100, 0.5) << id;
         EXPECT_NEAR(values[1].toDouble(), 300, 1.5) << id;
     }
+}
+
+// Closing the project while its series runs asks first: No keeps it open
+// and running; Yes closes it, the series stops (the simulations not yet run
+// are not run) and the status bar no longer says what was solved.
+TEST(Run_actions_window_runs, ClosingTheProjectDuringASeriesAsksAndClearsTheStatus)
+{
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    constexpr int kRuns = 6;
+    ExampleWindow e(SeriesOfWriters(cases.path(), kRuns, 0.5));
+    solver::TSolverController& c = e.f.main->runs().of(*e.w).SolverController();
+    c.ThreadLimit = 1;
+    e.key(Qt::Key_F2, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c.Finished >= 1; })) << e.f.ui.messages().join("|").toStdString();
+    EXPECT_TRUE(e.f.main->statusLabel()->text().startsWith("Solved")) << e.f.main->statusLabel()->text().toStdString();
+
+    QPointer<CircuitWindow> w = e.w;
+    e.f.ui.clear();
+    e.f.ui.queueResult(ModalResult::No);
+    e.key(Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(e.f.ui.questions().isEmpty());
+    EXPECT_TRUE(e.f.ui.questions().front().text.contains("still running this project's series"))
+        << e.f.ui.questions().front().text.toStdString();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(c.Running > 0 || c.Finished < kRuns);
+
+    const int going = c.Finished;
+    e.f.ui.clear();
+    e.f.ui.queueResult(ModalResult::Yes);
+    e.f.ui.queueResult(ModalResult::No);  // its changes, if it asks
+    e.key(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isNull(); }));
+    EXPECT_EQ(e.f.main->statusLabel()->text(), QString());
+    // The simulations not begun when it closed wrote nothing.
+    const QString res = e.results;
+    int written = 0;
+    for (int k = 1; k <= kRuns; ++k)
+        written += QFileInfo::exists(res + (k == 1 ? QString() : QString::number(k - 1) + "/") + "series6I.pl4");
+    EXPECT_LE(written, going + 1);
+    EXPECT_LT(written, kRuns);
 }
 
 } // namespace run_actions_window_runs_gui_test

@@ -326,8 +326,9 @@ TEST(Solver_controller, DestroyedWhileRunningStopsJoinsAndWritesFiles) {
             const std::filesystem::path folder = k == 1 ? dir.path() : dir / std::to_string(k - 1);
             EXPECT_EQ(std::filesystem::exists(folder / "case.pl4"), k <= built) << k;
             EXPECT_EQ(std::filesystem::exists(folder / "case.lis"), k <= built) << k;
-            if (k > 1)
+            if (k > 1) {
                 EXPECT_EQ(std::filesystem::exists(folder), k <= built) << k;
+            }
         }
         EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
     }
@@ -364,6 +365,40 @@ TEST(Solver_controller, TheEventLoopRunsBetweenTwoBuilds) {
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0}));
     c.StopAll();
     ASSERT_TRUE(WaitFor([&] { return c.Finished == 4; }));
+}
+
+// The owner's completion may let the event loop run without the user's
+// input (the main window's status line does), and the runs that end
+// meanwhile wait. Each is then finished in a turn of the event loop of its
+// own: finished one after another in one turn, a series of short runs kept
+// the user's clicks and keys out until its end.
+TEST(Solver_controller, EachRunIsFinishedInATurnOfTheEventLoopOfItsOwn) {
+    Rlc rlc;
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    App();
+    int turn = 0;
+    std::vector<int> turns;
+    TSolverController c(ui, nullptr, [&](TSolverThread&) {
+        turns.push_back(turn);
+        // As the status line shown at once, long enough for the other runs to end.
+        for (int k = 0; k < 40; ++k) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(5);
+        }
+    });
+    c.ThreadLimit = 4;
+    Simulations vars(4);
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    const auto start = std::chrono::steady_clock::now();
+    while (c.Finished < 4 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        QCoreApplication::processEvents();
+        ++turn;
+        QThread::msleep(1);
+    }
+    ASSERT_EQ(turns.size(), 4u);
+    for (std::size_t k = 1; k < turns.size(); ++k)
+        EXPECT_LT(turns[k - 1], turns[k]) << k;
 }
 
 TEST(Solver_controller, AFolderThatCannotBeMadeSkipsOnlyItsFiles) {

@@ -473,7 +473,8 @@ TEST(optim_run, TheBestFitWrittenAlwaysHasItsValueInExtrema)
     ASSERT_TRUE(r.go()) << r.ui.messages().join(u'|').toStdString();
     ASSERT_FALSE(extrema.isEmpty());
     const double x = r.rows[0].BestFit.toDouble(), y = r.rows[1].BestFit.toDouble();
-    EXPECT_DOUBLE_EQ(extrema.toDouble(), r.c.cost(x, y));
+    // The cells hold 15 digits of the point.
+    EXPECT_NEAR(extrema.toDouble(), r.c.cost(x, y), 1e-6 * r.c.cost(x, y));
 }
 
 // Lines that name no simulation are told to their simulations by place: a

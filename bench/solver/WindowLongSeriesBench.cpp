@@ -1,0 +1,174 @@
+// A series of long simulations run as the circuit window runs it: the
+// example rlc.qcp (a source, two resistors and a probe) for `steps` steps a
+// simulation, `runs` simulations, as many at once as the machine has
+// processors, with the results window of the window's defaults (debug
+// window on: it shows simulation 1 and opens once the series ends; here it
+// closes itself) or without it.
+//   runs, steps   the series
+//   form          1: the results window is filled and shown; 0: not
+// Counters, this process's own figures:
+//   wall_s               from Run Solver to the last files
+//   peak_MiB             peak resident memory during the series (the peak
+//                        is reset before it: /proc/self/clear_refs)
+//   growth_MiB           that peak less the resident memory before
+//   after_MiB            resident memory once the series has ended and the
+//                        results window is closed, less the memory before
+//   stall_ms             the longest the window's event loop went without
+//                        turning (a timer of 10 ms notes each turn): how long
+//                        a click could wait
+//
+// Notes (the built program, this machine shared with other builds):
+//   Before the runs handed their results window an envelope of each curve
+//   and recorded step timings for simulation 1 alone, 50 runs of 2.5
+//   million steps with the form peaked at about 1.2 GB and kept about 650 MB
+//   after the series (a chart of every step of simulation 1 and its timing
+//   curve), and the event loop stood still for tens of seconds while the
+//   chart took them in; see the closing figures in the notes of this change.
+#include "editor/CircuitDocument.h"
+#include "linecable/engine/ConsoleModelMaking.h"
+#include "model/ComponentLibrary.h"
+#include "model/components/ComponentClasses.h"
+#include "runs/window/CircuitRuns.h"
+#include "runs/window/LineCableLinks.h"
+#include "services/ScriptedUiServices.h"
+#include "settings/Settings.h"
+#include "solver/SolverController.h"
+#include "solver/elements/models/ModelElements.h"
+#include "solver/gui/SolverForm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+
+namespace {
+
+using namespace rz;
+
+double StatusMiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + std::char_traits<char>::length(key)) / 1024.0;
+    return -1;
+}
+
+double SettleAndResetPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusMiB("VmRSS:");
+}
+
+class Host : public TRunWindowHost {
+public:
+    void SetRunState(bool) override {}
+    void ShowTextModal(const QString&) override {}
+    void TextEdit(const QString&) override {}
+    bool CancelRequested() override { return false; }
+};
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+void BM_WindowLongSeries(benchmark::State& state) {
+    App();
+    const int runs = static_cast<int>(state.range(0));
+    const long steps = static_cast<long>(state.range(1));
+    const bool withForm = state.range(2) != 0;
+    RegisterComponentClasses();
+    RegisterRunLineCableClass();
+    solver::InstallModelElements();
+    if (!OpenComponentLibrary(QString::fromLatin1(RZ_LIBRARY_ARCHIVE))) {
+        state.SkipWithError("cannot open the component library");
+        return;
+    }
+    QTemporaryDir dir;
+    ScriptedUiServices ui;
+    TSettings settings{ui};
+    settings.SolverSettings.ShowDebugWindow = withForm;
+    TConsoleLccModels lccModels(settings, ui);
+    CircuitDocument doc(ui);
+    doc.SetLccModelMaker(&lccModels.Maker());
+    if (!doc.OpenProjectFile(QStringLiteral(RZ_SOURCE_DIR "/examples/rlc.qcp"))) {
+        state.SkipWithError("cannot read rlc.qcp");
+        return;
+    }
+    doc.Settings.ResultDir = dir.path() + u'/';
+    doc.Header.DeltaT = 1e-5;
+    doc.Header.Tmax = 1e-5 * double(steps);
+    doc.Vars.SetNumSim(runs);
+    QStringList names{"rlc.zod"};
+    Host host;
+    TCircuitRuns circuitRuns(doc, names, settings, ui, host);
+    solver::TSolverController& c = circuitRuns.SolverController();
+    solver::TSolverForm form(ui);
+    if (withForm) {
+        solver::ConnectSolverForm(c, form);
+        // The user closes the results window once it shows.
+        c.OnShow = [&form] {
+            QTimer::singleShot(0, &form, [&form] { form.reject(); });
+            form.exec();
+        };
+    }
+    double wall = 0, peak = 0, growth = 0, after = 0, stall = 0;
+    for (auto _ : state) {
+        const double before = SettleAndResetPeak();
+        QElapsedTimer turn;
+        turn.start();
+        double longest = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(turn.restart()));
+        });
+        ticker.start(10);
+        const auto start = std::chrono::steady_clock::now();
+        circuitRuns.RunSolver();
+        while (!(c.Running == 0 && c.NumSim > 0 && c.Finished >= c.NumSim)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(1);
+        }
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ticker.stop();
+        stall = longest;
+        peak = StatusMiB("VmHWM:");
+        growth = peak - before;
+        QCoreApplication::processEvents();
+        after = StatusMiB("VmRSS:") - before;
+        if (c.Finished != runs) {
+            state.SkipWithError(("the series did not run whole: " + ui.messages().join(" | ").toStdString()).c_str());
+            return;
+        }
+    }
+    state.counters["wall_s"] = wall;
+    state.counters["peak_MiB"] = peak;
+    state.counters["growth_MiB"] = growth;
+    state.counters["after_MiB"] = after;
+    state.counters["stall_ms"] = stall;
+    CloseComponentLibrary();
+}
+
+} // namespace
+
+BENCHMARK(BM_WindowLongSeries)
+    ->ArgNames({"runs", "steps", "form"})
+    ->ArgsProduct({{8, 50}, {250000, 2500000}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
