@@ -971,6 +971,7 @@ bool MainWindow::MayCloseWhileRunning(CircuitWindow& w)
         return false;
     // The runs end with the window and report nothing more: what they
     // showed goes now.
+    runs_->of(w).Abandon();
     ShowStatus(QString());
     SetProgress(0);
     return true;

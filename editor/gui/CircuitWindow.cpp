@@ -721,8 +721,9 @@ void CircuitWindow::deleteRunFiles()
 
 void CircuitWindow::closeEvent(QCloseEvent* e)
 {
-    // Closing ends the runs of the project: asked first, as a change is.
-    if (!openFailed_ && (!host_.MayCloseWhileRunning(*this) || !QueryClose())) {
+    // Closing ends the runs of the project: asked once its changes are
+    // settled, so that a close given up there leaves them running.
+    if (!openFailed_ && (!QueryClose() || !host_.MayCloseWhileRunning(*this))) {
         e->ignore();
         return;
     }

@@ -1289,6 +1289,8 @@ std::filesystem::path SeriesOfWriters(const std::filesystem::path& folder, int r
     using P = libproject::TLibraryProject;
     P p;
     p.doc.Header.Tmax = tmax;
+    // About 2000 rows a plot file however long the run.
+    p.doc.Header.IPlot = uint16_t(std::clamp(tmax / p.doc.Header.DeltaT / 2000, 1.0, 60000.0));
     const struct {
         const char* member;
         const char* id;
@@ -1303,12 +1305,13 @@ std::filesystem::path SeriesOfWriters(const std::filesystem::path& folder, int r
     };
     int row = 0;
     auto sourceAt = [&](bool three, const std::string& tag) {
-        const QPoint at(0, 300 * row++);
+        const QPoint at(200, 200 + 300 * row++);
         TRorazodComp* src = three ? p.Add("AC3PH", ("S" + tag).c_str(), {0, 1, 50, 0, 0, -1, 1000}, at)
                                   : p.Add("AC1PH", ("S" + tag).c_str(), {0, 1, 50, 0, 0, -1, 1000}, at);
         P::Unnamed(src);
-        TRorazodComp* load = three ? p.Add("RLCY3", ("L" + tag).c_str(), {100, 0, 0, 100, 0, 0, 100, 0, 0}, at)
-                                   : p.Add("RESISTOR", ("L" + tag).c_str(), {100}, at);
+        // Turned down, out of the way of the writer drawn to the right.
+        TRorazodComp* load = three ? p.Add("RLCY3", ("L" + tag).c_str(), {100, 0, 0, 100, 0, 0, 100, 0, 0}, at, 90)
+                                   : p.Add("RESISTOR", ("L" + tag).c_str(), {100}, at, 90);
         P::Unnamed(load);
         P::Put(load, 1, P::At(src, 1));
         P::Ground(load, 2);
@@ -1366,7 +1369,7 @@ TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
     solver::InstallModelElements();
     testsupport::TempDir cases;
     constexpr int kRuns = 8;
-    ExampleWindow e(SeriesOfWriters(cases.path(), kRuns, 0.4));
+    ExampleWindow e(SeriesOfWriters(cases.path(), kRuns, 300));
     // The results window shows simulation 1 as the series goes on.
     e.f.settings->SolverSettings.ShowDebugWindow = true;
     e.f.ui.queueResult(ModalResult::OK);
@@ -1392,23 +1395,44 @@ TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
         TRorazodModel* m = Writer(*e.w, deleting[k]);
         ASSERT_NE(m, nullptr);
         e.w->document().UnselectAll();
-        QTest::mouseClick(e.w->canvas().viewport(), Qt::LeftButton, {},
-                          e.w->canvas().virtualToViewport(m->Pos + QPoint(3, 3)));
-        ASSERT_EQ(e.w->document().SelectList.Count(), 1);
-        ASSERT_EQ(e.w->document().SelectList.GetItem(0), m) << deleting[k].toStdString();
+        // Scrolled to it, as the user does, and clicked on its drawing
+        // (its box holds blank room too: the first point that takes it).
+        const Rect box = m->GetBounds();
+        e.w->canvas().scrollToVirtual(QPoint(box.Left, box.Top) - QPoint(100, 100));
+        QTest::qWait(50);
+        for (int i = 0; i < 25 && !m->Selected; ++i) {
+            const QPoint at(box.Left + (box.Right - box.Left) * (1 + i % 5) / 6,
+                            box.Top + (box.Bottom - box.Top) * (1 + i / 5) / 6);
+            e.w->document().UnselectAll();
+            QTest::mouseClick(e.w->canvas().viewport(), Qt::LeftButton, {}, e.w->canvas().virtualToViewport(at));
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+        }
+        ASSERT_TRUE(m->Selected) << deleting[k].toStdString();
+        ASSERT_EQ(e.w->document().SelectList.Count(), 1) << deleting[k].toStdString();
         atDeletion[deleting[k]] = int(Lines(*m).size());
+        ASSERT_LT(c.Finished, kRuns) << "the series ended before " << deleting[k].toStdString() << " was deleted";
+        // The main window's actions follow the selection at their next round.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aDelete")->isEnabled(); }));
+        // As the click does under a window manager: the window active, the drawing in focus.
+        e.f.main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
+        e.w->canvas().setFocus();
         e.key(Qt::Key_Delete);
-        ASSERT_EQ(Writer(*e.w, deleting[k]), nullptr);
+        ASSERT_EQ(Writer(*e.w, deleting[k]), nullptr) << deleting[k].toStdString();
     }
     ASSERT_TRUE(testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim && !c.Running; }))
         << e.f.ui.messages().join("|").toStdString();
-    for (int k = 0; k < deleting.size(); ++k)
+    e.f.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
+    e.w->canvas().setFocus();
+    for (int k = 0; k < deleting.size(); ++k) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aUndo")->isEnabled(); }));
         e.key(Qt::Key_Z, Qt::ControlModifier);
+    }
     for (const QString& id : deleting) {
         TRorazodModel* m = Writer(*e.w, id);
         ASSERT_NE(m, nullptr) << id.toStdString();
         EXPECT_EQ(int(Lines(*m).size()), atDeletion[id]) << id.toStdString();
-        EXPECT_LT(atDeletion[id], kRuns) << id.toStdString();
     }
 }
 
@@ -1464,7 +1488,6 @@ TEST(Run_actions_window_runs, ClosingTheProjectDuringASeriesAsksAndClearsTheStat
     const int going = c.Finished;
     e.f.ui.clear();
     e.f.ui.queueResult(ModalResult::Yes);
-    e.f.ui.queueResult(ModalResult::No);  // its changes, if it asks
     e.key(Qt::Key_F4, Qt::ControlModifier);
     ASSERT_TRUE(testsupport::waitUntil([&] { return w.isNull(); }));
     EXPECT_EQ(e.f.main->statusLabel()->text(), QString());

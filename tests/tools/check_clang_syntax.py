@@ -132,10 +132,12 @@ class Headers:
             return None
         return args[args.index("-include") + 1], defines(args)
 
-    def make(self, key, entry):
+    def make(self, key, entry, index):
+        """Parses the group's header into a file of its own (`index`);
+        groups are made side by side."""
         header, _ = key
-        copy = self.copy(header)
-        dest = os.path.join(self.tmp, f"group{len(self.pch)}.pch")
+        copy = self.copies[header]
+        dest = os.path.join(self.tmp, f"group{index}.pch")
         cmd = clang_args(entry, self.clang, lambda p: [])
         cmd = [a for a in cmd[:-1] if a != "-fsyntax-only"] + ["-x", "c++-header", copy, "-o", dest]
         r = subprocess.run(cmd, cwd=entry["directory"], capture_output=True, text=True)
@@ -259,10 +261,11 @@ def main():
             key = headers.plan(u)
             if key and key not in groups:
                 groups[key] = u
+                headers.copy(key[0])
         with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
             # A group's header parsed once; one that clang cannot make into a
             # precompiled header is parsed with each unit, and shows there.
-            list(pool.map(lambda kv: headers.make(*kv), groups.items()))
+            list(pool.map(lambda g: headers.make(g[1][0], g[1][1], g[0]), enumerate(groups.items())))
             commands = [(u, clang_args(u, a.clang, headers.include(u))) for u in todo]
 
             def parse(item):
