@@ -17,13 +17,17 @@
 //                        turning (a timer of 10 ms notes each turn): how long
 //                        a click could wait
 //
-// Notes (the built program, this machine shared with other builds):
-//   Before the runs handed their results window an envelope of each curve
-//   and recorded step timings for simulation 1 alone, 50 runs of 2.5
-//   million steps with the form peaked at about 1.2 GB and kept about 650 MB
-//   after the series (a chart of every step of simulation 1 and its timing
-//   curve), and the event loop stood still for tens of seconds while the
-//   chart took them in; see the closing figures in the notes of this change.
+// Notes (the built program, this machine shared with other builds and a
+// test run, load about 60):
+//   runs 50, steps 2,500,000, form 1: wall 44 s, peak 169 MiB, growth 135,
+//   after 18, stall 4.8 s (filling the results window with simulation 1's
+//   2.5 million rows, 3.4 s of processor time on the window's thread in
+//   all); form 0: wall 25 s, peak 52 MiB, growth 19, after 12, stall 0.27 s.
+//   Before the results window drew envelopes and the runs recorded step
+//   timings for simulation 1 alone, the program itself with its window on
+//   the same series peaked at 1.71 GB and kept 617 MB after the series, and
+//   the event loop stood still for over a minute while the chart took the
+//   2.5 million points in.
 #include "editor/CircuitDocument.h"
 #include "linecable/engine/ConsoleModelMaking.h"
 #include "model/ComponentLibrary.h"

@@ -56,8 +56,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace run_actions_window_runs_gui_test {
