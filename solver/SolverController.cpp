@@ -275,8 +275,10 @@ void TSolverController::Build(int k, TPending& p) {
     const std::filesystem::path folder = FileName.parent_path();
     lccList.clear();
     // A series again in the same window: the Variables still hold the last
-    // simulation's values when the first is built.
-    if (vars && (k > 1 || vars->CurrentKNT() != 1))
+    // simulation's values when the first is built, or simulation 1's of the
+    // last series while the files they read ("@FILE") have changed since
+    // (the later simulations were evaluated in the series' copy).
+    if (vars && (k > 1 || vars->CurrentKNT() != 1 || Series > 1))
         vars->Evaluate(k, false, -1, -1);
     const std::filesystem::path runName = SimulationFileName(FileName, k);
     if (OnPrepare) {
