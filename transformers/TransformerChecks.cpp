@@ -731,8 +731,7 @@ std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
         const char* field;
         const char* mend;
     } matrices[] = {{&x.A, n, "inverse inductance matrix", "A", "the leakage model must be built again"},
-                    {&x.C, x.CBasedOn != tBasedOn::tbOmit ? cOrder : 0, "capacitance matrix", "C",
-                     "the capacitances must be built again"}};
+                    {&x.C, cOrder, "capacitance matrix", "C", "the capacitances must be built again"}};
     for (const auto& [m, order, name, field, mend] : matrices) {
         if (order < 1)
             continue;
@@ -742,6 +741,11 @@ std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
             for (size_t j = 0; j < k; ++j)
                 a[i * k + j] = (*m)[i][j];
         const TEnergyFault f = EnergyFault(a, order, xfchecks::kModelSymmetrySlack);
+        if (f.What == TEnergyFault::Kind::NotFinite)
+            return MakeDataFault(EDataFault::NotANumber, field, f.Row, f.Column,
+                                 (*m)[size_t(f.Row - 1)][size_t(f.Column - 1)],
+                                 std::string("the ") + name + " is not a number at row " + std::to_string(f.Row) +
+                                     ", column " + std::to_string(f.Column) + "; " + mend);
         if (f.What == TEnergyFault::Kind::NotSymmetric)
             return MakeDataFault(EDataFault::NotSymmetric, field, f.Row, f.Column,
                                  (*m)[size_t(f.Row - 1)][size_t(f.Column - 1)],
