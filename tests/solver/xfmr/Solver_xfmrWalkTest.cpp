@@ -4,12 +4,15 @@
 // second winding shorted, it draws the current of the pair's typed
 // impedance and loses the typed load losses; open, its windings give their
 // rated voltages at the typed phase shift. The reference is the test report
-// itself. No run grows: the last period's peak is the first's.
+// itself; the stored matrices pass numpy's own reading of it
+// (tests/tools/xfmr_model_ref.py). No run grows: the last period's peak is
+// the first's.
 #include "tests/solver/xfmr/Solver_xfmrFixture.h"
 
 #include "solver/elements/transformers/SolverXFMR.h"
 #include "transformers/hybrid/XfmrModel.h"
 #include "transformers/hybrid/XfmrRecord.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -130,9 +133,9 @@ struct Waves {
 constexpr double kFeedR = 1e-3;
 
 // The record fed at winding `from` at rated voltage; `shorted` (a winding
-// from 0) shorted by 0.1 micro-ohm, every other terminal held by 1 Tohm (a
-// load would take losses of its own).
-Waves RunFed(const tXFMR& x, int from, int shorted) {
+// from 0) shorted by 0.1 micro-ohm, every other terminal loaded by `load`
+// ohm.
+Waves RunFed(const tXFMR& x, int from, int shorted, double load) {
     const double v = 1000 * x.Ur[std::size_t(from)] * std::sqrt(2.0 / 3.0);
     std::ostringstream net;
     net.precision(17);
@@ -143,7 +146,7 @@ Waves RunFed(const tXFMR& x, int from, int shorted) {
         net << "R S" << ph << " " << kTerminals[from] << ph << " " << kFeedR << "\n";
         for (int w = 0; w < x.NumWindings; ++w)
             if (w != from)
-                net << "R " << kTerminals[w] << ph << " 0 " << (w == shorted ? 1e-7 : 1e12) << "\n";
+                net << "R " << kTerminals[w] << ph << " 0 " << (w == shorted ? 1e-7 : load) << "\n";
     }
     LineRun r;
     r.Start(net.str());
@@ -190,11 +193,26 @@ TEST_P(HybridWalk, RunsAsItsTestReport) {
     std::string said;
     ASSERT_TRUE(transformers::BuildModel(x, order, [&](std::string_view t) { said += std::string(t) + "\n"; }))
         << said;
+    {
+        // numpy's reading of the stored model: every test of its report
+        // from the matrices, and inductances of no negative energy.
+        testsupport::TempDir dir;
+        const auto file = dir.path() / "built.xfr";
+        transformers::WriteXfrFile(file, x);
+        std::string report;
+        EXPECT_EQ(testsupport::runCommand({testsupport::python(),
+                                           (testsupport::sourceDir() / "tests/tools/xfmr_model_ref.py").string(),
+                                           "check", file.string(), std::to_string(order)},
+                                          &report),
+                  0)
+            << report;
+    }
     static const int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (std::size_t k = 0; k < c.shorts.size(); ++k) {
         const int from = kPairs[k][0], to = kPairs[k][1];
         SCOPED_TRACE("shorted pair " + std::string(transformers::kXfmrPairNames[k]));
-        const Waves w = RunFed(x, from, to);
+        // The open winding held by 1 Tohm: a load would take losses of its own.
+        const Waves w = RunFed(x, from, to, 1e12);
         const tShortCirRec& t = c.shorts[k];
         const double u = 1000 * c.kv[std::size_t(from)];
         const double rated = 1e6 * t.BasePower / (std::sqrt(3.0) * u); // RMS line current of the test
@@ -212,7 +230,8 @@ TEST_P(HybridWalk, RunsAsItsTestReport) {
         EXPECT_NEAR(loss * (rated / current) * (rated / current), 1000 * t.Losses, 2e-3 * 1000 * t.Losses);
     }
     SCOPED_TRACE("open");
-    const Waves w = RunFed(x, 0, -1);
+    // Loaded by 1 Mohm: a model of negative energy grows through them.
+    const Waves w = RunFed(x, 0, -1, 1e6);
     const std::complex<double> vp = Phasor(w.other[0][0]) - Phasor(w.other[0][1]);
     for (int t = 1; t < x.NumWindings; ++t) {
         SCOPED_TRACE("winding " + std::to_string(t + 1));
