@@ -6,6 +6,7 @@
 #include "services/CardFields.h"
 #include "deck/ComponentFields.h"
 #include "model/Components.h"
+#include "transformers/TransformerChecks.h"
 #include "transformers/TransformerRecords.h"
 
 #include <cmath>
@@ -133,6 +134,11 @@ private:
         for (int c = 0; c < 4; ++c)
             if (x_.Core.Saturation[size_t(c)].Count > 10)
                 fail(QStringLiteral("magnetising curve %1 holds more than 10 points").arg(c + 1));
+        // What the built-in solver takes of a stored model, the engine takes:
+        // a model of negative energy (one stored before the build held to
+        // it) is refused on both roads by one rule.
+        if (const auto fault = transformers::XfmrModelFault(x_, slotCount * phases()))
+            fail(QString::fromStdString(fault->Message));
     }
 
     // --- the core ---

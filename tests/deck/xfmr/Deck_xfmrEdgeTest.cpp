@@ -135,7 +135,7 @@ TEST(DeckXfmrHybrid, UnnamedNeutralTakesHalfTheDiagonalCapacitance)
     for (const QString& l : second)
         if (l.startsWith(QLatin1String("02AXA   "))) {
             found = true;
-            EXPECT_NEAR(num(l, 59, 74), c21 / 2, 1e-9 * c21);
+            EXPECT_NEAR(num(l, 59, 74), c21 / 2, 1e-9 * std::fabs(c21));
         }
     EXPECT_TRUE(found) << second.join(u'\n').toStdString();
     // Row 1, the delta winding: its end is the next phase's start.
