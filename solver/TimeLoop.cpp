@@ -139,6 +139,8 @@ int TSolverThread::SolveNetworkStep(TLoopState& s) {
         SignalsOld.Assign(Signals);
         Y->Solve(B, X, s.firstStep ? 0 : NetworkRow);
         CheckRepairs(s.t, s.firstStep, s.firstStep || NetworkRow < kNoRowChanged);
+        if (!ports_.Empty())
+            ports_.Settle(*Y, X, B);
         if (firstSolution)
             NoteInitialCurrents();
         injectionsKnown_ = true;
