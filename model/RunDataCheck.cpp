@@ -261,6 +261,98 @@ QString distanceAngle(const TRorazodComp& c, QStringView)
     return {};
 }
 
+// A distance zone holds the points strictly left of each of its four
+// edges (the corners counter-clockwise): corners that repeat, lie on one
+// line or turn the other way leave it no area, and the relay would never
+// see a fault in it. The area is that of a large square clipped by the four
+// edges' half-planes.
+double zoneArea(const std::array<std::pair<double, double>, 4>& v, double reach)
+{
+    std::vector<std::pair<double, double>> poly = {{-reach, -reach}, {reach, -reach}, {reach, reach}, {-reach, reach}};
+    for (int e = 0; e < 4 && !poly.empty(); ++e) {
+        const double ax = v[std::size_t(e)].first, ay = v[std::size_t(e)].second;
+        const double bx = v[std::size_t((e + 1) % 4)].first, by = v[std::size_t((e + 1) % 4)].second;
+        const auto side = [&](const std::pair<double, double>& p) {
+            return (p.second - ay) * (bx - ax) - (by - ay) * (p.first - ax);
+        };
+        std::vector<std::pair<double, double>> kept;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const auto& p = poly[i];
+            const auto& q = poly[(i + 1) % poly.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp > 0)
+                kept.push_back(p);
+            if ((sp > 0) != (sq > 0) && sp != sq) {
+                const double r = sp / (sp - sq);
+                kept.emplace_back(p.first + r * (q.first - p.first), p.second + r * (q.second - p.second));
+            }
+        }
+        poly = std::move(kept);
+    }
+    double twice = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const auto& p = poly[i];
+        const auto& q = poly[(i + 1) % poly.size()];
+        twice += p.first * q.second - q.first * p.second;
+    }
+    return std::fabs(twice) / 2;
+}
+
+QString distanceZones(const TRorazodComp& c, QStringView bare)
+{
+    if (bare == QLatin1String("W1RELAY21C")) {
+        for (const char* radius : {"Z1RAD", "Z2RAD", "Z3RAD"})
+            if (const int k = item(c, radius); k > 0 && !(c.GetDataValue(k) > 0))
+                return valueText(c, k) + QStringLiteral(": a circle of no radius holds no point, and the relay would "
+                                                       "never see a fault in its zone");
+        return {};
+    }
+    for (int zone = 1; zone <= 3; ++zone) {
+        std::array<int, 8> at{};
+        std::array<std::pair<double, double>, 4> v{};
+        double largest = 0;
+        for (int k = 0; k < 4; ++k) {
+            at[std::size_t(2 * k)] = item(c, QStringLiteral("Z%1R%2").arg(zone).arg(k + 1).toLatin1().constData());
+            at[std::size_t(2 * k + 1)] = item(c, QStringLiteral("Z%1X%2").arg(zone).arg(k + 1).toLatin1().constData());
+            if (at[std::size_t(2 * k)] == 0 || at[std::size_t(2 * k + 1)] == 0)
+                return {};
+            v[std::size_t(k)] = {c.GetDataValue(at[std::size_t(2 * k)]), c.GetDataValue(at[std::size_t(2 * k + 1)])};
+            largest = std::max({largest, std::fabs(v[std::size_t(k)].first), std::fabs(v[std::size_t(k)].second)});
+        }
+        const QString zoneText = QStringLiteral("zone %1").arg(zone);
+        const auto corner = [&](int k) {
+            return valueText(c, at[std::size_t(2 * k)]) + QStringLiteral(", ") + valueText(c, at[std::size_t(2 * k + 1)]);
+        };
+        for (int k = 0; k < 4; ++k) {
+            const int next = (k + 1) % 4;
+            if (v[std::size_t(k)] == v[std::size_t(next)])
+                return corner(next) + QStringLiteral(" repeat the corner before (") + corner(k) +
+                       QStringLiteral("): ") + zoneText +
+                       QStringLiteral(" has an edge of no length and holds no point; give its four corners "
+                                      "counter-clockwise");
+        }
+        const double reach = 1e3 * (largest + 1);
+        if (zoneArea(v, reach) > 1e-9 * (largest + 1) * (largest + 1))
+            continue;
+        const QString first = itemText(c, at[0]), last = itemText(c, at[7]);
+        double twice = 0;
+        for (int k = 0; k < 4; ++k) {
+            const auto& p = v[std::size_t(k)];
+            const auto& q = v[std::size_t((k + 1) % 4)];
+            twice += p.first * q.second - q.first * p.second;
+        }
+        if (std::fabs(twice) <= 1e-12 * (largest + 1) * (largest + 1))
+            return QStringLiteral("the corners of ") + zoneText + QStringLiteral(" (") + first +
+                   QStringLiteral(" to ") + last.section(u' ', 3) +
+                   QStringLiteral(") lie on one line: the zone has no area and holds no point");
+        return QStringLiteral("the corners of ") + zoneText + QStringLiteral(" (") + first + QStringLiteral(" to ") +
+               last.section(u' ', 3) +
+               QStringLiteral(") go clockwise or cross: no point lies left of all four edges, so the zone holds "
+                              "none; give its corners counter-clockwise");
+    }
+    return {};
+}
+
 // The surges given by a front time and a time to half value, with the item
 // of their front-time definition and the first of the parameters a fit
 // gives them.
@@ -560,6 +652,7 @@ constexpr MemberRule kMemberRules[] = {
     cross("MOV MOV_3 MOVN", arresterPoints),
     cross("NLINR_T NLRES91", resistanceOverTime),
     cross("W1RELAY21C", distanceAngle),
+    cross("W1RELAY21P W1RELAY21C", distanceZones),
 };
 
 // The items the item check found left empty.
