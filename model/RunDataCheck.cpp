@@ -130,6 +130,7 @@ struct LowerEndReason {
 };
 constexpr const char* kJoinsByR = "a resistor of 0 Ohm joins its nodes; draw a connection or a switch";
 constexpr const char* kJoinsByL = "an inductance of 0 joins its nodes; draw a connection or a switch";
+constexpr const char* kDirectSine = "a sine of 0 Hz is a direct value; draw a DC source for one";
 constexpr const char* kNoPickUp =
     "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none";
 constexpr LowerEndReason kLowerEndReasons[] = {
@@ -143,6 +144,21 @@ constexpr LowerEndReason kLowerEndReasons[] = {
     {"DEVICE50", "Tol", "a window of 0 % around f0 holds no frequency"},
     {"W1RELAY67N", "IPICK", kNoPickUp},
     {"W1RELAY67N", "IBASE", kNoPickUp},
+    {"RAMP", "T0", "a ramp of no rise time divides by it; a step is a DC source"},
+    {"SLOPE_RA", "T0", "the first slope A/T0 of no rise time divides by it"},
+    {"SAW10", "T", "a sawtooth of no period divides by it"},
+    {"PULSE10", "T", "a pulse train of no period divides by it"},
+    {"PULSE10", "Width", "a pulse of no width is on at no time"},
+    {"AC1PH", "f", kDirectSine},
+    {"AC1PHUG", "f", kDirectSine},
+    {"AC3PH", "f", kDirectSine},
+    {"HEIDLER", "T_f", "a front of no time divides by it"},
+    {"HEIDLER", "tau", "a tail of no time divides by it"},
+    {"STANDLER", "tau", "a wave of no time constant divides by it"},
+    {"PULSE_03", "Period", "a pulse train of no period divides by it"},
+    {"PULSE_03", "Width", "a pulse of no width is on at no time"},
+    {"RAMP_04", "Period", "a sawtooth of no period divides by it"},
+    {"DEVICE66", "f", "an RMS value over the period of 0 Hz has no window"},
 };
 
 bool itemNamed(const TRorazodComp& c, int n, std::string_view want);
@@ -351,6 +367,46 @@ QString distanceZones(const TRorazodComp& c, QStringView bare)
                               "none; give its corners counter-clockwise");
     }
     return {};
+}
+
+// The second slope of a slope-ramp runs from T0 to T1: at T1 = T0 it
+// divides by 0, and before T0 it would run backwards.
+QString slopeTimes(const TRorazodComp& c, QStringView)
+{
+    const int t0 = item(c, "T0"), t1 = item(c, "T1");
+    if (t0 == 0 || t1 == 0 || c.GetDataValue(t1) > c.GetDataValue(t0))
+        return {};
+    return valueText(c, t1) + QStringLiteral(" s is not after ") + valueText(c, t0) +
+           QStringLiteral(" s: the second slope runs from T0 to T1");
+}
+
+// The CIGRE wave is its peak's median wave (T_f, T_h and S_m all 0) or the
+// wave of all three typed; one or two of them 0 is neither. A peak of 0 is
+// no stroke at all.
+QString cigreWave(const TRorazodComp& c, QStringView)
+{
+    const int tf = item(c, "T_f"), th = item(c, "T_h"), sm = item(c, "S_m"), peak = item(c, "Amp");
+    if (peak > 0 && c.GetDataValue(peak) == 0)
+        return valueText(c, peak) + QStringLiteral(" A: a lightning current of no peak has no wave");
+    if (tf == 0 || th == 0 || sm == 0)
+        return {};
+    const int zeros = int(c.GetDataValue(tf) == 0) + int(c.GetDataValue(th) == 0) + int(c.GetDataValue(sm) == 0);
+    if (zeros == 0 || zeros == 3)
+        return {};
+    return valueText(c, tf) + QStringLiteral(" s, ") + valueText(c, th) + QStringLiteral(" s and ") +
+           valueText(c, sm) +
+           QStringLiteral(" A/s: the wave of a peak alone has all three 0, a wave of its own all three above 0");
+}
+
+// A transport delay reaches back as far as its line holds: a delay beyond
+// Max would run Max instead.
+QString delayLine(const TRorazodComp& c, QStringView)
+{
+    const int delay = item(c, "Delay"), most = item(c, "Max");
+    if (delay == 0 || most == 0 || c.GetDataValue(most) >= c.GetDataValue(delay))
+        return {};
+    return valueText(c, most) + QStringLiteral(" s is below ") + valueText(c, delay) +
+           QStringLiteral(" s: the delay line holds Max seconds, and the delay would be cut to it");
 }
 
 // The surges given by a front time and a time to half value, with the item
@@ -653,6 +709,9 @@ constexpr MemberRule kMemberRules[] = {
     cross("NLINR_T NLRES91", resistanceOverTime),
     cross("W1RELAY21C", distanceAngle),
     cross("W1RELAY21P W1RELAY21C", distanceZones),
+    cross("SLOPE_RA", slopeTimes),
+    cross("CIGRE", cigreWave),
+    cross("DEVICE53", delayLine),
 };
 
 // The items the item check found left empty.

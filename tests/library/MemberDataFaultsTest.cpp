@@ -147,6 +147,19 @@ TEST_F(MemberData, SetsNoMemberCanBeAreRefusedByItemOnBothRoads)
          {"C2 (W1RELAY67N)", "data item 1 IPICK = -0.1 is not above 0"}},
         {"an earth-fault base current of 0", "W1RELAY67N", {"V", "I", "", "", ""}, {{3, 0}}, {},
          {"C2 (W1RELAY67N)", "data item 3 IBASE = 0 is not above 0"}},
+        // Source and control data that leave a wave no meaning.
+        {"a slope-ramp whose second slope ends where the first does", "SLOPE_RA", {"A"}, {{3, 1e-3}, {5, 1e-3}}, {},
+         {"C2 (SLOPE_RA)", "data item 5 T1 = 0.001 s is not after data item 3 T0 = 0.001 s", "from T0 to T1"}},
+        {"a slope-ramp whose second slope ends before the first", "SLOPE_RA", {"A"}, {{3, 2e-3}, {5, 1e-3}}, {},
+         {"C2 (SLOPE_RA)", "data item 5 T1 = 0.001 s is not after data item 3 T0 = 0.002 s"}},
+        {"a CIGRE wave with its tail time alone 0", "CIGRE", {"A"}, {{4, 0}}, {},
+         {"C2 (CIGRE)", "data item 4 T_h = 0 s", "all three 0"}},
+        {"the CIGRE wave of its peak alone", "CIGRE", {"A"}, {{3, 0}, {4, 0}, {5, 0}}, {}, {}},
+        {"a CIGRE wave of no peak", "CIGRE", {"A"}, {{2, 0}}, {},
+         {"C2 (CIGRE)", "data item 2 Amp = 0 A: a lightning current of no peak"}},
+        {"a transport delay beyond its line", "DEVICE53", {"Y", "X"}, {{2, 0.02}, {3, 0.01}}, {},
+         {"C2 (DEVICE53)", "data item 3 Max = 0.01 s is below data item 2 Delay = 0.02 s", "cut to it"}},
+        {"a transport delay of its line's length", "DEVICE53", {"Y", "X"}, {{2, 0.01}, {3, 0.01}}, {}, {}},
         {"a line differential whose far end arrives before it is measured", "W1RELAY87L",
          {"", "", "", "", "", "", "", "", "", "", ""}, {{7, -0.005}}, {},
          {"C2 (W1RELAY87L)", "data item 7 TDELAY = -0.005 lies outside its range 0.."}},
@@ -243,6 +256,26 @@ TEST_F(MemberData, EveryOpenEndOfTheLibraryIsRefusedAtTypingAndAtTheRunWithOneTe
          "IPICK = 0 is not above 0: the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current"},
         {"W1RELAY67N", "IBASE", {"V", "I", "", "", ""}, "(0..", "0", "1e-3",
          "IBASE = 0 is not above 0: the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current"},
+        {"RAMP", "T0", {"A"}, "(0..", "0", "1e-3", "T0 = 0 is not above 0: a ramp of no rise time divides by it"},
+        {"SLOPE_RA", "T0", {"A"}, "(0..", "0", "1e-3",
+         "T0 = 0 is not above 0: the first slope A/T0 of no rise time divides by it"},
+        {"SAW10", "T", {"A"}, "(0..", "0", "1e-3", "T = 0 is not above 0: a sawtooth of no period divides by it"},
+        {"PULSE10", "T", {"A"}, "(0..", "0", "1e-3", "T = 0 is not above 0: a pulse train of no period divides by it"},
+        {"PULSE10", "Width", {"A"}, "(0..1", "0", "1e-3", "Width = 0 is not above 0: a pulse of no width is on at no time"},
+        {"AC1PH", "f", {"A"}, "(0..", "0", "1e-3", "f = 0 is not above 0: a sine of 0 Hz is a direct value"},
+        {"AC1PHUG", "f", {"A", "B"}, "(0..", "0", "1e-3", "f = 0 is not above 0: a sine of 0 Hz is a direct value"},
+        {"AC3PH", "f", {"A"}, "(0..", "0", "1e-3", "f = 0 is not above 0: a sine of 0 Hz is a direct value"},
+        {"HEIDLER", "T_f", {"A"}, "(0..", "0", "1e-9", "T_f = 0 is not above 0: a front of no time divides by it"},
+        {"HEIDLER", "tau", {"A"}, "(0..", "0", "1e-5", "tau = 0 is not above 0: a tail of no time divides by it"},
+        {"STANDLER", "tau", {"A"}, "(0..", "0", "1e-5",
+         "tau = 0 is not above 0: a wave of no time constant divides by it"},
+        {"PULSE_03", "Period", {"Y"}, "(0..", "0", "1e-3",
+         "Period = 0 is not above 0: a pulse train of no period divides by it"},
+        {"PULSE_03", "Width", {"Y"}, "(0..", "0", "1e-3", "Width = 0 is not above 0: a pulse of no width is on at no time"},
+        {"RAMP_04", "Period", {"Y"}, "(0..", "0", "1e-3",
+         "Period = 0 is not above 0: a sawtooth of no period divides by it"},
+        {"DEVICE66", "f", {"Y", "X"}, "(0..", "0", "1e-3",
+         "f = 0 is not above 0: an RMS value over the period of 0 Hz has no window"},
     };
     const auto table = librun::TableRanges();
     std::set<std::pair<std::string, std::string>> walked;
@@ -270,6 +303,7 @@ TEST_F(MemberData, EveryOpenEndOfTheLibraryIsRefusedAtTypingAndAtTheRunWithOneTe
             const std::string range = e.range;
             EXPECT_EQ(shown, range == "(0.."      ? "Legal range is (0..1E30; a round bracket leaves its end out."
                              : range == "(0..100" ? "Legal range is (0..100; a round bracket leaves its end out."
+                             : range == "(0..1"   ? "Legal range is (0..1; a round bracket leaves its end out."
                                                   : "Legal range is 0 to 1E30.");
         }
 
