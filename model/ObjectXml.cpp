@@ -11,6 +11,7 @@
 #include "model/Traversal.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -452,7 +453,7 @@ double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def, co
     const QString text = attr(a, name);
     if (text.trimmed().compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0)
         return v;
-    noteUnconvertible(report, where, name, text, XmlDoubleText(def));
+    noteUnconvertible(report, where, name, text, QString::number(def, 'g', QLocale::FloatingPointShortest));
     return def;
 }
 
