@@ -362,7 +362,8 @@ private:
     void rescaleComponent(TRorazodComp& comp, double xoptFactor, double coptFactor, ModalResult& answer);
     void adopt(CircuitDocument& fresh);
     bool readContainer(const ZipArchive& zip, bool newCir, bool keepNames);
-    void readXmlDocument(QXmlStreamReader& r, bool newCir);
+    // `source`: the UTF-8 bytes `r` reads, when they are that.
+    void readXmlDocument(QXmlStreamReader& r, bool newCir, const QByteArray* source = nullptr);
     bool writeProjectFileAs(const QString& fileName, const QString& writeTo, bool selectedOnly);
     bool writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses);
     // The written bytes of a poorer form read back and compared with what
