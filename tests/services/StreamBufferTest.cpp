@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QString>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace stream_buffer_test {
