@@ -296,9 +296,23 @@ private:
     // Duplicate texts and shared inputs against the uses before it.
     void settle(TModelZod& u)
     {
-        for (const auto& e : uses_)
-            if (e->ModelName == u.ModelName)
+        // The text a MODELS component holds is its own; a probe's and a
+        // foreign line's come from the library under the library's name.
+        const bool ownText = dynamic_cast<const TRorazodModel*>(u.Cmp) != nullptr;
+        const TModelZod* other = nullptr;
+        for (const auto& e : uses_) {
+            if (e->ModelName != u.ModelName)
+                continue;
+            if (!ownText || sameModelText(e->ModelStr, u.ModelStr))
                 u.Duplicate = true;
+            else
+                other = e.get();
+        }
+        // Two components that hold different texts under one name each run
+        // their own: the engine knows one model a name, so the later text
+        // goes under a name of its own.
+        if (!u.Duplicate && other)
+            renameModel(u, *other);
         if (u.Kind == 46)
             return;
         for (const auto& e : uses_) {
@@ -318,6 +332,46 @@ private:
         for (int j = 1; j <= u.NumNodes(); ++j)
             if (u.GetnKind(j) != 0 && u.GetnNum(j) == 0)
                 u.SetnNum(j, ++counter_);
+    }
+
+    static bool sameModelText(const QByteArray& a, const QByteArray& b) { return a.trimmed() == b.trimmed(); }
+
+    static QString componentName(const TModelZod& u)
+    {
+        return u.Cmp && !u.Cmp->Id.isEmpty() ? u.Cmp->Id : QStringLiteral("(no Id)");
+    }
+
+    void renameModel(TModelZod& u, const TModelZod& other)
+    {
+        // A type-94 component's own card names the model as its text does.
+        if (ownUse(u))
+            throw EDeckError(QStringLiteral("Components %1 and %2 hold different texts of the model %3; the engine "
+                                            "takes one model of a name. Make the texts the same or give one of "
+                                            "them another name.")
+                                 .arg(componentName(other), componentName(u), u.ModelName)
+                                 .toStdString());
+        QString name;
+        for (int k = 2;; ++k) {
+            name = u.ModelName + QLatin1Char('_') + QString::number(k);
+            const bool taken = std::any_of(uses_.begin(), uses_.end(),
+                                           [&name](const auto& e) { return e->ModelName == name; });
+            if (!taken)
+                break;
+        }
+        // The header's name is the model's: "MODEL RELAY" becomes "MODEL
+        // RELAY_2" and the use follows.
+        const qsizetype lineEnd = [&] {
+            const qsizetype cr = u.ModelStr.indexOf('\r'), lf = u.ModelStr.indexOf('\n');
+            return cr < 0 ? (lf < 0 ? u.ModelStr.size() : lf) : (lf < 0 ? cr : std::min(cr, lf));
+        }();
+        QByteArray head = u.ModelStr.left(lineEnd);
+        const qsizetype keyword = head.toUpper().indexOf("MODEL");
+        const qsizetype at = keyword < 0 ? -1 : head.toUpper().indexOf(to8(u.ModelName), keyword + 5);
+        if (at < 0)
+            return;
+        head.replace(at, to8(u.ModelName).size(), to8(name));
+        u.ModelStr = head + u.ModelStr.mid(lineEnd);
+        u.ModelName = name;
     }
 
     void writeUlmList()

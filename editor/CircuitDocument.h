@@ -106,6 +106,11 @@ class TSettings;
 // The document's share of the program settings.
 DocumentSettings DocumentSettingsFrom(const TSettings& s);
 
+// Where a group made of these members stands: the centre of their extents
+// on the grid. The members keep their places when the group moves, and
+// Extract shifts them by how far the group stands from this point.
+QPoint GroupMembersCentre(const TRorazodObjectList& members);
+
 // The three forms an existing file may have, told apart by its first bytes.
 enum class ProjectFileForm { Zip, OldCircuit, Xml, Unknown };
 ProjectFileForm DetectProjectFileForm(const QByteArray& head);
@@ -212,8 +217,14 @@ public:
     bool RubberBands = false;
     // New connections are drawn as 3-phase lines.
     bool DrawLine3 = false;
-    // No moving, no drawing from nodes, no dragging.
+    // Locked: nothing changes the drawing (moving, drawing, placing, the
+    // editing commands, a dialog's OK); selecting, viewing and runs go on.
     bool CircuitLocked = false;
+    // True while the circuit is locked, after telling the user why the
+    // edit did not happen; every command that changes the drawing asks.
+    bool EditRefused();
+    // How a refused edit is told (the window's status bar); none: silently.
+    std::function<void()> OnEditRefused;
     // Where the next new object goes; (0, 0) = not set.
     QPoint PlacePoint;
     // Names the user accepted on different nodes (upper case), with the
@@ -269,8 +280,8 @@ public:
     void CompressAccepted(TRorazodGroup& group, bool recompress);
     void CompressCancelled(TRorazodGroup& group, bool recompress);
     void ShowObject(TRorazodComp* comp);
-    void Undo() { UndoRedo->Undo(); }
-    void Redo() { UndoRedo->Redo(); }
+    void Undo();
+    void Redo();
 
     // --- UndoCircuit ---
     TRorazodObjectList& UndoActiveList() override { return *ActiveList; }
@@ -351,7 +362,8 @@ private:
     void rescaleComponent(TRorazodComp& comp, double xoptFactor, double coptFactor, ModalResult& answer);
     void adopt(CircuitDocument& fresh);
     bool readContainer(const ZipArchive& zip, bool newCir, bool keepNames);
-    void readXmlDocument(QXmlStreamReader& r, bool newCir);
+    // `source`: the UTF-8 bytes `r` reads, when they are that.
+    void readXmlDocument(QXmlStreamReader& r, bool newCir, const QByteArray* source = nullptr);
     bool writeProjectFileAs(const QString& fileName, const QString& writeTo, bool selectedOnly);
     bool writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses);
     // The written bytes of a poorer form read back and compared with what

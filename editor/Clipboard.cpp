@@ -1,4 +1,5 @@
 #include "editor/Clipboard.h"
+#include "services/StreamBuffer.h"
 
 #include "services/MsgBoxes.h"
 #include "editor/CircuitDocument.h"
@@ -7,7 +8,6 @@
 #include "services/StreamReader.h"
 #include "model/ComponentLibrary.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -56,11 +56,9 @@ bool PutSelectionOnClipboard(CircuitDocument& doc)
 {
     if (doc.SelectList.Count() == 0 || !Clipboard())
         return false;
-    QByteArray stream;
-    QBuffer out(&stream);
-    out.open(QIODevice::WriteOnly);
+    TStreamBuffer out;
     doc.WriteProjectStream(out, true);
-    out.close();
+    const QByteArray stream = out.Take();
     auto zip = ZipArchive::createEmpty(kClipboardEntryName, kClipLabel);
     zip->setData(zip->add(kClipboardEntryName.toLatin1()), stream);
     StreamToClipboard(kCircuitMime, zip->image());

@@ -78,6 +78,29 @@ void CircuitDocument::Repaint()
         OnRepaint();
 }
 
+bool CircuitDocument::EditRefused()
+{
+    if (!CircuitLocked)
+        return false;
+    if (OnEditRefused)
+        OnEditRefused();
+    return true;
+}
+
+// Taking back or bringing back an edit changes the drawing as much as the
+// edit did.
+void CircuitDocument::Undo()
+{
+    if (!EditRefused())
+        UndoRedo->Undo();
+}
+
+void CircuitDocument::Redo()
+{
+    if (!EditRefused())
+        UndoRedo->Redo();
+}
+
 bool CircuitDocument::UnselectAll()
 {
     if (SelectList.Count() == 0)

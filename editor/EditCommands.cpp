@@ -155,6 +155,8 @@ bool CircuitDocument::CanEditGroup() const
 
 void CircuitDocument::RotateSelection(int angle)
 {
+    if (EditRefused())
+        return;
     const int quarters = std::abs(angle) / 90;
     if (SelectList.Count() == 0 || quarters == 0)
         return;
@@ -211,6 +213,8 @@ void CircuitDocument::followingWires()
 
 void CircuitDocument::FlipComponent()
 {
+    if (EditRefused())
+        return;
     TRorazodComp* comp = AsComp(SelectList.FirstObject());
     if (SelectList.Count() != 1 || !comp)
         return;
@@ -225,6 +229,8 @@ void CircuitDocument::FlipComponent()
 
 void CircuitDocument::DeleteSelection()
 {
+    if (EditRefused())
+        return;
     if (SelectList.Count() == 0)
         return;
     for (TRorazodObject* o : ListItems(SelectList)) {
@@ -254,6 +260,8 @@ bool CircuitDocument::IsPopupObjectHidden() const
 
 void CircuitDocument::ToggleHideSelection()
 {
+    if (EditRefused())
+        return;
     if (SelectList.Count() == 0)
         return;
     const bool hidden = IsPopupObjectHidden();
@@ -272,6 +280,8 @@ void CircuitDocument::ToggleHideSelection()
 
 bool CircuitDocument::CutSelection()
 {
+    if (EditRefused())
+        return false;
     if (!PutSelectionOnClipboard(*this))
         return false;
     DeleteSelection();
@@ -289,16 +299,22 @@ bool CircuitDocument::CopySelection()
 
 bool CircuitDocument::DuplicateSelection()
 {
+    if (EditRefused())
+        return false;
     return PutSelectionOnClipboard(*this) && PasteClipboard(false);
 }
 
 bool CircuitDocument::PasteClipboard(bool keepNames)
 {
+    if (EditRefused())
+        return false;
     return PasteFromClipboard(*this, *UndoRedo, keepNames);
 }
 
 void CircuitDocument::SendConnectionsBack()
 {
+    if (EditRefused())
+        return;
     for (TRorazodObject* o : ListItems(*ActiveList))
         if (o->Class() == ObjClass::Conn) {
             ActiveList->ExtractObject(o);
@@ -367,7 +383,13 @@ void CircuitDocument::FindNextNode()
             return;
         }
     }
-    ShowError(ui_, QStringLiteral("Not found"));
+    // What was looked for, and whether the search found it before.
+    if (FoundComp)
+        ShowInformation(ui_, QStringLiteral("No further node named %1 in the circuit: the search has passed its "
+                                            "last component.")
+                                 .arg(FindText));
+    else
+        ShowInformation(ui_, QStringLiteral("No node named %1 in the circuit.").arg(FindText));
     clearMark();
 }
 
@@ -412,7 +434,19 @@ void CircuitDocument::FindNextVariable()
         }
     }
     variableWalk_ = -1;
-    ShowError(ui_, QStringLiteral("Not found"));
+    const QString where = QStringLiteral("the data of the circuit's top level");
+    QString line1 = FoundComp ? QStringLiteral("No further component data name %1: the search has passed %2.")
+                                    .arg(FindText, where)
+                              : QStringLiteral("No component data name %1 in %2.").arg(FindText, where);
+    // Whether the name is one of the project's Variables tells as much.
+    const QString line2 = Vars.Count() == 0 ? QStringLiteral("The project has no Variables.")
+                          : Vars.Exists(FindText)
+                              ? QString()
+                              : QStringLiteral("%1 is not one of the project's Variables.").arg(FindText);
+    if (line2.isEmpty())
+        ShowInformation(ui_, line1);
+    else
+        ShowInformation2(ui_, line1, line2);
     if (FoundComp)
         FoundComp->Highlighted = false;
 }

@@ -15,8 +15,6 @@ TRorazodGroup* SingleGroup(const TRorazodCustomList& sel)
     return sel.Count() == 1 ? dynamic_cast<TRorazodGroup*>(sel.FirstObject()) : nullptr;
 }
 
-// Where a group made of `members` stands: the centre of their extents on
-// the grid.
 QPoint membersCentre(const std::vector<TRorazodObject*>& members)
 {
     if (members.empty())
@@ -28,6 +26,8 @@ QPoint membersCentre(const std::vector<TRorazodObject*>& members)
 }
 
 } // namespace
+
+QPoint GroupMembersCentre(const TRorazodObjectList& members) { return membersCentre(ListItems(members)); }
 
 void CircuitDocument::popHistory()
 {
@@ -73,6 +73,8 @@ void CircuitDocument::EditCircuit()
 
 void CircuitDocument::CompressSelection()
 {
+    if (EditRefused())
+        return;
     services().CompileCircuit(RootList);
     TRorazodGroup* g = SingleGroup(SelectList);
     const bool recompress = g != nullptr;
@@ -148,6 +150,8 @@ void CircuitDocument::CompressCancelled(TRorazodGroup& group, bool recompress)
 
 void CircuitDocument::ExtractGroup()
 {
+    if (EditRefused())
+        return;
     TRorazodGroup* g = SingleGroup(SelectList);
     if (!g)
         return;

@@ -359,10 +359,16 @@ void MouseEditor::dispatch(const PointerInput& press, int kind)
         if (press.Button == Qt::RightButton) {
             doc.SetEditMode(0);
             SetCursor(0);
-        } else {
+        } else if (!doc.EditRefused()) {
             start(calls_.TrackDrawTool(mode, TGrafix::SnapPt(p, 10), 1));
         }
     } else if (mode == 5) {
+        if (Locked()) {
+            // Texts and labels are drawing too.
+            doc.SetEditMode(0);
+            doc.EditRefused();
+            return;
+        }
         textMode(press, p, kind);
     }
 }
@@ -376,13 +382,16 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
     hoverSelection(p);
     // A single click on a part's terminal draws a wire from it, the part
     // selected or not.
-    if (kind == kSingle && sel.Count() > 0 && !CircuitLocked && wireFromTerminal(p))
+    if (kind == kSingle && sel.Count() > 0 && !Locked() && wireFromTerminal(p))
         return;
     if (sel.Count() > 0) {
         // Only a held button drags; a double click goes on to open what lies
         // under it, selected or not (a part is selected once it is placed).
         if (kind == kHeld) {
-            if (const int h = ActiveHandle(); h > 0)
+            const int h = ActiveHandle();
+            if ((h > 0 || cursor_ == -12) && doc.EditRefused())
+                return;
+            if (h > 0)
                 start(DragHandle(*this, p, sel.GetItem(0), h));
             else if (cursor_ == -12)
                 start(DragSelection(*this, p));
@@ -397,14 +406,16 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
     const int r = Locate(doc, host_.Measure(), host_.NodeSizePct(), 0, p, shift, part, obj);
     switch (r) {
     case 0:
-        if (kind == kDouble && sel.Count() == 0 && !CircuitLocked) {
+        if (kind == kDouble && sel.Count() == 0 && !Locked()) {
             start(TrackSelectPolygon(*this, true));
         } else if (!shift) {
-            if (doc.UnselectAll() && kind == kHeld && !CircuitLocked)
+            if (doc.UnselectAll() && kind == kHeld && !Locked())
                 start(TrackSelectRect(*this, p, true));
         }
         break;
     case 1:
+        if (kind == kHeld && doc.EditRefused())
+            break;
         if (kind == kHeld && part != 0)
             start(DragHandle(*this, p, obj, part));
         else if (kind == kHeld)
@@ -420,11 +431,11 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
         LabelObject = obj;
         LabelIndex = part;
         if (kind == kHeld) {
-            if (!CircuitLocked)
+            if (!doc.EditRefused())
                 start(DragLabel(*this, p, obj, part));
         } else if (kind == kSingle) {
             NewText = false;
-            if (part >= 0) {
+            if (part >= 0 && !doc.EditRefused()) {
                 calls_.BeginLabelEdit(obj, part);
                 doc.SetEditMode(5);
             }
@@ -437,8 +448,15 @@ void MouseEditor::leftMode0(QPoint p, bool shift, int kind)
             calls_.OpenObject(obj, part);
             break;
         }
-        if (CircuitLocked)
+        if (Locked()) {
+            // Selecting by a click goes on; what would draw or move is
+            // refused.
+            if (shift || doc.UnselectAll())
+                doc.SelectComponent(obj, doc.Services && doc.Services->GroupDialogVisible());
+            if (kind == kHeld)
+                doc.EditRefused();
             break;
+        }
         if (kind == kSingle) {
             auto* wire = dynamic_cast<TRorazodConn*>(obj);
             if (asComp(obj) && part != 0) {
@@ -554,7 +572,7 @@ void MouseEditor::textMode(const PointerInput& press, QPoint p, int kind)
     } else if (r == 5) {
         if (calls_.LabelEditorShowing())
             calls_.EndLabelEdit(LabelObject, LabelIndex);
-        if (press.Button == Qt::LeftButton && kind == kHeld && !CircuitLocked) {
+        if (press.Button == Qt::LeftButton && kind == kHeld) {
             doc.SetEditMode(0);
             start(DragLabel(*this, p, obj, part));
         } else {
@@ -641,7 +659,7 @@ void MouseEditor::keyDown(const PointerInput& e)
         calls_.HideLabelEditors();
         hideInfo();
         host_.Repaint();
-    } else if (doc.EditMode == 0 && one && one->Image.Icon().IsVector) {
+    } else if (doc.EditMode == 0 && one && one->Image.Icon().IsVector && !Locked()) {
         one->Image.ScaleIconX = 1;
         one->Image.ScaleIconY = 1;
         sel.UpdateFrame();

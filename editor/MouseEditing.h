@@ -151,9 +151,10 @@ public:
     MouseEditor(const MouseEditor&) = delete;
     MouseEditor& operator=(const MouseEditor&) = delete;
 
-    // The window's copies of "DragInfo" and "CircuitLocked".
+    // The window's copy of "DragInfo".
     bool DragInfo = false;
-    bool CircuitLocked = false;
+    // The document's lock, which every mouse edit respects.
+    bool Locked() { return Document().CircuitLocked; }
     // The label a click picked, and whether the text being edited is new.
     TRorazodObject* LabelObject = nullptr;
     int LabelIndex = 0;

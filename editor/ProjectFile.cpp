@@ -10,9 +10,9 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "model/ComponentLibrary.h"
+#include "services/StreamBuffer.h"
 #include "services/StreamReader.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -205,25 +205,30 @@ bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString&
         tellLosses(losses, QStringLiteral("XML form"), fileName);
         return written;
     }
-    QByteArray stream;
-    QBuffer out(&stream);
-    out.open(QIODevice::WriteOnly);
-    if (ext == QStringLiteral(".qd5")) {
-        // The form older program versions open; a component it cannot hold
-        // stops the save before anything is written.
-        FillProjectHeader(selectedOnly);
-        WriteProjectStreamV5(ui_, Header, Vars,
-                             selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList)
-                                          : static_cast<const TRorazodCustomList&>(RootList),
-                             ViewTopLeft, out);
-        losses = keptBy(stream, false, selectedOnly);
-    } else {
-        WriteProjectStream(out, selectedOnly);
-    }
-    out.close();
     try {
         auto zip = ZipArchive::createEmpty(writeTo, kContainerLabel);
-        zip->setData(zip->add(toCp1252(ProjectEntryName(fileName))), stream);
+        const int entry = zip->add(toCp1252(ProjectEntryName(fileName)));
+        if (ext == QStringLiteral(".qd5")) {
+            // The form older program versions open; a component it cannot
+            // hold stops the save before anything is written.
+            TStreamBuffer out;
+            FillProjectHeader(selectedOnly);
+            WriteProjectStreamV5(ui_, Header, Vars,
+                                 selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList)
+                                              : static_cast<const TRorazodCustomList&>(RootList),
+                                 ViewTopLeft, out);
+            const QByteArray stream = out.Take();
+            losses = keptBy(stream, false, selectedOnly);
+            zip->setData(entry, stream);
+        } else {
+            // Packed as it is written, as a project is read: the stream of a
+            // large circuit is never held whole.
+            ZipArchive::EntryWriter packed;
+            TStreamBuffer out([&packed](const char* data, qint64 n) { packed.Write(data, n); });
+            WriteProjectStream(out, selectedOnly);
+            out.Finish();
+            zip->setData(entry, packed);
+        }
         zip->saveToFile(writeTo);
         tellLosses(losses, QStringLiteral("version 5 form"), fileName);
         return true;

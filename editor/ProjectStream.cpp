@@ -5,6 +5,7 @@
 
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
+#include "services/StreamBuffer.h"
 #include "services/StreamHelpers.h"
 #include "services/StreamReader.h"
 #include "model/Basics.h"
@@ -87,7 +88,13 @@ void CircuitDocument::WriteProjectStream(QIODevice& s, bool selectedOnly)
 {
     FillProjectHeader(selectedOnly);
     WriteProjectHeader(s, Header);
-    SaveObjectList(s, selectedOnly ? SelectList : static_cast<const TRorazodCustomList&>(RootList));
+    // Each top-level record is whole once written: what lies before it can
+    // go on to the file.
+    const TRorazodCustomList& list = selectedOnly ? SelectList : static_cast<const TRorazodCustomList&>(RootList);
+    for (int i = 0; i < list.Count(); ++i) {
+        SaveObjectRecord(s, *list.GetItem(i));
+        ReleaseWritten(s);
+    }
     WriteInt32(s, Vars.Count());
     WriteInt32(s, Vars.NumSim());
     WriteUInt16(s, Vars.IOPCVP);

@@ -249,6 +249,16 @@ void TUndoRedo::Cancel()
         release(std::move(current_));
 }
 
+void TUndoRedo::Revert()
+{
+    if (!current_)
+        return;
+    if (IsOpenKind(current_->Kind))
+        for (int i = 0; i < current_->Objects.Count() && i < current_->Clones.Count(); ++i)
+            current_->Objects.GetItem(i)->Assign(*current_->Clones.GetItem(i), true);
+    Cancel();
+}
+
 void TUndoRedo::Clear()
 {
     if (busy_)

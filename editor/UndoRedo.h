@@ -105,6 +105,9 @@ public:
     void RecordAndCommit(int kind, TRorazodCustomList* list, TRorazodObject* obj, int32_t value1 = 0,
                          int32_t value2 = 0, int32_t value3 = 0);
     void Cancel();
+    // Cancels an Open entry after putting its objects back as its clones
+    // hold them: what a dialog changed is undone without a trace.
+    void Revert();
     void Clear();
     // The circuit was saved: every step undone or redone from here leads
     // away from what the file holds, so each marks the circuit modified.

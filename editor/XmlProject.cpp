@@ -278,7 +278,7 @@ bool CircuitDocument::ReadXmlProject(const QString& fileName, bool newCir)
     return ReadXmlProjectText(text, fileName, newCir);
 }
 
-void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
+void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir, const QByteArray* source)
 {
     // A document whose root is no project would read as an empty circuit,
     // which a later save would put over the file: it is refused.
@@ -368,7 +368,9 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
                 r.skipCurrentElement();
             });
         } else if (name == QLatin1String("objects")) {
+            load.Source = source;
             ReadObjectListXml(RootList, r, kObjectStreamVersion, nullptr, load);
+            load.Source = nullptr;
         } else if (name == QLatin1String("variables")) {
             const QXmlStreamAttributes a = r.attributes();
             const XmlIntReader in(a, QStringLiteral("variables"), load);
@@ -423,7 +425,9 @@ bool CircuitDocument::ReadXmlProjectText(const QByteArray& text, const QString& 
     if (!newCir)
         fresh.Vars.Assign(Vars);
     try {
-        fresh.readXmlDocument(r, newCir);
+        // UTF-8 bytes are places the reader's offsets name: each object is
+        // read where it stands, once, not copied first.
+        fresh.readXmlDocument(r, newCir, XmlDocumentIsUtf8(text) ? &text : nullptr);
         if (!r.hasError()) {
             while (!r.atEnd())
                 r.readNext();

@@ -33,6 +33,10 @@ constexpr quint16 kMethodDeflate = 8;
 // so none of the three may change.
 constexpr int kDeflateLevel = 6;
 constexpr int kDeflateMemLevel = 9;
+// An entry packed as it is written is a project's stream, packed at every
+// save: on its long runs of like records this level is three times as quick
+// as the default for a file an eighth larger.
+constexpr int kStreamDeflateLevel = 3;
 // Deflate cannot expand its input much more than a thousandfold.
 constexpr quint64 kMaxDeflateRatio = 1032;
 
@@ -168,6 +172,25 @@ std::optional<QByteArray> deflateRaw(const QByteArray& plain)
     if (rc != Z_STREAM_END)
         return std::nullopt;
     out.truncate(written);
+    return out;
+}
+
+// A raw deflate stream of `size` plain bytes, which this program made.
+QByteArray inflateRaw(const QByteArray& packed, quint32 size)
+{
+    z_stream z {};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        throw LibraryError("Cannot unpack an archive entry: out of memory");
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && z.total_out == size;
+    inflateEnd(&z);
+    if (!whole)
+        throw LibraryError("Cannot unpack an archive entry");
     return out;
 }
 
@@ -532,6 +555,8 @@ QByteArray ZipArchive::EntrySource::Next()
 QByteArray ZipArchive::data(int index) const
 {
     const Entry& e = entries_.at(size_t(index));
+    if (e.prepacked)
+        return inflateRaw(e.bytes, e.size);
     if (e.replaced || e.sourceIndex < 0)
         return e.bytes;
     std::vector<QByteArray> pieces = unpack(e, 0);
@@ -545,6 +570,8 @@ QByteArray ZipArchive::data(int index) const
 std::vector<QByteArray> ZipArchive::dataChunks(int index) const
 {
     const Entry& e = entries_.at(size_t(index));
+    if (e.prepacked)
+        return {inflateRaw(e.bytes, e.size)};
     if (e.replaced || e.sourceIndex < 0)
         return {e.bytes};
     return unpack(e, kChunkSize);
@@ -585,6 +612,86 @@ void ZipArchive::setData(int index, const QByteArray& bytes)
 {
     Entry& e = entries_.at(size_t(index));
     e.bytes = bytes;
+    e.prepacked = false;
+    e.replaced = true;
+    e.stored = false;
+    e.mtime = time(nullptr);
+}
+
+struct ZipArchive::EntryWriter::Deflater {
+    z_stream z {};
+};
+
+ZipArchive::EntryWriter::EntryWriter()
+    : z_(std::make_unique<Deflater>())
+    , crc_(quint32(crc32(0L, Z_NULL, 0)))
+{
+    if (deflateInit2(&z_->z, kStreamDeflateLevel, Z_DEFLATED, -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+        z_.reset();
+        throw LibraryError("Cannot compress an archive entry: out of memory");
+    }
+}
+
+ZipArchive::EntryWriter::~EntryWriter()
+{
+    if (z_)
+        deflateEnd(&z_->z);
+}
+
+void ZipArchive::EntryWriter::pump(int flush)
+{
+    if (!z_)
+        throw LibraryError("Cannot compress an archive entry: it was finished");
+    for (;;) {
+        // The packed bytes are a small part of the plain ones; their room
+        // grows with them.
+        if (packed_.size() - qsizetype(z_->z.total_out) < 16384)
+            packed_.resize(std::max<qsizetype>(2 * packed_.size(), 65536));
+        z_->z.next_out = reinterpret_cast<Bytef*>(packed_.data() + z_->z.total_out);
+        z_->z.avail_out = uInt(packed_.size() - qsizetype(z_->z.total_out));
+        const int rc = deflate(&z_->z, flush);
+        if (rc == Z_STREAM_END)
+            return;
+        // No progress with room to spare would never end.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (rc == Z_BUF_ERROR && z_->z.avail_out > 0))
+            throw LibraryError("Cannot compress an archive entry");
+        if (flush == Z_NO_FLUSH && z_->z.avail_in == 0)
+            return;
+    }
+}
+
+void ZipArchive::EntryWriter::Write(const char* data, qint64 n)
+{
+    while (n > 0) {
+        const auto piece = uInt(std::min<qint64>(n, qint64(1) << 30));
+        crc_ = quint32(crc32(crc_, reinterpret_cast<const Bytef*>(data), piece));
+        size_ += piece;
+        z_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z_->z.avail_in = piece;
+        pump(Z_NO_FLUSH);
+        data += piece;
+        n -= piece;
+    }
+}
+
+void ZipArchive::setData(int index, EntryWriter& written)
+{
+    Entry& e = entries_.at(size_t(index));
+    if (written.size_ > 0xFFFFFFFFu)
+        throw LibraryError(QStringLiteral("Cannot build %1 %2: the archive would be larger than 4 GiB")
+                               .arg(label_.toLower(), fileName_)
+                               .toStdString());
+    written.z_->z.next_in = nullptr;
+    written.z_->z.avail_in = 0;
+    written.pump(Z_FINISH);
+    written.packed_.truncate(qsizetype(written.z_->z.total_out));
+    deflateEnd(&written.z_->z);
+    written.z_.reset();
+    e.bytes = std::exchange(written.packed_, QByteArray());
+    e.crc = written.crc_;
+    e.size = quint32(written.size_);
+    e.packedSize = quint32(e.bytes.size());
+    e.prepacked = true;
     e.replaced = true;
     e.stored = false;
     e.mtime = time(nullptr);
@@ -626,22 +733,25 @@ QByteArray ZipArchive::buildImage() const
     QByteArray directory;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
-        const QByteArray plain = data(int(i));
+        const QByteArray plain = e.prepacked ? QByteArray() : data(int(i));
         std::optional<QByteArray> deflated;
-        if (!e.stored) {
+        if (e.prepacked) {
+            deflated = e.bytes;
+        } else if (!e.stored) {
             deflated = deflateRaw(plain);
             if (!deflated)
                 abandon(QStringLiteral("entry %1: cannot compress").arg(fromLatin8(e.name)));
         }
         const QByteArray& packed = e.stored ? plain : *deflated;
         // Sizes and offsets must fit the format's 32-bit fields.
-        if (quint64(plain.size()) > 0xFFFFFFFFu || quint64(image.size()) + kLocalHeaderSize + e.name.size() +
+        const quint64 plainSize = e.prepacked ? e.size : quint64(plain.size());
+        if (plainSize > 0xFFFFFFFFu || quint64(image.size()) + kLocalHeaderSize + e.name.size() +
                                                            packed.size() > 0xFFFFFFFFu)
             abandon(QStringLiteral("the archive would be larger than 4 GiB"));
         quint16 dosTime = 0, dosDate = 0;
         toDos(e.mtime, dosTime, dosDate);
         const quint32 offset = quint32(image.size());
-        const quint32 crc = crcOf(plain.constData(), plain.size());
+        const quint32 crc = e.prepacked ? e.crc : crcOf(plain.constData(), plain.size());
         // Fields from the version needed to the name length, the same in
         // both headers. Names are 8-bit texts stored as they are: no UTF-8
         // flag is set.
@@ -653,7 +763,7 @@ QByteArray ZipArchive::buildImage() const
         put16(common, dosDate);
         put32(common, crc);
         put32(common, quint32(packed.size()));
-        put32(common, quint32(plain.size()));
+        put32(common, quint32(plainSize));
         put16(common, quint32(e.name.size()));
         put16(common, 0); // extra field
 

@@ -78,6 +78,27 @@ public:
     void setEntryLimit(quint64 bytes) { entryLimit_ = bytes; }
     // Replaces the entry's bytes; they are deflated when the archive is saved.
     void setData(int index, const QByteArray& bytes);
+    // An entry's bytes deflated as they are handed over, so that a large
+    // entry (the stream of a large project) is never held whole.
+    class EntryWriter {
+    public:
+        EntryWriter();
+        ~EntryWriter();
+        EntryWriter(const EntryWriter&) = delete;
+        EntryWriter& operator=(const EntryWriter&) = delete;
+        void Write(const char* data, qint64 n);
+
+    private:
+        friend class ZipArchive;
+        struct Deflater;
+        void pump(int flush);
+        std::unique_ptr<Deflater> z_;
+        QByteArray packed_;
+        quint32 crc_ = 0;
+        quint64 size_ = 0;
+    };
+    // Makes what `written` was handed the entry's bytes; `written` is spent.
+    void setData(int index, EntryWriter& written);
     // A new empty entry at the end, dated now; returns its index. The name
     // is stored as given (8-bit), with no flags and attributes 0.
     int add(const QByteArray& rawName);
@@ -113,6 +134,7 @@ private:
         quint32 packedSize = 0;
         quint32 size = 0;
         quint32 localHeader = 0;
+        bool prepacked = false;   // bytes are deflated already, crc and size set
     };
     QByteArray buildImage() const;
     class EntrySource;

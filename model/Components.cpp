@@ -1,4 +1,5 @@
 #include "model/Components.h"
+#include "model/RangeEnds.h"
 #include "model/RunDataCheck.h"
 #include "services/StreamReader.h"
 
@@ -709,6 +710,19 @@ QString TRorazodComp::GetDataText(int n) const
     return item->Value.Text;
 }
 
+namespace {
+
+// A data item's range as the library writes it: "0..1", "(0..", "0.." for
+// one without an upper limit (the library's 1E30).
+QString rangeAsTyped(const TData& item)
+{
+    constexpr float kNoLimit = 1e29f;
+    return RangeNotation(item.Min <= -kNoLimit ? QString() : FormatLimitNumber(item.Min),
+                         item.Max >= kNoLimit ? QString() : FormatLimitNumber(item.Max), item.Ends);
+}
+
+} // namespace
+
 void TRorazodComp::SetDataValue(int n, double x)
 {
     if (n < 1)
@@ -722,8 +736,7 @@ void TRorazodComp::SetDataValue(int n, double x)
         // The run's own words where the end passed tells more than the range.
         if (QString end = EndRefusal(*this, n, x); !end.isEmpty())
             throw ERangeError(end);
-        throw ERangeError(QStringLiteral("Value out of range ") + FormatValueNumber(double(item->Min)) +
-                          QStringLiteral("..") + FormatValueNumber(double(item->Max)));
+        throw ERangeError(QStringLiteral("Value out of range ") + rangeAsTyped(*item));
     }
     item->Value.SetFloat(x);
 }
@@ -741,9 +754,7 @@ void TRorazodComp::SetDataText(int n, const QString& text)
         if (outOfRange(*item, v)) {
             if (QString end = EndRefusal(*this, n, v); !end.isEmpty())
                 throw ERangeError(end);
-            throw ERangeError(QStringLiteral("'%1' is out of range [%2..%3]")
-                                  .arg(item->Name, FormatValueNumber(double(item->Min)),
-                                       FormatValueNumber(double(item->Max))));
+            throw ERangeError(QStringLiteral("'%1' is out of range [%2]").arg(item->Name, rangeAsTyped(*item)));
         }
         item->Value.SetFloat(v);
         return;

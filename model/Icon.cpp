@@ -1,4 +1,5 @@
 #include "model/Icon.h"
+#include "services/StreamBuffer.h"
 #include "model/FieldBlock.h"
 #include "services/StreamReader.h"
 
@@ -12,6 +13,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <typeinfo>
 #include <span>
 #include <string>
 #include <cstring>
@@ -989,7 +991,21 @@ void TRorazodImage::Assign(const TRorazodImage& source)
 
 void TRorazodImage::SaveToStream(QIODevice& s) const
 {
-    Icon().SaveToStream(s);
+    // Components that hold one icon write its bytes each: they are made once
+    // a stream and copied for the others.
+    const TRorazodIcon& icon = Icon();
+    if (typeid(s) == typeid(TStreamBuffer) && icon_.use_count() > 1) {
+        auto& buffer = static_cast<TStreamBuffer&>(s);
+        if (const QByteArray* kept = buffer.Kept(&icon)) {
+            buffer.Put(kept->constData(), kept->size());
+        } else {
+            const qint64 from = buffer.pos();
+            icon.SaveToStream(s);
+            buffer.Keep(&icon, from, buffer.pos());
+        }
+    } else {
+        icon.SaveToStream(s);
+    }
     WriteUInt8(s, ScaleIconX);
     WriteUInt8(s, ScaleIconY);
     WriteInt32(s, PictureOffset.x());

@@ -16,6 +16,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -465,21 +466,154 @@ int XmlInt(const QXmlStreamAttributes& a, const char* name, int def, const QStri
 namespace {
 
 // "<comp Name="LCC" Id="L1">: why" for an element whose reading raised.
+// The element the reader stands on, as a failure names it: its name and its
+// Name and Id.
+QString elementHead(const QXmlStreamReader& r)
+{
+    QString where = QLatin1Char('<') + r.name().toString();
+    for (const QLatin1String key : {QLatin1String("Name"), QLatin1String("Id")})
+        if (r.attributes().hasAttribute(key))
+            where += QStringLiteral(" %1=\"%2\"").arg(key, r.attributes().value(key).toString());
+    return where + QLatin1Char('>');
+}
+
+// Where a character offset of the reader (UTF-16 units after a byte order
+// mark) lies in the UTF-8 bytes it reads, and back. The offsets asked for
+// mostly grow, so the report's mark walks on from the last place asked for.
+qsizetype utf8Step(QByteArrayView text, qsizetype at, int& units)
+{
+    const auto lead = uchar(text[at]);
+    const int bytes = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    units = bytes == 4 ? 2 : 1;
+    return std::min(text.size(), at + bytes);
+}
+
+void restartIfBehind(XmlLoadReport& report, QByteArrayView text, bool behind)
+{
+    // The reader counts no byte order mark.
+    if (!behind && report.SourceMark.Bytes > 0)
+        return;
+    report.SourceMark.Chars = 0;
+    report.SourceMark.Bytes = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+qsizetype sourceByteOf(XmlLoadReport& report, qint64 chars)
+{
+    const QByteArrayView text(*report.Source);
+    auto& mark = report.SourceMark;
+    restartIfBehind(report, text, chars < mark.Chars);
+    while (mark.Chars < chars && mark.Bytes < text.size()) {
+        int units = 0;
+        mark.Bytes = utf8Step(text, mark.Bytes, units);
+        mark.Chars += units;
+    }
+    return mark.Bytes;
+}
+
+qint64 sourceCharOf(XmlLoadReport& report, qsizetype byte)
+{
+    const QByteArrayView text(*report.Source);
+    auto& mark = report.SourceMark;
+    restartIfBehind(report, text, byte < mark.Bytes);
+    while (mark.Bytes < byte) {
+        int units = 0;
+        mark.Bytes = utf8Step(text, mark.Bytes, units);
+        mark.Chars += units;
+    }
+    return mark.Chars;
+}
+
 QString FailedElementText(const QByteArray& fragment, const std::exception& e)
 {
     QXmlStreamReader head(fragment);
     QString where;
-    if (head.readNextStartElement()) {
-        where = QLatin1Char('<') + head.name().toString();
-        for (const QLatin1String key : {QLatin1String("Name"), QLatin1String("Id")})
-            if (head.attributes().hasAttribute(key))
-                where += QStringLiteral(" %1=\"%2\"").arg(key, head.attributes().value(key).toString());
-        where += QLatin1Char('>');
-    }
+    if (head.readNextStartElement())
+        where = elementHead(head);
     return where + QStringLiteral(": ") + QString::fromUtf8(e.what());
 }
 
 } // namespace
+
+bool XmlDocumentIsUtf8(const QByteArray& bytes)
+{
+    QByteArrayView b(bytes);
+    // Another form of Unicode, or another code page: the reader decodes it.
+    if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF") || b.startsWith(QByteArrayView("\0", 1)) ||
+        (b.size() > 1 && b[1] == '\0'))
+        return false;
+    if (b.startsWith("\xEF\xBB\xBF"))
+        b = b.sliced(3);
+    qsizetype i = 0;
+    while (i < b.size() && (b[i] == ' ' || b[i] == '\t' || b[i] == '\r' || b[i] == '\n'))
+        ++i;
+    if (!b.sliced(i).startsWith("<?xml"))
+        return true;
+    const qsizetype end = b.indexOf("?>", i);
+    const QByteArray declaration = b.sliced(i, end < 0 ? b.size() - i : end - i).toByteArray().toLower();
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return true;
+    const qsizetype open = declaration.indexOf('=', at);
+    QByteArray name = open < 0 ? QByteArray() : declaration.mid(open + 1).trimmed();
+    if (!name.isEmpty() && (name[0] == '"' || name[0] == '\''))
+        name = name.mid(1, name.indexOf(name[0], 1) - 1);
+    return name == "utf-8" || name == "utf8";
+}
+
+qsizetype XmlElementEnd(QByteArrayView text, qsizetype start)
+{
+    const qsizetype n = text.size();
+    const auto past = [&](qsizetype from, QByteArrayView closing) {
+        const qsizetype at = text.indexOf(closing, from);
+        return at < 0 ? n : at + closing.size();
+    };
+    int depth = 0;
+    qsizetype i = start;
+    while (i < n) {
+        if (text[i] != '<') {
+            i = text.indexOf('<', i);
+            if (i < 0)
+                return n;
+            continue;
+        }
+        const QByteArrayView at = text.sliced(i);
+        if (at.startsWith("<!--")) {
+            i = past(i + 4, "-->");
+        } else if (at.startsWith("<![CDATA[")) {
+            i = past(i + 9, "]]>");
+        } else if (at.startsWith("<?")) {
+            i = past(i + 2, "?>");
+        } else if (at.startsWith("</")) {
+            i = past(i + 2, ">");
+            if (--depth <= 0)
+                return i;
+        } else if (at.startsWith("<!")) {
+            i = past(i + 2, ">");
+        } else {
+            // A start tag: up to its '>', which a quoted value may hold.
+            qsizetype j = i + 1;
+            char quote = 0;
+            for (; j < n; ++j) {
+                const char c = text[j];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            const bool empty = j > i && j < n && text[j - 1] == '/';
+            i = j < n ? j + 1 : n;
+            if (!empty)
+                ++depth;
+            else if (depth == 0)
+                return i;
+        }
+    }
+    return n;
+}
 
 QByteArray CaptureXmlElement(QXmlStreamReader& r)
 {
@@ -839,6 +973,32 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
             keep();
             continue;
         }
+        if (report.Source) {
+            // Read where it stands, once; an element that fails is found in
+            // the bytes and the reading goes on behind it.
+            const QString head = elementHead(r);
+            const qint64 tagEnd = r.characterOffset();
+            try {
+                obj->ReadXML(r, version, report);
+            } catch (const std::exception& e) {
+                const QByteArrayView text(*report.Source);
+                const qsizetype start = r.hasError() ? -1 : text.first(sourceByteOf(report, tagEnd)).lastIndexOf('<');
+                if (start < 0) {
+                    keep();
+                    throw;
+                }
+                const qint64 end = sourceCharOf(report, XmlElementEnd(text, start));
+                while (!r.atEnd() && r.characterOffset() < end)
+                    r.readNext();
+                if (r.hasError())
+                    notWellFormed(r);
+                ++report.FailedElements;
+                report.FailedWhy << head + QStringLiteral(": ") + QString::fromUtf8(e.what());
+                ShowError2(ui, QStringLiteral("Error reading XML file"), report.FailedWhy.last());
+            }
+            keep();
+            continue;
+        }
         const QByteArray fragment = CaptureXmlElement(r);
         QXmlStreamReader sub(fragment);
         sub.readNextStartElement();
@@ -858,9 +1018,10 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
 }
 
 XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list, QXmlStreamReader& r,
-                                        uint16_t version, TRorazodCustomList* extra)
+                                        uint16_t version, TRorazodCustomList* extra, const QByteArray* source)
 {
     XmlLoadReport report;
+    report.Source = source;
     ReadObjectListXml(list, r, version, extra, report);
     ShowXmlLoadReport(ui, report);
     return report;

@@ -7,6 +7,7 @@
 #include "model/Components.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamAttributes>
@@ -66,6 +67,15 @@ struct XmlLoadReport {
         QString Place;
     };
     std::vector<NodeName> UserNodeNames;
+    // The bytes the reader reads, when they are UTF-8 (its offsets are then
+    // places in them): an element that fails is found in them, and the
+    // reading goes on behind it without copying every element first. Not
+    // owned. The mark is the last place looked up in them.
+    const QByteArray* Source = nullptr;
+    struct {
+        qint64 Chars = 0;
+        qsizetype Bytes = 0;
+    } SourceMark;
 };
 
 // The integer attributes of one element, each for a field of a given type:
@@ -146,6 +156,13 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
 // and attributes that took their defaults are named to the user in one
 // message.
 XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list, QXmlStreamReader& r,
-                                        uint16_t version, TRorazodCustomList* extra);
+                                        uint16_t version, TRorazodCustomList* extra,
+                                        const QByteArray* source = nullptr);
+// Whether a document's bytes are UTF-8 by its own word: declared so, or with
+// no encoding declared, and no other form of Unicode.
+bool XmlDocumentIsUtf8(const QByteArray& bytes);
+// Where the element whose start tag begins at `start` of `text` ends: just
+// past its end tag (the end of the text when it has none).
+qsizetype XmlElementEnd(QByteArrayView text, qsizetype start);
 
 } // namespace rz

@@ -55,6 +55,20 @@ QString FormatValueNumber(double x)
     return text;
 }
 
+QString FormatLimitNumber(float x)
+{
+    if (!std::isfinite(x))
+        return FormatValueNumber(double(x));
+    // Seven digits at least: fewer would write 400000 as "4E5".
+    for (int digits = 7; digits < 9; ++digits) {
+        const QString text = FormatFloatGeneral(double(x), digits, 0);
+        double back = 0;
+        if (readNumberText(text, back) && float(back) == x)
+            return text;
+    }
+    return FormatFloatGeneral(double(x), 9, 0);
+}
+
 bool ReadValueNumber(const QString& text, double& v)
 {
     return readNumberText(text, v);

@@ -68,6 +68,10 @@ public:
 
 // The general number format of values: at most 15 significant digits, '.'.
 QString FormatValueNumber(double x);
+// A limit the library holds in single precision, as it was typed there:
+// the fewest significant digits that give the same single back ("1E30",
+// not the double's "1.00000001504747E30").
+QString FormatLimitNumber(float x);
 // The text of a number value read as the value reads it: false (and 0) for a
 // text that is no finite number.
 bool ReadValueNumber(const QString& text, double& v);

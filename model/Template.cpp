@@ -607,11 +607,14 @@ bool TTemplate::LoadFromFile(UiServices& ui, const QString& fileName, bool fromL
     return ok;
 }
 
-bool TTemplate::SaveToFile(const QString& fileName, bool toLibrary) const
+bool TTemplate::SaveToFile(const QString& fileName, bool toLibrary, QString* why) const
 {
     TComponentLibrary& lib = ComponentLibrary();
-    if (lib.FileName().isEmpty())
+    if (lib.FileName().isEmpty()) {
+        if (why)
+            *why = QStringLiteral("no component library is open");
         return false;
+    }
     try {
         const QByteArray image = SaveToData();
         if (toLibrary)
@@ -619,7 +622,9 @@ bool TTemplate::SaveToFile(const QString& fileName, bool toLibrary) const
         else
             common::writeFileAtomically(std::filesystem::path(fileName.toStdString()),
                                         std::string_view(image.constData(), size_t(image.size())));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (why)
+            *why = QString::fromUtf8(e.what());
         return false;
     }
     return true;

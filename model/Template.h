@@ -108,7 +108,9 @@ public:
     QByteArray SaveToData() const;
 
     bool LoadFromFile(UiServices& ui, const QString& fileName, bool fromLibrary);
-    bool SaveToFile(const QString& fileName, bool toLibrary) const;
+    // False when the file (or the library) could not be written; why, when
+    // given, then says what the system answered.
+    bool SaveToFile(const QString& fileName, bool toLibrary, QString* why = nullptr) const;
 
     void PlaceNodes();
     void MakeDefaultIcon(bool placeNodes);

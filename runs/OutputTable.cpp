@@ -74,6 +74,7 @@ void TOutputTable::Build(TRorazodObjectList& top, const TProjectHeader& header)
 {
     rows_.clear();
     values_ = &header.Scaling;
+    builtValues_ = header.Scaling;
     std::map<const TRorazodComp*, int> numbers;
     for (const MachineNumber& m : NumberMachines(top, header.SortByGroup, header.SortByXpos))
         numbers[m.Comp] = m.Number;
@@ -484,12 +485,23 @@ void TOutputTable::StoreOutputs(TProjectHeader& header) const
         const int group = RowGroup(row);
         st.Bytes[size_t(2 + ch)] = uint8_t(group);
         c.SetStatTab(row.CondNo - 1, st);
+    }
+    header.Scaling = GroupValues(header.Scaling);
+}
+
+std::array<double, 256> TOutputTable::GroupValues(std::array<double, 256> values) const
+{
+    for (const TOutputObject& row : rows_) {
+        if (!row.Cmp || row.CondNo < 1)
+            continue;
+        const size_t group = size_t(RowGroup(row));
         double v = 0;
         if (row.PuScaling.trimmed().isEmpty())
-            header.Scaling[size_t(group)] = 0;
+            values[group] = 0;
         else if (readNumber(row.PuScaling, v))
-            header.Scaling[size_t(group)] = v;
+            values[group] = v;
     }
+    return values;
 }
 
 QString TOutputTable::StatisticalTabulation() const
@@ -518,6 +530,9 @@ QString TOutputTable::StatisticalTabulation() const
     int top = 0;
     for (const TOutputObject& row : rows_)
         top = std::max(top, RowGroup(row));
+    // A card's base is its group's value as OK stores it (the last row of
+    // the group decides), so that the cards shown are the deck's.
+    const std::array<double, 256> values = GroupValues(builtValues_);
     for (int g = 0; g <= top; ++g) {
         for (const TOutputObject& row : rows_) {
             if (RowGroup(row) != g || !row.On || !row.Cmp || row.Cmp->Kind == 3 || row.Cmp->Kind == 26)
@@ -526,10 +541,7 @@ QString TOutputTable::StatisticalTabulation() const
             QString entry = padded(row.From, 6);
             if (l != 0)
                 entry += padded(row.To, 6);
-            double pu = 0;
-            if (!readNumber(row.PuScaling, pu))
-                pu = 0;
-            const QString head = TabulationCode(row.KindNo) + FormatCardReal(12, true, false, pu);
+            const QString head = TabulationCode(row.KindNo) + FormatCardReal(12, true, false, values[size_t(g)]);
             Cards& list = lists[size_t(l)];
             if (list.group != g || list.cards.isEmpty()) {
                 list.cards << head;

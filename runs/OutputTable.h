@@ -82,6 +82,10 @@ public:
     // Writes every row's On flag and group into its component's statistics
     // table and the group values into the header.
     void StoreOutputs(TProjectHeader& header) const;
+    // The group values the rows give, from `values` on: row by row, a blank
+    // Pu text sets its group's value to 0 and a number to that number, so
+    // the last row of a group decides; other texts keep the value.
+    std::array<double, 256> GroupValues(std::array<double, 256> values) const;
     // The statistical tabulation cards of the rows as they stand, each card
     // ended by CR LF; empty without rows.
     QString StatisticalTabulation() const;
@@ -110,6 +114,8 @@ private:
     TRorazodComp* cmp_ = nullptr;
     int machineNo_ = 0;
     const std::array<double, 256>* values_ = nullptr;
+    // The header's group values when the rows were built.
+    std::array<double, 256> builtValues_{};
 };
 
 // The curve name of a row's Type, From and To texts (format 2), trimmed;

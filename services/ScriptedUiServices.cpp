@@ -30,6 +30,8 @@ ModalResult ScriptedUiServices::messageBox(const QString& msg, DlgType type, But
         results_.pop_front();
         return r;
     }
+    if ((buttons & mbDefaultNo) && (buttons & mbNo))
+        return ModalResult::No;
     if (buttons & mbOK)
         return ModalResult::OK;
     if (buttons & mbYes)

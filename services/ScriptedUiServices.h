@@ -1,8 +1,9 @@
 #pragma once
 // UiServices for tests and batch use: answers come from a queue filled in
 // advance, and every question asked is recorded. With the queue empty, a
-// message box answers with the first of OK, Yes, Close offered (else None), a
-// list choice with Cancel, an input box and a file choice with "cancelled".
+// message box answers No where it is the default, else the first of OK, Yes,
+// Close offered (else None), a list choice with Cancel, an input box and a
+// file choice with "cancelled".
 #include "services/UiServices.h"
 
 #include <QList>

@@ -1,11 +1,13 @@
 #include "services/StreamHelpers.h"
 
 #include "common/Cp1252.h"
+#include "services/StreamBuffer.h"
 
 #include <QIODevice>
 #include <QtEndian>
 
 #include <cstring>
+#include <typeinfo>
 
 namespace rz {
 
@@ -25,6 +27,12 @@ void WriteBytes(QIODevice& s, const void* src, qint64 n)
 {
     if (n <= 0)
         return;
+    // A project stream in memory takes its fields straight: there is one
+    // call for every field of every object.
+    if (typeid(s) == typeid(TStreamBuffer)) {
+        static_cast<TStreamBuffer&>(s).Put(static_cast<const char*>(src), n);
+        return;
+    }
     if (s.write(static_cast<const char*>(src), n) != n)
         throw EStreamError("Cannot write to the stream: " + s.errorString().toStdString());
 }

@@ -25,6 +25,9 @@ enum Button : uint32_t {
     mbYesToAll = 1u << 9,
     mbHelp = 1u << 10,
     mbClose = 1u << 11,
+    // Not a button: No is the default, the answer Return and a hasty user
+    // give (a question whose Yes keeps something doubtful).
+    mbDefaultNo = 1u << 12,
 };
 using Buttons = uint32_t;
 inline constexpr Buttons mbYesNo = mbYes | mbNo;

@@ -244,7 +244,7 @@ MainActions::MainActions(QObject* owner)
         actions_.insert(a->objectName(), a);
     }
     for (const char* name : {"aStatusBarToggle", "aSideBar", "aToolBar", "aRubberBands", "aDrawLine3", "aMapWindow",
-                             "aDrawLine", "aDrawRectangle", "aDrawEllipse", "aDrawArrow", "aEditText"})
+                             "aDrawLine", "aDrawRectangle", "aDrawEllipse", "aDrawArrow", "aEditText", "aLockCircuit"})
         get(QString::fromLatin1(name))->setCheckable(true);
     get(QStringLiteral("aRunZod"))->setStatusTip(QStringLiteral("Compile + Run current file"));
 }

@@ -76,6 +76,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -363,6 +364,7 @@ void MainWindow::mainInit()
 
     FolderChecker checker(ui_);
     LoadStartupSettings(settings_, places_.UserBase, checker);
+    CreateOwnFolders(settings_, places_.UserBase);
     UseSupportFolders(settings_);
     action(QStringLiteral("aDeleteStandard"))->setVisible(false);
     action(QStringLiteral("aNewStandard"))->setVisible(false);
@@ -885,6 +887,10 @@ void MainWindow::SetModifiedLabel(bool modified)
 
 void MainWindow::SetModeLabel(int mode)
 {
+    if (const CircuitWindow* w = ActiveCircuit(); w && w->document().CircuitLocked && mode >= 0 && mode <= 8) {
+        showLock(true);
+        return;
+    }
     static const char* const texts[] = {"MODE: EDIT", "MODE: DRAW LINE", "MODE: DRAW RECTANGLE",
                                         "MODE: DRAW ELLIPSE", "MODE: DRAW ARROW", "MODE: EDIT TEXT"};
     QString text;
@@ -1146,6 +1152,7 @@ ActionState MainWindow::CurrentActionState() const
         s.UndoEnabled = undo_.Enabled;
         s.RedoEnabled = redo_.Enabled;
         s.PopupObjectHidden = doc.IsPopupObjectHidden();
+        s.Locked = doc.CircuitLocked;
     }
     return s;
 }
@@ -1153,21 +1160,32 @@ ActionState MainWindow::CurrentActionState() const
 void MainWindow::UpdateActions()
 {
     const ActionState s = CurrentActionState();
+    // Each state is worked out whole and set only where it changes: an
+    // action told its state again tells every menu and button that shows
+    // it, and they repaint, several times a second in an idle window.
+    QHash<QAction*, bool> want;
     for (QAction* a : actions_->all())
         if (!a->objectName().startsWith(QLatin1String("aUndo")) && !a->objectName().startsWith(QLatin1String("aRedo")))
-            a->setEnabled(!missing_.contains(a->objectName()));
+            want[a] = !missing_.contains(a->objectName());
+    const auto setEnabled = [](QWidget* w, bool on) {
+        if (w->isEnabled() != on)
+            w->setEnabled(on);
+    };
     for (const auto& [name, on] : EvaluateActionRules(s)) {
         const bool enabled = on && !missing_.contains(name);
         if (name == QLatin1String("sbComboBoxZoom"))
-            zoomBox_->setEnabled(enabled);
+            setEnabled(zoomBox_, enabled);
         else if (name == QLatin1String("sbComboBoxNode"))
-            nodeBox_->setEnabled(enabled);
+            setEnabled(nodeBox_, enabled);
         else if (QAction* a = action(name))
-            a->setEnabled(enabled);
+            want[a] = enabled;
     }
     // The engine run can always be stopped.
     if (engineRunning_)
-        action(QStringLiteral("aRunZod"))->setEnabled(true);
+        want[action(QStringLiteral("aRunZod"))] = true;
+    for (auto it = want.cbegin(); it != want.cend(); ++it)
+        if (it.key()->isEnabled() != it.value())
+            it.key()->setEnabled(it.value());
     QAction* hide = action(QStringLiteral("aHide"));
     hide->setText(HideActionCaption(s));
     ActionIcons::setFace(hide, s.PopupObjectHidden);
@@ -1175,11 +1193,30 @@ void MainWindow::UpdateActions()
     const CircuitWindow* w = ActiveCircuit();
     resultDir->setStatusTip(w ? w->document().ResultDir() : QString());
     resultDir->setToolTip(w ? w->document().ResultDir() : QStringLiteral("Result Dir"));
-    if (w) {
-        action(QStringLiteral("aLockCircuit"))
-            ->setText(w->document().CircuitLocked ? QStringLiteral("Unlock circuit") : QStringLiteral("Lock circuit"));
-        ActionIcons::setFace(action(QStringLiteral("aLockCircuit")), w->document().CircuitLocked);
+    showLock(w && w->document().CircuitLocked);
+}
+
+void MainWindow::showLock(bool locked)
+{
+    QAction* lock = action(QStringLiteral("aLockCircuit"));
+    lock->setText(locked ? QStringLiteral("Unlock circuit") : QStringLiteral("Lock circuit"));
+    ActionIcons::setFace(lock, locked);
+    if (lock->isChecked() != locked)
+        lock->setChecked(locked);
+    // The mode a locked circuit is in: no editing of any kind.
+    static const QString kLocked = QStringLiteral("MODE: LOCKED");
+    if (locked && modeLabel_->text() != kLocked) {
+        modeLabel_->setText(kLocked);
+    } else if (!locked && modeLabel_->text() == kLocked) {
+        const CircuitWindow* w = ActiveCircuit();
+        SetModeLabel(w ? w->document().EditMode : 0);
     }
+}
+
+void MainWindow::EditRefusedLocked(CircuitWindow& w)
+{
+    helpTextLabel_->setText(QStringLiteral("The circuit is locked: View > Unlock circuit lets it change."));
+    QApplication::beep();
 }
 
 // ---------------------------------------------------------------- actions
@@ -1269,12 +1306,14 @@ void MainWindow::wireActions()
         ShowZoomAndNode(w.canvas().view().RoundedZoomPercent(), w.canvas().nodeSize());
     });
     forward("aLockCircuit", false, [this](W& w) {
-        const bool locked = !w.document().CircuitLocked;
-        w.document().CircuitLocked = locked;
-        w.mouse().Editor().CircuitLocked = locked;
-        action(QStringLiteral("aLockCircuit"))
-            ->setText(locked ? QStringLiteral("Unlock circuit") : QStringLiteral("Lock circuit"));
-        ActionIcons::setFace(action(QStringLiteral("aLockCircuit")), locked);
+        CircuitDocument& doc = w.document();
+        doc.CircuitLocked = !doc.CircuitLocked;
+        // A drawing tool chosen before the lock is let go with it.
+        if (doc.CircuitLocked && doc.EditMode >= 1 && doc.EditMode <= 5)
+            w.SetDrawTool(0);
+        if (!doc.CircuitLocked)
+            helpTextLabel_->clear();
+        UpdateActions();
     });
     forward("aRubberBands", false, [this](W& w) {
         w.document().RubberBands = !w.document().RubberBands;
@@ -1413,6 +1452,8 @@ void MainWindow::wireRunActions()
             [this](W& w) { ObjectDialogsOf(w)->Commands().EditDeckFile(runs_->of(w).ZodNames().value(0)); });
     forward("aViewLISFile", false, [this](W& w) { runs_->commandsOf(w).ViewLisFile(); });
     forward("aImportPowerSystem", false, [this](W& w) {
+        if (w.document().EditRefused())
+            return;
         TImportSystemForm form(ui_, settings_, this);
         form.ImportInto(w.document());
     });
@@ -1558,6 +1599,8 @@ void MainWindow::orderCommand(int cmd)
     if (!w)
         return;
     CircuitDocument& doc = w->document();
+    if (doc.EditRefused())
+        return;
     if (ApplyOrderCommand(*doc.ActiveList, doc.SelectList, OrderCommand(cmd)))
         w->SetModified(true);
     w->canvas().repaintAll();

@@ -152,6 +152,8 @@ public:
     // --- CircuitWindowHost ---
     void SetModifiedLabel(bool modified) override;
     void SetModeLabel(int mode) override;
+    void EditRefusedLocked(CircuitWindow& w) override;
+    QLabel* helpTextLabel() const { return helpTextLabel_; }
     void ShowZoomAndNode(int zoomPercent, int nodeSize) override;
     void UpdateReload(const QString& fileName) override { UpdateReloadList(fileName); }
     void DropRecentFile(const QString& fileName) override;
@@ -217,6 +219,9 @@ private:
     void printSetup();
     void setBarsVisible();
     void zoomBoxChanged(const QString& text);
+    // The lock action's caption, picture and check mark and the mode label
+    // as the active circuit's lock stands.
+    void showLock(bool locked);
     void nodeBoxChanged(const QString& text);
 
     UiServices& ui_;

@@ -203,6 +203,8 @@ ModalResult QtUiServices::messageBox(const QString& msg, DlgType type, Buttons b
             box.addButton(m.qt);
     if (buttons & mbAll)
         allButton = box.addButton(QStringLiteral("All"), QMessageBox::AcceptRole);
+    if ((buttons & mbDefaultNo) && (buttons & mbNo))
+        box.setDefaultButton(QMessageBox::No);
     if (box.buttons().isEmpty())
         box.addButton(QMessageBox::Ok);
     box.exec();

@@ -19,6 +19,16 @@ const char* const kSelection[] = {"aExport", "aCut", "aDelete", "aCopy", "aDupli
 const char* const kOrder[] = {"aBringForward", "aSendBackward", "aBringToFront", "aSendToBack", "aSortModels",
                               "aSendConnBack"};
 
+// What changes the drawing: off while the active circuit is locked. (The
+// drawing toggles, Rubber Bands and Draw Line3, only choose how the next
+// drawing is made.)
+const char* const kChangesDrawing[] = {
+    "aCut", "aPaste", "aPasteKeepNames", "aDuplicate", "aDelete", "aUndo", "aRedo", "aRotateR", "aRotateL", "aFlip",
+    "aCompress", "aExtract", "aBringForward", "aSendBackward", "aBringToFront", "aSendToBack", "aSortModels",
+    "aSendConnBack", "aHide", "aEditText", "aDrawLine", "aDrawRectangle", "aDrawEllipse", "aDrawArrow",
+    "aDrawPicture", "aDrawFile", "aDrawPlot", "aImport", "aImportPowerSystem", "aReloadIcons",
+    "aReloadDataProperties"};
+
 } // namespace
 
 std::vector<std::pair<QString, bool>> EvaluateActionRules(const ActionState& s)
@@ -48,6 +58,15 @@ std::vector<std::pair<QString, bool>> EvaluateActionRules(const ActionState& s)
     put("aFlip", any && s.Selected == 1 && s.FirstSelectedIsComponent);
     for (const char* a : kOrder)
         put(a, any && s.LevelObjects > 1);
+    if (s.Locked) {
+        for (auto& [name, on] : out)
+            for (const char* a : kChangesDrawing)
+                if (name == QLatin1String(a))
+                    on = false;
+        // Always enabled but while locked.
+        put("aHide", false);
+        put("aDrawPlot", false);
+    }
     return out;
 }
 

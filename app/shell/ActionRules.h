@@ -24,6 +24,7 @@ struct ActionState {
     bool UndoEnabled = false;  // as the circuit's history set them
     bool RedoEnabled = false;
     bool PopupObjectHidden = false;
+    bool Locked = false;  // the circuit is locked against every change
     // Of all circuits and the program:
     bool AnyModified = false;
     bool ClipboardHasCircuit = false;

@@ -89,6 +89,18 @@ void FillEmptyFolders(TSettings& s, const QString& base)
             s.*f.field = base + QLatin1String(f.emptyName);
 }
 
+void CreateOwnFolders(const TSettings& s, const QString& base)
+{
+    for (const FolderSetting& f : kFolders) {
+        // The project and deck folders are asked about at every start.
+        if (f.field == &TSettings::ProFileDir || f.field == &TSettings::ZodFileDir)
+            continue;
+        const QString folder = s.*f.field;
+        if (folder == base + QLatin1String(f.startName) || folder == base + QLatin1String(f.emptyName))
+            QDir().mkpath(folder);
+    }
+}
+
 QString FolderChecker::Check(QString folder, bool offerOther)
 {
     while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))

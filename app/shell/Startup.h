@@ -31,6 +31,11 @@ void SetDefaultFolders(TSettings& s, const QString& base);
 // under `base`; an empty project key means "Project/".
 void FillEmptyFolders(TSettings& s, const QString& base);
 
+// The folders still at their defaults under `base` (the program's own
+// places) are made where missing, without a question: the editors save into
+// them. A folder the settings moved elsewhere is the user's and is left.
+void CreateOwnFolders(const TSettings& s, const QString& base);
+
 // Makes sure the program's system folders exist, asking the user first.
 // One checker lives through one start-up, so that "All" at one question
 // creates the later missing folders without asking.

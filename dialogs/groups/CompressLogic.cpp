@@ -1,6 +1,8 @@
 #include "dialogs/groups/CompressLogic.h"
 
 #include "dialogs/groups/SelectLogic.h"
+#include "editor/CircuitDocument.h"
+#include "model/Connections.h"
 #include "model/Groups.h"
 #include "model/Template.h"
 #include "model/Traversal.h"
@@ -135,6 +137,7 @@ void CompressFormLogic::OpenGroup(TRorazodGroup& group, bool recompress)
     current_ = nullptr;
     nonlin_.clear();
     group_ = &group;
+    centre_ = GroupMembersCentre(group.Members);
     work_ = std::make_unique<TRorazodGroup>(group.OwnerList);
     work_->Assign(group, false);
     Recompress = recompress;
@@ -323,6 +326,12 @@ void CompressFormLogic::AddNode()
     copy->Assign(*c->GetNode(item));
     copy->BorderPos = 1;
     copy->Position = kBorderPositions[0];
+    // A terminal wired outside the group: the group's node stands where the
+    // terminal stood, so the wiring holds (and Extract finds it again).
+    if (const std::optional<QPoint> outer = outerPlace(*c, item); outer && wiredOutside(*outer)) {
+        copy->Position = *outer - group_->Pos;
+        copy->BorderPos = uint8_t(BorderPositionOf(copy->Position));
+    }
     copy->Error = false;
     copy->Marked = false;
     work_->Nodes.Add(std::move(copy));
@@ -546,6 +555,8 @@ bool CompressFormLogic::OkClick()
                     ShowError(ui_, QStringLiteral("Two or more nodes share the same position."));
                     return false;
                 }
+    if (!keepsConnections())
+        return false;
     w.Id = bareName(name);
     w.OutputEnable = false;
     w.HighPrecision = false;
@@ -583,6 +594,70 @@ bool CompressFormLogic::OkClick()
     OkDone = true;
     Close();
     return true;
+}
+
+std::optional<QPoint> CompressFormLogic::outerPlace(const TRorazodComp& member, int node) const
+{
+    // A turned, flipped or stretched group maps its members' places otherwise.
+    if (!group_ || group_->Angle != 0 || group_->FlipLR || group_->Image.ScaleIconX != 1 ||
+        group_->Image.ScaleIconY != 1 || !member.GetNode(node))
+        return std::nullopt;
+    return group_->Pos + (member.GetNodePos(node) - centre_);
+}
+
+bool CompressFormLogic::wiredOutside(QPoint p) const
+{
+    const auto* level = group_ ? dynamic_cast<const TRorazodCustomList*>(group_->OwnerList) : nullptr;
+    if (!level)
+        return false;
+    for (int i = 0; i < level->Count(); ++i) {
+        const TRorazodObject* o = level->GetItem(i);
+        if (!o || o == group_ || o->IsHidden())
+            continue;
+        if (const auto* w = dynamic_cast<const TRorazodConn*>(o)) {
+            if (w->End1 == p || w->End2 == p)
+                return true;
+        } else if (const auto* c = dynamic_cast<const TRorazodComp*>(o)) {
+            for (int n = 1; n <= c->NodeCount(); ++n)
+                if (c->GetNodePos(n) == p)
+                    return true;
+        }
+    }
+    return false;
+}
+
+bool CompressFormLogic::keepsConnections()
+{
+    const bool autoPlaced = AutoPosEnabled && AutoPos;
+    QStringList lost;
+    for (int i = 0; i < group_->MemberCount(); ++i) {
+        auto* m = dynamic_cast<TRorazodComp*>(group_->GetMember(i));
+        if (!m || m->IsHidden())
+            continue;
+        for (int k = 1; k <= m->NodeCount(); ++k) {
+            const std::optional<QPoint> outer = outerPlace(*m, k);
+            if (!outer || !wiredOutside(*outer))
+                continue;
+            bool kept = false;
+            for (size_t j = 0; j < GrpNodes.size() && !kept; ++j) {
+                const auto& ref = GrpNodes[j].Ref;
+                const TNode* n = work_->GetNode(int(j) + 1);
+                kept = ref && ref->Comp == m && ref->Item == k && n && !autoPlaced &&
+                       group_->Pos + n->Position == *outer;
+            }
+            if (!kept)
+                lost << ComponentNodeLine(*m, k) + QStringLiteral(" of ") +
+                            (m->Id.isEmpty() ? m->SupportName.get() : m->Id);
+        }
+    }
+    if (lost.isEmpty())
+        return true;
+    // What is wired to these terminals would hang loose; the user decides.
+    return ShowMessageBox2(ui_,
+                           QStringLiteral("Wired outside the group, with no node of the group where they stand: ") +
+                               lost.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                           QStringLiteral("What is wired there would no longer be connected. Make the group so?"),
+                           DlgType::Confirmation, mbYesNo | mbDefaultNo) == ModalResult::Yes;
 }
 
 void CompressFormLogic::Close()

@@ -130,10 +130,20 @@ private:
     void fillComponentLists();
     void rename(std::vector<GroupLine>& lines, int index, const QString& header);
     void makeIcon();
+    // Where a member's terminal meets the level around the group: the
+    // members keep their places, the group stands for their centre. None
+    // for a turned or flipped group.
+    std::optional<QPoint> outerPlace(const TRorazodComp& member, int node) const;
+    // Something of the level around the group (not the group) is wired at p.
+    bool wiredOutside(QPoint p) const;
+    // Every member terminal wired outside has a node of the group where it
+    // stands, or the user accepts the loss; false keeps the dialog open.
+    bool keepsConnections();
 
     UiServices& ui_;
     TextInput& input_;
     TRorazodGroup* group_ = nullptr;
+    QPoint centre_;  // the members' centre when the dialog opened
     std::unique_ptr<TRorazodGroup> work_;
     TRorazodComp* current_ = nullptr;
     bool currentNonlin_ = false;

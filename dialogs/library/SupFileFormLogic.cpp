@@ -614,6 +614,17 @@ bool SupFileFormLogic::ReadNodeGrid()
     return true;
 }
 
+bool SupFileFormLogic::saveTo(const QString& fileName, bool toLibrary)
+{
+    QString why;
+    if (sp.SaveToFile(fileName, toLibrary, &why))
+        return true;
+    // The editor stays open with everything typed: the user can choose
+    // another place.
+    ShowError2(ui_, QStringLiteral("The support file %1 was not saved.").arg(fileName), why);
+    return false;
+}
+
 void SupFileFormLogic::SaveButtonClick()
 {
     if (GlobalEdit) {
@@ -629,7 +640,7 @@ void SupFileFormLogic::SaveButtonClick()
         writePageTexts();
     if (GlobalEdit) {
         sp.Help = HelpStr;
-        if (sp.SaveToFile(FName, sp.Standard != 0)) {
+        if (saveTo(FName, sp.Standard != 0)) {
             FillControls();
             SetModified(false);
         }
@@ -672,7 +683,7 @@ void SupFileFormLogic::SaveAsButtonClick()
             return;
         const QString member = base + QStringLiteral(".sup");
         sp.Help = HelpStr;
-        if (sp.SaveToFile(member, true)) {
+        if (saveTo(member, true)) {
             FName = member;
             setCaptionToFName();
             SetModified(false);
@@ -691,7 +702,7 @@ void SupFileFormLogic::SaveAsButtonClick()
     const uint8_t standard = sp.Standard;
     sp.Standard = 0;
     sp.Help = HelpStr;
-    if (sp.SaveToFile(chosen, false)) {
+    if (saveTo(chosen, false)) {
         FName = chosen;
         setCaptionToFName();
         SetModified(false);

@@ -167,6 +167,8 @@ public:
     bool CloseQuery();
 
 private:
+    // Saves the support file; false after telling the user why it failed.
+    bool saveTo(const QString& fileName, bool toLibrary);
     void setCaptionToFName();
     void fillDataRow(int r);
     void fillNodeRow(int r);

@@ -400,7 +400,13 @@ private:
                                              generalText(n > 0 ? double(violations) / n : 0.0)
                                        : QStringLiteral("No withstand voltage is given: the component has no item "
                                                         "Withstand [kV].");
-        titles(plot_, QStringLiteral("N"), in_.Node1Name);
+        // What each simulation wrote is the extreme voltage at node 1 in
+        // volts; a bin's height is the share of the simulations in it.
+        const QString node = in_.Node1Name.trimmed();
+        titles(plot_,
+               node.isEmpty() ? QStringLiteral("Peak voltage [V]")
+                              : QStringLiteral("Peak voltage at %1 [V]").arg(node),
+               QStringLiteral("Share of simulations [-]"));
     }
 
     const ModelViewInput& in_;

@@ -45,7 +45,15 @@ bool IsModelsKind(int kind)
 
 bool IsSameModel(const TRorazodComp* comp, const QString& name)
 {
-    return comp && IsModelsKind(comp->Kind) && comp->Id.toUpper() == name.trimmed().toUpper();
+    if (!comp || !IsModelsKind(comp->Kind))
+        return false;
+    const QString wanted = name.trimmed().toUpper();
+    // The deck goes by the name the text gives, and a member placed from
+    // the library has no Id of its own: the text's name decides.
+    if (const auto* m = dynamic_cast<const TRorazodModel*>(comp))
+        if (const QString own = m->GetModelName(); !own.isEmpty())
+            return own.toUpper() == wanted;
+    return comp->Id.toUpper() == wanted;
 }
 
 void ShowViewerPlot(ChartWindow& chart, const ViewerPlot& plot)

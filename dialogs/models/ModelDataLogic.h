@@ -37,8 +37,8 @@ struct ModelDataServices {
 
 // True for the MODELS kinds (model, type 94, model write, COMTRADE).
 bool IsModelsKind(int kind);
-// True when `comp` is of a MODELS kind and its name equals the trimmed
-// `name`, letters compared without case.
+// True when `comp` is of a MODELS kind and its model's name (the one its text
+// gives, else its Id) equals the trimmed `name`, letters compared without case.
 bool IsSameModel(const TRorazodComp* comp, const QString& name);
 // Components of one model name share one model text: asks whether the edited
 // component's text goes to every other MODELS component of `name`, and gives

@@ -107,6 +107,16 @@ bool SortModelList(TRorazodObjectList& list)
 
 ObjectCommands::ObjectCommands(CircuitDocument& doc, ObjectDialogs& dialogs) : doc_(doc), dialogs_(dialogs) {}
 
+bool ObjectCommands::refusedLocked()
+{
+    if (!doc_.CircuitLocked)
+        return false;
+    // The dialog could be looked at; what it changed is not kept.
+    doc_.UndoRedo->Revert();
+    doc_.EditRefused();
+    return true;
+}
+
 void ObjectCommands::changed()
 {
     doc_.SetModified(true);
@@ -147,7 +157,9 @@ void ObjectCommands::OpenObject(TRorazodObject* obj, int part)
     case ObjClass::Plot: ok = dialogs_.OpenPlot(static_cast<TRorazodPlot&>(*obj), outputs); break;
     default: break;
     }
-    if (ok && doc_.UndoRedo->FirstCloneDiffers(*obj)) {
+    if (ok && doc_.UndoRedo->FirstCloneDiffers(*obj) && refusedLocked()) {
+        doc_.Repaint();
+    } else if (ok && doc_.UndoRedo->FirstCloneDiffers(*obj)) {
         doc_.UndoRedo->Commit();
         changed();
     } else {
@@ -184,7 +196,10 @@ bool ObjectCommands::EditComponent(TRorazodComp* comp, int nodeNo)
     if (ok)
         comp->UpdateIcon();
     comp->Highlighted = highlighted;
-    if (ok && doc_.UndoRedo->FirstCloneDiffers(*comp)) {
+    if (ok && doc_.UndoRedo->FirstCloneDiffers(*comp) && refusedLocked()) {
+        comp->UpdateIcon();
+        doc_.Repaint();
+    } else if (ok && doc_.UndoRedo->FirstCloneDiffers(*comp)) {
         doc_.UndoRedo->Commit();
         changed();
     } else {
@@ -199,7 +214,10 @@ void ObjectCommands::EditSelectionData()
     if (!hasComponent(doc_.SelectList))
         return;
     doc_.UndoRedo->Record(ukOpenGroup, &doc_.SelectList, nullptr);
-    if (dialogs_.InputGroupData(doc_)) {
+    const bool ok = dialogs_.InputGroupData(doc_);
+    if (ok && refusedLocked()) {
+        doc_.Repaint();
+    } else if (ok) {
         doc_.UndoRedo->Commit();
         changed();
     } else {
@@ -241,8 +259,10 @@ void ObjectCommands::PlotChartCommand(const PlotChartPeer* chart, bool value, in
         // The chart's look is part of the plot: an edit is undone as one.
         doc_.UndoRedo->Record(ukOpenPlot, nullptr, plot);
         if (dialogs_.EditChart(*plot) && doc_.UndoRedo->FirstCloneDiffers(*plot)) {
-            doc_.UndoRedo->Commit();
-            doc_.SetModified(true);
+            if (!refusedLocked()) {
+                doc_.UndoRedo->Commit();
+                doc_.SetModified(true);
+            }
         } else {
             doc_.UndoRedo->Cancel();
         }
@@ -251,7 +271,10 @@ void ObjectCommands::PlotChartCommand(const PlotChartPeer* chart, bool value, in
         if (doc_.SelectList.IndexOf(plot) < 0)
             doc_.SelectList.Add(plot);
         break;
-    case 4: plot->SetHidden(!plot->IsHidden()); break;
+    case 4:
+        if (!doc_.EditRefused())
+            plot->SetHidden(!plot->IsHidden());
+        break;
     case 5:
         plot->ChartVisible = value;
         if (!value && plot->Peer())
@@ -266,6 +289,8 @@ void ObjectCommands::PlotChartCommand(const PlotChartPeer* chart, bool value, in
 
 void ObjectCommands::ReloadIcons()
 {
+    if (doc_.EditRefused())
+        return;
     UiServices& ui = doc_.Ui();
     if (ShowMessageBox(ui, QStringLiteral("Reload circuit icons from Rorazod.scl?"), DlgType::Confirmation, mbYesNo) !=
         ModalResult::Yes)
@@ -292,6 +317,8 @@ void ObjectCommands::ReloadIcons()
 
 void ObjectCommands::ReloadDataProperties()
 {
+    if (doc_.EditRefused())
+        return;
     UiServices& ui = doc_.Ui();
     if (ShowMessageBox(ui, QStringLiteral("Reload data properties from Rorazod.scl?"), DlgType::Confirmation,
                        mbYesNo) != ModalResult::Yes)
@@ -316,6 +343,8 @@ void ObjectCommands::ReloadDataProperties()
 
 void ObjectCommands::SortModels()
 {
+    if (doc_.EditRefused())
+        return;
     if (SortModelList(doc_.RootList))
         changed();
 }

@@ -55,6 +55,9 @@ public:
 
 private:
     void changed();
+    // While the circuit is locked: the dialog's changes taken back, the
+    // refusal told; true then.
+    bool refusedLocked();
 
     CircuitDocument& doc_;
     ObjectDialogs& dialogs_;

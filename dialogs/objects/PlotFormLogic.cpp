@@ -53,7 +53,47 @@ QString plotKey(const QString& name)
     return QString::fromStdU16String(common::cp1252ToUtf16(key)).trimmed();
 }
 
+// The titles the program gives an axis by what it plots; any other title
+// is the user's and stays.
+const char* const kQuantityTitles[][2] = {
+    {"v", "Voltage [V]"}, {"i", "Current [A]"}, {"p", "Power [W]"}, {"e", "Energy [J]"}};
+
+bool isProgramTitle(const QString& title)
+{
+    const QStringList parts = title.split(QStringLiteral(", "));
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        return std::any_of(std::begin(kQuantityTitles), std::end(kQuantityTitles),
+                           [&part](const auto& q) { return part == QLatin1String(q[1]); });
+    });
+}
+
+// The title of the quantities a set of curves holds ("p:BUS-LOAD" is a
+// power); empty when one of them is none of these or there are none.
+QString quantitiesTitle(const std::vector<QString>& curves)
+{
+    QStringList titles;
+    for (const QString& curve : curves) {
+        const qsizetype colon = curve.indexOf(QLatin1Char(':'));
+        const QString kind = colon > 0 ? curve.left(colon).trimmed().toLower() : QString();
+        const auto* q = std::find_if(std::begin(kQuantityTitles), std::end(kQuantityTitles),
+                                     [&kind](const auto& t) { return kind == QLatin1String(t[0]); });
+        if (q == std::end(kQuantityTitles))
+            return {};
+        if (!titles.contains(QLatin1String((*q)[1])))
+            titles << QLatin1String((*q)[1]);
+    }
+    return titles.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString AxisTitleFor(const QString& title, const std::vector<QString>& curves)
+{
+    if (!isProgramTitle(title))
+        return title;
+    const QString own = quantitiesTitle(curves);
+    return own.isEmpty() ? title : own;
+}
 
 TPlotFormData PlotFormFromObject(const TRorazodPlot& plot)
 {
@@ -125,6 +165,13 @@ void StorePlotForm(TRorazodPlot& plot, const TPlotFormData& d)
     }
     TPlotChartSettings c = plot.ChartSettings();
     FormToChartSettings(d, c);
+    // An axis the program titled is titled by what it now plots.
+    std::vector<QString> onAxis[2];
+    for (const TPlotFormRow& r : d.Rows)
+        if (!r.Name.trimmed().isEmpty())
+            onAxis[r.Right ? 1 : 0].push_back(r.Name.trimmed());
+    c.Left.Title = AxisTitleFor(c.Left.Title, onAxis[0]);
+    c.Right.Title = AxisTitleFor(c.Right.Title, onAxis[1]);
     // Another X series: the bottom axis scales itself.
     if (d.XSeries != plot.GetXSeries())
         c.Bottom.Automatic = true;

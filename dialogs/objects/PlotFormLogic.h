@@ -68,6 +68,11 @@ TPlotFormData PlotFormFromObject(const TRorazodPlot& plot);
 void SetPlotFormRows(TPlotFormData& d, int n);
 // OK: the count, every row's subscription and title, the settings.
 void StorePlotForm(TRorazodPlot& plot, const TPlotFormData& d);
+// An axis title after the axis came to plot `curves` (the plot's curve
+// names, "p:BUS-LOAD" a power): a title the program gave ("Voltage [V]")
+// names their quantities, "Power [W]" or "Voltage [V], Current [A]"; a title
+// of the user's, and one for curves of other kinds, stays.
+QString AxisTitleFor(const QString& title, const std::vector<QString>& curves);
 // "X-values": "Time" and the series names.
 QStringList XSeriesChoices(const TPlotFormData& d);
 

@@ -159,6 +159,8 @@ bool Placing::MatchConnectionPhases(TRorazodConn& conn, int* askPhases)
 
 bool Placing::AddConnection(QPoint start, QPoint end, int phases)
 {
+    if (doc_.EditRefused())
+        return false;
     auto conn = std::make_unique<TRorazodConn>(doc_.ActiveList);
     conn->ShowLabel = false;
     conn->Color = 0;
@@ -196,6 +198,8 @@ bool Placing::AskPendingConnection()
 
 bool Placing::AddLine3(QPoint start, QPoint end, double length)
 {
+    if (doc_.EditRefused())
+        return false;
     auto line = std::make_unique<TRorazodLine3>(doc_.ActiveList);
     const QPoint s = TGrafix::SnapPt(start, 10), e = TGrafix::SnapPt(end, 10);
     line->LoadSupport(QStringLiteral("LINE3.SUP"), s, true, true);
@@ -217,6 +221,8 @@ bool Placing::AddLine3(QPoint start, QPoint end, double length)
 
 bool Placing::AddShape(int kind, QPoint start, QPoint end)
 {
+    if (doc_.EditRefused())
+        return false;
     auto shape = std::make_unique<TRorazodShape>(doc_.ActiveList);
     shape->ShapeKind = uint8_t(kind);
     shape->SetPointCount(2);
@@ -247,6 +253,8 @@ bool Placing::AddShape(int kind, QPoint start, QPoint end)
 
 void Placing::AddComponentFromFile(const QString& supFile, const QString& extraName, bool standard)
 {
+    if (doc_.EditRefused())
+        return;
     bool read = false;
     std::unique_ptr<TTemplate> t = TTemplate::CreateFromFile(doc_.Ui(), supFile, standard, read);
     if (read)
@@ -256,6 +264,8 @@ void Placing::AddComponentFromFile(const QString& supFile, const QString& extraN
 void Placing::AddComponentFromTemplate(const QString& supFile, const QString& extraName, bool standard,
                                        const TTemplate* t)
 {
+    if (doc_.EditRefused())
+        return;
     if (!t || !doc_.UnselectAll())
         return;
     std::unique_ptr<TRorazodObject> made = CreateObject(ClassOfSupportKind(t->Kind), doc_.ActiveList);
@@ -282,6 +292,8 @@ void Placing::AddComponentFromTemplate(const QString& supFile, const QString& ex
 
 void Placing::AddComponentFromMenu(const QString& itemName)
 {
+    if (doc_.EditRefused())
+        return;
     static const QString letters = QStringLiteral("CMTU");
     if (itemName.size() <= 5 || !itemName.startsWith(QLatin1String("pop")) || !letters.contains(itemName.at(3)))
         return;
@@ -290,6 +302,8 @@ void Placing::AddComponentFromMenu(const QString& itemName)
 
 void Placing::AddStandardComponent()
 {
+    if (doc_.EditRefused())
+        return;
     QString name;
     if (host_.SelectStandardSupport && host_.SelectStandardSupport(name) && !name.isEmpty())
         AddComponentFromFile(name, QString(), true);
@@ -297,6 +311,8 @@ void Placing::AddStandardComponent()
 
 void Placing::OpenComponentFile()
 {
+    if (doc_.EditRefused())
+        return;
     const QString file = doc_.Ui().openFileName(QStringLiteral("Open Component"), settings_.UspFileDir,
                                                 QStringLiteral("Support file (*.sup)|*.sup|Any file (*.*)|*.*"));
     if (!file.isEmpty())
@@ -305,6 +321,8 @@ void Placing::OpenComponentFile()
 
 void Placing::OpenModelFile()
 {
+    if (doc_.EditRefused())
+        return;
     const QString file = doc_.Ui().openFileName(
         QStringLiteral("Open Model"), settings_.ModFileDir,
         QStringLiteral("Model file (*.mod;*.sup)|*.mod;*.sup|Any file (*.*)|*.*"));
@@ -351,6 +369,8 @@ void Placing::OpenModelFile()
 
 void Placing::OpenPunchFile()
 {
+    if (doc_.EditRefused())
+        return;
     if (!host_.PunchToLibrary)
         return;
     const QString pch = doc_.Ui().openFileName(QStringLiteral("Open Punch File"), settings_.UspFileDir,
@@ -406,6 +426,8 @@ void Placing::OpenPunchFile()
 
 void Placing::AddPicture()
 {
+    if (doc_.EditRefused())
+        return;
     if (!doc_.UnselectAll())
         return;
     auto pict = std::make_unique<TRorazodPict>(doc_.ActiveList);
@@ -422,6 +444,8 @@ void Placing::AddPicture()
 
 void Placing::AddPlot()
 {
+    if (doc_.EditRefused())
+        return;
     if (!doc_.UnselectAll())
         return;
     auto plot = std::make_unique<TRorazodPlot>(doc_.ActiveList);
@@ -435,6 +459,8 @@ void Placing::AddPlot()
 
 void Placing::AddFileObject(const QString& fileName)
 {
+    if (doc_.EditRefused())
+        return;
     if (!doc_.UnselectAll())
         return;
     auto file = std::make_unique<TRorazodFile>(doc_.ActiveList);

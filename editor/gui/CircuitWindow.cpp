@@ -142,7 +142,6 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     editingCalls_.window = this;
     mouse_ = new CircuitMouse(*canvas_, editingCalls_);
     mouse_->Editor().DragInfo = settings.DragInfo;
-    mouse_->Editor().CircuitLocked = settings.CircuitLocked;
     mouse_->OnZoomPercent = [this](int percent) { host_.ShowZoomAndNode(percent, canvas_->nodeSize()); };
     labels_ = new LabelEditors(*canvas_, *mouse_);
     labels_->OnEditing = [this](bool editing) { host_.SetEditingShortcuts(!editing); };
@@ -183,6 +182,7 @@ CircuitWindow::CircuitWindow(CircuitWindowHost& host, UiServices& ui, TSettings&
     zodNames_ = {withSuffixOf(kNoname, QStringLiteral("x.zod"))};
     setWindowTitle(kNoname);
     document().EditMode = 0;
+    document().OnEditRefused = [this] { host_.EditRefusedLocked(*this); };
 }
 
 CircuitWindow::~CircuitWindow()
@@ -291,6 +291,8 @@ bool CircuitWindow::drawn(int tool, QPoint start, QPoint end, int width)
 void CircuitWindow::SetDrawTool(int mode)
 {
     CircuitDocument& doc = document();
+    if (mode != 0 && doc.EditRefused())
+        return;
     if (!doc.UnselectAll())
         return;
     SetEditMode(mode);
@@ -509,6 +511,8 @@ void CircuitWindow::SaveProjectAs()
 
 bool CircuitWindow::insertProject(const QString& fileName, bool keepNames)
 {
+    if (document().EditRefused())
+        return false;
     CircuitDocument& doc = document();
     canvas_->setDrawSelection(false);
     bool ok = false;
@@ -528,6 +532,8 @@ bool CircuitWindow::insertProject(const QString& fileName, bool keepNames)
 
 void CircuitWindow::ImportProject()
 {
+    if (document().EditRefused())
+        return;
     if (!document().UnselectAll())
         return;
     const QString file = ui_.openFileName(
@@ -559,6 +565,8 @@ void CircuitWindow::InsertFileAtView(const QString& fileName)
 
 void CircuitWindow::DropFiles(const QStringList& files, QPoint at)
 {
+    if (document().EditRefused())
+        return;
     CircuitDocument& doc = document();
     if (!doc.UnselectAll())
         return;

@@ -44,6 +44,8 @@ public:
     virtual void SetModifiedLabel(bool modified) {}
     // 255: no circuit window, no mode shown.
     virtual void SetModeLabel(int mode) {}
+    // An edit of the locked circuit was refused: the user learns why.
+    virtual void EditRefusedLocked(CircuitWindow& w) {}
     // The zoom box's and the node box's texts.
     virtual void ShowZoomAndNode(int zoomPercent, int nodeSize) {}
     // The recent-file menu with this file first.

@@ -136,6 +136,10 @@ TSolverForm::TSolverForm(UiServices& ui, QWidget* parent) : QDialog(parent), ui_
     layout->addWidget(PageControl1);
     ExitBtn = new QPushButton(QStringLiteral("Exit"));
     HelpBtn = new QPushButton(QStringLiteral("Help"));
+    // Return closes the window, as its one button of the results does; the
+    // help has its key (F1), and is never taken for a Return.
+    ExitBtn->setDefault(true);
+    HelpBtn->setAutoDefault(false);
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addStretch();
     bottomRow->addWidget(HelpBtn);

@@ -6,6 +6,9 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/ProgramWindows.h"
 #include "app/gui/SideBar.h"
+#include "editor/CircuitDocument.h"
+#include "editor/gui/CircuitWindow.h"
+#include "runs/OutputTable.h"
 #include "model/Variables.h"
 #include "model/Components.h"
 #include "model/decorations/Text.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -174,6 +178,82 @@ TEST(case_dialogs, TheOutputManagerKeepsItsEditsWhileADeckIsWritten)
     QTest::keyClick(out, Qt::Key_Escape);
     EXPECT_FALSE(out->isVisible());
     EXPECT_EQ(c->GetStatTab(0).Bytes[2], 3);
+    windows.reset();
+}
+
+// Typed into a cell as a user types: the editor opened with a double
+// click, the text, Return.
+void typeInCell(QTableWidget& grid, int row, int col, const QString& text)
+{
+    const QPoint p = grid.visualRect(grid.model()->index(row, col)).center();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, p);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+TEST(case_dialogs, TheOutputManagersPreviewShowsWhatTheDeckWillHold)
+{
+    // Two power requests put in one group, the first with a per-unit base
+    // and the second without: OK keeps the last row's (none), and the
+    // Preview shows the cards the deck then holds.
+    apptest::MainWindowHarness f;
+    f.show(800, 600);
+    auto windows = std::make_unique<SingletonWindows>(*f.main);
+    f.action("aNew")->trigger();
+    CircuitWindow* w = f.main->ActiveCircuit();
+    ASSERT_NE(w, nullptr);
+    CircuitDocument& doc = w->document();
+    doc.Header.Nenerg = 5;
+    int x = 0;
+    for (const char* names : {"N5N6", "N7N8"}) {
+        auto* c = new TRorazodComp(ObjClass::Comp, &doc.RootList);
+        doc.RootList.AddObject(c);
+        c->Pos = QPoint(x += 200, 0);
+        c->SupportName = QStringLiteral("RLC");
+        c->OutputEnable = true;
+        c->Output = 4;
+        c->SetNodeCount(2);
+        for (int n = 0; n < 2; ++n) {
+            TNode& node = *c->Nodes.GetItem(n);
+            node.NumPhases = 1;
+            node.Enabled = true;
+            node.DeckName = QString::fromLatin1(names).mid(2 * n, 2);
+            node.Position = QPoint(n == 0 ? -20 : 20, 0);
+            node.UserNamed = true;
+        }
+    }
+    f.main->UpdateActions();
+    f.action("aOutput")->trigger();
+    TOutputForm* out = Singletons().Output;
+    ASSERT_TRUE(out && out->isVisible());
+    QTableWidget& grid = *out->OutputGrid;
+    ASSERT_EQ(grid.rowCount(), 4);  // power B and energy B of each
+    ASSERT_EQ(grid.item(0, 0)->text(), QStringLiteral("power B"));
+    ASSERT_EQ(grid.item(1, 0)->text(), QStringLiteral("power B"));
+    for (int r : {0, 1})
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(r, 3)).center());
+    typeInCell(grid, 0, 5, QStringLiteral("1"));
+    typeInCell(grid, 0, 4, QStringLiteral("2.5E5"));
+    typeInCell(grid, 1, 5, QStringLiteral("1"));
+    EXPECT_EQ(grid.item(1, 4)->text(), QString());
+
+    QString shown;
+    whenShown<QDialog>([&shown](QDialog& d) {
+        if (auto* memo = d.findChild<QPlainTextEdit*>())
+            shown = memo->toPlainText();
+        d.reject();
+    });
+    out->PreviewBtn->click();
+    ASSERT_FALSE(shown.isEmpty());
+    out->OKBtn->click();
+    const QString deck = GetStatisticalTabulation(doc.RootList, doc.Header);
+    EXPECT_EQ(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              QString(deck).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_TRUE(deck.startsWith(QStringLiteral("-3            N5    N6    N7    N8    \r\n"))) << deck.toStdString();
+    doc.SetModified(false);
     windows.reset();
 }
 

@@ -16,6 +16,8 @@
 #include "editor/gui/CircuitCanvas.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
+#include "model/Connections.h"
+#include "editor/gui/CircuitMouse.h"
 #include "model/Groups.h"
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -45,6 +48,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace group_building_gui_test {
 
@@ -268,6 +273,115 @@ TEST(GroupBuilding, TheDialogLeavesTheMembersInViewAndTheGroupTakesTheirPlace)
     TRorazodGroup* g = f.group();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Pos, centre) << "at " << g->Pos.x() << "," << g->Pos.y();
+}
+
+// A drawing wired outside its group: a free wire at R1's left, R2's right
+// wired to R3. Selected by a rubber band with the wire between them,
+// compressed, R1's left and R2's right offered: the group's nodes stand where
+// those terminals stood, so both wires still meet them. Dragged with Rubber
+// Bands on, the wires follow; extracted, the members stand where the group's
+// nodes were and meet the wires again.
+TEST(GroupBuilding, ACompressedGroupKeepsItsWiringAndExtractGivesItBack)
+{
+    Fixture f;
+    f.window->mouse().SetDoubleClickInterval(30);
+    const QPoint mid = TGrafix::SnapPt(f.canvas().viewportToVirtual(f.viewport()->rect().center()), 10);
+    TRorazodComp* r3 = f.resistor(QStringLiteral("R3"), mid + QPoint(220, 0));
+    f.canvas().repaintAll();
+    const auto click = [&f](QPoint v) {
+        QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.canvas().virtualToViewport(v));
+        QTest::qWait(60);
+    };
+    const auto wire = [&](QPoint from, QPoint to) {
+        click(from);
+        click(to);
+        QTest::qWait(30);
+        return dynamic_cast<TRorazodConn*>(f.doc().RootList.GetItem(f.doc().RootList.Count() - 1));
+    };
+    const QPoint outLeft = f.r1->GetNodePos(1), outRight = f.r2->GetNodePos(2);
+    TRorazodConn* left = wire(outLeft, outLeft + QPoint(-80, 0));
+    TRorazodConn* inner = wire(f.r1->GetNodePos(2), f.r2->GetNodePos(1));
+    TRorazodConn* right = wire(outRight, r3->GetNodePos(1));
+    ASSERT_TRUE(left && inner && right);
+    ASSERT_EQ(f.doc().RootList.Count(), 6);
+    f.doc().UnselectAll();
+
+    // A rubber band around R1, R2 and the wire between them.
+    QWidget* vp = f.viewport();
+    const QPoint from = f.canvas().virtualToViewport(f.r1->Pos + QPoint(-30, -40));
+    const QPoint to = f.canvas().virtualToViewport(f.r2->Pos + QPoint(30, 40));
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.doc().SelectList.Count() == 3; }, 3000))
+        << f.doc().SelectList.Count() << " selected";
+    f.main->UpdateActions();
+    f.action("aCompress")->trigger();
+    TCompressForm* form = f.form();
+    ASSERT_TRUE(form && form->isVisible());
+    form->Pages->setCurrentIndex(1);
+    // R1's first terminal and R2's second, each chosen in the list and offered.
+    for (const auto& [member, row] : {std::pair{f.r1, 0}, std::pair{f.r2, 1}}) {
+        f.click(member);
+        QTest::mouseClick(form->CmpNodeBox->viewport(), Qt::LeftButton, {},
+                          form->CmpNodeBox->visualItemRect(form->CmpNodeBox->item(row)).center());
+        ASSERT_EQ(form->CmpNodeBox->currentRow(), row);
+        QTest::mouseClick(form->NodeAddBtn, Qt::LeftButton);
+    }
+    ASSERT_EQ(form->GrpNodeBox->count(), 2);
+    form->leName->setText(QStringLiteral("PAIR"));
+    f.ui.clear();
+    form->OkBtn->click();
+    EXPECT_TRUE(f.ui.messages().isEmpty()) << f.ui.messages().join(QLatin1Char('|')).toStdString();
+    TRorazodGroup* g = f.group();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->NodeCount(), 2);
+    EXPECT_EQ(g->GetNodePos(1), outLeft);
+    EXPECT_EQ(g->GetNodePos(2), outRight);
+    EXPECT_EQ(left->End1, g->GetNodePos(1));
+    EXPECT_EQ(right->End1, g->GetNodePos(2));
+
+    // Dragged with Rubber Bands on: the wires' ends go with its nodes.
+    f.main->activateWindow();
+    QTest::keyClick(vp, Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(f.doc().RubberBands);
+    f.doc().UnselectAll();
+    const QPoint at = f.canvas().virtualToViewport(g->Pos);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->Selected; }, 3000));
+    QTest::mousePress(vp, Qt::LeftButton, {}, at);
+    for (int k = 1; k <= 4; ++k) {
+        const QPoint p = at + QPoint(0, 20 * k) * f.canvas().view().ZoomFactor();
+        QMouseEvent drag(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &drag);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at + QPoint(0, 80) * f.canvas().view().ZoomFactor());
+    QTest::qWait(60);
+    ASSERT_NE(g->GetNodePos(1), outLeft) << "the group did not move";
+    EXPECT_EQ(left->End1, g->GetNodePos(1));
+    EXPECT_EQ(right->End1, g->GetNodePos(2));
+
+    // Extract: the members meet the wires where the group's nodes were.
+    QTest::keyClick(vp, Qt::Key_B, Qt::ControlModifier);
+    const QPoint node1 = g->GetNodePos(1), node2 = g->GetNodePos(2);
+    f.doc().UnselectAll();
+    f.doc().SelectComponent(g, false);
+    f.main->UpdateActions();
+    f.action("aExtract")->trigger();
+    TRorazodComp *back1 = nullptr, *back2 = nullptr;
+    for (int i = 0; i < f.doc().RootList.Count(); ++i)
+        if (auto* c = dynamic_cast<TRorazodComp*>(f.doc().RootList.GetItem(i))) {
+            if (c->Caption == QStringLiteral("R1"))
+                back1 = c;
+            else if (c->Caption == QStringLiteral("R2"))
+                back2 = c;
+        }
+    ASSERT_TRUE(back1 && back2);
+    EXPECT_EQ(back1->GetNodePos(1), node1);
+    EXPECT_EQ(back2->GetNodePos(2), node2);
+    f.doc().SetModified(false);
 }
 
 TEST(GroupBuilding, CancellingPutsTheMembersBackSelected)

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <functional>
@@ -213,6 +214,24 @@ TEST(MainWindow, ActionsFollowTheRulesAndMissingOnesStayDisabled)
     EXPECT_EQ(w->document().ActiveList->GetItem(1), t);
     EXPECT_TRUE(w->document().IsModified);
     EXPECT_EQ(f.main->modifiedLabel()->text(), QStringLiteral("Modified"));
+}
+
+// An idle window does nothing: its update rounds tell no action, menu entry
+// or tool-bar button anything new, so nothing repaints and no time is spent.
+TEST(MainWindow, AnIdleWindowTellsItsActionsNothing)
+{
+    Fixture f;
+    f.show(900, 700);
+    const QString file = f.project("idle.qcp");
+    f.main->OpenInNewWindow(file);
+    ASSERT_NE(f.main->ActiveCircuit(), nullptr);
+    // Once settled after opening, several update rounds run.
+    QTest::qWait(500);
+    int changes = 0;
+    for (QAction* a : f.main->findChildren<QAction*>())
+        QObject::connect(a, &QAction::changed, [&changes] { ++changes; });
+    QTest::qWait(1300);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(MainWindow, PluginsReachTheSelectionMenuAndInsertIntoTheActiveCircuit)

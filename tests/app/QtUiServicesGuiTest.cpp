@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
@@ -136,6 +137,12 @@ TEST(QtMessageBox, ShowsTheLinesAndReturnsThePressedButton)
                 btn->click();
     });
     EXPECT_EQ(ui.messageBox("q", DlgType::Custom, mbYes | mbAll), ModalResult::All);
+
+    // A question whose No is the default: Return, the hasty answer, is No.
+    whenShown<QMessageBox>([](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); });
+    EXPECT_EQ(ui.messageBox("keep it?", DlgType::Warning, mbYesNo | mbDefaultNo), ModalResult::No);
+    whenShown<QMessageBox>([](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); });
+    EXPECT_EQ(ui.messageBox("keep it?", DlgType::Warning, mbYesNo), ModalResult::Yes);
 }
 
 // A message shown while a window that stays on top of the others is up (the

@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,51 @@ TEST(SupFileActions, EachCommandOpensTheEditorWithItsArguments)
     EXPECT_EQ(member.kind, 23);
     EXPECT_EQ(member.standard, 1);
     EXPECT_EQ(member.fileName, QStringLiteral("MYPART.sup"));
+}
+
+// A new user-specified component saved as a user saves it: the program's
+// own folder for them is there from the start, so Save writes into it; a
+// folder that is not there is named in the refusal, with the reason, and
+// the editor stays open with what was typed.
+TEST(SupFileActions, ANewComponentSavesIntoTheProgramsFolderAndAFailedSaveSaysWhy)
+{
+    apptest::MainWindowHarness f;
+    f.show(800, 600);
+    const QString usp = withoutDelimiter(f.main->settings().UspFileDir);
+    EXPECT_TRUE(QFileInfo(usp).isDir()) << usp.toStdString();
+    const QString lib = apptest::q(f.dir.path() / "own.scl");
+    ZipArchive::createEmpty(lib)->saveToFile(lib);
+    ASSERT_TRUE(OpenComponentLibrary(lib));
+    const QString saved = usp + QStringLiteral("/feeder.sup");
+    const QString nowhere = apptest::q(f.dir.path() / "nowhere" / "feeder.sup");
+
+    bool openAfterFailure = false;
+    QStringList said;
+    QTimer::singleShot(0, [&] {
+        auto* form = dynamic_cast<TSupFileForm*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        // A folder that is not there: the editor says why and stays.
+        f.ui.queueFileName(nowhere);
+        QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+        openAfterFailure = form->isVisible();
+        said = f.ui.messages();
+        // Save As into the program's folder.
+        f.ui.queueFileName(saved);
+        QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+        form->DoneButton->click();
+    });
+    f.action("aNewUserSpecified")->trigger();
+    EXPECT_TRUE(openAfterFailure);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("The support file ") + nowhere + QStringLiteral(" was not saved.\n")))
+        << said[0].toStdString();
+    EXPECT_GT(said[0].size(), (QStringLiteral("The support file ") + nowhere + QStringLiteral(" was not saved.\n")).size());
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    TTemplate back;
+    EXPECT_TRUE(back.LoadFromFile(f.ui, saved, false));
+    EXPECT_EQ(back.Kind, 23);
+    CloseComponentLibrary();
 }
 
 } // namespace

@@ -156,8 +156,9 @@ TEST(TurnGroupUndo, AWireFollowsTheNodeOfATurnedPart)
 }
 
 // Two parts and a wire between them made into a group, the group accepted
-// as it stands, then taken apart: every member is back where it stood, and
-// the wire from outside still reaches its node.
+// as it stands (no node where the wire from outside ends, which OK asks
+// about), then taken apart: every member is back where it stood, and the
+// wire from outside still reaches its node.
 TEST(TurnGroupUndo, CompressThenExtractRestoresPositionsAndWires)
 {
     Fixture f(true);
@@ -203,11 +204,16 @@ TEST(TurnGroupUndo, CompressThenExtractRestoresPositionsAndWires)
     });
     timer.start();
     f.main->UpdateActions();
+    const qsizetype asked = f.ui.questions().size();
+    f.ui.queueResult(ModalResult::Yes);
     f.main->action(QStringLiteral("aCompress"))->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 5000));
     timer.stop();
     ASSERT_TRUE(dialogSeen);
     QApplication::processEvents();
+    ASSERT_EQ(f.ui.questions().size(), asked + 1);
+    EXPECT_TRUE(f.ui.questions().back().text.startsWith(QLatin1String("Wired outside the group")))
+        << f.ui.questions().back().text.toStdString();
     ASSERT_EQ(f.doc().ActiveList, &f.doc().RootList);
     TRorazodGroup* g = nullptr;
     for (int i = 0; i < f.doc().ActiveList->Count(); ++i)

@@ -1,11 +1,12 @@
 // The settings and Variables of each circuit window stay its own: three
 // projects of different time steps, end times, numbers of simulations,
 // parser switches and Variables, in maximised windows, switched by every
-// route (the Windows menu, Tile, Cascade, a click, Ctrl+Tab) with a command
-// that takes the side bar first (Save) after each switch; the side bar shows
-// the active window's values each time, no window takes another's, the
-// saved files hold each its own and each window's run is as long as its
-// own end time.
+// route (the Windows menu, Tile, Cascade, a click, Ctrl+Tab). Before each
+// switch a new end time is typed into the side bar and left unconfirmed;
+// after it a command that takes the side bar first (Save) runs. The typed
+// value goes to the window it was typed for, the side bar shows the active
+// window's values each time, no window takes another's, the saved files
+// hold each its own and each window's run is as long as its own end time.
 #include "app/gui/MainWindow.h"
 #include "app/gui/SideBar.h"
 #include "editor/CircuitDocument.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -209,14 +211,28 @@ TEST(WindowStateWalk, EachWindowKeepsItsOwnSettingsAndVariablesOnEveryRoute)
              QApplication::processEvents();
          }},
     };
+    std::vector<Project> expected(std::begin(kProjects), std::end(kProjects));
+    int typed = 0;
     for (const auto& [route, switchTo] : routes) {
         for (size_t k = 0; k < f.windows.size(); ++k) {
             CircuitWindow* to = f.windows[(k + 1) % f.windows.size()];
-            const Project& p = kProjects[(k + 1) % f.windows.size()];
+            const size_t from = size_t(std::find(f.windows.begin(), f.windows.end(), f.main->ActiveCircuit()) -
+                                       f.windows.begin());
+            ASSERT_LT(from, f.windows.size());
+            const Project& p = expected[(k + 1) % f.windows.size()];
             const std::string where = std::string(route) + " to " + p.file;
+            // A new end time typed into the side bar, not confirmed: it is
+            // the window's it was typed for.
+            auto* tmax = f.bar().findChild<QLineEdit*>(QStringLiteral("lesTmax"));
+            ASSERT_NE(tmax, nullptr);
+            expected[from].tmax = kProjects[from].tmax * (1 + 0.25 * ((++typed % 3) + 1));
+            tmax->setFocus();
+            QTest::keyClick(tmax, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(tmax, QString::number(expected[from].tmax));
             switchTo(to);
             QApplication::processEvents();
             ASSERT_EQ(f.main->ActiveCircuit(), to) << where;
+            EXPECT_DOUBLE_EQ(heldBy(*f.windows[from]).tmax, expected[from].tmax) << where << ", typed before";
             // The side bar shows the active window's own values.
             expectHolds(f.shown(), p, where + ", side bar");
             // Save takes the side bar first: into the window it shows.
@@ -224,7 +240,7 @@ TEST(WindowStateWalk, EachWindowKeepsItsOwnSettingsAndVariablesOnEveryRoute)
             to->SetModified(true);
             f.action("aSave")->trigger();
             for (size_t j = 0; j < f.windows.size(); ++j)
-                expectHolds(heldBy(*f.windows[j]), kProjects[j], where + ", after Save");
+                expectHolds(heldBy(*f.windows[j]), expected[j], where + ", after Save");
         }
     }
 
@@ -237,28 +253,28 @@ TEST(WindowStateWalk, EachWindowKeepsItsOwnSettingsAndVariablesOnEveryRoute)
         f.action("aSolver")->trigger();
         const solver::TSolverController& c = f.main->runs().of(*w).SolverController();
         ASSERT_TRUE(testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }))
-            << kProjects[j].file << ": " << f.ui.messages().join("|").toStdString();
-        EXPECT_EQ(c.NumSim, kProjects[j].parser ? kProjects[j].numSim : 1) << kProjects[j].file;
+            << expected[j].file << ": " << f.ui.messages().join("|").toStdString();
+        EXPECT_EQ(c.NumSim, expected[j].parser ? expected[j].numSim : 1) << expected[j].file;
         QString pl4;
         for (const auto& path : c.Written)
             if (path.extension() == ".pl4")
                 pl4 = QString::fromStdString(path.string());
-        ASSERT_FALSE(pl4.isEmpty()) << kProjects[j].file;
+        ASSERT_FALSE(pl4.isEmpty()) << expected[j].file;
         TPL4FileData d(0, 1, 0);
         double scale = 0;
         int kind = -1;
         ASSERT_TRUE(ReadPL4File(pl4, d, scale, kind)) << pl4.toStdString();
         ASSERT_GT(d.PointCount(), 1);
         // The axis is written in the unit the scale gives.
-        EXPECT_NEAR(d.GetValue(0, d.PointCount() - 1) / scale, kProjects[j].tmax, kProjects[j].dt) << kProjects[j].file;
-        expectHolds(heldBy(*w), kProjects[j], "after its run");
+        EXPECT_NEAR(d.GetValue(0, d.PointCount() - 1) / scale, expected[j].tmax, expected[j].dt) << expected[j].file;
+        expectHolds(heldBy(*w), expected[j], "after its run");
     }
 
     // The files hold each its own.
     for (CircuitWindow* w : f.windows)
         w->document().SetModified(false);
     ASSERT_TRUE(f.main->CloseAllCircuits());
-    for (const Project& p : kProjects) {
+    for (const Project& p : expected) {
         ScriptedUiServices quiet;
         CircuitDocument doc(quiet);
         ASSERT_TRUE(doc.OpenProjectFile(q(f.dir / p.file)));

@@ -3,9 +3,12 @@
 // node whose phases are joined, the end and the body of a wire, an empty
 // place), each wire is made with the phase count its ends allow, and the
 // question of a wire whose ends disagree comes once the click is over, in a
-// dialog that OK, Cancel and Escape close. The library's "AC 3-ph." source
-// is placed with three phases and wires to a three-phase switch without a
-// question.
+// dialog that OK, Cancel and Escape close. Every terminal is made as a user
+// makes it: library members placed from the selection menu (a right click
+// where they are to stand), their phases set in their dialog, a node's
+// phases joined in the node dialog, wires drawn by clicks. The library's
+// "AC 3-ph." source is placed with three phases and wires to a three-phase
+// switch without a question.
 #include "app/gui/MainWindow.h"
 #include "app/gui/SelectionMenu.h"
 #include "editor/CircuitDocument.h"
@@ -19,17 +22,21 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestFiles.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace wiring_walk_gui_test {
@@ -68,44 +75,6 @@ struct Question {
     bool closed = false;
 };
 
-struct Fixture : apptest::MainWindowHarness {
-    Fixture() { show(1000, 760); }
-
-    // Puts what stands for `t` with its terminal at `p` (virtual units);
-    // `left` when it is the start, so that its body lies away from the wire
-    // drawn between the two.
-    static void place(CircuitDocument& doc, const Terminal& t, QPoint p, bool left)
-    {
-        switch (t.what) {
-        case What::Node: {
-            auto* c = new TRorazodComp(doc.ActiveList);
-            const int side = left ? -1 : 1;
-            c->Pos = p + QPoint(20 * side, 0);
-            c->SetNodeCount(2);
-            c->GetNode(1)->Position = {-20 * side, 0};
-            c->GetNode(2)->Position = {20 * side, 0};
-            c->GetNode(1)->Enabled = c->GetNode(2)->Enabled = true;
-            c->GetNode(1)->NumPhases = uint8_t(t.phases);
-            c->GetNode(2)->NumPhases = 1;
-            c->GetNode(1)->ShortCir = t.joined;
-            doc.ActiveList->AddObject(c);
-            break;
-        }
-        case What::End:
-        case What::Body: {
-            // Vertical, so the drawn wire meets it only at its terminal.
-            auto* w = new TRorazodConn(doc.ActiveList);
-            w->End1 = p + QPoint(0, -60);
-            w->End2 = t.what == What::End ? p : p + QPoint(0, 60);
-            w->NumPhases = uint8_t(t.phases);
-            doc.ActiveList->AddObject(w);
-            break;
-        }
-        case What::Empty: break;
-        }
-    }
-};
-
 void settle(CircuitWindow& w)
 {
     QElapsedTimer t;
@@ -114,13 +83,13 @@ void settle(CircuitWindow& w)
         QTest::qWait(5);
 }
 
-void click(CircuitWindow& w, QPoint v)
+void click(CircuitWindow& w, QPoint v, Qt::MouseButton button = Qt::LeftButton)
 {
     QWidget* vp = w.canvas().viewport();
     const QPoint p = w.canvas().virtualToViewport(v);
     QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, w.mouse().Editor().Buttons(), {});
     QApplication::sendEvent(vp, &move);
-    QTest::mouseClick(vp, Qt::LeftButton, {}, p);
+    QTest::mouseClick(vp, button, {}, p);
     settle(w);
 }
 
@@ -157,6 +126,139 @@ void answerWhenAsked(CircuitWindow& w, Question& q, int how)
     timer->start();
 }
 
+// Runs `drive` in the first modal dialog that shows while `open` runs.
+void inModal(const std::function<void()>& open, const std::function<void(QWidget&)>& drive)
+{
+    bool done = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || done)
+            return;
+        done = true;
+        timer.stop();
+        drive(*dlg);
+        if (dlg->isVisible())
+            dlg->close();
+    });
+    timer.start();
+    open();
+    (void)QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 5000);
+    timer.stop();
+}
+
+QPushButton* buttonOf(QWidget& dlg, const QString& text)
+{
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text().remove(QLatin1Char('&')) == text)
+            return b;
+    return nullptr;
+}
+
+struct Fixture : apptest::MainWindowHarness {
+    QString before;
+    Fixture()
+    {
+        show(1000, 760);
+        before = ComponentLibrary().IsOpen() ? ComponentLibrary().FileName() : QString();
+        EXPECT_TRUE(OpenComponentLibrary(apptest::q(binaryDir() / "library" / "Rorazod.scl")));
+    }
+    ~Fixture()
+    {
+        CloseComponentLibrary();
+        if (!before.isEmpty())
+            OpenComponentLibrary(before);
+    }
+
+    // A member from the selection menu, opened by a right click where it
+    // is to stand; left unselected.
+    TRorazodComp* fromMenu(CircuitWindow& w, const char* item, QPoint at)
+    {
+        CircuitDocument& doc = w.document();
+        click(w, at, Qt::RightButton);
+        SelectionMenu* menu = main->selectionMenu();
+        QAction* a = menu->Item(QString::fromLatin1(item));
+        EXPECT_NE(a, nullptr) << item;
+        menu->hide();
+        if (a)
+            a->trigger();
+        QApplication::processEvents();
+        // The menu gone, the window is the active one again.
+        main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        auto* c = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(doc.ActiveList->Count() - 1));
+        EXPECT_NE(c, nullptr) << item;
+        doc.UnselectAll();
+        return c;
+    }
+
+    // Makes what stands for `t` with its terminal at `p` (virtual units);
+    // `left` when it is the start, so that its body lies away from the wire
+    // drawn between the two.
+    void place(CircuitWindow& w, const Terminal& t, QPoint p, bool left)
+    {
+        QWidget* vp = w.canvas().viewport();
+        switch (t.what) {
+        case What::Node: {
+            // The member's terminal on the wire's side stands at p: its To
+            // node for the start, its From node for the end.
+            const int node = left ? 2 : 1;
+            TRorazodComp* c = fromMenu(w, t.phases == 3 ? "popC_RLC3" : "popC_RLC", p + QPoint(left ? -20 : 20, 0));
+            ASSERT_NE(c, nullptr);
+            ASSERT_EQ(c->GetNodePos(node), p);
+            if (t.phases == 2)
+                // Its dialog's phase count, typed.
+                inModal([&] { QTest::mouseDClick(vp, Qt::LeftButton, {}, w.canvas().virtualToViewport(c->Pos)); },
+                        [](QWidget& dlg) {
+                            auto* phases = dlg.findChild<QSpinBox*>(QStringLiteral("udNumPhases"));
+                            ASSERT_NE(phases, nullptr);
+                            ASSERT_TRUE(phases->isVisibleTo(&dlg));
+                            phases->setFocus();
+                            QTest::keyClick(phases, Qt::Key_A, Qt::ControlModifier);
+                            QTest::keyClicks(phases, QStringLiteral("2"));
+                            QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("OkBtn")), Qt::LeftButton);
+                        });
+            if (t.joined)
+                // The node dialog of that terminal: its phases joined.
+                inModal([&] { QTest::mouseDClick(vp, Qt::LeftButton, {}, w.canvas().virtualToViewport(p)); },
+                        [](QWidget& dlg) {
+                            auto* joined = dlg.findChild<QCheckBox*>();
+                            for (QCheckBox* b : dlg.findChildren<QCheckBox*>())
+                                if (b->text() == QStringLiteral("&Short circuit"))
+                                    joined = b;
+                            ASSERT_NE(joined, nullptr);
+                            // Its box ticked from the keyboard, as its access key does.
+                            joined->setFocus();
+                            QTest::keyClick(joined, Qt::Key_Space);
+                            ASSERT_TRUE(joined->isChecked());
+                            QTest::mouseClick(buttonOf(dlg, QStringLiteral("OK")), Qt::LeftButton);
+                        });
+            settle(w);
+            EXPECT_EQ(c->GetNodeNumPhases(node), t.phases);
+            EXPECT_EQ(c->GetNode(node)->ShortCir, t.joined);
+            break;
+        }
+        case What::End:
+        case What::Body: {
+            // Vertical, so the drawn wire meets it only at its terminal:
+            // drawn by two clicks from a member standing above.
+            const QPoint top = p + QPoint(0, -60);
+            TRorazodComp* c = fromMenu(w, t.phases == 3 ? "popC_RLC3" : "popC_RLC", top + QPoint(-20, 0));
+            ASSERT_NE(c, nullptr);
+            ASSERT_EQ(c->GetNodePos(2), top);
+            click(w, top);
+            ASSERT_TRUE(w.mouse().Editor().Tracking());
+            click(w, t.what == What::End ? p : p + QPoint(0, 60));
+            QTest::qWait(30);
+            w.document().UnselectAll();
+            break;
+        }
+        case What::Empty: break;
+        }
+    }
+};
+
 } // namespace
 
 TEST(WiringWalk, EveryPairOfTerminalsGivesAWireOrAQuestionThatCloses)
@@ -176,12 +278,18 @@ TEST(WiringWalk, EveryPairOfTerminalsGivesAWireOrAQuestionThatCloses)
             const QPoint centre =
                 TGrafix::SnapPt(w->canvas().viewportToVirtual(w->canvas().viewport()->rect().center()), 10);
             const QPoint a = centre + QPoint(-100, 0), b = centre + QPoint(100, 0);
-            Fixture::place(doc, from, a, true);
-            Fixture::place(doc, to, b, false);
+            const auto failures = [] {
+                return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            };
+            const int failedBefore = failures();
+            f.place(*w, from, a, true);
+            f.place(*w, to, b, false);
+            ASSERT_EQ(failures(), failedBefore) << "the terminals were not made";
             const int before = doc.ActiveList->Count();
             w->canvas().viewport()->update();
             QApplication::processEvents();
 
+            const int steps = doc.UndoRedo->UndoCount();
             Question q;
             const int how = answer;
             answerWhenAsked(*w, q, how);
@@ -217,7 +325,7 @@ TEST(WiringWalk, EveryPairOfTerminalsGivesAWireOrAQuestionThatCloses)
             } else {
                 EXPECT_EQ(wire->NumPhases, std::min(p1, p2));
             }
-            EXPECT_EQ(doc.UndoRedo->UndoCount(), 1);
+            EXPECT_EQ(doc.UndoRedo->UndoCount(), steps + 1);
             // The window goes on: undo takes the wire away.
             doc.Undo();
             EXPECT_EQ(doc.ActiveList->Count(), before);
@@ -232,23 +340,13 @@ TEST(WiringWalk, EveryPairOfTerminalsGivesAWireOrAQuestionThatCloses)
 TEST(WiringWalk, TheThreePhaseSourceOfTheMenuWiresToAThreePhaseSwitchWithoutAQuestion)
 {
     Fixture f;
-    const QString before = ComponentLibrary().IsOpen() ? ComponentLibrary().FileName() : QString();
-    ASSERT_TRUE(OpenComponentLibrary(apptest::q(binaryDir() / "library" / "Rorazod.scl")));
     CircuitWindow* w = f.main->NewCircuit();
     w->mouse().SetDoubleClickInterval(30);
     CircuitDocument& doc = w->document();
-    CircuitSelectionTarget target(*w);
     const QPoint centre = TGrafix::SnapPt(w->canvas().viewportToVirtual(w->canvas().viewport()->rect().center()), 10);
-    doc.PlacePoint = centre + QPoint(-100, 0);
-    RunSelectionItem(QStringLiteral("popC_ACSOURCE"), QString(), &target);
-    doc.PlacePoint = centre + QPoint(100, 0);
-    RunSelectionItem(QStringLiteral("popC_SWIT_3XT"), QString(), &target);
-    CloseComponentLibrary();
-    if (!before.isEmpty())
-        OpenComponentLibrary(before);
+    TRorazodComp* source = f.fromMenu(*w, "popC_ACSOURCE", centre + QPoint(-100, 0));
+    TRorazodComp* sw = f.fromMenu(*w, "popC_SWIT_3XT", centre + QPoint(100, 0));
     ASSERT_EQ(doc.ActiveList->Count(), 2);
-    auto* source = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(0));
-    auto* sw = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(1));
     ASSERT_TRUE(source && sw);
     // "AC 3-ph." is three phases: its node and its "Num phases" choice.
     EXPECT_EQ(source->GetNodeNumPhases(1), 3);
@@ -281,9 +379,10 @@ TEST(WiringWalk, AJustWiredPartTurnedWithCtrlRLetsGoOfItsSelection)
     CircuitDocument& doc = w->document();
     const QPoint centre = TGrafix::SnapPt(w->canvas().viewportToVirtual(w->canvas().viewport()->rect().center()), 10);
     Terminal node{"1-phase node", What::Node, 1, false};
-    Fixture::place(doc, node, centre, true);
+    f.place(*w, node, centre, true);
     auto* part = dynamic_cast<TRorazodComp*>(doc.ActiveList->GetItem(0));
     ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->GetNodePos(2), centre);
     click(*w, centre);
     click(*w, centre + QPoint(0, 120));
     QTest::qWait(30);
@@ -294,9 +393,10 @@ TEST(WiringWalk, AJustWiredPartTurnedWithCtrlRLetsGoOfItsSelection)
     ASSERT_EQ(doc.SelectList.Count(), 1);
     f.main->UpdateActions();  // the enabling round that follows a click
     f.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.main.get()));
     QTest::keyClick(w->canvas().viewport(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(part->Angle, 270);
-    EXPECT_EQ(wire->End1, part->GetNodePos(1));
+    EXPECT_EQ(wire->End1, part->GetNodePos(2));
     click(*w, centre + QPoint(-200, 160));
     EXPECT_EQ(doc.SelectList.Count(), 0);
     QTest::keyClick(w->canvas().viewport(), Qt::Key_Escape);

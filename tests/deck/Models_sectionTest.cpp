@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace models_section_test {
@@ -211,6 +214,84 @@ TEST(ModelsSection, AModelOfNoNameIsRefusedByItsComponent)
         } catch (const EDeckError& e) {
             EXPECT_NE(std::string(e.what()).find("Component LAG7"), std::string::npos) << e.what();
         }
+    }
+}
+
+// The model text of every USE as the section writes it: from its "MODEL
+// name" line to the line after its ENDMODEL.
+std::map<std::string, std::string> modelTexts(const std::string& section)
+{
+    std::map<std::string, std::string> texts;
+    std::istringstream in(section);
+    std::string line, name, text;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (name.empty() && line.rfind("MODEL ", 0) == 0) {
+            name = line.substr(6, line.find(' ', 6) - 6);
+            text.clear();
+        }
+        if (name.empty())
+            continue;
+        text += line.substr(line.rfind("MODEL ", 0) == 0 ? 6 + name.size() : 0) + "\n";
+        if (line == "ENDMODEL") {
+            texts[name] = text;
+            name.clear();
+        }
+    }
+    return texts;
+}
+
+TEST(ModelsSection, EachCopyOfAModelRunsTheTextItHolds)
+{
+    // Three copies of FILTER, the second edited alone: the engine knows one
+    // model a name, so the edited text goes under a name of its own and each
+    // use runs what its component holds.
+    Models m;
+    const std::string edited = std::string(kFilter).insert(std::string(kFilter).find("ENDMODEL"),
+                                                           "-- edited in one copy only\r\n");
+    auto& a = m.model(22, kFilter, "", {{"OUT1", "vout", 0}}, {{"tau", 1}});
+    auto& b = m.model(22, edited.c_str(), "", {{"OUT2", "vout", 0}}, {{"tau", 2}});
+    auto& c = m.model(22, kFilter, "", {{"OUT3", "vout", 0}}, {{"tau", 3}});
+    const std::string s = m.write();
+    const auto texts = modelTexts(s);
+    ASSERT_EQ(texts.size(), 2u) << s;
+    std::map<std::string, std::string> used;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("USE ", 0) == 0)
+            used[line.substr(line.find(" AS ") + 4, line.find('\r') - line.find(" AS ") - 4)] =
+                line.substr(4, line.find(" AS ") - 4);
+    const auto bodyOf = [](const TRorazodModel& comp) {
+        std::string t = comp.DataString.toStdString(), out;
+        for (char ch : t.substr(t.find("\r\n")))
+            if (ch != '\r')
+                out += ch;
+        return " -- a first-order lag" + out;
+    };
+    for (const auto& [use, comp] : {std::pair{"M1", &a}, std::pair{"M2", &b}, std::pair{"M3", &c}}) {
+        SCOPED_TRACE(use);
+        ASSERT_TRUE(used.count(use)) << s;
+        ASSERT_TRUE(texts.count(used[use])) << used[use];
+        EXPECT_EQ(texts.at(used[use]), bodyOf(*comp));
+    }
+    EXPECT_EQ(used["M1"], "FILTER");
+    EXPECT_EQ(used["M2"], "FILTER_2");
+    EXPECT_EQ(used["M3"], "FILTER");
+
+    // A type-94 component's own card names its model: two of its texts
+    // under one name are refused, naming both components.
+    Models t;
+    auto& first = t.model(46, kFilter, "", {{"OUT1", "vout", 0}}, {});
+    auto& second = t.model(46, edited.c_str(), "", {{"OUT2", "vout", 0}}, {});
+    first.Id = "T94A";
+    second.Id = "T94B";
+    try {
+        t.write();
+        ADD_FAILURE() << "two texts of FILTER written";
+    } catch (const EDeckError& e) {
+        const std::string why = e.what();
+        EXPECT_NE(why.find("T94A and T94B hold different texts of the model FILTER"), std::string::npos) << why;
     }
 }
 

@@ -349,7 +349,7 @@ TEST(CircuitWindow, MouseEditingRunsOnItsCanvasWithTheSettingsLock)
         g.w = new CircuitWindow(g.host, g.ui, g.settings);
         g.w->resize(500, 400);
         g.w->show();
-        EXPECT_EQ(g.w->mouse().Editor().CircuitLocked, locked);
+        EXPECT_EQ(g.w->mouse().Editor().Locked(), locked);
         EXPECT_EQ(g.w->mouse().Editor().DragInfo, !locked);
         CircuitCanvas& canvas = g.w->canvas();
         canvas.setZoomPercent(100);

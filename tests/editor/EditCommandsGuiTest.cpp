@@ -535,7 +535,8 @@ TEST(EditCommands, FindNodeAndVariable)
     EXPECT_EQ(c.doc.ActiveList, &g->Members);
     EXPECT_EQ(c.doc.UndoStack.Count(), 1);
     c.doc.FindNextNode();
-    EXPECT_EQ(c.ui.messages().back(), "Not found");
+    EXPECT_EQ(c.ui.messages().back(),
+              "No further node named ABCDEF in the circuit: the search has passed its last component.");
     EXPECT_FALSE(inner->GetNode(1)->Marked);
     c.doc.EditCircuit();
     EXPECT_EQ(c.doc.ActiveList, &c.doc.RootList);
@@ -552,7 +553,8 @@ TEST(EditCommands, FindNodeAndVariable)
     // Variables are looked for on the top level only.
     c.doc.FindNextVariable();
     EXPECT_FALSE(r->Highlighted);
-    EXPECT_EQ(c.ui.messages().back(), "Not found");
+    EXPECT_EQ(c.ui.messages().back(), "No further component data name VSRC1: the search has passed the data of "
+                                      "the circuit's top level.\nThe project has no Variables.");
 }
 
 // Find next before any search asks what to find, as Find does: no "Not
@@ -574,7 +576,7 @@ TEST(EditCommands, FindNextBeforeAnySearchAsksWhatToFind)
         (c.doc.*k.next)();
         ASSERT_FALSE(c.ui.questions().isEmpty());
         EXPECT_EQ(c.ui.questions().first().text, k.caption);
-        EXPECT_FALSE(c.ui.messages().contains("Not found"));
+        EXPECT_TRUE(c.ui.messages().isEmpty());
         EXPECT_EQ(c.doc.FoundComp, r);
     }
 }

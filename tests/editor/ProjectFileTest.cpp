@@ -276,6 +276,36 @@ TEST_F(ProjectFiles, EqualIconsAreReadOnceAndChangedApart)
     EXPECT_EQ(r1.Image.Icon().Elements.Count(), 0);
 }
 
+// The stream a save writes in memory, where components that share an icon
+// have its bytes copied, is byte for byte the stream of the general device;
+// an icon changed after a save is written as it is now.
+TEST_F(ProjectFiles, TheSavedStreamIsTheGeneralDevicesByteForByte)
+{
+    CircuitDocument doc(ui);
+    sample(doc);
+    TCompScan each(doc.RootList);
+    while (TRorazodComp* c = each.Next()) {
+        TRorazodIcon& icon = c->Image.EditIcon();
+        icon.SetVectorMode(true);
+        icon.Elements.Clear();
+        auto line = std::make_unique<TIconShape>();
+        line->Points = {{-20, 0}, {20, 0}};
+        icon.Elements.Add(std::move(line));
+    }
+    doc.UpdateAllComponents();  // equal icons held as one
+    const auto fileStream = [&](const char* name) {
+        EXPECT_TRUE(doc.WriteProjectFile(path(name), false));
+        auto zip = ZipArchive::loadFromImage(fileBytes(path(name)), path(name), QStringLiteral("Project file"));
+        return zip->data(0);
+    };
+    EXPECT_EQ(fileStream("a.qcp"), streamOf(doc));
+    TCompScan first(doc.RootList);
+    TRorazodComp* c = first.Next();
+    ASSERT_NE(c, nullptr);
+    c->Image.EditIcon().Elements.Clear();
+    EXPECT_EQ(fileStream("b.qcp"), streamOf(doc));
+}
+
 TEST_F(ProjectFiles, SelectedOnlyWithNothingSelected)
 {
     CircuitDocument doc(ui);
@@ -937,6 +967,57 @@ TEST_F(ProjectFiles, XmlRefusalsNameFileAndLine)
             EXPECT_TRUE(u.messages().isEmpty());
             EXPECT_EQ(doc.RootList.Count(), 0);
         }
+    }
+}
+
+// An object of an XML project that cannot be read is named, and the reading
+// goes on with the object behind it, whatever the text around it holds:
+// characters of several bytes or two units before it, line ends of two
+// characters, a byte order mark, markup inside values, comments and CDATA,
+// failures in a row, and a document in a code page.
+TEST_F(ProjectFiles, XmlObjectThatFailsIsSkippedWhateverTheTextAroundIt)
+{
+    const QByteArray bad = "<comp Name=\"RLC\" Id=\"bad\"><comp_content><nonlin><point X=\"1\" Y=\"((\"/>"
+                           "</nonlin></comp_content></comp>";
+    const QByteArray after = "<conn><conn_content Pos1X=\"1\"/></conn><text/>";
+    const auto project = [](const QByteArray& head, const QByteArray& objects) {
+        return head + "<project>\n<objects>\n" + objects + "\n</objects>\n</project>\n";
+    };
+    const QByteArray markupInside = "<comp Name=\"RLC\" Id=\"bad\"><comp_content Note=\"a > b /> c\">"
+                                    "<nonlin><point X=\"1\" Y=\"((\"/></nonlin><!-- </comp> --><![CDATA[</comp><comp>]]>"
+                                    "<?keep </comp>?></comp_content></comp>";
+    QByteArray crlf = project("<?xml version=\"1.0\"?>\r\n", bad + "\r\n" + after);
+    crlf.replace("\n", "\r\n").replace("\r\r\n", "\r\n");
+    const struct {
+        const char* what;
+        QByteArray xml;
+        int failed;
+        int read;  // objects read, the failed ones among them
+    } cases[] = {
+        {"plain", project("", bad + after), 1, 3},
+        {"wide characters before it",
+         project("", "<!-- \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 -->" + bad + "<!-- \xF0\x9F\x98\x80 -->" + after), 1, 3},
+        {"line ends of two characters", crlf, 1, 3},
+        {"byte order mark and declaration",
+         project("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "<!-- \xC3\xA9 -->" + bad + after), 1, 3},
+        {"markup inside values, comments and CDATA", project("", markupInside + after), 1, 3},
+        {"failures in a row", project("", bad + "<!-- \xF0\x9F\x98\x80 -->" + bad + "\n" + bad + after), 3, 5},
+        {"a code page", project("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", "<!-- \xE9 -->" + bad + after), 1,
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUiServices u;
+        CircuitDocument doc(u);
+        ASSERT_TRUE(doc.ReadXmlProjectText(c.xml, QStringLiteral("f.xml"), true));
+        EXPECT_EQ(doc.LastXmlLoad.FailedElements, c.failed);
+        ASSERT_EQ(doc.RootList.Count(), c.read);
+        EXPECT_EQ(static_cast<TRorazodComp*>(doc.RootList.GetItem(0))->Id, "bad");
+        EXPECT_EQ(doc.RootList.GetItem(c.read - 2)->Class(), ObjClass::Conn);
+        EXPECT_EQ(doc.RootList.GetItem(c.read - 1)->Class(), ObjClass::Text);
+        ASSERT_EQ(doc.LastXmlLoad.FailedWhy.size(), c.failed);
+        EXPECT_TRUE(doc.LastXmlLoad.FailedWhy[0].startsWith(QLatin1String("<comp Name=\"RLC\" Id=\"bad\">: ")))
+            << doc.LastXmlLoad.FailedWhy[0].toStdString();
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace components_test {
 
 using namespace rz;
@@ -206,8 +208,23 @@ TEST(Components, RangeErrorsStoreNothing)
         c.SetDataValue(1, 0.05);
         FAIL();
     } catch (const ERangeError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Value out of range 0.100000001490116..2"));
+        EXPECT_EQ(e.message(), QStringLiteral("Value out of range 0.1..2"));
     }
+    // The library's limits are singles: each is told as it was typed, not
+    // in the digits of its double, and its 1E30 is no limit at all.
+    for (const auto& [min, max, text] : {std::tuple{0.0, 1e30, "'R' is out of range [0..]"},
+                                         std::tuple{-0.3, 0.7, "'R' is out of range [-0.3..0.7]"},
+                                         std::tuple{1.5e-7, 400000.0, "'R' is out of range [1.5E-7..400000]"},
+                                         std::tuple{0.0, 299792.458, "'R' is out of range [0..299792.47]"}}) {
+        c.SetDataFromSupport(1, dataDef("R", 0.5, min, max), false);
+        try {
+            c.SetDataText(1, QStringLiteral("-1E31"));
+            FAIL() << text;
+        } catch (const ERangeError& e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(text));
+        }
+    }
+    c.SetDataFromSupport(1, dataDef("R", 0.5, 0.1, 2), false);
     EXPECT_NO_THROW(c.SetDataValue(1, 2));  // the limit itself is inside
 
     c.SetDataFromSupport(1, dataDef("R", 0.5, 0, 0), false);

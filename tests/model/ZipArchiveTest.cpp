@@ -385,4 +385,43 @@ TEST(ZipArchiveTest, LargeEntryIsUnpackedAsItIsRead)
     }
 }
 
+// An entry packed as its pieces are handed over (a project's stream as it is
+// written) is the entry those bytes make: read back before the save and from
+// the saved image, its size and CRC-32 checked by the reader, beside an entry
+// set whole.
+TEST(ZipArchiveTest, EntryPackedAsItIsWrittenReadsBack)
+{
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * 1024 * 1024; ++i)
+        large += QByteArray::number(qint64{i} * 104729 % 1000003) + (i % 13 ? ';' : '\n');
+    const struct {
+        const char* what;
+        QByteArray content;
+        qsizetype piece;
+    } cases[] = {
+        {"nothing", QByteArray(), 1},
+        {"one byte", QByteArray("x"), 1},
+        {"bytes one at a time", QByteArray("a project stream"), 1},
+        {"megabytes in uneven pieces", large, 70001},
+        {"megabytes at once", large, large.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = ZipArchive::createEmpty(QStringLiteral("packed.zip"));
+        w->setData(w->add("whole.txt"), QByteArray("beside it"));
+        ZipArchive::EntryWriter packed;
+        for (qsizetype at = 0; at < c.content.size(); at += c.piece)
+            packed.Write(c.content.constData() + at, std::min(c.piece, c.content.size() - at));
+        const int index = w->add("packed.$$$");
+        w->setData(index, packed);
+        EXPECT_EQ(w->data(index), c.content);
+        auto back = ZipArchive::loadFromImage(w->image(), QStringLiteral("packed.zip"));
+        ASSERT_EQ(back->count(), 2);
+        EXPECT_EQ(back->data(0), QByteArray("beside it"));
+        EXPECT_EQ(back->data(1), c.content);
+        TStreamReader d = back->dataReader(1);
+        EXPECT_EQ(d.Size(), c.content.size());
+    }
+}
+
 } // namespace zip_archive_test

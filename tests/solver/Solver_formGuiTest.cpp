@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QChart>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QMouseEvent>
@@ -144,6 +145,24 @@ TEST(Solver_form, FillsFromATimeRunAndFreesTheCurvesWhenHidden) {
     EXPECT_FALSE(form.CursorForm->isVisible());
     form.Fill(*run);
     EXPECT_EQ(form.LineSeries.size(), 2u);
+}
+
+// Return in the window closes it; it never asks for the help.
+TEST(Solver_form, ReturnClosesTheWindowAndOpensNoHelp) {
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    int helpAsked = 0;
+    form.OnHelp = [&helpAsked] { ++helpAsked; };
+    auto run = TimeRun(11);
+    form.Fill(*run);
+    form.show();
+    QApplication::processEvents();
+    // Return as the keyboard gives it to the window.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&form, &press);
+    QApplication::processEvents();
+    EXPECT_EQ(helpAsked, 0);
+    EXPECT_FALSE(form.isVisible());
 }
 
 // A long run (here 200,000 rows, a sine with one spike and one dip) is

@@ -327,7 +327,8 @@ bool TZodWizardForm::engineAccepted()
     if (program.isEmpty() || EngineProgramProblem(program).isEmpty())
         return true;
     return ShowMessageBox2(ui_, QStringLiteral("The program ") + program + QStringLiteral(" does not exist."),
-                           QStringLiteral("Keep it as the engine?"), DlgType::Warning, mbYesNo) == ModalResult::Yes;
+                           QStringLiteral("Keep it as the engine?"), DlgType::Warning,
+                           mbYesNo | mbDefaultNo) == ModalResult::Yes;
 }
 
 void TZodWizardForm::accept()

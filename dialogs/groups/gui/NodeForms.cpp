@@ -121,11 +121,16 @@ TNodeDataForm::TNodeDataForm(UiServices& ui, QWidget* owner) : QDialog(owner), l
     auto* buttons = new QHBoxLayout;
     OkButton = new QPushButton(QStringLiteral("&OK"), this);
     OkButton->setDefault(true);
+    // Escape and the close box leave the node as it was; Cancel says so.
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
     HelpButton = new QPushButton(QStringLiteral("&Help"), this);
     SetHelpContext(*this, 20402);
     connect(HelpButton, &QPushButton::clicked, this, [this] { AskHelp(*this); });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addStretch();
     buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
     buttons->addWidget(HelpButton);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);

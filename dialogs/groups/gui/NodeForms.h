@@ -49,6 +49,7 @@ public:
     QComboBox* cbMachNode;
     QComboBox* cbSMNode;
     QPushButton* OkButton;
+    QPushButton* CancelButton;
     QPushButton* HelpButton;
 
 private:

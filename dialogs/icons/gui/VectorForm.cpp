@@ -852,8 +852,10 @@ void TVectorForm::finishFileIcon()
 {
     ed_.finishForOk();
     if (!vFileName_.isEmpty()) {
-        if (!ed_.tmpl().SaveToFile(vFileName_, ed_.tmpl().Standard != 0))
-            ui_.messageBox(QStringLiteral("Could not save the icon into %1.").arg(vFileName_), DlgType::Error, mbOK);
+        QString why;
+        if (!ed_.tmpl().SaveToFile(vFileName_, ed_.tmpl().Standard != 0, &why))
+            ui_.messageBox(QStringLiteral("Could not save the icon into %1.\n%2").arg(vFileName_, why),
+                           DlgType::Error, mbOK);
     } else {
         SaveAsSupClick();
     }
@@ -1038,8 +1040,9 @@ void TVectorForm::SaveAsSupClick()
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".sup");
-    if (!ed_.tmpl().SaveToFile(name, ed_.tmpl().Standard != 0))
-        ui_.messageBox(QStringLiteral("Could not save the icon into %1.").arg(name), DlgType::Error, mbOK);
+    QString why;
+    if (!ed_.tmpl().SaveToFile(name, ed_.tmpl().Standard != 0, &why))
+        ui_.messageBox(QStringLiteral("Could not save the icon into %1.\n%2").arg(name, why), DlgType::Error, mbOK);
 }
 
 void TVectorForm::AppendStdClick()

@@ -105,6 +105,37 @@ TEST(ActionRules, TableOfStates)
     EXPECT_FALSE(rules(none).count(QStringLiteral("aHide")));
 }
 
+TEST(ActionRules, ALockedCircuitOffersNothingThatChangesItsDrawing)
+{
+    // Everything selected, a clipboard, a history and a group: each action
+    // that would change the drawing is on before the lock and off with it.
+    ActionState s = circuit(5);
+    s.Selected = 2;
+    s.FirstSelectedIsComponent = true;
+    s.CanCompress = s.CanEditGroup = true;
+    s.ClipboardHasCircuit = s.UndoEnabled = s.RedoEnabled = true;
+    const char* const changing[] = {
+        "aCut", "aPaste", "aPasteKeepNames", "aDuplicate", "aDelete", "aUndo", "aRedo", "aRotateR", "aRotateL",
+        "aCompress", "aExtract", "aBringForward", "aSendBackward", "aBringToFront", "aSendToBack", "aSortModels",
+        "aSendConnBack", "aEditText", "aDrawLine", "aDrawRectangle", "aDrawEllipse", "aDrawArrow", "aDrawPicture",
+        "aDrawFile", "aImport", "aImportPowerSystem", "aReloadIcons", "aReloadDataProperties"};
+    const auto open = rules(s);
+    s.Locked = true;
+    const auto locked = rules(s);
+    for (const char* name : changing) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(open.count(QLatin1String(name)));
+        EXPECT_TRUE(open.at(QLatin1String(name)));
+        EXPECT_FALSE(locked.at(QLatin1String(name)));
+    }
+    EXPECT_FALSE(locked.at(QStringLiteral("aHide")));
+    EXPECT_FALSE(locked.at(QStringLiteral("aDrawPlot")));
+    // Looking, selecting, copying, saving, running and the lock itself stay.
+    for (const char* name : {"aCopy", "aSelectAll", "aSelectNone", "aSaveAs", "aRunZod", "aSolver", "aFindNode",
+                             "aLockCircuit", "aZoomIn", "aCopyGraphics", "aExport", "aEditGroup", "aRubberBands"})
+        EXPECT_TRUE(locked.at(QLatin1String(name))) << name;
+}
+
 TEST(ActionRules, HideCaptionFollowsTheObjectUnderThePopup)
 {
     ActionState s = circuit(1);

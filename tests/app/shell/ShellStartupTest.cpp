@@ -159,6 +159,31 @@ TEST(ShellStartup, ProjectFolderFromTheSettingsFile)
     }
 }
 
+// The folders still at their defaults are the program's own: they are made,
+// without a question, so that its editors can save into them; a folder the
+// settings moved elsewhere, and the two folders asked about, are left.
+TEST(ShellStartup, TheProgramsOwnFoldersAreMadeAndTheUsersAreLeft)
+{
+    Env env;
+    const QString elsewhere = q(env.dir.path()) + QStringLiteral("/elsewhere/models/");
+    env.writeIni(("[Directories]\nModels=" + elsewhere.toStdString() + "\n"));
+    env.ui.queueResult(ModalResult::No);
+    env.ui.queueResult(ModalResult::No);
+    TSettings s(env.ui);
+    FolderChecker checker(env.ui);
+    LoadStartupSettings(s, env.base, checker);
+    env.ui.clear();
+    CreateOwnFolders(s, env.base);
+    EXPECT_TRUE(env.ui.questions().isEmpty());
+    for (const QString& own : {s.UspFileDir, s.HlpFileDir, s.LccFileDir, s.BctFileDir, s.GrpFileDir, s.PluginsDir})
+        EXPECT_TRUE(QFileInfo(own).isDir()) << own.toStdString();
+    EXPECT_EQ(s.ModFileDir, elsewhere);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    // Answered No at start-up: still not there.
+    EXPECT_FALSE(QFileInfo::exists(s.ProFileDir));
+    EXPECT_FALSE(QFileInfo::exists(s.ZodFileDir));
+}
+
 // A settings file that is there but larger than one can be is not dropped
 // without a word: the user is told which file and why, and the defaults stay.
 TEST(ShellStartup, ASettingsFileOverItsCapIsNamed)

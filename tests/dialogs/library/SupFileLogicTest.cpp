@@ -539,7 +539,10 @@ TEST_F(SupFileLogic, FailedSaveChangesNothing)
     e.SaveButtonClick();
     EXPECT_TRUE(e.SupMod);
     EXPECT_EQ(e.Caption, caption);
-    EXPECT_TRUE(ui.messages().isEmpty());
+    // The user learns it, and why.
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages()[0],
+              QStringLiteral("The support file ") + qs(path) + QStringLiteral(" was not saved.\nno component library is open"));
 }
 
 TEST_F(SupFileLogic, LocalDefinitionsOkAndExport)

@@ -219,7 +219,8 @@ TEST(CapturedViewer, MonteCarloHistogram)
         const ViewerPlot p = ModelWriteView(input(QStringLiteral("WRITEMONTECARLO"), c.data), QString::fromLatin1(c.text));
         EXPECT_EQ(dump(p), QString::fromLatin1(c.bins)) << c.text;
         EXPECT_EQ(p.Info, QStringLiteral("Withstand voltage violation ratio is ") + QString::fromLatin1(c.info));
-        EXPECT_EQ(p.Bottom, QStringLiteral("N"));
+        EXPECT_EQ(p.Bottom, QStringLiteral("Peak voltage at BUS [V]"));
+        EXPECT_EQ(p.Left, QStringLiteral("Share of simulations [-]"));
     }
 }
 

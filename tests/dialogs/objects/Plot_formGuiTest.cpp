@@ -24,6 +24,8 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,46 @@ TEST(Plot_form, TextsThatAreNotNumbersAndAnEmptyMinimum)
     EXPECT_FALSE(d.plot->ChartSettings().Left.Automatic);
     EXPECT_EQ(d.plot->ChartSettings().Left.Minimum, 0.0);
     EXPECT_EQ(d.plot->ChartSettings().Left.Maximum, 5.0);
+}
+
+TEST(Plot_form, AnAxisTheProgramTitledNamesWhatItPlots)
+{
+    // A plot made with the default titles and then given a power curve is
+    // titled by power; a title of the user's stays, as does one over curves
+    // of no known quantity.
+    struct Case {
+        std::vector<std::pair<const char*, bool>> curves;  // name, on the right axis
+        const char* leftBefore;
+        const char* left;
+        const char* right;
+    } cases[] = {
+        {{{"p:BUSA-BUSB", false}}, nullptr, "Power [W]", "Current [A]"},
+        {{{"e:BUSA-BUSB", false}}, nullptr, "Energy [J]", "Current [A]"},
+        {{{"v:BUSA", false}, {"i:BUSA-BUSB", true}}, nullptr, "Voltage [V]", "Current [A]"},
+        {{{"v:BUSA", false}, {"p:BUSA-BUSB", false}}, nullptr, "Voltage [V], Power [W]", "Current [A]"},
+        {{{"i:BUSA-BUSB", false}, {"p:BUSA-BUSB", true}}, nullptr, "Current [A]", "Power [W]"},
+        {{{"v:BUSA", false}}, "Power [W]", "Voltage [V]", "Current [A]"},
+        {{{"p:BUSA-BUSB", false}}, "kW at the bus", "kW at the bus", "Current [A]"},
+        {{{"t:CTRL", false}}, nullptr, "Voltage [V]", "Current [A]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.curves.front().first);
+        PlotDialog d;
+        TPlotChartSettings settings = d.plot->ChartSettings();
+        if (c.leftBefore)
+            settings.Left.Title = QString::fromLatin1(c.leftBefore);
+        d.plot->SetChartSettings(settings);
+        for (size_t i = 0; i < c.curves.size(); ++i) {
+            TPL4Subscription s;
+            s.CurveName = QString::fromLatin1(c.curves[i].first);
+            d.plot->SetSubscription(int(i) + 1, s);
+            d.plot->SetSeriesRightAxis(int(i), c.curves[i].second);
+        }
+        d.form.Load(*d.plot, {});
+        d.form.Store(*d.plot);
+        EXPECT_EQ(d.plot->ChartSettings().Left.Title, QString::fromLatin1(c.left));
+        EXPECT_EQ(d.plot->ChartSettings().Right.Title, QString::fromLatin1(c.right));
+    }
 }
 
 TEST(Plot_form, FewerSeriesThenCancelKeepsEverySubscription)
