@@ -101,6 +101,15 @@ bool valueNumber(const TValue& value, const TRorazodComp& comp, double& x, QStri
     }
 }
 
+// An item's name as messages give it; an item of no name (one a component
+// adds beyond its library member's) is told by its number.
+QString itemLabel(const TRorazodComp& c, int n)
+{
+    const TData* item = c.GetData(n);
+    QString name = item ? item->Name.get().trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("Item ") + QString::number(n) : name;
+}
+
 QString itemText(const TRorazodComp& c, int n)
 {
     const TData* item = c.GetData(n);
@@ -454,9 +463,7 @@ QString arresterPoints(const TRorazodComp& c, QStringView)
 // The fault of item i, named by the item's name.
 TDataFault itemFault(const TRorazodComp& comp, int i, EDataFault code, double value, const QString& text)
 {
-    const TData* item = comp.GetData(i);
-    TDataFault f = MakeDataFault(code, item ? item->Name.get().trimmed().toStdString() : std::string(), 0, 0, value,
-                                 text.toStdString());
+    TDataFault f = MakeDataFault(code, itemLabel(comp, i).toStdString(), 0, 0, value, text.toStdString());
     f.Item = i;
     return f;
 }
@@ -715,7 +722,7 @@ private:
 
 QString emptyNote(const TRorazodComp& comp, QStringView bare, int i)
 {
-    return comp.GetData(i)->Name.get().trimmed() + QStringLiteral(" of ") +
+    return itemLabel(comp, i) + QStringLiteral(" of ") +
            (comp.Id.isEmpty() ? bare.toString() + QStringLiteral(" (no Id)") : comp.Id) + QStringLiteral(" is empty: taken as 0");
 }
 

@@ -171,6 +171,14 @@ struct TRunContext {
     int PlotEvery = 1;
     // The simulations of the series this run belongs to.
     int RunCount = 1;
+    // How the run's results go back to the drawing (set when they do): it
+    // did not reach its end (failed, ended early, stopped), so its writers
+    // hand back no result; it is the first of its series to hand back, so a
+    // writer's text starts afresh; it is the last, so what a series
+    // collects (a merged record) is written.
+    bool NoResult = false;
+    bool FirstResult = true;
+    bool SeriesEnd = true;
     // The folder of the run's result files (its plot file's), and the one
     // folder models load FOREIGN libraries from.
     std::string ResultFolder;
