@@ -166,6 +166,9 @@ void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
         e->AddEventElements(EventElements);
     if (e->Compensated)
         CompensatedElements.Add(e);
+    // A synchronous machine's source stands on a predicted current.
+    if (ClassBits(*e) & kSM)
+        ports_.Add(e);
     if (e->Recorded)
         RecordedElements.Add(e);
     if (e->Kind == TCompName::cnIND_I0 || e->Kind == TCompName::cnCAP_U0)
@@ -827,7 +830,7 @@ void TSolverThread::Execute() {
             TFrequencyScan(*this, host, results_, recorder_, scripts_).Run();
             return;
         }
-        TTimeLoop(*this, host, {recorder_, *control_, compensation_, *topology_, scripts_, histories_, *guard_})
+        TTimeLoop(*this, host, {recorder_, *control_, compensation_, *topology_, scripts_, histories_, *guard_, ports_})
             .Run(firstScriptPass_, StepBranchBlocks, SystemPrinted);
         const int64_t last = TimingCount > 0 && static_cast<std::size_t>(TimingCount - 1) < Timings.size()
                                  ? Timings[static_cast<std::size_t>(TimingCount - 1)]

@@ -15,6 +15,7 @@
 #include "solver/EnergyGuard.h"
 #include "solver/FrequencyScan.h"
 #include "solver/LoadFlow.h"
+#include "solver/PortCorrection.h"
 #include "solver/RowRecorder.h"
 #include "solver/RunLog.h"
 #include "solver/RunNetwork.h"
@@ -240,6 +241,8 @@ private:
     std::unique_ptr<TControlSolve> control_;
     // Made once the network elements are known.
     std::unique_ptr<TEnergyGuard> guard_;
+    // The sources that stood on a prediction, settled after each solution.
+    TPortCorrection ports_;
 };
 
 // Bytes of memory the machine has free for a new run.

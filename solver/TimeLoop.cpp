@@ -9,6 +9,7 @@
 #include "solver/ControlSolve.h"
 #include "solver/ElementMath.h"
 #include "solver/EnergyGuard.h"
+#include "solver/PortCorrection.h"
 #include "solver/RowRecorder.h"
 #include "solver/ScriptPass.h"
 #include "solver/Stamps.h"
@@ -89,12 +90,10 @@ void TTimeLoop::Reach(int rows, double at) {
 void TTimeLoop::BeginTimeLoop(TLoopState& s, bool scriptsGoOn) {
     const std::vector<float>& first =
         parts_.Recorder.BeginTimeRows(net_.Dt, RoundHalfEven(net_.TMax / net_.Dt / net_.Settings.IPLOT) + 1);
-    // An inductor given its own initial current makes the network at t = 0
-    // other than the steady state: that row waits for the solution around
-    // the current, formed in the first step, and is read then from the
-    // values every element held at t = 0.
-    for (int e = 0; e < net_.InitialValueElements.Count() && !s.startRestart; ++e)
-        s.startRestart = net_.InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
+    // An inductor given its own initial current starts as its cards state
+    // it: the current in the inductor, the node voltages of the steady state
+    // at t = 0; the first step takes the network on from there.
+    s.startRestart = false;
     s.rowZeroPending = s.startRestart && s.steps > 0 && scriptsGoOn;
     if (s.rowZeroPending)
         for (int e = 0; e < net_.RecordedElements.Count(); ++e) {
@@ -161,6 +160,8 @@ int TTimeLoop::SolveNetworkStep(TLoopState& s) {
         net_.SignalsOld.Assign(net_.Signals);
         net_.Y->Solve(net_.B, net_.X, s.firstStep ? 0 : net_.NetworkRow);
         CheckRepairs(s.t, s.firstStep, s.firstStep || net_.NetworkRow < kNoRowChanged);
+        if (!parts_.Ports.Empty())
+            parts_.Ports.Settle(*net_.Y, net_.X, net_.B);
         if (firstSolution)
             NoteInitialCurrents();
         injectionsKnown_ = true;

@@ -16,6 +16,7 @@ namespace rz::solver {
 class TCompensation;
 class TControlSolve;
 class TEnergyGuard;
+class TPortCorrection;
 class TRowRecorder;
 class TScriptPass;
 class TTopologyCheck;
@@ -30,6 +31,8 @@ struct TLoopParts {
     // The network elements from StaticCount on that keep line histories.
     const std::vector<TLineHistory*>& Histories;
     TEnergyGuard& Guard;
+    // The sources that stood on a prediction, settled after each solution.
+    TPortCorrection& Ports;
 };
 
 class TTimeLoop {
