@@ -167,7 +167,7 @@ void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
     if (e->Compensated)
         CompensatedElements.Add(e);
     // A synchronous machine's source stands on a predicted current.
-    if (ClassBits(*e) & kSM)
+    if (bits & TElementClasses::kSM)
         ports_.Add(e);
     if (e->Recorded)
         RecordedElements.Add(e);

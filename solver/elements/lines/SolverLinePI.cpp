@@ -256,9 +256,11 @@ void TSolverLinePI::Interpolate(double fraction) {
     }
 }
 
-void TSolverLinePI::ReportPhasors(const TCVector& v, double freq) {
+void TSolverLinePI::ReportPhasors(const TCVector& v, double) {
     const int n = NumPhases;
-    const double w2 = std::numbers::pi * freq;
+    // The shunt halves at the frequency the solution gave them, which is
+    // their own subnetwork's, whatever the report's heading says.
+    const double w2 = std::numbers::pi * NodeFrequency(-1);
     for (int i = 0; i < n; ++i) {
         TComplex is, ir;
         for (int j = 0; j < n; ++j) {
