@@ -211,9 +211,10 @@ int TSolverLinePI::TimeStep(bool first, int pass, double, double, double, bool&)
 }
 
 TSolverComp::TEnergyRole TSolverLinePI::EnergyRole() const {
-    if (SeriesBranch && TSolverLineRL::EnergyRole() != TEnergyRole::kPassive)
-        return TEnergyRole::kWatched;
-    return EnergyFault(CMatrix.V, CMatrix.N, -1) ? TEnergyRole::kWatched : TEnergyRole::kPassive;
+    const TEnergyRole series = SeriesBranch ? TSolverLineRL::EnergyRole() : TEnergyRole::kPassive;
+    if (series == TEnergyRole::kWatched)
+        return series;
+    return EnergyFault(CMatrix.V, CMatrix.N, -1) ? TEnergyRole::kGrowthWatched : series;
 }
 
 double TSolverLinePI::AbsorbedPower() const {
