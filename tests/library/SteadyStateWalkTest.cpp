@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace steady_state_walk_test {
@@ -326,6 +327,26 @@ TEST_F(SteadyStateWalk, SourcesOfSeveralFrequenciesAndDirectCurrentStartInTheirS
     Walk(cases);
 }
 
+// Direct currents on before t = 0 start in the state of direct current
+// itself, however long the network's time constants: 16,000 s of a
+// capacitor divider leaking through 1e10 ohm (its middle at 0 V), 10,000 s
+// of 10 H behind 1e-3 ohm (10,000 A), and a divider beside a 50 Hz network.
+TEST_F(SteadyStateWalk, DirectCurrentStartsInItsOwnStateHoweverSlowTheNetwork) {
+    const std::vector<Case> cases = {
+        {"capacitor divider leaking through 1e10 ohm",
+         {Dc("N1", 100), Cap("N1", "N2", 1), Cap("N2", "", 1), Res("N2", "", 1e10)},
+         {"N1", "N2"}},
+        {"10 H behind 1e-3 ohm",
+         {Dc("N1", 10), Res("N1", "N2", 1e-3), Ind("N2", "", 10000)},
+         {"N1", "N2"}},
+        {"leaking divider beside a 50 Hz network",
+         {Ac("N1", 100, 50, 0), Res("N1", "N2", 5), Cap("N2", "N3", 2), Cap("N3", "", 3), Res("N3", "", 1e9),
+          DcUg("N2", "N4", 40), Res("N4", "", 1e-3)},
+         {"N2", "N3"}},
+    };
+    Walk(cases);
+}
+
 namespace {
 
 // Degrees of a phase item, given in degrees or (unit item above 0) seconds.
@@ -503,6 +524,19 @@ TEST_F(SteadyStateWalk, SteadyStatesThatCannotBeHadAreRefusedOrLeftOutByName) {
          {"N2"},
          0.01,
          "DC1PH C3, on before t = 0, has no steady state"},
+        // A node between capacitors alone holds the charge it was given,
+        // which the network does not fix: the divider's 50 V is one of
+        // many. A leak of 1e12 ohm is below what the matrices take.
+        {"direct voltage into a chain of capacitors",
+         {Dc("N1", 100), Cap("N1", "N2", 1), Cap("N2", "", 1)},
+         {"N1"},
+         0.01,
+         "DC1PH C1, on before t = 0, has no steady state at node N2: the node has no path for direct current"},
+        {"direct voltage into capacitors leaking through 1e12 ohm",
+         {Dc("N1", 100), Cap("N1", "N2", 1), Cap("N2", "", 1), Res("N2", "", 1e12)},
+         {"N1"},
+         0.01,
+         "has no steady state at node N2"},
         // Its start is no sum of starts at each frequency.
         {"nonlinear inductor under a harmonic",
          {Ac("N1", 100, 50, 0), Res("N1", "N2", 5),
@@ -719,6 +753,126 @@ TEST_F(SteadyStateWalk, LoadFlowsMeetTheirBusesOrEndNamingThem) {
             const std::complex<double> s = va * std::conj(FirstPeriod(current, dt)) / 2.0;
             const std::complex<double> want = flows[k][a + "-" + b];
             EXPECT_LT(std::abs(s - want), 2e-4 * largest * 1e6) << a << "-" << b << ": " << s << " against " << want;
+        }
+    }
+}
+
+// Load flows that cannot be had for a cause of the circuit or the settings,
+// not of convergence: each is refused before its iterations with the cause
+// and what it concerns named.
+TEST_F(SteadyStateWalk, LoadFlowsThatCannotBeHadAreRefusedByTheirCause) {
+    struct Refusal {
+        const char* name;
+        std::vector<Part> parts;
+        const char* says;
+        int iterations = 50;
+        double ralchk = 0.01, cfitev = 0.1;
+    };
+    const std::vector<Refusal> cases = {
+        {"buses in a part of the network without a source",
+         {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.5, -0.1), Line("X", "Y", 1, 10),
+          BusPQ("X", -0.2, -0.1), BusPQ("Y", 0.1, 0)},
+         "LF_PQ C5, LF_PQ C6 at node X lie in a part of the network without a source"},
+        {"two voltage buses on one node",
+         {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusUP("B", 9.9, 0.5), BusUP("B", 9.8, 0.2)},
+         "LF_UP C3 and LF_UP C4 both set the voltage of node B"},
+        {"no iteration", {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.5, -0.1)},
+         "The load-flow setting NITERA is 0", 0},
+        {"a tolerance of zero", {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.5, -0.1)},
+         "The load-flow setting RALCHK is 0", 50, 0},
+        {"a negative tolerance", {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.5, -0.1)},
+         "The load-flow setting CFITEV is -1", 50, 0.01, -1},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        Circuit circuit;
+        for (const Part& p : c.parts)
+            ASSERT_NE(circuit.Add(p.member, p.nodes, p.data), nullptr) << p.member;
+        rz::solver::TRunSettings s;
+        s.FlowIterations = c.iterations;
+        s.FlowRalchk = c.ralchk;
+        s.FlowCfitev = c.cfitev;
+        const RunResult r = circuit.Run(1e-5, 100, s);
+        std::string said = r.Refused + "\n";
+        for (const std::string& m : r.Messages)
+            said += m + "\n";
+        EXPECT_TRUE(r.Failed || !r.Refused.empty()) << "ran";
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("did not converge"), std::string::npos) << said;
+        EXPECT_EQ(r.Rows, 0);
+    }
+}
+
+// The phasor report is headed by the frequency its network was solved at,
+// not the project's (the first network's, where islands have their own),
+// and a line's shunt halves are reported at their own network's: 100 V
+// into a PI section of 1 ohm, 10 mH and 10 uF left open, whose open end
+// takes no current at the frequency solved, and whose sending end takes
+// V/(Z + 2/jwC) + jwC V/2; beside it, an island of its own frequency
+// with a section of its own.
+TEST_F(SteadyStateWalk, ThePhasorReportIsAtTheFrequencySolved) {
+    struct Heading {
+        const char* name;
+        double project, source;
+        // The island's frequency (0: none).
+        double island = 0;
+    };
+    const Heading cases[] = {
+        {"a 60 Hz source in a 50 Hz project", 50, 60},
+        {"a 50 Hz source in a 60 Hz project", 60, 50},
+        {"the project's own frequency", 50, 50},
+        {"a 60 Hz network beside a 50 Hz island", 50, 60, 50},
+        {"a 50 Hz network beside a 60 Hz island", 60, 50, 60},
+    };
+    const double r = 1, l = 0.01, c = 1e-5, volts = 100;
+    for (const Heading& k : cases) {
+        SCOPED_TRACE(k.name);
+        Circuit circuit;
+        // Source node, open end, frequency.
+        std::vector<std::tuple<std::string, std::string, double>> lines = {{"N1", "N2", k.source}};
+        if (k.island > 0)
+            lines.emplace_back("M1", "M2", k.island);
+        for (const auto& [from, to, hz] : lines) {
+            ASSERT_NE(circuit.Add("AC1PH", {from}, {{1, 0}, {2, volts}, {3, hz}, {4, 0}, {5, 0}, {6, -1}, {7, 1000}}),
+                      nullptr);
+            ASSERT_NE(circuit.Add("LINEPI_1", {from, to}, {{1, r}, {2, l * 1e3}, {3, c * 1e6}, {4, 1}}), nullptr);
+        }
+        rz::solver::TRunSettings s;
+        s.SysFreq = k.project;
+        s.KSSOUT = 1;
+        const RunResult run = circuit.Run(1e-5, 10, s);
+        ASSERT_TRUE(run.Refused.empty()) << run.Refused;
+        ASSERT_FALSE(run.Failed) << run.Log;
+        const std::size_t report = run.Log.find("The first solution frequency  =  ");
+        ASSERT_NE(report, std::string::npos) << run.Log;
+        const double heading = std::stod(run.Log.substr(report + 33, 14));
+        if (k.island > 0)
+            EXPECT_TRUE(heading == k.source || heading == k.island) << run.Log.substr(report, 60);
+        else
+            EXPECT_EQ(heading, k.source) << run.Log.substr(report, 60);
+        // The numbers of the report's lines of each end: voltage re and
+        // magnitude, current re and magnitude, power, loss.
+        const auto numbers = [&](const std::string& lead) {
+            const std::size_t at = run.Log.find("\r\n" + lead, report);
+            std::vector<double> x;
+            if (at == std::string::npos)
+                return x;
+            const std::size_t from = at + 2 + lead.size();
+            std::istringstream line(run.Log.substr(from, run.Log.find("\r\n", from) - from));
+            for (std::string t; line >> t;)
+                x.push_back(std::stod(t));
+            return x;
+        };
+        for (const auto& [from, to, hz] : lines) {
+            SCOPED_TRACE(from);
+            const std::vector<double> sending = numbers(" " + from + " "), receiving = numbers("            " + to + " ");
+            ASSERT_EQ(sending.size(), 6u) << run.Log.substr(report);
+            ASSERT_EQ(receiving.size(), 6u) << run.Log.substr(report);
+            const double w = 2 * std::numbers::pi * hz;
+            const std::complex<double> half{0, w * c / 2};
+            const std::complex<double> in = volts / (std::complex<double>{r, w * l} + 1.0 / half) + half * volts;
+            EXPECT_NEAR(sending[3], std::abs(in), 1e-5 * std::abs(in));
+            EXPECT_LT(receiving[3], 1e-6 * std::abs(in));
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "SolverLinePI.h"
 
+#include "numerics/EnergyCheck.h"
+
 #include "solver/Stamps.h"
 #include "solver/elements/lines/LineCableComp.h"
 
@@ -208,6 +210,44 @@ int TSolverLinePI::TimeStep(bool first, int pass, double, double, double, bool&)
     return kNoRowChanged;
 }
 
+TSolverComp::TEnergyRole TSolverLinePI::EnergyRole() const {
+    const TEnergyRole series = SeriesBranch ? TSolverLineRL::EnergyRole() : TEnergyRole::kPassive;
+    if (series == TEnergyRole::kWatched)
+        return series;
+    return EnergyFault(CMatrix.V, CMatrix.N, -1) ? TEnergyRole::kGrowthWatched : series;
+}
+
+double TSolverLinePI::AbsorbedPower() const {
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    const TVector& x = *WorkSpace->X;
+    const int n = NumPhases;
+    double p = SeriesBranch ? TSolverLineRL::AbsorbedPower() : 0.0;
+    // Each shunt half takes [Gc] v + h at its end.
+    for (int i = 0; i < n; ++i) {
+        double from = ShuntHistFrom[static_cast<std::size_t>(i)], to = ShuntHistTo[static_cast<std::size_t>(i)];
+        for (int j = 0; j < n; ++j) {
+            const double gc = GcMatrix[static_cast<std::size_t>(i * n + j)];
+            from += gc * x.GetValue(SendRow(j));
+            to += gc * x.GetValue(RecvRow(j));
+        }
+        p += x.GetValue(SendRow(i)) * from + x.GetValue(RecvRow(i)) * to;
+    }
+    return p;
+}
+
+double TSolverLinePI::HeldEnergy() const {
+    double c = 0, vv = 0;
+    for (double x : CMatrix.V)
+        c += x * x;
+    if (WorkSpace && WorkSpace->X)
+        for (int k = 0; k < NumPhases; ++k) {
+            const double s = WorkSpace->X->GetValue(SendRow(k)), r = WorkSpace->X->GetValue(RecvRow(k));
+            vv += s * s + r * r;
+        }
+    return (SeriesBranch ? TSolverLineRL::HeldEnergy() : 0.0) + std::sqrt(c) * vv / 2;
+}
+
 void TSolverLinePI::Interpolate(double fraction) {
     TSolverComp::Interpolate(fraction);
     const std::size_t n = ShuntHistFrom.size();
@@ -217,9 +257,11 @@ void TSolverLinePI::Interpolate(double fraction) {
     }
 }
 
-void TSolverLinePI::ReportPhasors(const TCVector& v, double freq) {
+void TSolverLinePI::ReportPhasors(const TCVector& v, double) {
     const int n = NumPhases;
-    const double w2 = std::numbers::pi * freq;
+    // The shunt halves at the frequency the solution gave them, which is
+    // their own subnetwork's, whatever the report's heading says.
+    const double w2 = std::numbers::pi * NodeFrequency(-1);
     for (int i = 0; i < n; ++i) {
         TComplex is, ir;
         for (int j = 0; j < n; ++j) {

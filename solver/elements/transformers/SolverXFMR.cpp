@@ -162,6 +162,7 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
                 const std::string u = ReplacePhaseLetter(n0, "UVW");
                 const std::string xx = ReplacePhaseLetter(n0, "XYZ");
                 if (x.RFReqDep != 0) {
+                    ladder_ = true;
                     ResistanceParts.push_back(MakeRLBranch(n0, o, r[0], 0));
                     ResistanceParts.push_back(MakeRLBranch(o, rr, r[1], 0));
                     ResistanceParts.push_back(MakeRLBranch(o, rr, 0, r[3]));
@@ -545,6 +546,43 @@ void TSolverXFMR::WriteDescription() {
         }
     }
     LogLine("------End of XFMR component------");
+}
+
+const std::vector<const TSolverComp*>& TSolverXFMR::EnergyParts() const {
+    // Listed once the parts are made: the guard asks at every step.
+    if (energyParts_.empty()) {
+        const auto take = [this](const TSolverComp* c) {
+            if (c)
+                energyParts_.push_back(c);
+        };
+        take(Leakage.get());
+        for (const auto& p : ResistanceParts)
+            take(p.get());
+        take(Capacitance.get());
+        for (const auto& p : CoreParts)
+            take(p.get());
+    }
+    return energyParts_;
+}
+
+TSolverComp::TEnergyRole TSolverXFMR::EnergyRole() const {
+    // A ladder's compensating inductance is negative: passive only together
+    // with the winding it lies in series with, so the whole is watched.
+    return ladder_ ? TEnergyRole::kWatched : CompositeRole(EnergyParts());
+}
+
+double TSolverXFMR::AbsorbedPower() const {
+    double p = 0;
+    for (const TSolverComp* c : EnergyParts())
+        p += c->AbsorbedPower();
+    return p;
+}
+
+double TSolverXFMR::HeldEnergy() const {
+    double e = 0;
+    for (const TSolverComp* c : EnergyParts())
+        e += c->HeldEnergy();
+    return e;
 }
 
 } // namespace rz::solver
