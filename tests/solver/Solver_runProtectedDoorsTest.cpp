@@ -90,10 +90,10 @@ TEST(ProtectedDoors, EveryDoorGivesTheSameOutcome)
             if (line.ends_with(".pl4"))
                 pl4 = line;
         ASSERT_FALSE(pl4.empty()) << log;
-        // The two runs may fall in different seconds: their date line is
-        // left out.
+        // The two runs may fall in different seconds: their date lines (the
+        // dump shows the stamp twice) are left out.
         std::string text = solvertest::DumpPlotFile(pl4).text;
-        if (const auto at = text.find("TIME19="); at != std::string::npos)
+        for (auto at = text.find("TIME19="); at != std::string::npos; at = text.find("TIME19=", at))
             text.erase(at, text.find('\n', at) - at);
         dumps.push_back(text);
     }
