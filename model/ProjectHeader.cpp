@@ -215,6 +215,15 @@ TProjectHeader MakeDefaultHeader(const QDateTime& now)
 {
     TProjectHeader h;
     h.TimeStamp = DateTimeToDayCount(now);
+    // The load flow's settings as the XML form takes them when it lacks
+    // them: a new circuit's load flow runs with them.
+    h.NITERA = 500;
+    h.NFLOUT = 20;
+    h.RALCHK = 0.01;
+    h.CFITEV = 0.1;
+    h.CFITEA = 2.5;
+    h.VSCALE = std::sqrt(2.0);
+    h.KTAPER = 2;
     return h;
 }
 
@@ -265,6 +274,10 @@ TSolverHeader MakeSolverHeader(const TProjectHeader& project, const TSolverHeade
     s.Fnpd = project.Fnpd;
     s.SimType = project.SimType;
     s.OutputCode = project.OutputCode;
+    s.NITERA = project.NITERA;
+    s.RALCHK = project.RALCHK;
+    s.CFITEV = project.CFITEV;
+    s.CFITEA = project.CFITEA;
     return s;
 }
 

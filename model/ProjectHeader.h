@@ -156,6 +156,12 @@ struct TSolverHeader {
     bool Interpolate = true;
     bool ScatterRemoval = true;
     QString FilenameSuffix = QStringLiteral("I");
+    // The project's load-flow settings the built-in load flow reads: its
+    // most iterations, and the tolerances a run with a load flow checks.
+    uint16_t NITERA = 500;
+    double RALCHK = 0.01;
+    double CFITEV = 0.1;
+    double CFITEA = 2.5;
 
     bool operator==(const TSolverHeader&) const = default;
 };

@@ -151,6 +151,10 @@ TRunSettings SettingsFromHeader(const TSolverHeader& h) {
     s.IterateNonlin = h.IterateNonlin;
     s.Interpolate = h.Interpolate;
     s.ScatterRemoval = h.ScatterRemoval;
+    s.FlowIterations = h.NITERA;
+    s.FlowRalchk = h.RALCHK;
+    s.FlowCfitev = h.CFITEV;
+    s.FlowCfitea = h.CFITEA;
     return s;
 }
 
@@ -251,8 +255,6 @@ public:
             freqs_ = ScanFrequencies(s_);
             planned_ = static_cast<int>(freqs_.size());
         }
-        x_ = logScan_ ? static_cast<float>(std::log10(s_.Fmin)) : static_cast<float>(s_.Fmin);
-        dx_ = logScan_ ? static_cast<float>(1.0 / s_.Fnpd) : static_cast<float>(s_.Fdf);
     }
 
     // The rows the file holds when the run ends: the file of a run that
@@ -314,12 +316,14 @@ public:
         return out;
     }
 
-    // The abscissa of row `r`; rows are asked for in order from 0, as a
-    // scan's abscissa is summed as a Single row by row.
+    // The abscissa of row `r`: a scan's row gives the frequency it was
+    // solved at (its logarithm in a logarithmic scan), each on its own: a
+    // sum of steps in single precision drifts from it over a long scan.
     void AppendAbscissa(std::string& out, int r) {
         if (scan_) {
-            AppendFloat(out, x_);
-            x_ = x_ + dx_;
+            const double f = r >= 0 && static_cast<std::size_t>(r) < freqs_.size() ? freqs_[static_cast<std::size_t>(r)]
+                                                                                    : 0.0;
+            AppendFloat(out, static_cast<float>(logScan_ ? std::log10(f) : f));
         } else {
             AppendFloat(out, static_cast<float>(s_.IPLOT * s_.Timestep * r));
         }
@@ -331,7 +335,6 @@ private:
     int a_ = 1;
     int planned_ = 0;
     std::vector<double> freqs_;
-    float x_ = 0, dx_ = 0;
 };
 
 namespace {

@@ -1,60 +1,58 @@
 #include "solver/ControlSolve.h"
 
-#include "solver/SolverThread.h"
+#include "solver/RunNetwork.h"
+#include "solver/tacs/SolverTACS.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace rz::solver {
 
-void TControlSolve::TRows::WriteString(std::string_view text) { run_.WriteString(text); }
-
 std::string TControlSolve::TRows::NodeName(int32_t row) const {
-    const std::vector<std::string>& names = run_.WorkSpace.SignalNames;
+    const std::vector<std::string>& names = ws_.SignalNames;
     return row >= 0 && static_cast<std::size_t>(row) < names.size() ? names[static_cast<std::size_t>(row)]
                                                                      : std::string{};
 }
 
-void TControlSolve::Step(bool first, bool iterate, double t, double dt) {
-    TSolverThread& r = run_;
+void TControlSolve::Step(bool first, bool iterate, double t, double dt, int32_t changedRow) {
     int pass = 0;
     bool needIteration = iterate;
+    const int32_t dim = dim_;
     for (;;) {
         int row = kNoRowChanged;
-        for (int i = 0; i < r.ControlList2.Count(); ++i)
-            r.ControlList2.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
+        for (int i = 0; i < groups_.Group2.Count(); ++i)
+            groups_.Group2.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
         // Product, quotient and power blocks of group 0 re-make their rows
         // as the function blocks of group 1 do.
-        for (const TSolverCompList* list : {&r.ControlList0, &r.ControlList1})
+        for (const TSolverCompList* list : {&groups_.Group0, &groups_.Group1})
             for (int i = 0; i < list->Count(); ++i)
                 row = std::min(row, list->Get(i)->TimeStep(first, pass, t, dt, 0, needIteration));
-        row = std::min(row, r.ControlRow);
-        if (r.ControlDim > 0) {
+        row = std::min(row, changedRow);
+        if (dim > 0) {
             Solve(first ? 0 : row, t);
             SettleMathBlocks(t);
         }
         ++pass;
-        if (!(needIteration && pass != 2 && r.ControlDim > 0))
+        if (!(needIteration && pass != 2 && dim > 0))
             break;
     }
-    for (int i = 0; i < r.ControlList3.Count(); ++i)
-        r.ControlList3.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
+    for (int i = 0; i < groups_.Group3.Count(); ++i)
+        groups_.Group3.Get(i)->TimeStep(first, pass, t, dt, 0, needIteration);
 }
 
 void TControlSolve::Solve(int row, double t) {
-    TSolverThread& r = run_;
-    r.ControlMatrix->Solve(r.ControlB, r.Signals, row);
-    for (int32_t i = 0; i < r.ControlDim; ++i)
-        if (!std::isfinite(r.Signals.GetValue(i)))
+    ws_.ControlMatrix->Solve(*ws_.ControlB, *ws_.Signals, row);
+    for (int32_t i = 0; i < dim_; ++i)
+        if (!std::isfinite(ws_.Signals->GetValue(i)))
             throw ESolverError("Floating-point error: the control signal " +
-                               r.WorkSpace.SignalNames[static_cast<std::size_t>(i)] + " is not finite at time " +
+                               ws_.SignalNames[static_cast<std::size_t>(i)] + " is not finite at time " +
                                GeneralFloat(t));
 }
 
 void TControlSolve::SettleMathBlocks(double t) {
     if (!mathBlocksFound_) {
         mathBlocksFound_ = true;
-        for (const TSolverCompList* list : {&run_.ControlList0, &run_.ControlList1})
+        for (const TSolverCompList* list : {&groups_.Group0, &groups_.Group1})
             for (int i = 0; i < list->Count(); ++i)
                 if (auto* b = dynamic_cast<TSolverTACS*>(list->Get(i)); b && b->IsMathBlock())
                     mathBlocks_.push_back(b);

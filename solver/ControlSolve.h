@@ -3,8 +3,9 @@
 // their order, the control matrix solved with every signal checked, and
 // the rows of the math blocks (product, quotient, power, function) made
 // again around their inputs' solved values until they stand still. The run
-// owns the matrix, its right side and the signals; the control solve owns
-// the order of that work and the math blocks it finds.
+// owns the matrix, its right side and the signals, which the workspace
+// points at; the control solve owns the order of that work and the math
+// blocks it finds.
 #include "numerics/SparseMatrix.h"
 
 #include <cstdint>
@@ -14,19 +15,33 @@
 
 namespace rz::solver {
 
+class TSolverCompList;
 class TSolverTACS;
-class TSolverThread;
+class TWorkSpace;
+
+// The control blocks by their step group: group 0, group 1, groups 2 and
+// 6, group 3.
+struct TControlGroups {
+    const TSolverCompList& Group0;
+    const TSolverCompList& Group1;
+    const TSolverCompList& Group2;
+    const TSolverCompList& Group3;
+};
 
 class TControlSolve {
 public:
-    explicit TControlSolve(TSolverThread& run) : run_(run), rows_(run) {}
+    // `dim` rows of the control matrix (the control nodes solved by it);
+    // `log` takes its warnings.
+    TControlSolve(TControlGroups groups, TWorkSpace& workSpace, int32_t dim, SparseLog& log)
+        : groups_(groups), ws_(workSpace), dim_(dim), rows_(workSpace, log) {}
     TControlSolve(const TControlSolve&) = delete;
     TControlSolve& operator=(const TControlSolve&) = delete;
 
     // The control system at time t after the network's solution: with
     // `iterate`, the blocks and the matrix are solved a second time where a
-    // block asks for it.
-    void Step(bool first, bool iterate, double t, double dt);
+    // block asks for it. `changedRow`: the first row the latest changes of
+    // state of the blocks changed (kNoRowChanged: none).
+    void Step(bool first, bool iterate, double t, double dt, int32_t changedRow);
     // Names the control matrix's rows by their signals; its warnings go to
     // the run's.
     SparseOwner& RowNames() { return rows_; }
@@ -38,15 +53,18 @@ private:
 
     class TRows : public SparseOwner {
     public:
-        explicit TRows(TSolverThread& run) : run_(run) {}
-        void WriteString(std::string_view text) override;
+        TRows(const TWorkSpace& ws, SparseLog& log) : ws_(ws), log_(log) {}
+        void WriteString(std::string_view text) override { log_.WriteString(text); }
         std::string NodeName(int32_t row) const override;
 
     private:
-        TSolverThread& run_;
+        const TWorkSpace& ws_;
+        SparseLog& log_;
     };
 
-    TSolverThread& run_;
+    TControlGroups groups_;
+    TWorkSpace& ws_;
+    int32_t dim_;
     TRows rows_;
     // The math blocks of the control matrix, found at the first step.
     std::vector<TSolverTACS*> mathBlocks_;

@@ -1,7 +1,6 @@
 #include "solver/RowRecorder.h"
 
-#include "solver/ElementMath.h"
-#include "solver/SolverThread.h"
+#include "solver/RunNetwork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,44 +9,44 @@
 namespace rz::solver {
 
 void TRowRecorder::Begin(int rows) {
-    TSolverThread& r = run_;
+    TRunResults& r = results_;
     r.ResultRows = rows;
     row_.assign(static_cast<std::size_t>(r.OutputCount), 0.0f);
-    if (r.Settings.KeepResults)
+    if (r.Keep)
         r.Results.assign(static_cast<std::size_t>(r.ResultRows) * static_cast<std::size_t>(r.OutputCount), 0.0f);
-    if (r.ResultSink)
-        r.ResultSink->Begin(r);
+    if (begun_)
+        begun_();
 }
 
-const std::vector<float>& TRowRecorder::BeginTimeRows() {
-    TSolverThread& r = run_;
-    const TSolverCompList& recorded = r.RecordedElements;
+const std::vector<float>& TRowRecorder::BeginTimeRows(double dt, int rows) {
+    TRunResults& r = results_;
+    dt_ = dt;
     r.OutputNames.clear();
     r.OutputCount = 0;
     first_.clear();
-    for (int e = 0; e < recorded.Count(); ++e) {
-        TSolverComp* c = recorded.Get(e);
-        c->RecordOutputs(&r.OutputNames, true, 0, r.Dt, 0);
+    for (int e = 0; e < recorded_.Count(); ++e) {
+        TSolverComp* c = recorded_.Get(e);
+        c->RecordOutputs(&r.OutputNames, true, 0, dt_, 0);
         first_.insert(first_.end(), c->RecordBuffer().begin(), c->RecordBuffer().end());
     }
     r.OutputCount = static_cast<int>(first_.size());
     std::size_t col = 0;
-    for (int e = 0; e < recorded.Count(); ++e)
-        for (std::size_t k = 0; k < recorded.Get(e)->RecordBuffer().size() && col < first_.size(); ++k, ++col) {
+    for (int e = 0; e < recorded_.Count(); ++e)
+        for (std::size_t k = 0; k < recorded_.Get(e)->RecordBuffer().size() && col < first_.size(); ++k, ++col) {
             if (std::isnan(first_[col]))
                 throw ESolverError("Floating-point error: a recorded value is not a number at time 0");
-            CheckLimit(first_[col], col, *recorded.Get(e), 0);
+            CheckLimit(first_[col], col, *recorded_.Get(e), 0);
         }
-    Begin(RoundHalfEven(r.TMax / r.Dt / r.Settings.IPLOT) + 1);
+    Begin(rows);
     return first_;
 }
 
 void TRowRecorder::Store(int row, const float* values) {
-    TSolverThread& r = run_;
-    if (r.Settings.KeepResults && row >= 0 && row < r.ResultRows)
+    TRunResults& r = results_;
+    if (r.Keep && row >= 0 && row < r.ResultRows)
         std::copy_n(values, r.OutputCount, r.Results.begin() + static_cast<std::ptrdiff_t>(row) * r.OutputCount);
-    if (r.ResultSink)
-        r.ResultSink->Row(row, values);
+    if (TRowSink* sink = sink_ ? sink_() : nullptr)
+        sink->Row(row, values);
 }
 
 void TRowRecorder::CheckLimit(float v, std::size_t col, const TSolverComp& element, double t) const {
@@ -56,7 +55,7 @@ void TRowRecorder::CheckLimit(float v, std::size_t col, const TSolverComp& eleme
     // if it were a result.
     if (std::fabs(v) < kLimit)
         return;
-    const std::vector<std::string>& names = run_.OutputNames;
+    const std::vector<std::string>& names = results_.OutputNames;
     const std::string name = col < names.size() ? names[col] : std::to_string(col + 1);
     throw ESolverError("The recorded value " + name + " of " + element.Named() + " reached " +
                        GeneralFloat(static_cast<double>(v)) + " at time " + GeneralFloat(t) +
@@ -65,13 +64,13 @@ void TRowRecorder::CheckLimit(float v, std::size_t col, const TSolverComp& eleme
 }
 
 void TRowRecorder::Record(int row, double t, bool fresh) {
-    TSolverThread& r = run_;
+    TRunResults& r = results_;
     std::size_t col = 0;
     const auto end = static_cast<std::size_t>(r.OutputCount);
     std::vector<std::string> freshNames;
-    for (int e = 0; e < r.RecordedElements.Count(); ++e) {
-        TSolverComp* c = r.RecordedElements.Get(e);
-        c->RecordOutputs(fresh ? &freshNames : &r.OutputNames, fresh, t, r.Dt, 0);
+    for (int e = 0; e < recorded_.Count(); ++e) {
+        TSolverComp* c = recorded_.Get(e);
+        c->RecordOutputs(fresh ? &freshNames : &r.OutputNames, fresh, t, dt_, 0);
         for (float v : c->RecordBuffer()) {
             if (col >= end)
                 break;
@@ -88,19 +87,18 @@ void TRowRecorder::Record(int row, double t, bool fresh) {
 }
 
 void TRowRecorder::RecordStart(std::vector<std::vector<double>>& startStates) {
-    const TSolverCompList& recorded = run_.RecordedElements;
     // An inductor of the start reads its current from the history the
     // correction gave it, which the step keeps as the one before its own.
-    for (int e = 0; e < recorded.Count(); ++e) {
-        TSolverComp* c = recorded.Get(e);
+    for (int e = 0; e < recorded_.Count(); ++e) {
+        TSolverComp* c = recorded_.Get(e);
         if (c->Kind == TCompName::cnIND_I0 && c->OldState.size() == startStates[static_cast<std::size_t>(e)].size())
             startStates[static_cast<std::size_t>(e)].assign(c->OldState.begin(), c->OldState.end());
     }
     // Every element is read with the state it held at t = 0, then given back
     // the one it has stepped to.
     std::vector<std::vector<double>> stepped(startStates.size());
-    for (int e = 0; e < recorded.Count(); ++e) {
-        TSolverComp* c = recorded.Get(e);
+    for (int e = 0; e < recorded_.Count(); ++e) {
+        TSolverComp* c = recorded_.Get(e);
         const std::vector<double>& held = startStates[static_cast<std::size_t>(e)];
         if (held.size() == c->State.size()) {
             stepped[static_cast<std::size_t>(e)].assign(c->State.begin(), c->State.end());
@@ -108,8 +106,8 @@ void TRowRecorder::RecordStart(std::vector<std::vector<double>>& startStates) {
         }
     }
     Record(0, 0, true);
-    for (int e = 0; e < recorded.Count(); ++e) {
-        TSolverComp* c = recorded.Get(e);
+    for (int e = 0; e < recorded_.Count(); ++e) {
+        TSolverComp* c = recorded_.Get(e);
         const std::vector<double>& back = stepped[static_cast<std::size_t>(e)];
         if (back.size() == c->State.size())
             std::copy(back.begin(), back.end(), c->State.begin());

@@ -665,4 +665,11 @@ void TSolverComp::WriteBranchPhasors(const TCVector& v, TComplex currentK, TComp
     endLine();
 }
 
+TSolverComp::TEnergyRole TSolverComp::CompositeRole(const std::vector<const TSolverComp*>& parts) {
+    for (const TSolverComp* p : parts)
+        if (p && p->EnergyRole() != TEnergyRole::kPassive)
+            return TEnergyRole::kWatched;
+    return TEnergyRole::kPassive;
+}
+
 } // namespace rz::solver

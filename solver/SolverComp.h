@@ -161,6 +161,9 @@ struct TRunContext {
     // Run settings the elements read: the closed resistance of a switch and
     // the state-change lines of the log.
     double SwitchRes = 1e-6;
+    // Changes inside a step are taken at their instants (the run's
+    // Interpolate setting).
+    bool Interpolate = true;
     bool PrintSwitchTimes = true;
     bool PrintNonlinTimes = true;
     double Xopt = 0;
@@ -437,6 +440,25 @@ public:
     // the run refuses such a steady state naming it.
     virtual bool SteadyStateValues(std::vector<std::span<double>>& /*values*/) { return false; }
 
+    // --- the run's guard against a run that grows beyond its sources ---
+    // A passive element can give back no more energy than it held at the
+    // start (TEnergyGuard). How the guard takes an element:
+    enum class TEnergyRole : uint8_t {
+        kUndeclared, // no role given: the guard leaves it, and a walk of the members finds it
+        kActive,     // energy of its own or from outside: a source, a machine, a control or model
+        kPassive,    // passive by its construction: its trapezoidal model never makes energy
+        kWatched,    // passive by nature but not by its data or its fit: its energy is watched
+    };
+    virtual TEnergyRole EnergyRole() const { return TEnergyRole::kUndeclared; }
+    // Of a watched element, and of each part a watched composite adds up:
+    // the power it takes in at the latest solution, W, and a bound of the
+    // energy it holds in that solution, J.
+    virtual double AbsorbedPower() const { return 0; }
+    virtual double HeldEnergy() const { return 0; }
+    // The role of a composite of `parts`, whose energy is theirs: passive
+    // while every part is.
+    static TEnergyRole CompositeRole(const std::vector<const TSolverComp*>& parts);
+
     // The element has no model in the built-in solver: the run goes on
     // without it, and it takes no node of the network.
     virtual bool LeftOut() const { return false; }
@@ -563,6 +585,9 @@ protected:
     // goes to the run's notes as well, naming the component.
     void NoteNotAsDrawn(const std::string& text);
     double Dt() const { return WorkSpace ? WorkSpace->Dt : 0.0; }
+    // The phasor solution of the moment is of direct current itself, where
+    // an inductor is a short (TWorkSpace::TakeDcRows) and a capacitor open.
+    bool DcSolve() const { return WorkSpace && WorkSpace->SolveFrequency == 0; }
     [[noreturn]] void Fail(const std::string& what) const;
 
 private:

@@ -1,6 +1,8 @@
 #include "Stamps.h"
 #include "solver/ElementMath.h"
 
+#include <utility>
+
 namespace rz::solver {
 
 void StampConductance(TSparseMatrix& matrix, int32_t a, int32_t b, double g) {
@@ -33,6 +35,13 @@ TComplex ComplexBranchVoltage(const TCVector& v, int32_t a, int32_t b) {
         c = TComplex{c.Re - vb.Re, c.Im - vb.Im};
     }
     return c;
+}
+
+void StampShort(TCSparseMatrix& y, int32_t a, int32_t b, int32_t row) {
+    for (const auto& [node, sign] : {std::pair{a, 1.0}, std::pair{b, -1.0}}) {
+        y.Add(node, row, TComplex{sign, 0});
+        y.Add(row, node, TComplex{sign, 0});
+    }
 }
 
 } // namespace rz::solver

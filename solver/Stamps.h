@@ -24,6 +24,9 @@ inline void InjectCurrent(TVector& i, int32_t a, int32_t b, double j) {
     }
 }
 void StampAdmittance(TCSparseMatrix& y, int32_t a, int32_t b, TComplex g);
+// A short from a to b whose current, from a to b, is the unknown of `row`:
+// the row holds v(a) - v(b) = 0 and the current leaves a and enters b.
+void StampShort(TCSparseMatrix& y, int32_t a, int32_t b, int32_t row);
 TComplex ComplexBranchVoltage(const TCVector& v, int32_t a, int32_t b);
 
 } // namespace rz::solver

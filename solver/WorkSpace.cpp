@@ -2,8 +2,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace rz::solver {
+
+void TWorkSpace::BeginDcRows(int32_t first) {
+    dcFirst_ = dcNext_ = first;
+    dcRows_.clear();
+    dcRowOf_.clear();
+}
+
+int32_t TWorkSpace::TakeDcRows(const TSolverComp* owner, int count) {
+    if (const auto it = dcRowOf_.find(owner); it != dcRowOf_.end())
+        return it->second;
+    const int32_t first = dcNext_;
+    dcNext_ += std::max(count, 0);
+    dcRowOf_.emplace(owner, first);
+    dcRows_.emplace_back(owner, first);
+    return first;
+}
+
+int32_t TWorkSpace::DcRowsOf(const TSolverComp* owner) const {
+    const auto it = dcRowOf_.find(owner);
+    return it == dcRowOf_.end() ? -1 : it->second;
+}
+
+const TSolverComp* TWorkSpace::DcRowOwner(int32_t row, int& index) const {
+    if (row < dcFirst_ || row >= dcNext_)
+        return nullptr;
+    // The rows were taken in order: the last owner whose first row is not
+    // beyond `row`.
+    const auto it = std::upper_bound(dcRows_.begin(), dcRows_.end(), row,
+                                     [](int32_t r, const auto& e) { return r < e.second; });
+    if (it == dcRows_.begin())
+        return nullptr;
+    index = row - std::prev(it)->second;
+    return std::prev(it)->first;
+}
 
 int TSubscriptionList::AddSorted(const TSubscriptionObject& obj) {
     const auto it = std::find_if(items_.begin(), items_.end(),

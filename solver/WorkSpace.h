@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace rz::solver {
@@ -53,10 +55,27 @@ public:
     // their subnetwork's power frequency; 0 or more: the sources of that
     // frequency (0: direct current) whose subnetwork has another one.
     double SourceGroup = -1;
+    // The solution of direct current itself (SolveFrequency 0): an element
+    // that is a short there takes rows of its own beyond the phasor
+    // system's for its currents. Begin starts the rows at `first`; an
+    // element takes its `count` rows at its first call and finds them again
+    // by DcRowsOf (-1: none); DcRowOwner names the element of a row and the
+    // row's place among its own.
+    void BeginDcRows(int32_t first);
+    int32_t TakeDcRows(const TSolverComp* owner, int count);
+    int32_t DcRowsOf(const TSolverComp* owner) const;
+    const TSolverComp* DcRowOwner(int32_t row, int& index) const;
     std::vector<std::string> SignalNames;
     double SysFreq = 0;
     double Dt = 0;
     double TMax = 0;
+
+private:
+    int32_t dcFirst_ = 0;
+    // Per element its first row, in the order taken.
+    std::vector<std::pair<const TSolverComp*, int32_t>> dcRows_;
+    std::unordered_map<const TSolverComp*, int32_t> dcRowOf_;
+    int32_t dcNext_ = 0;
 };
 
 struct TSubscriptionObject {

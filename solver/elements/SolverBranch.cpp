@@ -162,7 +162,7 @@ void TSolverBranch::PrepareRlc(int k, double r, double l, double c) {
         Conductances[at + 2] = 0;
         z = TComplex{r, w * l};
     }
-    Admittances[static_cast<std::size_t>(k)] = Inverse(z);
+    Admittances[static_cast<std::size_t>(k)] = DcSolve() ? TComplex{} : Inverse(z);
 }
 
 void TSolverBranch::Prepare() {
@@ -190,8 +190,9 @@ void TSolverBranch::Prepare() {
         Conductances.assign(2, gl);
         if (kp != 0)
             Conductances[0] = gl * (1 / kp + 1);
+        // A short for direct current, which that solution takes as one.
         for (int k = 0; k < n; ++k)
-            y(k) = TComplex{kp != 0 ? gl / kp : 0.0, -1 / (Omega(k) * l)};
+            y(k) = DcSolve() ? TComplex{} : TComplex{kp != 0 ? gl / kp : 0.0, -1 / (Omega(k) * l)};
         break;
     }
     case cnCAP_RS:
@@ -253,7 +254,7 @@ void TSolverBranch::Prepare() {
                 Conductances[2] = dt / (2 * c);
                 z = TComplex{r, wk * l - 1 / (wk * c)};
             }
-            y(k) = Inverse(z);
+            y(k) = DcSolve() ? TComplex{} : Inverse(z);
         }
         break;
     }
@@ -302,8 +303,82 @@ void TSolverBranch::Prepare() {
             Fail("Invalid branch data");
 }
 
-bool TSolverBranch::StampPhasor(TCSparseMatrix& y, TCVector&, double freq, bool scan) {
+TSolverBranch::TDcForm TSolverBranch::DcForm(int k, double& g) const {
+    g = 0;
+    // R, L and C of an RLC-type phase.
+    const auto series = [&](double r, double c) {
+        if (c != 0)
+            return TDcForm::kOpen;
+        if (r != 0) {
+            g = 1 / r;
+            return TDcForm::kConductance;
+        }
+        return TDcForm::kShort;
+    };
+    switch (Kind) {
+    case cnRESISTOR:
+    case cnRINF:
+        g = 1 / GetData(1);
+        return TDcForm::kConductance;
+    case cnIND_RP:
+    case cnIND_I0:
+        return TDcForm::kShort;
+    case cnRLC:
+    case cnRLC_PHASOR:
+        return series(GetData(1), GetData(3));
+    case cnRLC3:
+    case cnRLCY3:
+    case cnRLCD3:
+        return series(GetData(3 * k + 1), GetData(3 * k + 3));
+    case cnPQU:
+    case cnPQU_PHASOR: {
+        if (pqEmpty_)
+            return TDcForm::kOpen;
+        const double q = GetData(2);
+        return series(GetData(1) * pqK_, q < 0 || std::isnan(q) ? 1.0 : 0.0);
+    }
+    default:
+        return TDcForm::kOpen;
+    }
+}
+
+double TSolverBranch::DcCurrent(const TCVector& v, int k) const {
+    double g = 0;
+    switch (DcForm(k, g)) {
+    case TDcForm::kConductance:
+        return g * ComplexBranchVoltage(v, NodeIndex(k), Kind == cnRINF ? -1 : NodeIndex(SecondTerminal(k))).Re;
+    case TDcForm::kShort: {
+        const int32_t row = WorkSpace->DcRowsOf(this);
+        return row < 0 ? 0.0 : At(v, row + k).Re;
+    }
+    case TDcForm::kOpen:
+        break;
+    }
+    return 0;
+}
+
+bool TSolverBranch::StampPhasor(TCSparseMatrix& y, TCVector& in, double freq, bool scan) {
     Prepare();
+    if (DcSolve()) {
+        // Direct current: a conductance, or a short with its current as an
+        // unknown of its own, or nothing.
+        for (int k = 0; k < NumPhases; ++k) {
+            double g = 0;
+            const int32_t a = NodeIndex(k), b = Kind == cnRINF ? -1 : NodeIndex(SecondTerminal(k));
+            switch (DcForm(k, g)) {
+            case TDcForm::kConductance:
+                StampAdmittance(y, a, b, TComplex{g, 0});
+                break;
+            case TDcForm::kShort:
+                StampShort(y, a, b, WorkSpace->TakeDcRows(this, NumPhases) + k);
+                break;
+            case TDcForm::kOpen:
+                break;
+            }
+        }
+        in.resize(std::max(in.size(), static_cast<std::size_t>(y.Dim())));
+        return false;
+    }
     if (scan && nextFrequency_ > 0 && freq >= nextFrequency_) {
         for (int k = 0; k < NumPhases; ++k)
             PrepareRlc(k, GetData(5), GetData(6), GetData(7));
@@ -325,18 +400,21 @@ bool TSolverBranch::StampPhasor(TCSparseMatrix& y, TCVector&, double freq, bool 
 void TSolverBranch::InitFromPhasors(const TCVector& v, double, double dt) {
     if (Kind == cnPQU && pqEmpty_)
         return;
+    const bool dc = DcSolve();
     for (int k = 0; k < NumPhases; ++k) {
         const auto kk = static_cast<std::size_t>(k);
         const TComplex dv = ComplexBranchVoltage(v, NodeIndex(k), NodeIndex(SecondTerminal(k)));
-        const TComplex yk = Admittances[kk];
-        const TComplex ik = yk * dv;
+        // For direct current the current the solution gave: a short's has no
+        // admittance form.
+        const TComplex yk = dc ? TComplex{} : Admittances[kk];
+        const TComplex ik = dc ? TComplex{DcCurrent(v, k), 0} : yk * dv;
         const double w = Omega(k);
         switch (Kind) {
         case cnIND_RP: {
             // The history is the inductor's alone: the damping resistor
             // beside it has none, and its current counted in would stay in
             // the inductor as a constant offset.
-            const TComplex il = TComplex{0, -1 / (w * GetData(1))} * dv;
+            const TComplex il = dc ? ik : TComplex{0, -1 / (w * GetData(1))} * dv;
             State[kk] = il.Re - Conductances[1] * dv.Re;
             break;
         }
@@ -361,6 +439,14 @@ void TSolverBranch::InitFromPhasors(const TCVector& v, double, double dt) {
             const std::size_t at = ThreePhaseKind() ? 3 * kk : 0;
             const std::size_t s = 3 * kk;
             State[s] = ik.Re - Conductances[at] * dv.Re;
+            if (dc) {
+                // The current a step before is the same; a capacitor holds
+                // the whole branch voltage.
+                double g = 0;
+                State[s + 1] = ik.Re;
+                State[s + 2] = DcForm(k, g) == TDcForm::kOpen ? dv.Re : 0.0;
+                break;
+            }
             const TComplex back = yk * (dv * TComplex{std::cos(w * dt), -std::sin(w * dt)});
             State[s + 1] = back.Re;
             double m = 0;
@@ -382,6 +468,90 @@ bool TSolverBranch::SteadyStateValues(std::vector<std::span<double>>& values) {
         return false;
     values.emplace_back(State.data(), State.size());
     return true;
+}
+
+TSolverComp::TEnergyRole TSolverBranch::EnergyRole() const {
+    // The phasor-only kinds take no part in the time loop.
+    if (PhasorOnly() || LeftOut())
+        return TEnergyRole::kPassive;
+    bool negative = false;
+    switch (Kind) {
+    case cnRESISTOR:
+    case cnRINF:
+    case cnRLC:
+        negative = GetData(1) < 0;
+        break;
+    case cnIND_RP:
+        // The damping resistor Kp 2L/dt, and the capacitor's Ks dt/(2C).
+        negative = GetData(1) * GetData(2) < 0;
+        break;
+    case cnCAP_RS:
+        negative = GetData(1) * GetData(2) < 0;
+        break;
+    case cnRLC3:
+    case cnRLCY3:
+    case cnRLCD3:
+        for (int k = 0; k < 3; ++k)
+            negative = negative || GetData(3 * k + 1) < 0;
+        break;
+    case cnPQU:
+        negative = GetData(1) < 0;
+        break;
+    default:
+        break;
+    }
+    return negative ? TEnergyRole::kWatched : TEnergyRole::kPassive;
+}
+
+double TSolverBranch::AbsorbedPower() const {
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    double p = 0;
+    for (int k = 0; k < NumPhases; ++k)
+        p += PhaseCurrent(k) * NodeVoltageDiff(*WorkSpace->X, k, SecondTerminal(k));
+    return p;
+}
+
+double TSolverBranch::HeldEnergy() const {
+    // Each store's magnitude: the energy a branch of positive values would
+    // hold in the same state, which bounds what this one can give back.
+    double e = 0;
+    for (int k = 0; k < NumPhases; ++k) {
+        double l = 0, c = 0;
+        switch (Kind) {
+        case cnIND_RP:
+        case cnIND_I0:
+            l = GetData(1);
+            break;
+        case cnCAP_RS:
+        case cnCAP_U0:
+            c = GetData(1);
+            break;
+        case cnRLC:
+            l = GetData(2), c = GetData(3);
+            break;
+        case cnRLC3:
+        case cnRLCY3:
+        case cnRLCD3:
+            l = GetData(3 * k + 2), c = GetData(3 * k + 3);
+            break;
+        case cnPQU: {
+            const double q = GetData(2);
+            const double w = 2 * std::numbers::pi * PowerFrequency(-1);
+            l = q > 0 ? q * pqK_ / w : 0.0;
+            c = q < 0 ? -1 / (pqK_ * q * w) : 0.0;
+            break;
+        }
+        default:
+            break;
+        }
+        const double i = PhaseCurrent(k);
+        const double v = ThreeValueState() ? State[static_cast<std::size_t>(3 * k + 2)]
+                         : WorkSpace && WorkSpace->X ? NodeVoltageDiff(*WorkSpace->X, k, SecondTerminal(k))
+                                                     : 0.0;
+        e += std::fabs(l) * i * i / 2 + (std::isfinite(c) ? std::fabs(c) * v * v / 2 : 0.0);
+    }
+    return e;
 }
 
 double TSolverBranch::Conductance(int k) const {
@@ -516,7 +686,8 @@ void TSolverBranch::ReportPhasors(const TCVector& v, double) {
         const int m = SecondTerminal(k);
         const TComplex dv = NodeComplex(v, k) - NodeComplex(v, m);
         const TComplex y = Admittances[static_cast<std::size_t>(k)];
-        WriteBranchPhasors(v, y * dv, y * (TComplex{} - dv), k, m);
+        const TComplex i = DcSolve() ? TComplex{DcCurrent(v, k), 0} : y * dv;
+        WriteBranchPhasors(v, i, TComplex{} - i, k, m);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "solver/SolverComp.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace rz::solver {
 
@@ -29,6 +30,12 @@ public:
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
     void ReportPhasors(const TCVector& v, double freq) override;
     bool LeftOut() const override;
+    // Watched when a resistance of it is below zero (its own, or a damping
+    // one): a negative inductance or capacitance alone may be the branch of
+    // an equivalent circuit (a star equivalent's), passive with the others.
+    TEnergyRole EnergyRole() const override;
+    double AbsorbedPower() const override;
+    double HeldEnergy() const override;
 
     int RestartSlots(bool start) const override;
     void RestartBegin(const TVector& x, double* slots, bool start) override;
@@ -36,6 +43,13 @@ public:
     void RestartAccept(double* slots) override;
     void RestartRevert(double* slots) override;
     void RestartEnd(const TVector& x, double* slots, TVector& b, bool formed) override;
+
+    // What phase k is for direct current: a conductance (g), a short (a row
+    // of its own for its current) or open.
+    enum class TDcForm : uint8_t { kOpen, kConductance, kShort };
+    TDcForm DcForm(int k, double& g) const;
+    // Its current in the direct-current solution v.
+    double DcCurrent(const TCVector& v, int k) const;
 
     // Terminal position of the far end of phase k.
     int SecondTerminal(int k) const;

@@ -17,6 +17,8 @@ public:
     ~TSolverDiodeN() override;
 
     const char* ClassName() const override { return "TSolverDiodeN"; }
+    // A valve and its snubber.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kPassive; }
 
     void RegisterNodes(TNodeRefList& nodeList) override;
     void BindRows() override;

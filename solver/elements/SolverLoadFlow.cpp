@@ -116,6 +116,14 @@ double TSolverLoadFlow::PhasePower() const {
 
 double TSolverLoadFlow::PhaseReactive() const { return GetData(2) * 1e6 / std::max(NumPhases, 1); }
 
+std::vector<int32_t> TSolverLoadFlow::FlowVoltageRows() const {
+    std::vector<int32_t> rows;
+    if (BusType() != 0)
+        for (int k = 0; k < FlowPhases(); ++k)
+            rows.push_back(FlowRow(k));
+    return rows;
+}
+
 int TSolverLoadFlow::FlowUnknowns() const { return (BusType() == 0 ? 2 : 1) * FlowPhases(); }
 
 namespace {

@@ -4,9 +4,11 @@
 // or its source between solutions of the steady state; afterwards the bus
 // runs as a current source, a series R-L or R-C load, or a sinusoidal
 // source of its corrected phasor.
-#include "solver/SolverThread.h"
+#include "solver/LoadFlow.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace rz::solver {
 
@@ -27,6 +29,7 @@ public:
     double FlowPower() const override;
     std::string FlowReport(const double* r) const override;
     void FlowFinish(const TCVector& v, const TCVector& i) override;
+    std::vector<int32_t> FlowVoltageRows() const override;
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void StoreResults(int runNo) override;

@@ -1076,6 +1076,40 @@ bool TSolverNLinBranch::InjectedCurrent(int k, double& current) const {
     return true;
 }
 
+TSolverComp::TEnergyRole TSolverNLinBranch::EnergyRole() const {
+    if (TimeVarying() || Kind == cnTACSRES)
+        return TEnergyRole::kActive;
+    for (int p = 1; p <= PointCount(); ++p)
+        if (PointX(p) * PointY(p) < 0)
+            return TEnergyRole::kWatched;
+    return TEnergyRole::kPassive;
+}
+
+double TSolverNLinBranch::AbsorbedPower() const {
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    double p = 0;
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const double v = BranchVoltage(*WorkSpace->X, k);
+        const double i = TimeVarying() ? SegmentG[kk] * v : 3 * kk + 2 < State.size() ? State[3 * kk + 2] : 0.0;
+        p += v * i;
+    }
+    return p;
+}
+
+double TSolverNLinBranch::HeldEnergy() const {
+    // An inductor's flux times its current bounds what its curve holds.
+    const bool inductor = Kind == cnNLININD || Kind == cnNLIND93 || Kind == cnNLIND96 || Kind == cnTARSK98;
+    double e = 0;
+    for (int k = 0; inductor && k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (3 * kk + 2 < State.size())
+            e += std::fabs(State[3 * kk + 1] * State[3 * kk + 2]);
+    }
+    return e;
+}
+
 void TSolverNLinBranch::RecordOutputs(std::vector<std::string>* names, bool addNames, double, double dt, uint8_t mode) {
     if (Output == 0 || (PointCount() == 0 && Kind != cnTACSRES))
         return;

@@ -33,6 +33,11 @@ public:
     static void TakeLibraryForm(TDrawnData& comp);
 
     const char* ClassName() const override { return "TSolverNLinBranch"; }
+    // A characteristic in the first and third quadrants takes energy; one
+    // the control system drives is the control's.
+    TEnergyRole EnergyRole() const override;
+    double AbsorbedPower() const override;
+    double HeldEnergy() const override;
 
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;

@@ -12,6 +12,8 @@ public:
     TSolverProbe(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
 
     const char* ClassName() const override { return "TSolverProbe"; }
+    // Takes nothing from the network.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kPassive; }
 
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;

@@ -16,6 +16,7 @@ public:
     TSolverSource(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
 
     const char* ClassName() const override { return "TSolverSource"; }
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kActive; }
 
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;

@@ -10,6 +10,10 @@
 namespace rz::solver {
 namespace {
 
+// The first instant of the first step, as a fraction of it: where a timed
+// switch that closes at t = 0 closes.
+constexpr double kAtStart = 1e-12;
+
 using enum TCompName;
 
 
@@ -190,13 +194,20 @@ TComplex TSolverSwitch::PhasorSwitchCurrent(const TCVector& v, int k) const {
 
 bool TSolverSwitch::ClosedAtStart(int k, bool steadyState) const {
     const auto startsClosed = [&](double closing) { return steadyState ? closing < 0 : closing <= 0; };
+    // A timed switch closing at t = 0 closes at the first instant of the
+    // first step (PhaseInstant), where a run that takes changes at their
+    // instants restarts the network with its inductors' currents and
+    // capacitors' voltages. Closed from the first step's start instead, the
+    // step would go from the open network's state to the closed one's as if
+    // the switch had closed half a step late.
+    const auto timed = [&](double closing) { return ClosesAtStartInstant(closing) ? false : startsClosed(closing); };
     switch (Kind) {
     case cnTSWITCH:
-        return startsClosed(GetData(1));
+        return timed(GetData(1));
     case cnSWIT_3XT:
-        return startsClosed(GetData(2 * k + 1));
+        return timed(GetData(2 * k + 1));
     case cnSWITCH_3:
-        return startsClosed(GetData(1));
+        return timed(GetData(1));
     case cnDIODE:
     case cnSW_VALVE:
         return GetData(4) > 0;
@@ -212,6 +223,10 @@ bool TSolverSwitch::ClosedAtStart(int k, bool steadyState) const {
     default:
         return false;
     }
+}
+
+bool TSolverSwitch::ClosesAtStartInstant(double closing) const {
+    return closing == 0 && (!Thread || Thread->Interpolate);
 }
 
 double TSolverSwitch::Input(int at) const { return WorkSpace->Signals ? NodeValue(*WorkSpace->Signals, at) : 0.0; }
@@ -400,6 +415,8 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
     case cnTSWITCH: {
         const double t1 = p.Close, t2 = p.Open, im = p.Margin, t3 = p.Reclose, t4 = p.SecondOpen;
         if (!closed) {
+            if (ClosesAtStartInstant(t1) && s == 0)
+                return kAtStart;
             if (due(t1))
                 return t1 / dt - s;
             if (t3 != 0 && due(t3))
@@ -421,7 +438,7 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
     case cnSWITCH_3: {
         const double tc = p.Close, to = p.Open, im = p.Margin;
         if (!closed)
-            return due(tc) ? tc / dt - s : none;
+            return ClosesAtStartInstant(tc) && s == 0 ? kAtStart : due(tc) ? tc / dt - s : none;
         if (to / dt <= e && opening(im) && iNew != iOld)
             return capped(zero(im));
         return none;
@@ -540,9 +557,12 @@ double TSolverSwitch::ClosingResistance(int k) const {
     return std::fabs(r) <= 1e-12 ? 1e-6 : r;
 }
 
-int TSolverSwitch::ChangeState(int index, double, double t) {
+int TSolverSwitch::ChangeState(int index, double dt, double t) {
     if (index < 0 || index >= NumPhases)
         return kNoRowChanged;
+    // A closing at the first instant is the closing at t = 0.
+    if (std::fabs(t) <= 2 * kAtStart * dt)
+        t = 0;
     const auto kk = static_cast<std::size_t>(index);
     TSparseMatrix& y = *WorkSpace->Y;
     const int32_t l = NodeIndex(Row(index));

@@ -22,6 +22,8 @@ public:
     static void TakeLibraryForm(TDrawnData& comp);
 
     const char* ClassName() const override { return "TSolverSwitch"; }
+    // Closed, its resistance; open, nothing.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kPassive; }
 
     // A statistic or systematic switch runs once, at its mean time (a
     // slave at its master's time plus its own); the run says so.
@@ -71,6 +73,9 @@ public:
     TSettings Settings(int k) const;
     // The phase is closed in the steady state (or from the first step).
     bool ClosedAtStart(int k, bool steadyState) const;
+    // A timed switch of this closing time closes at the first instant of the
+    // first step, not before it.
+    bool ClosesAtStartInstant(double closing) const;
     // A triac phase is two valves in anti-parallel: +1 the one from the
     // first terminal to the second (fired by gate 1), -1 the other (gate
     // 2), 0 while a phase closed from the start has not yet gone out.

@@ -10,6 +10,8 @@ public:
     TSolverTrfIdeal(TRunContext& run, const TDrawnData& comp, const TBuildOptions& options);
 
     const char* ClassName() const override { return "TSolverTrfIdeal"; }
+    // Lossless: what enters one winding leaves the other, at every instant.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kPassive; }
 
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;
     bool SteadyStateValues(std::vector<std::span<double>>&) override { return true; }

@@ -49,6 +49,8 @@ public:
     ~TSolverTACS() override;
 
     const char* ClassName() const override { return "TSolverTACS"; }
+    // Its values come from the control system, not from the network.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kActive; }
 
     // Coefficients, source times and device set-up from the data and the
     // run's time step. Data that make a block meaningless raise

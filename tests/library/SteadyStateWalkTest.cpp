@@ -326,6 +326,26 @@ TEST_F(SteadyStateWalk, SourcesOfSeveralFrequenciesAndDirectCurrentStartInTheirS
     Walk(cases);
 }
 
+// Direct currents on before t = 0 start in the state of direct current
+// itself, however long the network's time constants: 16,000 s of a
+// capacitor divider leaking through 1e10 ohm (its middle at 0 V), 10,000 s
+// of 10 H behind 1e-3 ohm (10,000 A), and a divider beside a 50 Hz network.
+TEST_F(SteadyStateWalk, DirectCurrentStartsInItsOwnStateHoweverSlowTheNetwork) {
+    const std::vector<Case> cases = {
+        {"capacitor divider leaking through 1e10 ohm",
+         {Dc("N1", 100), Cap("N1", "N2", 1), Cap("N2", "", 1), Res("N2", "", 1e10)},
+         {"N1", "N2"}},
+        {"10 H behind 1e-3 ohm",
+         {Dc("N1", 10), Res("N1", "N2", 1e-3), Ind("N2", "", 10000)},
+         {"N1", "N2"}},
+        {"leaking divider beside a 50 Hz network",
+         {Ac("N1", 100, 50, 0), Res("N1", "N2", 5), Cap("N2", "N3", 2), Cap("N3", "", 3), Res("N3", "", 1e9),
+          DcUg("N2", "N4", 40), Res("N4", "", 1e-3)},
+         {"N2", "N3"}},
+    };
+    Walk(cases);
+}
+
 namespace {
 
 // Degrees of a phase item, given in degrees or (unit item above 0) seconds.
@@ -503,6 +523,19 @@ TEST_F(SteadyStateWalk, SteadyStatesThatCannotBeHadAreRefusedOrLeftOutByName) {
          {"N2"},
          0.01,
          "DC1PH C3, on before t = 0, has no steady state"},
+        // A node between capacitors alone holds the charge it was given,
+        // which the network does not fix: the divider's 50 V is one of
+        // many. A leak of 1e12 ohm is below what the matrices take.
+        {"direct voltage into a chain of capacitors",
+         {Dc("N1", 100), Cap("N1", "N2", 1), Cap("N2", "", 1)},
+         {"N1"},
+         0.01,
+         "DC1PH C1, on before t = 0, has no steady state at node N2: the node has no path for direct current"},
+        {"direct voltage into capacitors leaking through 1e12 ohm",
+         {Dc("N1", 100), Cap("N1", "N2", 1), Cap("N2", "", 1), Res("N2", "", 1e12)},
+         {"N1"},
+         0.01,
+         "has no steady state at node N2"},
         // Its start is no sum of starts at each frequency.
         {"nonlinear inductor under a harmonic",
          {Ac("N1", 100, 50, 0), Res("N1", "N2", 5),
@@ -720,6 +753,52 @@ TEST_F(SteadyStateWalk, LoadFlowsMeetTheirBusesOrEndNamingThem) {
             const std::complex<double> want = flows[k][a + "-" + b];
             EXPECT_LT(std::abs(s - want), 2e-4 * largest * 1e6) << a << "-" << b << ": " << s << " against " << want;
         }
+    }
+}
+
+// Load flows that cannot be had for a cause of the circuit or the settings,
+// not of convergence: each is refused before its iterations with the cause
+// and what it concerns named.
+TEST_F(SteadyStateWalk, LoadFlowsThatCannotBeHadAreRefusedByTheirCause) {
+    struct Refusal {
+        const char* name;
+        std::vector<Part> parts;
+        const char* says;
+        int iterations = 50;
+        double ralchk = 0.01, cfitev = 0.1;
+    };
+    const std::vector<Refusal> cases = {
+        {"buses in a part of the network without a source",
+         {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.5, -0.1), Line("X", "Y", 1, 10),
+          BusPQ("X", -0.2, -0.1), BusPQ("Y", 0.1, 0)},
+         "LF_PQ C5, LF_PQ C6 at node X lie in a part of the network without a source"},
+        {"two voltage buses on one node",
+         {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusUP("B", 9.9, 0.5), BusUP("B", 9.8, 0.2)},
+         "LF_UP C3 and LF_UP C4 both set the voltage of node B"},
+        {"no iteration", {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.5, -0.1)},
+         "The load-flow setting NITERA is 0", 0},
+        {"a tolerance of zero", {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.5, -0.1)},
+         "The load-flow setting RALCHK is 0", 50, 0},
+        {"a negative tolerance", {Slack("S", 10000, 0), Line("S", "B", 1.5, 15), BusPQ("B", -0.5, -0.1)},
+         "The load-flow setting CFITEV is -1", 50, 0.01, -1},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        Circuit circuit;
+        for (const Part& p : c.parts)
+            ASSERT_NE(circuit.Add(p.member, p.nodes, p.data), nullptr) << p.member;
+        rz::solver::TRunSettings s;
+        s.FlowIterations = c.iterations;
+        s.FlowRalchk = c.ralchk;
+        s.FlowCfitev = c.cfitev;
+        const RunResult r = circuit.Run(1e-5, 100, s);
+        std::string said = r.Refused + "\n";
+        for (const std::string& m : r.Messages)
+            said += m + "\n";
+        EXPECT_TRUE(r.Failed || !r.Refused.empty()) << "ran";
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("did not converge"), std::string::npos) << said;
+        EXPECT_EQ(r.Rows, 0);
     }
 }
 

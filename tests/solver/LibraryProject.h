@@ -48,6 +48,10 @@ public:
         doc.Header.Tmax = 2e-3;
         doc.Header.SysFreq = 50;
         doc.Header.IntegerDT = false;
+        doc.Header.NITERA = 50;
+        doc.Header.RALCHK = 0.01;
+        doc.Header.CFITEV = 0.1;
+        doc.Header.CFITEA = 2.5;
     }
     ~TLibraryProject() { CloseComponentLibrary(); }
     TLibraryProject(const TLibraryProject&) = delete;

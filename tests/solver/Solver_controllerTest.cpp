@@ -7,6 +7,7 @@
 #include "tests/support/SpinUntil.h"
 #include "Solver_runFixture.h"
 #include "solver/SolverController.h"
+#include "solver/elements/scripts/SolverCustomScript.h"
 #include "tests/solver/DrawnCircuit.h"
 
 #include "services/ScriptedUiServices.h"

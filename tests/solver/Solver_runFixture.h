@@ -3,6 +3,7 @@
 // the solver's elements, feeds the reference in tests/tools/trap_network.py
 // and becomes an ngspice netlist.
 #include "solver/SolverThread.h"
+#include "solver/elements/scripts/SolverCustomScript.h"
 
 #include <cstdint>
 #include <cstring>

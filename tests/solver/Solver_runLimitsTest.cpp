@@ -320,10 +320,6 @@ TEST(RunLimits, RecordedValuesAtTheLimitEndTheRunNamingThem) {
         bool atStart;
     } cases[] = {
         {"SourceOf1e30", "dt 1e-4\ntmax 0.01\nfreq 50\nV N1 0 1e30 0 50 -1\nR N1 0 10\nPV N1 0\n", true},
-        // A negative resistance beside the capacitor: the voltage grows
-        // by e every 11 us.
-        {"GrowingNode", "dt 1e-5\ntmax 0.01\nfreq 50\nV N0 0 1 0 50 -1\nR N0 N1 100\nR N1 0 -10\nC N1 0 1e-6\nPV N1 0\n",
-         false},
     };
     for (const Case& c : cases) {
         NetRun r = MakeNetRun(c.netlist);
@@ -336,6 +332,18 @@ TEST(RunLimits, RecordedValuesAtTheLimitEndTheRunNamingThem) {
         EXPECT_NE(line.find("N1"), std::string::npos) << line;
         EXPECT_NE(line.find("PROBE"), std::string::npos) << line;
         EXPECT_EQ(line.find("at time 0,") != std::string::npos, c.atStart) << line;
+    }
+    // A negative resistance beside a capacitor, whose voltage would grow by
+    // e every 11 us: the run's own guard ends it naming the resistance long
+    // before a value nears the limit.
+    {
+        NetRun r = MakeNetRun("dt 1e-5\ntmax 0.01\nfreq 50\nV N0 0 1 0 50 -1\nR N0 N1 100\nR N1 0 -10\nC N1 0 1e-6\n"
+                              "PV N1 0\n");
+        r.run->Execute();
+        ASSERT_TRUE(r.run->Failed);
+        const std::string said = r.run->Messages.empty() ? std::string{} : r.run->Messages.front();
+        EXPECT_NE(said.find("The run grows beyond what its sources can drive: RESISTOR"), std::string::npos) << said;
+        EXPECT_EQ(said.find("1E+20"), std::string::npos) << said;
     }
     // Below the limit a large value is a result like any other.
     NetRun large = MakeNetRun("dt 1e-4\ntmax 0.001\nfreq 50\nV N1 0 1e19 0 50 -1\nR N1 0 10\nPV N1 0\n");

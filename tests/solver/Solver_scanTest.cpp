@@ -191,6 +191,24 @@ TEST(Solver_scan, RunWithoutOutputsWritesTheAbscissaOnly) {
     }
 }
 
+// Every row's abscissa is the frequency that row was solved at (its
+// logarithm in a logarithmic scan) to the file's precision, at the end of a
+// fine scan too: the last of 159,201 rows of 0.01 Hz is 1592 Hz, not a
+// single-precision sum of steps.
+TEST(Solver_scan, EachRowsAbscissaIsTheFrequencySolved) {
+    for (TRunSettings s : {ScanSettings(0, 1592, 0.01, 0, 0), ScanSettings(0.01, 1e6, 0, 200, 0)}) {
+        TSolverThread run(s, "x", 1);
+        const std::string b = Pl4Bytes(run);
+        const std::vector<double> freqs = ScanFrequencies(s);
+        ASSERT_EQ(b.size(), 80 + 4 * freqs.size());
+        for (std::size_t r = 0; r < freqs.size(); ++r) {
+            const double x = s.Fnpd < 1 ? freqs[r] : std::log10(freqs[r]);
+            ASSERT_EQ(FloatAt(b, 80 + 4 * r), static_cast<float>(x)) << "row " << r << " of " << freqs.size();
+        }
+        EXPECT_FLOAT_EQ(FloatAt(b, b.size() - 4), static_cast<float>(s.Fnpd < 1 ? 1592.0 : 6.0));
+    }
+}
+
 // Settings a scan cannot run with are refused before the run, each naming
 // the setting; a negative NPD is a linear scan.
 TEST(Solver_scan, ImpossibleSettingsAreRefusedByName) {

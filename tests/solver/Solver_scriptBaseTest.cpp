@@ -1,6 +1,7 @@
 // The script element base in a run: terminals bound by their kind, the
 // inputs each kind reads, decimation and sub-steps.
 #include "tests/solver/Solver_runFixture.h"
+#include "solver/elements/scripts/SolverCustomScript.h"
 
 #include <gtest/gtest.h>
 

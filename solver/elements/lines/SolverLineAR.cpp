@@ -4,6 +4,11 @@ namespace rz::solver {
 
 TSolverLineAR::TSolverLineAR(TRunContext& run, TCompName kind, int phases) : TSolverLineRL(run, kind, phases) {}
 
+bool TSolverLineAR::Inductances(TLineMatrix& l) const {
+    l = LMatrix;
+    return InvertMatrix(l);
+}
+
 void TSolverLineAR::Companion(double dt) {
     // [G] = (dt/2)([I] + (dt/2)[A][R])^-1 [A], [H] = [I] - 2[G][R].
     const int n = NumPhases;

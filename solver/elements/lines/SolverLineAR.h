@@ -12,6 +12,7 @@ public:
     const char* ClassName() const override { return "TSolverLineAR"; }
 
 protected:
+    bool Inductances(TLineMatrix& l) const override;
     void Companion(double dt) override;
     void SeriesAdmittance(double w) override;
 };

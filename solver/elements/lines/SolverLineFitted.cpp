@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace rz::solver {
 
@@ -143,6 +144,48 @@ double TSolverLineFitted::DelayedWave(TRingBuffer& b, double delay, double dt) {
 
 double TSolverLineFitted::DelayedPair(TRingBuffer& b, double tau, double f, double dt) {
     return DelayedWave(b, tau - f * dt - dt, dt) + DelayedWave(b, tau + f * dt - 2 * dt, dt);
+}
+
+double TSolverLineFitted::AbsorbedPower() const {
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    const int n = NumPhases;
+    double p = 0;
+    for (int i = 0; i < n; ++i)
+        p += NodeValue(*WorkSpace->X, i) * SendCurrent(i) + NodeValue(*WorkSpace->X, i + n) * RecvCurrent(i);
+    return p;
+}
+
+double TSolverLineFitted::HeldEnergy() const {
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    // The nominal PI of the steady state's two-port: each end's shunt
+    // Ys + Ym and the series impedance -1/Ym, their C and L at the power
+    // frequency.
+    const int n = NumPhases;
+    const double w = 2 * std::numbers::pi * PowerFrequency(-1);
+    if (!(w > 0) || SelfY.N != n || MutualY.N != n)
+        return 0;
+    TLineCMatrix series(n);
+    double c = 0;
+    for (std::size_t k = 0; k < series.V.size(); ++k) {
+        series.V[k] = TComplex{} - MutualY.V[k];
+        const double b = (SelfY.V[k] + MutualY.V[k]).Im / w;
+        c += b * b;
+    }
+    double l = 0;
+    if (InvertMatrix(series))
+        for (const TComplex& z : series.V)
+            l += (z.Im / w) * (z.Im / w);
+    double vv = 0, ii = 0;
+    for (int i = 0; i < n; ++i) {
+        const double s = NodeValue(*WorkSpace->X, i), r = NodeValue(*WorkSpace->X, i + n);
+        const double is = SendCurrent(i), ir = RecvCurrent(i);
+        vv += s * s + r * r;
+        ii += is * is + ir * ir;
+    }
+    constexpr double kSafety = 4;
+    return kSafety * (std::sqrt(c) * vv + std::sqrt(l) * ii) / 2;
 }
 
 } // namespace rz::solver

@@ -29,6 +29,12 @@ public:
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
     // Pushes the pending wave of every buffer.
     void UpdateHistory(const TVector& v) override;
+    // A fit is not passive by its construction: its energy is watched, from
+    // a bound of what its section holds at the start taken from its steady
+    // state's two-port (the charge and flux of its nominal PI, four times).
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kWatched; }
+    double AbsorbedPower() const override;
+    double HeldEnergy() const override;
 
     // The waves launched at the sending and at the receiving end.
     TRingBuffers WavesFromSend, WavesFromRecv;
@@ -39,6 +45,8 @@ protected:
     // The current into the line at the sending end of phase i, as of the
     // latest solution.
     virtual double SendCurrent(int i) const = 0;
+    // The same at the receiving end.
+    virtual double RecvCurrent(int i) const = 0;
 
     // `count` buffers per end of ceil(tauMax/dt) + 1 values.
     void MakeBuffers(int count, double tauMax, double dt);

@@ -337,6 +337,15 @@ void TSolverLineJMarti::Interpolate(double fraction) {
     BlendPendingWaves(fraction);
 }
 
+double TSolverLineJMarti::RecvCurrent(int i) const {
+    const int n = NumPhases;
+    double s = 0;
+    for (int j = 0; j < n; ++j)
+        s += GMatrix[static_cast<std::size_t>(i * n + j)] * NodeValue(*WorkSpace->X, j + n) -
+             TiMatrix(i, j) * ModalInjRecv[static_cast<std::size_t>(j)];
+    return s;
+}
+
 double TSolverLineJMarti::SendCurrent(int i) const {
     const int n = NumPhases;
     double s = 0;

@@ -51,6 +51,7 @@ public:
 
 protected:
     double SendCurrent(int i) const override;
+    double RecvCurrent(int i) const override;
 
 private:
     void Inject();

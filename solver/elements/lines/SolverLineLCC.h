@@ -35,6 +35,10 @@ public:
     void ReportPhasors(const TCVector& v, double freq) override;
     // The inner model's history update; nothing for a PI model.
     void UpdateHistory(const TVector& v) override;
+    // The inner model's.
+    TEnergyRole EnergyRole() const override { return InnerLine ? InnerLine->EnergyRole() : TEnergyRole::kPassive; }
+    double AbsorbedPower() const override { return InnerLine ? InnerLine->AbsorbedPower() : 0.0; }
+    double HeldEnergy() const override { return InnerLine ? InnerLine->HeldEnergy() : 0.0; }
 
     TSolverLine* Inner() const { return InnerLine.get(); }
 

@@ -1,5 +1,7 @@
 #include "SolverLinePI.h"
 
+#include "numerics/EnergyCheck.h"
+
 #include "solver/Stamps.h"
 #include "solver/elements/lines/LineCableComp.h"
 
@@ -206,6 +208,43 @@ int TSolverLinePI::TimeStep(bool first, int pass, double, double, double, bool&)
         InjectCurrent(b, RecvRow(i), -1, to[i]);
     }
     return kNoRowChanged;
+}
+
+TSolverComp::TEnergyRole TSolverLinePI::EnergyRole() const {
+    if (SeriesBranch && TSolverLineRL::EnergyRole() != TEnergyRole::kPassive)
+        return TEnergyRole::kWatched;
+    return EnergyFault(CMatrix.V, CMatrix.N, -1) ? TEnergyRole::kWatched : TEnergyRole::kPassive;
+}
+
+double TSolverLinePI::AbsorbedPower() const {
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    const TVector& x = *WorkSpace->X;
+    const int n = NumPhases;
+    double p = SeriesBranch ? TSolverLineRL::AbsorbedPower() : 0.0;
+    // Each shunt half takes [Gc] v + h at its end.
+    for (int i = 0; i < n; ++i) {
+        double from = ShuntHistFrom[static_cast<std::size_t>(i)], to = ShuntHistTo[static_cast<std::size_t>(i)];
+        for (int j = 0; j < n; ++j) {
+            const double gc = GcMatrix[static_cast<std::size_t>(i * n + j)];
+            from += gc * x.GetValue(SendRow(j));
+            to += gc * x.GetValue(RecvRow(j));
+        }
+        p += x.GetValue(SendRow(i)) * from + x.GetValue(RecvRow(i)) * to;
+    }
+    return p;
+}
+
+double TSolverLinePI::HeldEnergy() const {
+    double c = 0, vv = 0;
+    for (double x : CMatrix.V)
+        c += x * x;
+    if (WorkSpace && WorkSpace->X)
+        for (int k = 0; k < NumPhases; ++k) {
+            const double s = WorkSpace->X->GetValue(SendRow(k)), r = WorkSpace->X->GetValue(RecvRow(k));
+            vv += s * s + r * r;
+        }
+    return (SeriesBranch ? TSolverLineRL::HeldEnergy() : 0.0) + std::sqrt(c) * vv / 2;
 }
 
 void TSolverLinePI::Interpolate(double fraction) {

@@ -28,6 +28,10 @@ public:
     bool SteadyStateValues(std::vector<std::span<double>>& values) override;
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void ReportPhasors(const TCVector& v, double freq) override;
+    // Its series branch's, with [C] positive too.
+    TEnergyRole EnergyRole() const override;
+    double AbsorbedPower() const override;
+    double HeldEnergy() const override;
 
     // The whole section's [C] in farad; [Gc] = [C]/dt of one half.
     TLineMatrix CMatrix;

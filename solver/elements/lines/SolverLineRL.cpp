@@ -1,9 +1,12 @@
 #include "SolverLineRL.h"
 
+#include "solver/ElementMath.h"
 #include "solver/Stamps.h"
+#include "numerics/EnergyCheck.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace rz::solver {
@@ -155,10 +158,35 @@ void TSolverLineRL::Prepare() {
     SeriesAdmittance(2 * std::numbers::pi * NodeFrequency(-1));
 }
 
-bool TSolverLineRL::StampPhasor(TCSparseMatrix& y, TCVector&, double, bool) {
+bool TSolverLineRL::StampPhasor(TCSparseMatrix& y, TCVector& in, double, bool) {
+    if (DcSolve()) {
+        // For direct current [L] drops out: each phase's current is an
+        // unknown of its own, v(s) - v(r) = [R] i, which holds for an [R]
+        // with zeros as well.
+        const int n = NumPhases;
+        const int32_t first = WorkSpace->TakeDcRows(this, n);
+        for (int k = 0; k < n; ++k) {
+            StampShort(y, SendRow(k), RecvRow(k), first + k);
+            for (int j = 0; j < n; ++j)
+                y.Add(first + k, first + j, TComplex{-RMatrix(k, j), 0});
+        }
+        in.resize(std::max(in.size(), static_cast<std::size_t>(y.Dim())));
+        return false;
+    }
     SeriesAdmittance(2 * std::numbers::pi * NodeFrequency(-1));
     StampComplex(y, YMatrix, true);
     return false;
+}
+
+TComplex TSolverLineRL::SeriesCurrent(const TCVector& v, const std::vector<TComplex>& vb, int i) const {
+    if (DcSolve()) {
+        const int32_t first = WorkSpace->DcRowsOf(this);
+        return first < 0 ? TComplex{} : At(v, first + i);
+    }
+    TComplex current;
+    for (int j = 0; j < NumPhases; ++j)
+        current = current + YMatrix(i, j) * vb[static_cast<std::size_t>(j)];
+    return current;
 }
 
 void TSolverLineRL::InitFromPhasors(const TCVector& v, double, double) {
@@ -169,12 +197,10 @@ void TSolverLineRL::InitFromPhasors(const TCVector& v, double, double) {
         BranchVoltage[static_cast<std::size_t>(k)] = vb[static_cast<std::size_t>(k)].Re;
     }
     for (int i = 0; i < n; ++i) {
-        TComplex current;
+        const TComplex current = SeriesCurrent(v, vb, i);
         double g = 0;
-        for (int j = 0; j < n; ++j) {
-            current = current + YMatrix(i, j) * vb[static_cast<std::size_t>(j)];
+        for (int j = 0; j < n; ++j)
             g += GMatrix[static_cast<std::size_t>(i * n + j)] * BranchVoltage[static_cast<std::size_t>(j)];
-        }
         State[static_cast<std::size_t>(i)] = current.Re - g;
     }
 }
@@ -224,6 +250,51 @@ double TSolverLineRL::PresentCurrent(int k) const {
     return i;
 }
 
+namespace {
+
+// Each entry's square, summed: the Frobenius norm bounds the largest
+// eigenvalue's magnitude.
+double FrobeniusNorm(const TLineMatrix& m) {
+    double s = 0;
+    for (double x : m.V)
+        s += x * x;
+    return std::sqrt(s);
+}
+
+bool Positive(const TLineMatrix& m) { return !EnergyFault(m.V, m.N, -1); }
+
+} // namespace
+
+bool TSolverLineRL::Inductances(TLineMatrix& l) const {
+    l = LMatrix;
+    return true;
+}
+
+TSolverComp::TEnergyRole TSolverLineRL::EnergyRole() const {
+    // A matrix the AR form holds as [A] is positive with its inverse.
+    return Positive(RMatrix) && Positive(LMatrix) ? TEnergyRole::kPassive : TEnergyRole::kWatched;
+}
+
+double TSolverLineRL::AbsorbedPower() const {
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    const TVector& x = *WorkSpace->X;
+    double p = 0;
+    for (int k = 0; k < NumPhases; ++k)
+        p += (x.GetValue(SendRow(k)) - x.GetValue(RecvRow(k))) * PresentCurrent(k);
+    return p;
+}
+
+double TSolverLineRL::HeldEnergy() const {
+    TLineMatrix l;
+    if (!Inductances(l))
+        return std::numeric_limits<double>::infinity();
+    double ii = 0;
+    for (int k = 0; k < NumPhases; ++k)
+        ii += PresentCurrent(k) * PresentCurrent(k);
+    return FrobeniusNorm(l) * ii / 2;
+}
+
 int TSolverLineRL::TimeStep(bool first, int pass, double, double, double, bool&) {
     if (pass == 0)
         SeriesStep(first);
@@ -232,14 +303,12 @@ int TSolverLineRL::TimeStep(bool first, int pass, double, double, double, bool&)
 
 void TSolverLineRL::ReportPhasors(const TCVector& v, double) {
     const int n = NumPhases;
+    std::vector<TComplex> vb(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j)
+        vb[static_cast<std::size_t>(j)] = NodeComplex(v, j) - NodeComplex(v, j + n);
     for (int i = 0; i < n; ++i) {
-        TComplex is, ir;
-        for (int j = 0; j < n; ++j) {
-            const TComplex d = NodeComplex(v, j) - NodeComplex(v, j + n);
-            is = is + YMatrix(i, j) * d;
-            ir = ir - YMatrix(i, j) * d;
-        }
-        WriteBranchPhasors(v, is, ir, i, i + n);
+        const TComplex is = SeriesCurrent(v, vb, i);
+        WriteBranchPhasors(v, is, TComplex{} - is, i, i + n);
     }
 }
 

@@ -4,6 +4,8 @@
 // series admittance of the steady state.
 #include "solver/elements/lines/SolverLine.h"
 
+#include <vector>
+
 namespace rz::solver {
 
 class TSolverLineRL : public TSolverLine {
@@ -21,6 +23,11 @@ public:
     bool SteadyStateValues(std::vector<std::span<double>>& values) override;
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void ReportPhasors(const TCVector& v, double freq) override;
+    // Passive by construction while [R] and [L] (or [A]) are: a set of
+    // coupled conductors with another [L] makes energy.
+    TEnergyRole EnergyRole() const override;
+    double AbsorbedPower() const override;
+    double HeldEnergy() const override;
 
     // [R] in ohm and [L] in henry (in the AR form [A] = [L]^-1 in 1/henry).
     TLineMatrix RMatrix;
@@ -38,6 +45,12 @@ protected:
     // [G] v + h of the latest solution: the history h of the step solved
     // last, so that the current is of the same time as the voltages.
     double PresentCurrent(int k) const override;
+    // The series current of phase i in the phasor solution v whose branch
+    // voltages are vb (in the direct-current solution, its own row's).
+    TComplex SeriesCurrent(const TCVector& v, const std::vector<TComplex>& vb, int i) const;
+    // The inductance matrix of the series branch ([A]^-1 in the AR form);
+    // false when there is none.
+    virtual bool Inductances(TLineMatrix& l) const;
     // [G] and [H] from [R], [L] and the step.
     virtual void Companion(double dt);
     // The series admittance at angular frequency w; ESolverError when the

@@ -430,6 +430,14 @@ void TSolverLineULM::Interpolate(double fraction) {
     BlendPendingWaves(fraction);
 }
 
+double TSolverLineULM::RecvCurrent(int i) const {
+    const int n = NumPhases;
+    double s = -InjRecv[static_cast<std::size_t>(i)];
+    for (int j = 0; j < n; ++j)
+        s += GMatrix[static_cast<std::size_t>(i * n + j)] * NodeValue(*WorkSpace->X, j + n);
+    return s;
+}
+
 double TSolverLineULM::SendCurrent(int i) const {
     const int n = NumPhases;
     double s = -InjSend[static_cast<std::size_t>(i)];

@@ -1,9 +1,12 @@
 #include "SolverLineZ.h"
 
+#include "solver/ElementMath.h"
 #include "solver/Stamps.h"
 #include "solver/elements/lines/LineCableComp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace rz::solver {
@@ -277,7 +280,27 @@ void TSolverLineZ::Prepare() {
     }
 }
 
-bool TSolverLineZ::StampPhasor(TCSparseMatrix& y, TCVector&, double, bool) {
+bool TSolverLineZ::StampPhasor(TCSparseMatrix& y, TCVector& in, double, bool) {
+    if (DcSolve()) {
+        // For direct current each mode is its series resistance (none: a
+        // short) and no shunt: its current is an unknown of its own, with
+        // vs - vr = R i in modal terms, v = [Ti]^T v and i = [Ti] i.
+        const int n = NumPhases;
+        const int32_t first = WorkSpace->TakeDcRows(this, n);
+        for (int m = 0; m < n; ++m) {
+            const int32_t row = first + m;
+            for (int j = 0; j < n; ++j) {
+                const TComplex t{TiMatrix(j, m), 0};
+                y.Add(SendRow(j), row, t);
+                y.Add(row, SendRow(j), t);
+                y.Add(RecvRow(j), row, TComplex{} - t);
+                y.Add(row, RecvRow(j), TComplex{} - t);
+            }
+            y.Add(row, row, TComplex{-ModeR[static_cast<std::size_t>(m)], 0});
+        }
+        in.resize(std::max(in.size(), static_cast<std::size_t>(y.Dim())));
+        return false;
+    }
     Equivalent(2 * std::numbers::pi * NodeFrequency(-1));
     StampComplex(y, SeriesYMatrix, true);
     StampComplex(y, ShuntYMatrix, false);
@@ -294,8 +317,8 @@ void TSolverLineZ::InitFromPhasors(const TCVector& v, double, double dt) {
             vr = vr + NodeComplex(v, j + n) * TiTransposed(k, j);
         }
         const auto kk = static_cast<std::size_t>(k);
-        const TComplex is = ModeSeriesY[kk] * (vs - vr) + ModeShuntY[kk] * vs;
-        const TComplex ir = ModeSeriesY[kk] * (vr - vs) + ModeShuntY[kk] * vr;
+        const TComplex is = DcSolve() ? ModeDcCurrent(v, k) : ModeSeriesY[kk] * (vs - vr) + ModeShuntY[kk] * vs;
+        const TComplex ir = DcSolve() ? TComplex{} - is : ModeSeriesY[kk] * (vr - vs) + ModeShuntY[kk] * vr;
         const double z = ModeZ[kk];
         // The waves each end reads: v/Z + i of the far end. With the
         // resistance lumped in the line, the wave a step pushes is
@@ -447,8 +470,75 @@ void TSolverLineZ::RecordOutputs(std::vector<std::string>* names, bool addNames,
     }
 }
 
+TSolverComp::TEnergyRole TSolverLineZ::EnergyRole() const {
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (!(ModeZ[kk] > 0) || !(ModeTau[kk] > 0) || !(ModeR[kk] >= 0))
+            return TEnergyRole::kWatched;
+    }
+    return TEnergyRole::kPassive;
+}
+
+double TSolverLineZ::AbsorbedPower() const {
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    const TVector& x = *WorkSpace->X;
+    const int n = NumPhases;
+    // Each end is [G] v less the history its buffers give it.
+    double p = 0;
+    for (int i = 0; i < n; ++i) {
+        double is = 0, ir = 0;
+        for (int j = 0; j < n; ++j) {
+            const double g = GMatrix[static_cast<std::size_t>(i * n + j)];
+            is += g * x.GetValue(SendRow(j)) - TiMatrix(i, j) * HistSend[static_cast<std::size_t>(j)];
+            ir += g * x.GetValue(RecvRow(j)) - TiMatrix(i, j) * HistRecv[static_cast<std::size_t>(j)];
+        }
+        p += x.GetValue(SendRow(i)) * is + x.GetValue(RecvRow(i)) * ir;
+    }
+    return p;
+}
+
+double TSolverLineZ::HeldEnergy() const {
+    // A mode holds its travel time's worth of the waves at its ends, each
+    // v/Z + Z i of energy a second at most.
+    if (!WorkSpace || !WorkSpace->X)
+        return 0;
+    double tau = 0, zMin = std::numeric_limits<double>::infinity(), zMax = 0;
+    for (int k = 0; k < NumPhases; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        tau = std::max(tau, std::fabs(ModeTau[kk]));
+        zMin = std::min(zMin, std::fabs(ModeZ[kk]));
+        zMax = std::max(zMax, std::fabs(ModeZ[kk]));
+    }
+    if (!(zMin > 0))
+        return std::numeric_limits<double>::infinity();
+    double vv = 0;
+    for (int k = 0; k < 2 * NumPhases; ++k)
+        vv += NodeValue(*WorkSpace->X, k) * NodeValue(*WorkSpace->X, k);
+    double ii = 0;
+    for (const double h : HistSend)
+        ii += h * h;
+    for (const double h : HistRecv)
+        ii += h * h;
+    return 4 * tau * (vv / zMin + zMax * ii);
+}
+
+TComplex TSolverLineZ::ModeDcCurrent(const TCVector& v, int mode) const {
+    const int32_t first = WorkSpace->DcRowsOf(this);
+    return first < 0 ? TComplex{} : At(v, first + mode);
+}
+
 void TSolverLineZ::ReportPhasors(const TCVector& v, double) {
     const int n = NumPhases;
+    if (DcSolve()) {
+        for (int i = 0; i < n; ++i) {
+            TComplex is;
+            for (int m = 0; m < n; ++m)
+                is = is + ModeDcCurrent(v, m) * TiMatrix(i, m);
+            WriteBranchPhasors(v, is, TComplex{} - is, i, i + n);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         TComplex is, ir;
         for (int j = 0; j < n; ++j) {

@@ -34,6 +34,11 @@ public:
     void ReportPhasors(const TCVector& v, double freq) override;
     // Pushes the next history values from the solution of a solved step.
     void UpdateHistory(const TVector& v) override;
+    // Passive by its construction while every mode has a surge impedance
+    // and a travel time above zero and a resistance not below.
+    TEnergyRole EnergyRole() const override;
+    double AbsorbedPower() const override;
+    double HeldEnergy() const override;
 
     // One buffer per mode: what the sending and the receiving end inject.
     TRingBuffers SendBuffers, RecvBuffers;
@@ -56,6 +61,8 @@ public:
 
 private:
     void SetupZ();
+    // The modal current of `mode` in the direct-current solution v.
+    TComplex ModeDcCurrent(const TCVector& v, int mode) const;
     // The modal parameters of the drawing kinds, checked before use.
     void ReadModes();
     void Transformation();

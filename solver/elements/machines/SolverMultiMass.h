@@ -40,6 +40,7 @@ public:
     ~TSolverMultiMass() override;
 
     const char* ClassName() const override { return "TSolverMultiMass"; }
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kActive; }
 
     void Prepare() override;
     void InitFromPhasors(const TCVector& v, double omega, double dt) override;

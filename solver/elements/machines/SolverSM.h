@@ -36,6 +36,8 @@ public:
     ~TSolverSM() override;
 
     const char* ClassName() const override { return "TSolverSM"; }
+    // A machine and its shaft have energy of their own.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kActive; }
 
     void RegisterNodes(TNodeRefList& nodeList) override;
     void BindRows() override;

@@ -29,6 +29,8 @@ public:
     TSolverUM(TRunContext& run, const TDrawnData& comp, const TDrawnUM& machine, const TBuildOptions& options);
 
     const char* ClassName() const override { return "TSolverUM"; }
+    // A machine and its shaft have energy of their own.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kActive; }
 
     void Interpolate(double fraction) override;
     void Prepare() override;

@@ -33,6 +33,8 @@ public:
     TSolverCustomScript(TRunContext& run, const TDrawnData& comp);
 
     const char* ClassName() const override { return "TSolverCustomScript"; }
+    // A model computes what it gives the network.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kActive; }
 
     uint8_t ScriptKind = 0;
     TRingBuffers Buffers;

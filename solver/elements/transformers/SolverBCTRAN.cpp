@@ -444,6 +444,26 @@ TSolverBCTRAN::TSolverBCTRAN(TRunContext& run, const TDrawnData& comp, const tra
 
 TSolverBCTRAN::~TSolverBCTRAN() = default;
 
+TSolverComp::TEnergyRole TSolverBCTRAN::EnergyRole() const {
+    return CompositeRole({Leakage.get(), CoreLoss.get(), Magnetizing.get()});
+}
+
+double TSolverBCTRAN::AbsorbedPower() const {
+    const std::vector<const TSolverComp*> parts{Leakage.get(), CoreLoss.get(), Magnetizing.get()};
+    double p = 0;
+    for (const TSolverComp* c : parts)
+        p += c ? c->AbsorbedPower() : 0.0;
+    return p;
+}
+
+double TSolverBCTRAN::HeldEnergy() const {
+    const std::vector<const TSolverComp*> parts{Leakage.get(), CoreLoss.get(), Magnetizing.get()};
+    double e = 0;
+    for (const TSolverComp* c : parts)
+        e += c ? c->HeldEnergy() : 0.0;
+    return e;
+}
+
 void TSolverBCTRAN::ForEachPart(const std::function<void(TSolverComp&)>& f) {
     f(*Leakage);
     if (CoreLoss)

@@ -46,6 +46,11 @@ public:
     ~TSolverBCTRAN() override;
 
     const char* ClassName() const override { return "TSolverBCTRAN"; }
+    // Watched as a whole when a part of it is not passive by its
+    // construction: its energy is its parts'.
+    TEnergyRole EnergyRole() const override;
+    double AbsorbedPower() const override;
+    double HeldEnergy() const override;
 
     void RegisterNodes(TNodeRefList& nodeList) override;
     void BindRows() override;

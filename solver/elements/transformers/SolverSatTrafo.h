@@ -51,6 +51,8 @@ public:
     ~TSolverSatTrafo() override;
 
     const char* ClassName() const override { return "TSolverSatTrafo"; }
+    // Windings of typed R and L, and a magnetising branch of its own curve.
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kPassive; }
 
     void RegisterNodes(TNodeRefList& nodeList) override;
     void BindRows() override;

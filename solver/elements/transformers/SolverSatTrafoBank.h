@@ -25,6 +25,7 @@ public:
     static bool IsBank(const std::string& bareSupportName);
 
     const char* ClassName() const override { return "TSolverSatTrafoBank"; }
+    TEnergyRole EnergyRole() const override { return TEnergyRole::kPassive; }
 
     void RegisterNodes(TNodeRefList& nodeList) override;
     void BindRows() override;

@@ -547,4 +547,36 @@ void TSolverXFMR::WriteDescription() {
     LogLine("------End of XFMR component------");
 }
 
+namespace {
+
+// Every part of the transformer, for what they hold and take together.
+std::vector<const TSolverComp*> EnergyParts(const TSolverXFMR& x) {
+    std::vector<const TSolverComp*> parts;
+    parts.push_back(x.Leakage.get());
+    for (const auto& p : x.ResistanceParts)
+        parts.push_back(p.get());
+    parts.push_back(x.Capacitance.get());
+    for (const auto& p : x.CoreParts)
+        parts.push_back(p.get());
+    return parts;
+}
+
+} // namespace
+
+TSolverComp::TEnergyRole TSolverXFMR::EnergyRole() const { return CompositeRole(EnergyParts(*this)); }
+
+double TSolverXFMR::AbsorbedPower() const {
+    double p = 0;
+    for (const TSolverComp* c : EnergyParts(*this))
+        p += c ? c->AbsorbedPower() : 0.0;
+    return p;
+}
+
+double TSolverXFMR::HeldEnergy() const {
+    double e = 0;
+    for (const TSolverComp* c : EnergyParts(*this))
+        e += c ? c->HeldEnergy() : 0.0;
+    return e;
+}
+
 } // namespace rz::solver

@@ -36,6 +36,12 @@ public:
     int TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) override;
     void AddEventElements(TSolverCompList& list) override;
     void RecordOutputs(std::vector<std::string>*, bool, double, double, uint8_t) override {}
+    // Watched as a whole when a part of it is not passive by its
+    // construction (the ladder of a resistance law, an [A] that is not
+    // positive): its energy is its parts'.
+    TEnergyRole EnergyRole() const override;
+    double AbsorbedPower() const override;
+    double HeldEnergy() const override;
 
     // Winding positions per phase: windings and zigzag second halves.
     int WindingCount = 0;

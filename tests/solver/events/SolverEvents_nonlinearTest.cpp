@@ -5,6 +5,7 @@
 
 #include "solver/elements/SolverNLinBranch.h"
 #include "solver/elements/transformers/SolverSatTrafo.h"
+#include "solver/tacs/SolverTACS.h"
 
 #include <gtest/gtest.h>
 

@@ -31,38 +31,43 @@ constexpr double kSwitchR = 1e-6;     // the closed switch's resistance
 const double kSteps[] = {1e-5, 5e-6, 2.5e-6};
 const double kAfter[] = {0.2e-3, 0.5e-3, 1e-3};
 
-// The current of the run's only switch at a captured point.
+// The current of the run's switch from N1 at a captured point.
 double SwitchCurrent(const NetRun& r, std::size_t point) {
     for (int i = 0; i < r.run->NodeList.Count(); ++i)
-        if (const TNodeRef* ref = r.run->NodeList.Get(i); ref->Kind == 3)
+        if (const TNodeRef* ref = r.run->NodeList.Get(i); ref->Kind == 3 && (ref->Name == "N1" || ref->Name2 == "N1"))
             return r.capture->Values[point][static_cast<std::size_t>(ref->Index)];
     ADD_FAILURE() << "no switch row";
     return 0;
 }
 
 // The largest error of the switch current at the sample times after the
-// closing, of a run of step dt.
-double LargestError(const std::string& branch, double dt, const std::function<double(double)>& exact) {
+// closing, of a run of step dt; the switch closes at `close`, a TSWITCH or
+// the first phase of a SWIT_3XT.
+double LargestError(const std::string& branch, double dt, const std::function<double(double)>& exact,
+                    double close = kClose, bool threePhase = false) {
     std::ostringstream net;
     net.precision(17);
-    net << "dt " << dt << "\ntmax " << kClose + 1.05e-3 << "\nfreq 50\n" << branch;
-    NetRun r = MakeEventRun(net.str(), [](TSolverThread& run) {
+    net << "dt " << dt << "\ntmax " << close + 1.05e-3 << "\nfreq 50\n" << branch;
+    NetRun r = MakeEventRun(net.str(), [&](TSolverThread& run) {
         run.AddElement(std::make_unique<TSolverSource>(run.Context(), Drawn("DC1PH", {0, kE, -1, 0}, {{"N1"}}),
                                                        TBuildOptions{}));
         run.AddElement(std::make_unique<TSolverSwitch>(
-            run.Context(), Drawn("TSWITCH", {kClose, 1, 0, 0, 0}, {{"N1"}, {"N2"}}), TBuildOptions{}));
+            run.Context(),
+            threePhase ? Drawn("SWIT_3XT", {close, 1, 1, 1, 1, 1, 0}, {{"N1", "NB", "NC"}, {"N2", "MB", "MC"}})
+                       : Drawn("TSWITCH", {close, 1, 0, 0, 0}, {{"N1"}, {"N2"}}),
+            TBuildOptions{}));
     });
     r.run->Execute();
     EXPECT_FALSE(r.run->Failed) << r.run->Log();
     double largest = 0;
     for (const double after : kAfter) {
-        const double t = kClose + after;
+        const double t = close + after;
         const auto point = static_cast<std::size_t>(std::lround(t / dt));
         EXPECT_LT(point, r.capture->Times.size());
         if (point >= r.capture->Times.size())
             return 1e300;
         const double at = r.capture->Times[point];
-        largest = std::max(largest, std::fabs(SwitchCurrent(r, point) - exact(at - kClose)));
+        largest = std::max(largest, std::fabs(SwitchCurrent(r, point) - exact(at - close)));
     }
     return largest;
 }
@@ -105,6 +110,22 @@ TEST(Restart, ClosingOntoALiveVoltageIsSecondOrder) {
         for (const double dt : kSteps)
             errors.push_back(LargestError(k.branch, dt, k.exact));
         ExpectSecondOrder(errors, k.limit);
+    }
+}
+
+// A switch closing at t = 0 closes at the first instant of the first step
+// and the network restarts there, as at any other instant: second order,
+// where closing the network from the first step's start lost half a step
+// (4.98e-3, 2.49e-3, 1.25e-3 A at 10, 5 and 2.5 us).
+TEST(Restart, ClosingAtZeroIsSecondOrder) {
+    const double r = 2.6, l = 0.01;
+    const auto exact = [&](double s) { return kE / (r + kSwitchR) * (1 - std::exp(-s * (r + kSwitchR) / l)); };
+    for (const bool threePhase : {false, true}) {
+        SCOPED_TRACE(threePhase ? "SWIT_3XT" : "TSWITCH");
+        std::vector<double> errors;
+        for (const double dt : kSteps)
+            errors.push_back(LargestError("R N2 N3 2.6\nL N3 0 0.01\n", dt, exact, 0, threePhase));
+        ExpectSecondOrder(errors, 1e-4);
     }
 }
 

@@ -100,44 +100,61 @@ TEST_P(SwitchInstant, FollowsTheRuleOfItsKind) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SwitchInstant, ::testing::ValuesIn(kInstants),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SwitchStart, ClosingAtZeroClosesFromTheFirstStep) {
+// A timed switch closing at t = 0 is open in the steady state and closes
+// at the first instant of the first step, where the run restarts the
+// network as at any change inside a step; a run that takes changes at the
+// ends of steps (no interpolation) has it closed from the first step.
+TEST(SwitchStart, ClosingAtZeroClosesAtTheFirstInstant) {
     struct Case {
         const char* support;
         std::vector<double> data;
         bool steady, first;
+        // The event search of the first step finds the closing at its
+        // first instant.
+        bool atFirstInstant = false;
     };
     const Case cases[] = {
-        {"TSWITCH", {0, 1, 0, 0, 0}, false, true},
+        {"TSWITCH", {0, 1, 0, 0, 0}, false, false, true},
         {"TSWITCH", {-1, 1, 0, 0, 0}, true, true},
         {"TSWITCH", {0.1, 1, 0, 0, 0}, false, false},
-        {"SWITCH_3", {0, 1, 0}, false, true},
-        {"SWIT_3XT", {0, 1, 0, 1, 0.5, 1, 0}, false, true},
+        {"SWITCH_3", {0, 1, 0}, false, false, true},
+        {"SWIT_3XT", {0, 1, 0, 1, 0.5, 1, 0}, false, false, true},
         {"SWMEAS", {}, true, true},
         {"SWITCHVC", {-1, 1, 0, 10}, false, false},
     };
-    for (const Case& c : cases) {
-        Bench b(3);
-        const bool three = std::string(c.support) == "SWITCH_3" || std::string(c.support) == "SWIT_3XT";
-        std::vector<std::vector<std::string>> nodes = {{"A"}, {"B"}};
-        if (three)
-            nodes = {{"A1", "A2", "A3"}, {"B1", "B2", "B3"}};
-        TSolverSwitch sw(b.Run, Drawn(c.support, c.data, nodes), TBuildOptions{});
-        if (three)
-            Number(sw, {0, -1, -1, 1, -1, -1, 2, -1, -1});
-        else
-            Number(sw, {0, 1, 2});
-        TCSparseMatrix y(3, 3, 60, nullptr);
-        TCVector i(3);
-        sw.StampPhasor(y, i, 50, false);
-        // Closed: v_a - v_b - R i; open: i = 0.
-        EXPECT_EQ(y.GetValue(2, 0).Re, c.steady ? 1.0 : 0.0) << c.support;
-        EXPECT_EQ(y.GetValue(0, 2).Re, 1.0) << c.support;
-        bool iterate = false;
-        sw.TimeStep(true, 0, 1, 1e-3, 0, iterate);
-        EXPECT_EQ(sw.Closed(0), c.first) << c.support;
-        EXPECT_EQ(b.Y->GetValue(2, 2), c.first ? -1e-6 : 1.0) << c.support;
-        EXPECT_EQ(sw.OpenTime(0), c.first ? 0.0 : -1.0) << c.support;
-    }
+    for (const bool interpolate : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.support) + (interpolate ? "" : " without interpolation"));
+            Bench b(3);
+            b.Run.Interpolate = interpolate;
+            const bool three = std::string(c.support) == "SWITCH_3" || std::string(c.support) == "SWIT_3XT";
+            std::vector<std::vector<std::string>> nodes = {{"A"}, {"B"}};
+            if (three)
+                nodes = {{"A1", "A2", "A3"}, {"B1", "B2", "B3"}};
+            TSolverSwitch sw(b.Run, Drawn(c.support, c.data, nodes), TBuildOptions{});
+            if (three)
+                Number(sw, {0, -1, -1, 1, -1, -1, 2, -1, -1});
+            else
+                Number(sw, {0, 1, 2});
+            TCSparseMatrix y(3, 3, 60, nullptr);
+            TCVector i(3);
+            sw.StampPhasor(y, i, 50, false);
+            // Closed: v_a - v_b - R i; open: i = 0.
+            EXPECT_EQ(y.GetValue(2, 0).Re, c.steady ? 1.0 : 0.0);
+            EXPECT_EQ(y.GetValue(0, 2).Re, 1.0);
+            bool iterate = false;
+            sw.TimeStep(true, 0, 1, 1e-3, 0, iterate);
+            const bool first = c.first || (c.atFirstInstant && !interpolate);
+            EXPECT_EQ(sw.Closed(0), first);
+            EXPECT_EQ(b.Y->GetValue(2, 2), first ? -1e-6 : 1.0);
+            EXPECT_EQ(sw.OpenTime(0), first ? 0.0 : -1.0);
+            if (c.atFirstInstant && interpolate) {
+                TVector times;
+                ASSERT_TRUE(sw.FindStateChange(times, 1, 0, 1e-3));
+                EXPECT_GT(times.GetValue(0), 0);
+                EXPECT_LT(times.GetValue(0), 1e-9);
+            }
+        }
 }
 
 // A triac is two valves in anti-parallel: its items are the holding

@@ -10,6 +10,7 @@
 #include "model/Components.h"
 #include "solver/elements/lines/LineCableComp.h"
 #include "solver/elements/lines/SolverLineLCC.h"
+#include "solver/elements/scripts/SolverCustomScript.h"
 
 #include <functional>
 #include <string>

@@ -357,6 +357,42 @@ TEST_P(UlmRefusal, NamesTheComponent) {
     }
 }
 
+// A fit whose propagation gains 2.7 where the line's waves lose a tenth
+// gives each round trip between the held ends seven times the energy: the
+// run ends naming the line and when, long before a value passes the
+// recorder's limit (or the fit is refused before the run, naming it). The
+// fit as made runs the same time to its end.
+TEST(UlmGrowth, AFitThatAmplifiesItsWavesEndsTheRunNamingTheLine) {
+    for (const bool spoiled : {false, true}) {
+        SCOPED_TRACE(spoiled);
+        FakeLcc lcc;
+        OnePhase(lcc, 5);
+        lcc.name = "CABLE7";
+        lcc.ulm = Data(kCases[0]);
+        if (spoiled)
+            for (int j = 0; j < lcc.ulm.PolesH; ++j)
+                lcc.ulm.HResidues.PutC(0, j, lcc.ulm.HResidues.GetC(0, j) * TComplex{3, 0});
+        LccRun run;
+        try {
+            run.Start(Net(kDt, 4000), lcc, UlmCurrents);
+        } catch (const ESolverError& e) {
+            EXPECT_TRUE(spoiled) << e.what();
+            EXPECT_NE(std::string(e.what()).find("CABLE7"), std::string::npos) << e.what();
+            continue;
+        }
+        run.r.run->Execute();
+        if (!spoiled) {
+            EXPECT_FALSE(run.r.run->Failed) << run.r.run->Log();
+            continue;
+        }
+        ASSERT_TRUE(run.r.run->Failed);
+        const std::string said = run.r.run->Messages.empty() ? std::string{} : run.r.run->Messages.front();
+        EXPECT_NE(said.find("The run grows beyond what its sources can drive"), std::string::npos) << said;
+        EXPECT_NE(said.find("CABLE7"), std::string::npos) << said;
+        EXPECT_EQ(said.find("1E+20"), std::string::npos) << said;
+    }
+}
+
 // A Semlyen or Noda line without a fitted universal line model beside it:
 // refused by name, saying which models the built-in solver runs.
 TEST(UlmRefusal, ASemlyenOrNodaLineSaysWhichModelsRun) {

@@ -1,6 +1,7 @@
 // What a drawn control component becomes: its code and step group, its
 // terminals with their kinds and signs, and its limits.
 #include "TacsFixture.h"
+#include "solver/tacs/SolverTACS.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // are kept after every accepted step.
 #include "tests/solver/DrawnCircuit.h"
 #include "tests/solver/Solver_runFixture.h"
+#include "solver/tacs/SolverTACS.h"
 
 #include <memory>
 #include <string>

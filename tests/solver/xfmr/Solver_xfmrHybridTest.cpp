@@ -425,6 +425,48 @@ TEST(Hybrid, LeakagePartRunsLikeCoupledInductors) {
     EXPECT_GT(linestest::CompareAtGridPoints(r, rows, {"LA", "LB", "LC"}, 1e-5, 2000, 1e-3 * peak), 1000);
 }
 
+// Leakage inductances whose coupling passes their selves (one mode of
+// -10 mH) make a model that makes energy: the run ends naming the
+// transformer and when (or the model is refused before the run, naming it).
+TEST(Hybrid, ALeakageThatIsNotPositiveEndsTheRunNamingTheTransformer) {
+    const double l[3][3] = {{0.02, 0.03, 0}, {0.03, 0.02, 0}, {0, 0, 0.02}};
+    TLineMatrix inv(3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            inv(i, j) = l[i][j];
+    ASSERT_TRUE(InvertMatrix(inv));
+    tXFMR x = Record(0);
+    x.Coupl = {0, 0, 0, 0, 0, 0};
+    x.PhaseShift = {};
+    x.CoreBasedOn = tBasedOn::tbOmit;
+    x.A = {};
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                x.A[static_cast<std::size_t>(3 * p + i)][static_cast<std::size_t>(3 * p + j)] = inv(i, j);
+    LineRun r;
+    r.Start("dt 1e-5\ntmax 0.2\nfreq 50\nV HA 0 100 -90 50 0\nV HB 0 60 -90 50 0\nV HC 0 30 -90 50 0\n"
+            "R LA 0 10\nR LB 0 10\nR LC 0 10\n");
+    std::vector<XNode> nodes = kNodes;
+    nodes[6].deck = "";
+    TestXfmr* comp = DrawXfmr(r.c, nodes);
+    comp->Id = QStringLiteral("TX9");
+    comp->Record = x;
+    try {
+        ASSERT_NE(r.AddDrawn(comp), nullptr);
+        r.Build();
+    } catch (const ESolverError& e) {
+        EXPECT_NE(std::string(e.what()).find("TX9"), std::string::npos) << e.what();
+        return;
+    }
+    r.run->Execute();
+    ASSERT_TRUE(r.run->Failed) << "ran to its end";
+    const std::string said = r.run->Messages.empty() ? std::string{} : r.run->Messages.front();
+    EXPECT_NE(said.find("The run grows beyond what its sources can drive"), std::string::npos) << said;
+    EXPECT_NE(said.find("TX9"), std::string::npos) << said;
+    EXPECT_EQ(said.find("1E+20"), std::string::npos) << said;
+}
+
 TEST(Hybrid, TheComponentIsTheSameAfterTwoEqualRuns) {
     LineRun first, second;
     for (LineRun* r : {&first, &second})

@@ -1,0 +1,158 @@
+// The run's guard against a run that grows beyond what its sources can
+// drive, on members drawn and typed as a user can: elements whose data make
+// energy (a negative resistance, a coupled inductance that is not positive,
+// a load of negative power) end the run, naming the component and the time,
+// whether the run grows or not; a circuit driven at its own resonance grows
+// without any of them and runs to its end as the closed form has it. Every
+// member of the library says how the guard takes it.
+#include "tests/library/LibraryRunFixture.h"
+
+#include "solver/CircuitRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace growth_guard_walk_test {
+
+using namespace librun;
+using rz::solver::TSolverComp;
+
+namespace {
+
+class GrowthGuardWalk : public ::testing::Test {
+protected:
+    void SetUp() override { OpenLibrary(); }
+    void TearDown() override { CloseLibrary(); }
+};
+
+struct Part {
+    std::string member;
+    std::vector<std::string> nodes;
+    std::map<int, double> data;
+};
+
+// AC1PH of `volts` peak at 50 Hz as a sine, on before t = 0 or from 0.
+Part Sine(const std::string& at, double volts, double start = -1) {
+    return {"AC1PH", {at}, {{1, 0}, {2, volts}, {3, 50}, {4, -90}, {5, 0}, {6, start}, {7, 1000}}};
+}
+
+struct GrowthCase {
+    const char* name;
+    std::vector<Part> parts;
+    // The component the run ends naming ("" runs to its end).
+    const char* named;
+};
+
+} // namespace
+
+TEST_F(GrowthGuardWalk, ElementsThatMakeEnergyEndTheRunNamingThemAndWhen) {
+    const std::vector<GrowthCase> cases = {
+        // A coupled branch of -2 ohm and 10 mH across a source: its current
+        // grows as e^(200 t).
+        {"negative resistance that grows",
+         {Sine("N1", 100), {"LINERL_1", {"N1", ""}, {{1, -2}, {2, 10}}}},
+         "LINERL_1 C2"},
+        // Behind 10 ohm the circuit is stable, but the branch still gives
+        // the network energy it never held: not a passive branch's result.
+        {"negative resistance that does not grow",
+         {Sine("N1", 100), {"RESISTOR", {"N1", "N2"}, {{1, 10}}}, {"LINERL_1", {"N2", ""}, {{1, -2}, {2, 10}}}},
+         "LINERL_1 C3"},
+        // Self inductances of 10 mH coupled by 30 mH: one mode of -20 mH.
+        {"indefinite coupled inductance",
+         {Sine("N1", 100), {"RESISTOR", {"N1", "N2"}, {{1, 1}}},
+          {"LINERL_2", {"N2", "M2", "N3", "M3"}, {{1, 1}, {2, 0}, {3, 1}, {4, 10}, {5, 30}, {6, 10}}},
+          {"RESISTOR", {"N3", ""}, {{1, 5}}}, {"RESISTOR", {"M3", ""}, {{1, 5}}}, {"RESISTOR", {"M2", ""}, {{1, 5}}}},
+         "LINERL_2 C3"},
+        // P below zero is a negative resistance.
+        {"load of negative power",
+         {Sine("N1", 100), {"RESISTOR", {"N1", "N2"}, {{1, 1}}}, {"PQU", {"N2", ""}, {{1, -400}, {2, 300}, {3, 100}}}},
+         "PQU C3"},
+    };
+    for (const GrowthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Circuit circuit;
+        for (const Part& p : c.parts)
+            ASSERT_NE(circuit.Add(p.member, p.nodes, p.data), nullptr) << p.member;
+        circuit.Probe("N1");
+        const RunResult r = circuit.Run(1e-5, 20000);
+        ASSERT_TRUE(r.Refused.empty()) << r.Refused;
+        ASSERT_TRUE(r.Failed) << "ran to its end";
+        std::string said;
+        for (const std::string& m : r.Messages)
+            said += m + "\n";
+        EXPECT_NE(said.find(std::string("The run grows beyond what its sources can drive: ") + c.named),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find(" J by t = "), std::string::npos) << said;
+        // It ends long before a value could pass the recorder's limit.
+        EXPECT_LT(r.Rows, 20001);
+        EXPECT_EQ(said.find("1E+20"), std::string::npos) << said;
+    }
+}
+
+// A lossless series L-C driven at its resonance from rest grows without
+// bound, every joule of it from the source: the run goes on, and the
+// capacitor's voltage is the closed form's (V/2)(sin wt - wt cos wt).
+TEST_F(GrowthGuardWalk, ACircuitDrivenAtItsResonanceGrowsAndRunsToItsEnd) {
+    const double l = 0.01, w = 2 * std::numbers::pi * 50, c = 1 / (w * w * l);
+    Circuit circuit;
+    ASSERT_NE(circuit.Add("AC1PH", {"N1"}, {{1, 0}, {2, 100}, {3, 50}, {4, -90}, {5, 0}, {6, 0}, {7, 1000}}), nullptr);
+    ASSERT_NE(circuit.Add("INDUCTOR", {"N1", "N2"}, {{1, l * 1e3}}), nullptr);
+    ASSERT_NE(circuit.Add("CAPACITO", {"N2", ""}, {{1, c * 1e6}}), nullptr);
+    circuit.Probe("N2");
+    const double dt = 1e-5;
+    const int steps = 10000;
+    const RunResult r = circuit.Run(dt, steps);
+    ASSERT_TRUE(r.Refused.empty()) << r.Refused;
+    ASSERT_FALSE(r.Failed) << (r.Messages.empty() ? r.Log : r.Messages.front());
+    const std::vector<double> v = r.Series("v: N2");
+    ASSERT_EQ(static_cast<int>(v.size()), steps + 1);
+    const double peak = 50 * w * dt * steps;
+    EXPECT_GT(std::fabs(v.back()), 0.5 * peak);
+    double worst = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const double t = k * dt;
+        worst = std::max(worst, std::fabs(v[static_cast<std::size_t>(k)] - 50 * (std::sin(w * t) - w * t * std::cos(w * t))));
+    }
+    EXPECT_LT(worst, 1e-3 * peak);
+}
+
+// Every member of the library says how the guard takes its elements: a
+// member whose element leaves its role undeclared would run unwatched.
+TEST_F(GrowthGuardWalk, EveryMemberDeclaresHowTheGuardTakesIt) {
+    int built = 0;
+    for (const std::string& member : ArchiveMembers()) {
+        Circuit circuit;
+        std::vector<std::string> nodes;
+        for (int n = 1; n <= 12; ++n)
+            nodes.push_back("N" + std::to_string(n));
+        if (!circuit.Add(member, nodes))
+            continue;
+        std::unique_ptr<rz::solver::TSolverThread> run;
+        rz::solver::TRunSettings s;
+        s.Timestep = 1e-5;
+        s.Tmax = 1e-4;
+        s.ShowDebugWindow = false;
+        try {
+            run = rz::solver::MakeSolverRun(circuit.doc->RootList, s, "/tmp/librun", 1);
+        } catch (const std::exception&) {
+            // Refused by name alone: nothing runs.
+            continue;
+        }
+        ++built;
+        for (int e = 0; e < run->Elements.Count(); ++e) {
+            const TSolverComp* element = run->Elements.Get(e);
+            EXPECT_NE(element->EnergyRole(), TSolverComp::TEnergyRole::kUndeclared)
+                << member << ": " << element->ClassName() << " says nothing of its energy";
+        }
+    }
+    EXPECT_GT(built, 100);
+}
+
+} // namespace growth_guard_walk_test
