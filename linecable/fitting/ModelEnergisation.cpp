@@ -359,33 +359,28 @@ TEnergisation EnergiseAdmittanceMode(const Vector& ycPoles, const Vector& ycResi
     return EnergiseULM(u, fMax);
 }
 
-TEnergisation EnergiseImpedanceMode(const Vector& zcPoles, const Vector& zcResidues, double zcConstant,
-                                    const Vector& aPoles, const Vector& aResidues, double tau, double fMax) {
-    double dt = 0.0;
-    int64_t steps = 0;
-    if (!Timing(tau, tau, fMax, dt, steps))
-        return {};
-    const int pz = zcPoles.Count, pa = aPoles.Count;
-    std::vector<TPoleStep> sz(static_cast<size_t>(pz)), sa(static_cast<size_t>(pa));
-    double zEff = zcConstant;
-    for (int p = 0; p < pz; ++p) {
-        sz[static_cast<size_t>(p)] = Discretise(ToC(zcPoles.GetC(p)), dt);
-        zEff += (ToC(zcResidues.GetC(p)) * sz[static_cast<size_t>(p)].b1).real();
-    }
-    for (int p = 0; p < pa; ++p)
-        sa[static_cast<size_t>(p)] = Discretise(ToC(aPoles.GetC(p)), dt);
+namespace {
+
+// One pole of a run in the arithmetic of its kind: real numbers for the
+// real poles and residues a JMarti fit gives, complex ones for the rest.
+template <class T>
+struct TPoleRun {
+    T alpha, b0, b1, residue;
+};
+
+inline double Times(double a, double b) { return a * b; }
+inline double RealPart(double x) { return x; }
+inline double RealPart(C x) { return x.real(); }
+
+template <class T>
+TEnergisation RunImpedanceMode(const std::vector<TPoleRun<T>>& z, double zEff, const std::vector<TPoleRun<T>>& a,
+                               double tau, double dt, int64_t steps) {
     const double rs = 0.0; // an ideal source, as above
-    std::vector<C> zRes(static_cast<size_t>(pz)), aRes(static_cast<size_t>(pa));
-    for (int p = 0; p < pz; ++p)
-        zRes[static_cast<size_t>(p)] = ToC(zcResidues.GetC(p));
-    for (int p = 0; p < pa; ++p)
-        aRes[static_cast<size_t>(p)] = ToC(aResidues.GetC(p));
     TPeaks peaks(steps, dt);
     // The forward waves v ± Zc·i leaving each end, Zc's states at the
     // sending end (no current flows at the open end), A's states per end.
     TTrace leaving[2] = {TTrace(1, tau / dt), TTrace(1, tau / dt)};
-    std::vector<C> zState(static_cast<size_t>(pz)), aState[2] = {std::vector<C>(static_cast<size_t>(pa)),
-                                                                  std::vector<C>(static_cast<size_t>(pa))};
+    std::vector<T> zState(z.size()), aState[2] = {std::vector<T>(a.size()), std::vector<T>(a.size())};
     double prevIn[2] = {0.0, 0.0}, current = 0.0;
     double was = 0.0;
     for (int64_t step = 1; step <= steps; ++step) {
@@ -394,27 +389,27 @@ TEnergisation EnergiseImpedanceMode(const Vector& zcPoles, const Vector& zcResid
         for (int side = 0; side < 2; ++side) {
             leaving[1 - side].At(now - tau / dt, &was);
             double sum = 0.0;
-            for (size_t p = 0; p < static_cast<size_t>(pa); ++p) {
-                const TPoleStep& s = sa[p];
-                C& x = aState[side][p];
-                x = Times(s.alpha, x) + s.b0 * prevIn[side] + s.b1 * was;
-                sum += Times(aRes[p], x).real();
+            T* x = aState[side].data();
+            for (size_t p = 0; p < a.size(); ++p) {
+                const TPoleRun<T>& s = a[p];
+                x[p] = Times(s.alpha, x[p]) + s.b0 * prevIn[side] + s.b1 * was;
+                sum += RealPart(Times(s.residue, x[p]));
             }
             prevIn[side] = was;
             arriving[side] = sum;
         }
         // Sending end: v − Zc·i = arriving, v = 1 − Rs·i.
         double histZ = 0.0;
-        for (size_t p = 0; p < static_cast<size_t>(pz); ++p) {
-            const TPoleStep& s = sz[p];
-            histZ += Times(zRes[p], Times(s.alpha, zState[p]) + s.b0 * current).real();
+        for (size_t p = 0; p < z.size(); ++p) {
+            const TPoleRun<T>& s = z[p];
+            histZ += RealPart(Times(s.residue, Times(s.alpha, zState[p]) + s.b0 * current));
         }
         const double i = (1.0 - histZ - arriving[0]) / (rs + zEff);
         if (!(std::fabs(rs + zEff) > 0.0))
             break;
         const double vs = 1.0 - rs * i;
-        for (size_t p = 0; p < static_cast<size_t>(pz); ++p) {
-            const TPoleStep& s = sz[p];
+        for (size_t p = 0; p < z.size(); ++p) {
+            const TPoleRun<T>& s = z[p];
             zState[p] = Times(s.alpha, zState[p]) + s.b0 * current + s.b1 * i;
         }
         current = i;
@@ -427,6 +422,42 @@ TEnergisation EnergiseImpedanceMode(const Vector& zcPoles, const Vector& zcResid
             break;
     }
     return peaks.Result();
+}
+
+} // namespace
+
+TEnergisation EnergiseImpedanceMode(const Vector& zcPoles, const Vector& zcResidues, double zcConstant,
+                                    const Vector& aPoles, const Vector& aResidues, double tau, double fMax) {
+    double dt = 0.0;
+    int64_t steps = 0;
+    if (!Timing(tau, tau, fMax, dt, steps))
+        return {};
+    bool real = true;
+    const auto discretise = [&](const Vector& poles, const Vector& residues) {
+        std::vector<TPoleRun<C>> run(static_cast<size_t>(poles.Count));
+        for (int p = 0; p < poles.Count; ++p) {
+            const TPoleStep s = Discretise(ToC(poles.GetC(p)), dt);
+            const C r = ToC(residues.GetC(p));
+            run[static_cast<size_t>(p)] = {s.alpha, s.b0, s.b1, r};
+            real = real && poles.GetC(p).Im == 0.0 && r.imag() == 0.0;
+        }
+        return run;
+    };
+    const std::vector<TPoleRun<C>> z = discretise(zcPoles, zcResidues), a = discretise(aPoles, aResidues);
+    double zEff = zcConstant;
+    for (const TPoleRun<C>& s : z)
+        zEff += Times(s.residue, s.b1).real();
+    if (!real)
+        return RunImpedanceMode(z, zEff, a, tau, dt, steps);
+    // A real pole's step is real: its exponential and integrals are.
+    const auto toReal = [](const std::vector<TPoleRun<C>>& run) {
+        std::vector<TPoleRun<double>> out;
+        out.reserve(run.size());
+        for (const TPoleRun<C>& s : run)
+            out.push_back({s.alpha.real(), s.b0.real(), s.b1.real(), s.residue.real()});
+        return out;
+    };
+    return RunImpedanceMode(toReal(z), zEff, toReal(a), tau, dt, steps);
 }
 
 } // namespace rz
