@@ -377,44 +377,59 @@ TEnergisation RunImpedanceMode(const std::vector<TPoleRun<T>>& z, double zEff, c
                                double tau, double dt, int64_t steps) {
     const double rs = 0.0; // an ideal source, as above
     TPeaks peaks(steps, dt);
-    // The forward waves v ± Zc·i leaving each end, Zc's states at the
-    // sending end (no current flows at the open end), A's states per end.
+    // The states are kept times their residues, so that a function's value
+    // is their sum. A's state per end: x(n) = α·x(n−1) + r·b0·u(n−1) +
+    // r·b1·u(n). Zc's at the sending end (no current flows at the open end)
+    // is kept without the present current's share, the history the end
+    // sees: y(n+1) = α·y(n) + r·(α·b1 + b0)·i(n), Zc's voltage r·b1·i(n) +
+    // y(n) with r·b1 summed in zEff.
+    struct TA {
+        T alpha, rb0, rb1;
+    };
+    struct TZ {
+        T alpha, step;
+    };
+    std::vector<TA> ap;
+    std::vector<TZ> zp;
+    for (const TPoleRun<T>& s : a)
+        ap.push_back({s.alpha, Times(s.residue, s.b0), Times(s.residue, s.b1)});
+    for (const TPoleRun<T>& s : z)
+        zp.push_back({s.alpha, Times(s.residue, Times(s.alpha, s.b1) + s.b0)});
+    // The forward waves v ± Zc·i leaving each end.
     TTrace leaving[2] = {TTrace(1, tau / dt), TTrace(1, tau / dt)};
     std::vector<T> zState(z.size()), aState[2] = {std::vector<T>(a.size()), std::vector<T>(a.size())};
-    double prevIn[2] = {0.0, 0.0}, current = 0.0;
-    double was = 0.0;
+    double prevIn[2] = {0.0, 0.0};
+    double was = 0.0, histZ = 0.0;
     for (int64_t step = 1; step <= steps; ++step) {
         const double now = static_cast<double>(step);
         double arriving[2];
         for (int side = 0; side < 2; ++side) {
             leaving[1 - side].At(now - tau / dt, &was);
-            double sum = 0.0;
+            T sum{};
             T* x = aState[side].data();
-            for (size_t p = 0; p < a.size(); ++p) {
-                const TPoleRun<T>& s = a[p];
-                x[p] = Times(s.alpha, x[p]) + s.b0 * prevIn[side] + s.b1 * was;
-                sum += RealPart(Times(s.residue, x[p]));
+            const double u0 = prevIn[side];
+            for (size_t p = 0; p < ap.size(); ++p) {
+                const TA& s = ap[p];
+                x[p] = Times(s.alpha, x[p]) + s.rb0 * u0 + s.rb1 * was;
+                sum += x[p];
             }
             prevIn[side] = was;
-            arriving[side] = sum;
+            arriving[side] = RealPart(sum);
         }
         // Sending end: v − Zc·i = arriving, v = 1 − Rs·i.
-        double histZ = 0.0;
-        for (size_t p = 0; p < z.size(); ++p) {
-            const TPoleRun<T>& s = z[p];
-            histZ += RealPart(Times(s.residue, Times(s.alpha, zState[p]) + s.b0 * current));
-        }
         const double i = (1.0 - histZ - arriving[0]) / (rs + zEff);
         if (!(std::fabs(rs + zEff) > 0.0))
             break;
         const double vs = 1.0 - rs * i;
-        for (size_t p = 0; p < z.size(); ++p) {
-            const TPoleRun<T>& s = z[p];
-            zState[p] = Times(s.alpha, zState[p]) + s.b0 * current + s.b1 * i;
+        const double sent = vs + zEff * i + histZ;
+        T next{};
+        for (size_t p = 0; p < zp.size(); ++p) {
+            zState[p] = Times(zp[p].alpha, zState[p]) + zp[p].step * i;
+            next += zState[p];
         }
-        current = i;
+        histZ = RealPart(next);
         const double vr = arriving[1];
-        const double sent = vs + zEff * i + histZ, ends[2] = {vs, vr};
+        const double ends[2] = {vs, vr};
         leaving[0].Push(&sent);
         leaving[1].Push(&vr);
         peaks.Note(step, ends, 2);

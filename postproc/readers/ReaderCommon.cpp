@@ -611,15 +611,6 @@ int recordReaders(std::int64_t bytes)
 
 namespace {
 
-// Where the records of a data block go: their times, and their values into
-// 4-byte columns or into double ones.
-struct RecordTargets {
-    double* times;
-    float* singles;
-    double* doubles;
-    std::size_t rows;
-};
-
 // True when a real of the block (all of `width` bytes, little-endian) is not
 // a finite number: its exponent bits are all set. The words are looked at
 // sixteen bytes at a time, four 32-bit lanes each, where a double's exponent
@@ -657,6 +648,8 @@ bool anyExponentAllSet(const unsigned char* p, std::size_t bytes, bool full)
     return bad;
 }
 
+} // namespace
+
 bool anyNotFinite(const unsigned char* p, std::size_t bytes, bool full)
 {
     if constexpr (std::endian::native == std::endian::little) {
@@ -668,6 +661,17 @@ bool anyNotFinite(const unsigned char* p, std::size_t bytes, bool full)
         return false;
     }
 }
+
+namespace {
+
+// Where the records of a data block go: their times, and their values into
+// 4-byte columns or into double ones.
+struct RecordTargets {
+    double* times;
+    float* singles;
+    double* doubles;
+    std::size_t rows;
+};
 
 // Records first .. first + n - 1 into the store, in reads of a block each;
 // true when every real of them is a finite number.
