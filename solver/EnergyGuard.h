@@ -11,10 +11,13 @@
 // grows by more than a passive one's can under bounded sources (at
 // resonance it grows as a power of the time; past a pole in the right
 // half-plane, by a factor that grows itself) ends the run the same way.
-// Sources, machines, controls and
-// models have energy of their own and are not watched; elements passive by
-// their construction (positive R, L and C, lossless lines, switches) cannot
-// make energy and are not watched either, so a network of them pays nothing.
+// A store that is not positive beside resistances that are (a star
+// equivalent's negative branch) is held to the growth rule alone: its own
+// energy falls below zero in a network that holds. Sources, machines,
+// controls and models have energy of their own and are not watched;
+// elements passive by their construction (positive R, L and C, lossless
+// lines, switches) cannot make energy and are not watched either, so a
+// network of them pays nothing.
 #include <string>
 #include <vector>
 
@@ -25,7 +28,8 @@ class TSolverCompList;
 
 class TEnergyGuard {
 public:
-    // Watches the elements of `elements` whose role is kWatched.
+    // Watches the elements of `elements` whose role is kWatched, and for
+    // growth alone those whose role is kGrowthWatched.
     explicit TEnergyGuard(const TSolverCompList& elements);
 
     bool Empty() const { return watched_.empty(); }
@@ -44,17 +48,22 @@ public:
     // through it, and a state at rest gives nothing back at all.
     static constexpr double kThroughput = 1e-3;
     static constexpr double kHeldMargin = 1e-6;
-    // The power's growth is judged at steps 2^k times the first: between two
-    // checkpoints a passive element under bounded sources grows by 2^m at
-    // most (m the power of time it grows with, two at a resonance), or once
-    // by any factor as a source comes on; one that grows by more than this
-    // three times running grows exponentially.
-    static constexpr int kFirstCheckpoint = 16;
-    static constexpr double kGrowth = 16;
+    // The power's growth is judged at checkpoints a quarter further in
+    // steps each than the one before, and against the square of what drives
+    // the network (the sources' largest magnitude so far): between two
+    // checkpoints a passive element under sources that grow no more grows
+    // by 1.25^m at most (m the power of time it grows with, two at a
+    // resonance), or once by any factor as a source comes on; one that
+    // grows by more than this three times running grows exponentially.
+    static constexpr long kFirstCheckpoint = 16;
+    static constexpr double kCheckpointSpacing = 1.25;
+    static constexpr double kGrowth = 8;
 
 private:
     struct TWatched {
         const TSolverComp* element;
+        // Held to the energy rule as well as to the growth rule.
+        bool energy = true;
         // The energy held at the start, the energy taken in since (negative:
         // given back), what passed through in either direction, and the
         // power at the latest step.
@@ -63,12 +72,17 @@ private:
         double moved = 0;
         double power = 0;
         // The largest power magnitude so far, and at the last three
-        // checkpoints (the latest first) with their times.
+        // checkpoints (the latest first) with their times and their part of
+        // the square of what drove the network by then.
         double peak = 0;
         double at[3] = {0, 0, 0};
         double when[3] = {0, 0, 0};
+        double share[3] = {0, 0, 0};
     };
     std::vector<TWatched> watched_;
+    // The sources, and the largest sum of their magnitudes so far.
+    std::vector<const TSolverComp*> sources_;
+    double drive_ = 0;
     long steps_ = 0;
     long nextCheckpoint_ = kFirstCheckpoint;
 };

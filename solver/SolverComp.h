@@ -448,6 +448,11 @@ public:
         kActive,     // energy of its own or from outside: a source, a machine, a control or model
         kPassive,    // passive by its construction: its trapezoidal model never makes energy
         kWatched,    // passive by nature but not by its data or its fit: its energy is watched
+        // A store that is not positive (a negative inductance or capacitance,
+        // as a star equivalent's branch has) is passive only with what it
+        // lies in series with: its own energy may fall below zero in a
+        // network that holds, so it is watched for growth alone.
+        kGrowthWatched,
     };
     virtual TEnergyRole EnergyRole() const { return TEnergyRole::kUndeclared; }
     // Of a watched element, and of each part a watched composite adds up:
@@ -455,6 +460,10 @@ public:
     // energy it holds in that solution, J.
     virtual double AbsorbedPower() const { return 0; }
     virtual double HeldEnergy() const { return 0; }
+    // Of a source: the largest magnitude of what it drives at time t (volts
+    // or amperes); the guard's growth rule allows the network the growth
+    // of what drives it.
+    virtual double DrivenMagnitude(double /*t*/) const { return 0; }
     // The role of a composite of `parts`, whose energy is theirs: passive
     // while every part is.
     static TEnergyRole CompositeRole(const std::vector<const TSolverComp*>& parts);

@@ -230,8 +230,6 @@ private:
     // Refuses the circuits that contradict themselves, before the run and
     // at the events that make them.
     std::unique_ptr<TTopologyCheck> topology_;
-    // The sources that stood on a prediction, settled after each solution.
-    TPortCorrection ports_;
     TScriptPass scripts_{ScriptElements};
     TCompensation compensation_{CompensatedElements};
     TRowRecorder recorder_{RecordedElements, results_, [this] { return ResultSink.get(); },
@@ -243,6 +241,8 @@ private:
     std::unique_ptr<TControlSolve> control_;
     // Made once the network elements are known.
     std::unique_ptr<TEnergyGuard> guard_;
+    // The sources that stood on a prediction, settled after each solution.
+    TPortCorrection ports_;
 };
 
 // Bytes of memory the machine has free for a new run.

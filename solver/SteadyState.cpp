@@ -132,12 +132,17 @@ void TSteadyState::SubnetFrequencies() {
                 system[u] = true;
         }
     }
+    firstSolved_ = 0;
     for (int s = 0; s < count; ++s) {
-        if (net_.WorkSpace.Frequencies.GetValue(s) != 0)
-            continue;
         const auto u = static_cast<std::size_t>(s);
-        net_.WorkSpace.Frequencies.SetValue(s, system[u] || found[u] == 0 ? net_.Settings.SysFreq : found[u]);
+        const bool driven = net_.WorkSpace.Frequencies.GetValue(s) != 0 || found[u] != 0;
+        if (net_.WorkSpace.Frequencies.GetValue(s) == 0)
+            net_.WorkSpace.Frequencies.SetValue(s, system[u] || found[u] == 0 ? net_.Settings.SysFreq : found[u]);
+        if (driven && firstSolved_ == 0)
+            firstSolved_ = net_.WorkSpace.Frequencies.GetValue(s);
     }
+    if (firstSolved_ == 0)
+        firstSolved_ = net_.Settings.SysFreq;
 }
 
 std::map<double, std::vector<std::string>> TSteadyState::OtherFrequencies() {
@@ -300,7 +305,7 @@ void TSteadyState::Solve() {
         }
         host_.Line("Steady-state solution.");
         if (net_.Settings.KSSOUT == 1)
-            WritePhasorReport(net_.PhasorV, net_.Settings.SysFreq);
+            WritePhasorReport(net_.PhasorV, firstSolved_);
     }
     // Rows an initial value sets hold a constant, not a phasor.
     std::vector<bool> constantRows;

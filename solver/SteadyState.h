@@ -66,6 +66,9 @@ private:
 
     TRunNetwork& net_;
     TRunHost& host_;
+    // The frequency of the first subnetwork a machine or a source drives,
+    // which its solution is at (the system frequency where none does).
+    double firstSolved_ = 0;
 };
 
 } // namespace rz::solver

@@ -427,6 +427,13 @@ void TSolverSource::FitSurgeShape() {
     SetData(10, fit.Item10);
 }
 
+double TSolverSource::DrivenMagnitude(double t) const {
+    double largest = 0;
+    for (int k = 0; k < NumPhases && static_cast<std::size_t>(k) < StartTime.size(); ++k)
+        largest = std::max(largest, std::fabs(Value(k, t)));
+    return std::isfinite(largest) ? largest : 0.0;
+}
+
 double TSolverSource::Value(int k, double t) const {
     const auto kk = static_cast<std::size_t>(k);
     const double start = StartTime[kk];

@@ -17,6 +17,7 @@ public:
 
     const char* ClassName() const override { return "TSolverSource"; }
     TEnergyRole EnergyRole() const override { return TEnergyRole::kActive; }
+    double DrivenMagnitude(double t) const override;
 
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool flag) override;

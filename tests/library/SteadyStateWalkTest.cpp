@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace steady_state_walk_test {
@@ -799,6 +800,80 @@ TEST_F(SteadyStateWalk, LoadFlowsThatCannotBeHadAreRefusedByTheirCause) {
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_EQ(said.find("did not converge"), std::string::npos) << said;
         EXPECT_EQ(r.Rows, 0);
+    }
+}
+
+// The phasor report is headed by the frequency its network was solved at,
+// not the project's (the first network's, where islands have their own),
+// and a line's shunt halves are reported at their own network's: 100 V
+// into a PI section of 1 ohm, 10 mH and 10 uF left open, whose open end
+// takes no current at the frequency solved, and whose sending end takes
+// V/(Z + 2/jwC) + jwC V/2; beside it, an island of its own frequency
+// with a section of its own.
+TEST_F(SteadyStateWalk, ThePhasorReportIsAtTheFrequencySolved) {
+    struct Heading {
+        const char* name;
+        double project, source;
+        // The island's frequency (0: none).
+        double island = 0;
+    };
+    const Heading cases[] = {
+        {"a 60 Hz source in a 50 Hz project", 50, 60},
+        {"a 50 Hz source in a 60 Hz project", 60, 50},
+        {"the project's own frequency", 50, 50},
+        {"a 60 Hz network beside a 50 Hz island", 50, 60, 50},
+        {"a 50 Hz network beside a 60 Hz island", 60, 50, 60},
+    };
+    const double r = 1, l = 0.01, c = 1e-5, volts = 100;
+    for (const Heading& k : cases) {
+        SCOPED_TRACE(k.name);
+        Circuit circuit;
+        // Source node, open end, frequency.
+        std::vector<std::tuple<std::string, std::string, double>> lines = {{"N1", "N2", k.source}};
+        if (k.island > 0)
+            lines.emplace_back("M1", "M2", k.island);
+        for (const auto& [from, to, hz] : lines) {
+            ASSERT_NE(circuit.Add("AC1PH", {from}, {{1, 0}, {2, volts}, {3, hz}, {4, 0}, {5, 0}, {6, -1}, {7, 1000}}),
+                      nullptr);
+            ASSERT_NE(circuit.Add("LINEPI_1", {from, to}, {{1, r}, {2, l * 1e3}, {3, c * 1e6}, {4, 1}}), nullptr);
+        }
+        rz::solver::TRunSettings s;
+        s.SysFreq = k.project;
+        s.KSSOUT = 1;
+        const RunResult run = circuit.Run(1e-5, 10, s);
+        ASSERT_TRUE(run.Refused.empty()) << run.Refused;
+        ASSERT_FALSE(run.Failed) << run.Log;
+        const std::size_t report = run.Log.find("The first solution frequency  =  ");
+        ASSERT_NE(report, std::string::npos) << run.Log;
+        const double heading = std::stod(run.Log.substr(report + 33, 14));
+        if (k.island > 0)
+            EXPECT_TRUE(heading == k.source || heading == k.island) << run.Log.substr(report, 60);
+        else
+            EXPECT_EQ(heading, k.source) << run.Log.substr(report, 60);
+        // The numbers of the report's lines of each end: voltage re and
+        // magnitude, current re and magnitude, power, loss.
+        const auto numbers = [&](const std::string& lead) {
+            const std::size_t at = run.Log.find("\r\n" + lead, report);
+            std::vector<double> x;
+            if (at == std::string::npos)
+                return x;
+            const std::size_t from = at + 2 + lead.size();
+            std::istringstream line(run.Log.substr(from, run.Log.find("\r\n", from) - from));
+            for (std::string t; line >> t;)
+                x.push_back(std::stod(t));
+            return x;
+        };
+        for (const auto& [from, to, hz] : lines) {
+            SCOPED_TRACE(from);
+            const std::vector<double> sending = numbers(" " + from + " "), receiving = numbers("            " + to + " ");
+            ASSERT_EQ(sending.size(), 6u) << run.Log.substr(report);
+            ASSERT_EQ(receiving.size(), 6u) << run.Log.substr(report);
+            const double w = 2 * std::numbers::pi * hz;
+            const std::complex<double> half{0, w * c / 2};
+            const std::complex<double> in = volts / (std::complex<double>{r, w * l} + 1.0 / half) + half * volts;
+            EXPECT_NEAR(sending[3], std::abs(in), 1e-5 * std::abs(in));
+            EXPECT_LT(receiving[3], 1e-6 * std::abs(in));
+        }
     }
 }
 

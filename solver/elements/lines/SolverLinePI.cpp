@@ -211,9 +211,10 @@ int TSolverLinePI::TimeStep(bool first, int pass, double, double, double, bool&)
 }
 
 TSolverComp::TEnergyRole TSolverLinePI::EnergyRole() const {
-    if (SeriesBranch && TSolverLineRL::EnergyRole() != TEnergyRole::kPassive)
-        return TEnergyRole::kWatched;
-    return EnergyFault(CMatrix.V, CMatrix.N, -1) ? TEnergyRole::kWatched : TEnergyRole::kPassive;
+    const TEnergyRole series = SeriesBranch ? TSolverLineRL::EnergyRole() : TEnergyRole::kPassive;
+    if (series == TEnergyRole::kWatched)
+        return series;
+    return EnergyFault(CMatrix.V, CMatrix.N, -1) ? TEnergyRole::kGrowthWatched : series;
 }
 
 double TSolverLinePI::AbsorbedPower() const {
@@ -256,9 +257,11 @@ void TSolverLinePI::Interpolate(double fraction) {
     }
 }
 
-void TSolverLinePI::ReportPhasors(const TCVector& v, double freq) {
+void TSolverLinePI::ReportPhasors(const TCVector& v, double) {
     const int n = NumPhases;
-    const double w2 = std::numbers::pi * freq;
+    // The shunt halves at the frequency the solution gave them, which is
+    // their own subnetwork's, whatever the report's heading says.
+    const double w2 = std::numbers::pi * NodeFrequency(-1);
     for (int i = 0; i < n; ++i) {
         TComplex is, ir;
         for (int j = 0; j < n; ++j) {

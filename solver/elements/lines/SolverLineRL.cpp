@@ -271,8 +271,13 @@ bool TSolverLineRL::Inductances(TLineMatrix& l) const {
 }
 
 TSolverComp::TEnergyRole TSolverLineRL::EnergyRole() const {
-    // A matrix the AR form holds as [A] is positive with its inverse.
-    return Positive(RMatrix) && Positive(LMatrix) ? TEnergyRole::kPassive : TEnergyRole::kWatched;
+    // A matrix the AR form holds as [A] is positive with its inverse. A
+    // resistance that is not positive makes energy whatever surrounds it; an
+    // inductance that is not, only where the rest of the network cannot make
+    // up for it.
+    if (!Positive(RMatrix))
+        return TEnergyRole::kWatched;
+    return Positive(LMatrix) ? TEnergyRole::kPassive : TEnergyRole::kGrowthWatched;
 }
 
 double TSolverLineRL::AbsorbedPower() const {

@@ -162,6 +162,7 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
                 const std::string u = ReplacePhaseLetter(n0, "UVW");
                 const std::string xx = ReplacePhaseLetter(n0, "XYZ");
                 if (x.RFReqDep != 0) {
+                    ladder_ = true;
                     ResistanceParts.push_back(MakeRLBranch(n0, o, r[0], 0));
                     ResistanceParts.push_back(MakeRLBranch(o, rr, r[1], 0));
                     ResistanceParts.push_back(MakeRLBranch(o, rr, 0, r[3]));
@@ -563,7 +564,11 @@ std::vector<const TSolverComp*> EnergyParts(const TSolverXFMR& x) {
 
 } // namespace
 
-TSolverComp::TEnergyRole TSolverXFMR::EnergyRole() const { return CompositeRole(EnergyParts(*this)); }
+TSolverComp::TEnergyRole TSolverXFMR::EnergyRole() const {
+    // A ladder's compensating inductance is negative: passive only together
+    // with the winding it lies in series with, so the whole is watched.
+    return ladder_ ? TEnergyRole::kWatched : CompositeRole(EnergyParts(*this));
+}
 
 double TSolverXFMR::AbsorbedPower() const {
     double p = 0;

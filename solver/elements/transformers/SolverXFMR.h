@@ -73,6 +73,8 @@ private:
     // Delta windings connected to nothing: winding number and terminal.
     std::vector<std::pair<int, std::string>> floatingDeltas_;
     bool floatingWarned_ = false;
+    // The winding resistances are ladders of a frequency-dependent law.
+    bool ladder_ = false;
 };
 
 } // namespace rz::solver
