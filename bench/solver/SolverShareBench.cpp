@@ -19,8 +19,9 @@
 //
 // Closing figures (10,000 steps, 492 components; the build before in
 // brackets): Bergeron 6.49 G instructions (8.28 G), switch_share 0.90 %
-// (22.6 %), solve_share 24.5 % (19.2 %); JMarti: see the note of the
-// fitted study in SolverStudyBench.cpp.
+// (22.6 %), solve_share 24.5 % (19.2 %); JMarti 16.20 G instructions
+// (18.89 G), check_share 4.71 % (17.2 %), check_over_fit 0.38 (1.63),
+// fit_share 17.0 % (27.7 %), solve_share 9.8 % (8.4 %).
 #include "ProcessRun.h"
 #include "StudyCase.h"
 
