@@ -506,9 +506,15 @@ TSolverComp::TEnergyRole TSolverBranch::EnergyRole() const {
 double TSolverBranch::AbsorbedPower() const {
     if (!WorkSpace || !WorkSpace->X)
         return 0;
+    // Per phase i v, i = G v + h (PhaseCurrent), with v read once.
+    const TVector& x = *WorkSpace->X;
+    const bool three = ThreeValueState();
     double p = 0;
-    for (int k = 0; k < NumPhases; ++k)
-        p += PhaseCurrent(k) * NodeVoltageDiff(*WorkSpace->X, k, SecondTerminal(k));
+    for (int k = 0; k < NumPhases; ++k) {
+        const double v = NodeVoltageDiff(x, k, SecondTerminal(k));
+        const auto at = static_cast<std::size_t>(three ? 3 * k : k);
+        p += (Conductance(k) * v + (at < State.size() ? State[at] : 0.0)) * v;
+    }
     return p;
 }
 

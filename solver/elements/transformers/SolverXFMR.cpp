@@ -548,39 +548,40 @@ void TSolverXFMR::WriteDescription() {
     LogLine("------End of XFMR component------");
 }
 
-namespace {
-
-// Every part of the transformer, for what they hold and take together.
-std::vector<const TSolverComp*> EnergyParts(const TSolverXFMR& x) {
-    std::vector<const TSolverComp*> parts;
-    parts.push_back(x.Leakage.get());
-    for (const auto& p : x.ResistanceParts)
-        parts.push_back(p.get());
-    parts.push_back(x.Capacitance.get());
-    for (const auto& p : x.CoreParts)
-        parts.push_back(p.get());
-    return parts;
+const std::vector<const TSolverComp*>& TSolverXFMR::EnergyParts() const {
+    // Listed once the parts are made: the guard asks at every step.
+    if (energyParts_.empty()) {
+        const auto take = [this](const TSolverComp* c) {
+            if (c)
+                energyParts_.push_back(c);
+        };
+        take(Leakage.get());
+        for (const auto& p : ResistanceParts)
+            take(p.get());
+        take(Capacitance.get());
+        for (const auto& p : CoreParts)
+            take(p.get());
+    }
+    return energyParts_;
 }
-
-} // namespace
 
 TSolverComp::TEnergyRole TSolverXFMR::EnergyRole() const {
     // A ladder's compensating inductance is negative: passive only together
     // with the winding it lies in series with, so the whole is watched.
-    return ladder_ ? TEnergyRole::kWatched : CompositeRole(EnergyParts(*this));
+    return ladder_ ? TEnergyRole::kWatched : CompositeRole(EnergyParts());
 }
 
 double TSolverXFMR::AbsorbedPower() const {
     double p = 0;
-    for (const TSolverComp* c : EnergyParts(*this))
-        p += c ? c->AbsorbedPower() : 0.0;
+    for (const TSolverComp* c : EnergyParts())
+        p += c->AbsorbedPower();
     return p;
 }
 
 double TSolverXFMR::HeldEnergy() const {
     double e = 0;
-    for (const TSolverComp* c : EnergyParts(*this))
-        e += c ? c->HeldEnergy() : 0.0;
+    for (const TSolverComp* c : EnergyParts())
+        e += c->HeldEnergy();
     return e;
 }
 

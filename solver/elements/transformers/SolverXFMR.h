@@ -75,6 +75,10 @@ private:
     bool floatingWarned_ = false;
     // The winding resistances are ladders of a frequency-dependent law.
     bool ladder_ = false;
+    // Every part, for what they hold and take together; listed at the
+    // first asking, once every part is made.
+    const std::vector<const TSolverComp*>& EnergyParts() const;
+    mutable std::vector<const TSolverComp*> energyParts_;
 };
 
 } // namespace rz::solver
