@@ -31,7 +31,7 @@ long PeakResidentKiB(pid_t pid) {
 } // namespace
 
 ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                          const std::string& errFile, int cpus) {
+                          const std::string& errFile, int cpus, const std::string& outFile) {
     ProcessFigures figures;
     if (argv.empty())
         return figures;
@@ -46,8 +46,9 @@ ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vecto
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         const int err = errFile.empty() ? null : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (null >= 0)
-            ::dup2(null, STDOUT_FILENO);
+        const int out = outFile.empty() ? null : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
+            ::dup2(out, STDOUT_FILENO);
         if (err >= 0)
             ::dup2(err, STDERR_FILENO);
         for (const std::string& e : env)

@@ -19,12 +19,13 @@ struct ProcessFigures {
 };
 
 // Runs argv[0] (a path, or a name looked up on PATH) with its output thrown
-// away (its standard error into `errFile` when one is named); `env` entries
+// away (its standard error into `errFile` and its standard output into
+// `outFile` when they are named); `env` entries
 // ("NAME=value") are set in the child only. With `cpus` above 0 the child
 // may run on that many of the processors this process may (as taskset
 // would pin it).
 ProcessFigures RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                          const std::string& errFile = {}, int cpus = 0);
+                          const std::string& errFile = {}, int cpus = 0, const std::string& outFile = {});
 
 // The median of repeated figures; -1 for none.
 double Median(std::vector<double> v);

@@ -27,7 +27,9 @@
 // RZ_BENCH_KEEP) under valgrind --tool=callgrind, the whole rz-solve
 // process: 132.8 M instructions (129.7 M before the run-data check came,
 // 182.4 M with it as it first was); the check (CheckRunData, inclusive)
-// 1.74 % of them, where it was 23.2 %.
+// 1.74 % of them, where it was 23.2 %. A round later: 138.2 M (136.7 M the
+// round before); the 1.5 M more are the element factory's (MakeSolverRun
+// 64.7 -> 66.0 M), the steady state and time loop as they were.
 #include "LadderCase.h"
 #include "ProcessRun.h"
 

@@ -16,6 +16,13 @@ constexpr int64_t kMaxSteps = 20000;
 
 C ToC(TComplex z) { return {z.Re, z.Im}; }
 
+// The product of two finite numbers, without the library's care for
+// infinities (a call per product): a state that is not finite ends the run
+// anyway.
+inline C Times(C a, C b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // The exact response of x' = a·x + u over one step dt to an input that runs
 // linearly from u(n−1) to u(n): x(n) = α·x(n−1) + b0·u(n−1) + b1·u(n).
 struct TPoleStep {
@@ -41,29 +48,48 @@ TPoleStep Discretise(C a, double dt) {
     return s;
 }
 
-// A signal of `width` values per step, kept whole, read at any earlier
-// time by linear interpolation (0 before the start).
+// A signal of `width` values per step, read at an earlier time by linear
+// interpolation (0 before the start). Only the steps a delay of at most
+// `longest` steps reaches back to are kept, in a ring: a run of tens of
+// thousands of steps keeps the few hundred its waves are still travelling.
 class TTrace {
 public:
-    explicit TTrace(int width) : width_(width) { values_.assign(static_cast<size_t>(width), 0.0); }
-    void Push(const std::vector<double>& v) { values_.insert(values_.end(), v.begin(), v.end()); }
-    void At(double steps, std::vector<double>& out) const {
-        out.assign(static_cast<size_t>(width_), 0.0);
-        if (!(steps > 0.0))
+    TTrace(int width, double longest) : width_(static_cast<size_t>(width)) {
+        rows_ = static_cast<size_t>(std::ceil(std::max(longest, 0.0))) + 3;
+        values_.assign(rows_ * width_, 0.0);
+        count_ = 1;
+    }
+    void Push(const double* v) {
+        std::copy(v, v + width_, values_.begin() + static_cast<std::ptrdiff_t>((count_ % rows_) * width_));
+        ++count_;
+    }
+    void At(double steps, double* out) const {
+        if (!(steps > 0.0)) {
+            std::fill(out, out + width_, 0.0);
             return;
+        }
         const auto k = static_cast<size_t>(std::floor(steps));
         const double frac = steps - static_cast<double>(k);
-        const size_t count = values_.size() / static_cast<size_t>(width_);
-        for (int i = 0; i < width_; ++i) {
-            const double a = k < count ? values_[k * static_cast<size_t>(width_) + static_cast<size_t>(i)] : 0.0;
-            const double b =
-                k + 1 < count ? values_[(k + 1) * static_cast<size_t>(width_) + static_cast<size_t>(i)] : a;
-            out[static_cast<size_t>(i)] = a + frac * (b - a);
+        const double* a = Row(k);
+        const double* b = k + 1 < count_ ? Row(k + 1) : a;
+        for (size_t i = 0; i < width_; ++i) {
+            const double x = a ? a[i] : 0.0;
+            out[i] = x + frac * ((b ? b[i] : x) - x);
         }
     }
 
 private:
-    int width_;
+    // Row k, or none when it is not yet written; a row the ring has left
+    // behind reads as none too, which a delay within `longest` never asks.
+    const double* Row(size_t k) const {
+        if (k >= count_ || k + rows_ < count_)
+            return nullptr;
+        return values_.data() + (k % rows_) * width_;
+    }
+
+    size_t width_;
+    size_t rows_ = 0;
+    size_t count_ = 0;
     std::vector<double> values_;
 };
 
@@ -128,8 +154,9 @@ void Multiply(const std::vector<double>& m, const std::vector<double>& x, int n,
 class TPeaks {
 public:
     TPeaks(int64_t steps, double dt) : steps_(steps), dt_(dt) {}
-    void Note(int64_t n, const std::vector<double>& v) {
-        for (double x : v) {
+    void Note(int64_t n, const double* v, size_t count) {
+        for (size_t j = 0; j < count; ++j) {
+            const double x = v[j];
             const double a = std::isfinite(x) ? std::fabs(x) : HUGE_VAL;
             if (a > r_.Peak)
                 r_.Peak = a, r_.PeakTime = static_cast<double>(n) * dt_;
@@ -214,7 +241,7 @@ TEnergisation EnergiseULM(const TULMData& u, double fMax) {
     TPeaks peaks(steps, dt);
     if (!Invert(gm, n, gInv) || !Invert(sendM, n, sendInv)) {
         std::vector<double> inf(un, HUGE_VAL);
-        peaks.Note(0, inf);
+        peaks.Note(0, inf.data(), un);
         return peaks.Result();
     }
 
@@ -224,9 +251,9 @@ TEnergisation EnergiseULM(const TULMData& u, double fMax) {
         std::vector<double> v, prevV;
         TTrace reflected; // the reflected current wave leaving this end
         std::vector<std::vector<double>> prevIn; // per group, the delayed input at n − 1
-        explicit End(int n) : reflected(n) {}
+        End(int n, double longest) : reflected(n, longest) {}
     };
-    End ends[2] = {End(n), End(n)};
+    End ends[2] = {End(n, tauMax / dt), End(n, tauMax / dt)};
     for (End& e : ends) {
         e.y.assign(static_cast<size_t>(py), std::vector<C>(un));
         e.h.assign(static_cast<size_t>(ph), std::vector<C>(un));
@@ -235,7 +262,7 @@ TEnergisation EnergiseULM(const TULMData& u, double fMax) {
         e.prevIn.assign(static_cast<size_t>(u.ModesH), std::vector<double>(un, 0.0));
     }
     std::vector<double> incident(un), histY(un), rhs(un), in(un), cur(un), refl(un);
-    std::vector<std::vector<double>> delayed(static_cast<size_t>(u.ModesH));
+    std::vector<std::vector<double>> delayed(static_cast<size_t>(u.ModesH), std::vector<double>(un));
     for (int64_t step = 1; step <= steps; ++step) {
         const double now = static_cast<double>(step);
         for (int side = 0; side < 2; ++side) {
@@ -243,7 +270,7 @@ TEnergisation EnergiseULM(const TULMData& u, double fMax) {
             const End& other = ends[1 - side];
             // The incident wave: H over the other end's reflected wave.
             for (int g = 0; g < u.ModesH; ++g)
-                other.reflected.At(now - u.Tau.Get(g) / dt, delayed[static_cast<size_t>(g)]);
+                other.reflected.At(now - u.Tau.Get(g) / dt, delayed[static_cast<size_t>(g)].data());
             std::fill(incident.begin(), incident.end(), 0.0);
             for (int p = 0; p < ph; ++p) {
                 const TPoleStep& s = sh[static_cast<size_t>(p)];
@@ -252,11 +279,11 @@ TEnergisation EnergiseULM(const TULMData& u, double fMax) {
                 const std::vector<double>& is = delayed[static_cast<size_t>(g)];
                 std::vector<C>& x = e.h[static_cast<size_t>(p)];
                 for (size_t i = 0; i < un; ++i)
-                    x[i] = s.alpha * x[i] + s.b0 * was[i] + s.b1 * is[i];
+                    x[i] = Times(s.alpha, x[i]) + s.b0 * was[i] + s.b1 * is[i];
                 for (size_t i = 0; i < un; ++i) {
                     C sum = 0.0;
                     for (size_t k = 0; k < un; ++k)
-                        sum += ToC(u.HResidues.GetC(static_cast<int32_t>(i * un + k), p)) * x[k];
+                        sum += Times(ToC(u.HResidues.GetC(static_cast<int32_t>(i * un + k), p)), x[k]);
                     incident[i] += sum.real();
                 }
             }
@@ -272,7 +299,7 @@ TEnergisation EnergiseULM(const TULMData& u, double fMax) {
                 for (size_t i = 0; i < un; ++i) {
                     C sum = 0.0;
                     for (size_t k = 0; k < un; ++k)
-                        sum += r[i * un + k] * (s.alpha * y[k] + s.b0 * e.v[k]);
+                        sum += Times(r[i * un + k], Times(s.alpha, y[k]) + s.b0 * e.v[k]);
                     histY[i] += sum.real();
                 }
             }
@@ -298,10 +325,10 @@ TEnergisation EnergiseULM(const TULMData& u, double fMax) {
                 const TPoleStep& s = sy[static_cast<size_t>(q)];
                 std::vector<C>& y = e.y[static_cast<size_t>(q)];
                 for (size_t i = 0; i < un; ++i)
-                    y[i] = s.alpha * y[i] + s.b0 * e.prevV[i] + s.b1 * e.v[i];
+                    y[i] = Times(s.alpha, y[i]) + s.b0 * e.prevV[i] + s.b1 * e.v[i];
             }
-            e.reflected.Push(refl);
-            peaks.Note(step, e.v);
+            e.reflected.Push(refl.data());
+            peaks.Note(step, e.v.data(), un);
         }
         if (!std::isfinite(ends[0].v[0]) || !std::isfinite(ends[1].v[0]))
             break;
@@ -332,68 +359,120 @@ TEnergisation EnergiseAdmittanceMode(const Vector& ycPoles, const Vector& ycResi
     return EnergiseULM(u, fMax);
 }
 
+namespace {
+
+// One pole of a run in the arithmetic of its kind: real numbers for the
+// real poles and residues a JMarti fit gives, complex ones for the rest.
+template <class T>
+struct TPoleRun {
+    T alpha, b0, b1, residue;
+};
+
+inline double Times(double a, double b) { return a * b; }
+inline double RealPart(double x) { return x; }
+inline double RealPart(C x) { return x.real(); }
+
+template <class T>
+TEnergisation RunImpedanceMode(const std::vector<TPoleRun<T>>& z, double zEff, const std::vector<TPoleRun<T>>& a,
+                               double tau, double dt, int64_t steps) {
+    const double rs = 0.0; // an ideal source, as above
+    TPeaks peaks(steps, dt);
+    // The states are kept times their residues, so that a function's value
+    // is their sum. A's state per end: x(n) = α·x(n−1) + r·b0·u(n−1) +
+    // r·b1·u(n). Zc's at the sending end (no current flows at the open end)
+    // is kept without the present current's share, the history the end
+    // sees: y(n+1) = α·y(n) + r·(α·b1 + b0)·i(n), Zc's voltage r·b1·i(n) +
+    // y(n) with r·b1 summed in zEff.
+    struct TA {
+        T alpha, rb0, rb1;
+    };
+    struct TZ {
+        T alpha, step;
+    };
+    std::vector<TA> ap;
+    std::vector<TZ> zp;
+    for (const TPoleRun<T>& s : a)
+        ap.push_back({s.alpha, Times(s.residue, s.b0), Times(s.residue, s.b1)});
+    for (const TPoleRun<T>& s : z)
+        zp.push_back({s.alpha, Times(s.residue, Times(s.alpha, s.b1) + s.b0)});
+    // The forward waves v ± Zc·i leaving each end.
+    TTrace leaving[2] = {TTrace(1, tau / dt), TTrace(1, tau / dt)};
+    std::vector<T> zState(z.size()), aState[2] = {std::vector<T>(a.size()), std::vector<T>(a.size())};
+    double prevIn[2] = {0.0, 0.0};
+    double was = 0.0, histZ = 0.0;
+    for (int64_t step = 1; step <= steps; ++step) {
+        const double now = static_cast<double>(step);
+        double arriving[2];
+        for (int side = 0; side < 2; ++side) {
+            leaving[1 - side].At(now - tau / dt, &was);
+            T sum{};
+            T* x = aState[side].data();
+            const double u0 = prevIn[side];
+            for (size_t p = 0; p < ap.size(); ++p) {
+                const TA& s = ap[p];
+                x[p] = Times(s.alpha, x[p]) + s.rb0 * u0 + s.rb1 * was;
+                sum += x[p];
+            }
+            prevIn[side] = was;
+            arriving[side] = RealPart(sum);
+        }
+        // Sending end: v − Zc·i = arriving, v = 1 − Rs·i.
+        const double i = (1.0 - histZ - arriving[0]) / (rs + zEff);
+        if (!(std::fabs(rs + zEff) > 0.0))
+            break;
+        const double vs = 1.0 - rs * i;
+        const double sent = vs + zEff * i + histZ;
+        T next{};
+        for (size_t p = 0; p < zp.size(); ++p) {
+            zState[p] = Times(zp[p].alpha, zState[p]) + zp[p].step * i;
+            next += zState[p];
+        }
+        histZ = RealPart(next);
+        const double vr = arriving[1];
+        const double ends[2] = {vs, vr};
+        leaving[0].Push(&sent);
+        leaving[1].Push(&vr);
+        peaks.Note(step, ends, 2);
+        if (!std::isfinite(vs) || !std::isfinite(vr))
+            break;
+    }
+    return peaks.Result();
+}
+
+} // namespace
+
 TEnergisation EnergiseImpedanceMode(const Vector& zcPoles, const Vector& zcResidues, double zcConstant,
                                     const Vector& aPoles, const Vector& aResidues, double tau, double fMax) {
     double dt = 0.0;
     int64_t steps = 0;
     if (!Timing(tau, tau, fMax, dt, steps))
         return {};
-    const int pz = zcPoles.Count, pa = aPoles.Count;
-    std::vector<TPoleStep> sz(static_cast<size_t>(pz)), sa(static_cast<size_t>(pa));
+    bool real = true;
+    const auto discretise = [&](const Vector& poles, const Vector& residues) {
+        std::vector<TPoleRun<C>> run(static_cast<size_t>(poles.Count));
+        for (int p = 0; p < poles.Count; ++p) {
+            const TPoleStep s = Discretise(ToC(poles.GetC(p)), dt);
+            const C r = ToC(residues.GetC(p));
+            run[static_cast<size_t>(p)] = {s.alpha, s.b0, s.b1, r};
+            real = real && poles.GetC(p).Im == 0.0 && r.imag() == 0.0;
+        }
+        return run;
+    };
+    const std::vector<TPoleRun<C>> z = discretise(zcPoles, zcResidues), a = discretise(aPoles, aResidues);
     double zEff = zcConstant;
-    for (int p = 0; p < pz; ++p) {
-        sz[static_cast<size_t>(p)] = Discretise(ToC(zcPoles.GetC(p)), dt);
-        zEff += (ToC(zcResidues.GetC(p)) * sz[static_cast<size_t>(p)].b1).real();
-    }
-    for (int p = 0; p < pa; ++p)
-        sa[static_cast<size_t>(p)] = Discretise(ToC(aPoles.GetC(p)), dt);
-    const double rs = 0.0; // an ideal source, as above
-    TPeaks peaks(steps, dt);
-    // The forward waves v ± Zc·i leaving each end, Zc's states at the
-    // sending end (no current flows at the open end), A's states per end.
-    TTrace leaving[2] = {TTrace(1), TTrace(1)};
-    std::vector<C> zState(static_cast<size_t>(pz)), aState[2] = {std::vector<C>(static_cast<size_t>(pa)),
-                                                                  std::vector<C>(static_cast<size_t>(pa))};
-    double prevIn[2] = {0.0, 0.0}, current = 0.0;
-    std::vector<double> was(1);
-    for (int64_t step = 1; step <= steps; ++step) {
-        const double now = static_cast<double>(step);
-        double arriving[2];
-        for (int side = 0; side < 2; ++side) {
-            leaving[1 - side].At(now - tau / dt, was);
-            C sum = 0.0;
-            for (int p = 0; p < pa; ++p) {
-                const TPoleStep& s = sa[static_cast<size_t>(p)];
-                C& x = aState[side][static_cast<size_t>(p)];
-                x = s.alpha * x + s.b0 * prevIn[side] + s.b1 * was[0];
-                sum += ToC(aResidues.GetC(p)) * x;
-            }
-            prevIn[side] = was[0];
-            arriving[side] = sum.real();
-        }
-        // Sending end: v − Zc·i = arriving, v = 1 − Rs·i.
-        double histZ = 0.0;
-        for (int p = 0; p < pz; ++p) {
-            const TPoleStep& s = sz[static_cast<size_t>(p)];
-            histZ += (ToC(zcResidues.GetC(p)) * (s.alpha * zState[static_cast<size_t>(p)] + s.b0 * current)).real();
-        }
-        const double i = (1.0 - histZ - arriving[0]) / (rs + zEff);
-        if (!(std::fabs(rs + zEff) > 0.0))
-            break;
-        const double vs = 1.0 - rs * i;
-        for (int p = 0; p < pz; ++p) {
-            const TPoleStep& s = sz[static_cast<size_t>(p)];
-            zState[static_cast<size_t>(p)] = s.alpha * zState[static_cast<size_t>(p)] + s.b0 * current + s.b1 * i;
-        }
-        current = i;
-        const double vr = arriving[1];
-        leaving[0].Push({vs + zEff * i + histZ});
-        leaving[1].Push({vr});
-        peaks.Note(step, {vs, vr});
-        if (!std::isfinite(vs) || !std::isfinite(vr))
-            break;
-    }
-    return peaks.Result();
+    for (const TPoleRun<C>& s : z)
+        zEff += Times(s.residue, s.b1).real();
+    if (!real)
+        return RunImpedanceMode(z, zEff, a, tau, dt, steps);
+    // A real pole's step is real: its exponential and integrals are.
+    const auto toReal = [](const std::vector<TPoleRun<C>>& run) {
+        std::vector<TPoleRun<double>> out;
+        out.reserve(run.size());
+        for (const TPoleRun<C>& s : run)
+            out.push_back({s.alpha.real(), s.b0.real(), s.b1.real(), s.residue.real()});
+        return out;
+    };
+    return RunImpedanceMode(toReal(z), zEff, toReal(a), tau, dt, steps);
 }
 
 } // namespace rz

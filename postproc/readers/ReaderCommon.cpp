@@ -611,6 +611,59 @@ int recordReaders(std::int64_t bytes)
 
 namespace {
 
+// True when a real of the block (all of `width` bytes, little-endian) is not
+// a finite number: its exponent bits are all set. The words are looked at
+// sixteen bytes at a time, four 32-bit lanes each, where a double's exponent
+// lies in its upper (odd) lane: `mask` picks each lane's exponent bits and a
+// lane is bad where they equal `match` (an even lane of a double matches
+// never). A block of half a megabyte goes in one pass while it is in the
+// cache, without a branch per value, as fast as the cache hands it over.
+bool anyExponentAllSet(const unsigned char* p, std::size_t bytes, bool full)
+{
+    const std::uint32_t mask[4] = {full ? 0u : 0x7f800000u, full ? 0x7ff00000u : 0x7f800000u,
+                                   full ? 0u : 0x7f800000u, full ? 0x7ff00000u : 0x7f800000u};
+    const std::uint32_t match[4] = {full ? 1u : 0x7f800000u, mask[1], full ? 1u : 0x7f800000u, mask[3]};
+    std::size_t i = 0;
+    bool bad = false;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(match));
+    const auto lanes = [&](std::size_t at) {
+        return _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), m), e);
+    };
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 64 <= bytes; i += 64)
+        acc = _mm_or_si128(acc, _mm_or_si128(_mm_or_si128(lanes(i), lanes(i + 16)),
+                                             _mm_or_si128(lanes(i + 32), lanes(i + 48))));
+    for (; i + 16 <= bytes; i += 16)
+        acc = _mm_or_si128(acc, lanes(i));
+    bad = _mm_movemask_epi8(acc) != 0;
+#endif
+    // The rest, word by word, each in its lane.
+    for (std::size_t lane = 0; i + 4 <= bytes; i += 4, lane = (lane + 1) % 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        bad = bad || (w & mask[lane]) == match[lane];
+    }
+    return bad;
+}
+
+} // namespace
+
+bool anyNotFinite(const unsigned char* p, std::size_t bytes, bool full)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return anyExponentAllSet(p, bytes, full);
+    } else {
+        for (std::size_t i = 0; i + (full ? 8 : 4) <= bytes; i += full ? 8 : 4)
+            if (!std::isfinite(full ? lef64(p + i) : static_cast<double>(lef32(p + i))))
+                return true;
+        return false;
+    }
+}
+
+namespace {
+
 // Where the records of a data block go: their times, and their values into
 // 4-byte columns or into double ones.
 struct RecordTargets {
@@ -619,35 +672,6 @@ struct RecordTargets {
     double* doubles;
     std::size_t rows;
 };
-
-// True when a word of the block has every bit of `exponent` set.
-template <class Word>
-bool anyExponentAllSet(const unsigned char* p, std::size_t bytes, Word exponent)
-{
-    Word bad = 0;
-    for (std::size_t i = 0; i + sizeof(Word) <= bytes; i += sizeof(Word)) {
-        Word w;
-        std::memcpy(&w, p + i, sizeof(Word));
-        bad |= static_cast<Word>((w & exponent) == exponent);
-    }
-    return bad != 0;
-}
-
-// True when a real of the block (all of `width` bytes, little-endian) is not
-// a finite number: its exponent bits are all set. One pass over the block
-// while it is in the cache, without a branch per value.
-bool anyNotFinite(const unsigned char* p, std::size_t bytes, bool full)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        return full ? anyExponentAllSet<std::uint64_t>(p, bytes, 0x7ff0000000000000ull)
-                    : anyExponentAllSet<std::uint32_t>(p, bytes, 0x7f800000u);
-    } else {
-        for (std::size_t i = 0; i + (full ? 8 : 4) <= bytes; i += full ? 8 : 4)
-            if (!std::isfinite(full ? lef64(p + i) : static_cast<double>(lef32(p + i))))
-                return true;
-        return false;
-    }
-}
 
 // Records first .. first + n - 1 into the store, in reads of a block each;
 // true when every real of them is a finite number.

@@ -149,6 +149,10 @@ inline std::size_t recordsPerRead(std::size_t recordSize)
     return std::max<std::size_t>(16, (std::size_t(1) << 19) / recordSize / 16 * 16);
 }
 
+// True when a real of the block (`bytes` of little-endian reals, of 8 bytes
+// with `full`, else of 4) is not a finite number.
+bool anyNotFinite(const unsigned char* p, std::size_t bytes, bool full);
+
 // How many threads share the reading of a data block of `bytes` into a
 // store: one for a small block or a process on one core.
 int recordReaders(std::int64_t bytes);

@@ -147,6 +147,7 @@ std::string TSolverSwitch::StudyAdvice(double t) const {
 }
 
 void TSolverSwitch::Prepare() {
+    quietUntil_ = -std::numeric_limits<double>::infinity();
     if (!StudySwitch())
         return;
     double t = GetData(2);
@@ -273,6 +274,7 @@ void TSolverSwitch::StampRow(TSparseMatrix& y, int k, bool closed, double r) con
 int TSolverSwitch::TimeStep(bool first, int pass, double, double, double, bool&) {
     if (pass > 0 || !first)
         return kNoRowChanged;
+    quietUntil_ = -std::numeric_limits<double>::infinity();
     TSparseMatrix& y = *WorkSpace->Y;
     int result = kNoRowChanged;
     for (int k = 0; k < NumPhases; ++k) {
@@ -533,7 +535,57 @@ double TSolverSwitch::PhaseInstant(int k, double e, double s, double dt) const {
     }
 }
 
+double TSolverSwitch::WakeAt(int k, double s, double dt) const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    constexpr double kAlways = -kNever;
+    const bool closed = Closed(k);
+    const TSettings p = Settings(k);
+    // A rule that acts once the step's end reaches time t, from then on
+    // (a time not a number: every step, as InWindow reads it).
+    const auto from = [&](double t) { return std::isnan(t / dt) ? kAlways : t / dt; };
+    // A rule that acts when t lies inside the step: once the steps start
+    // at or past it, never again.
+    const auto ahead = [&](double t) {
+        const double x = t / dt;
+        return std::isnan(x) ? kAlways : x > s ? x : kNever;
+    };
+    switch (Kind) {
+    case cnTSWITCH: {
+        if (!closed) {
+            if (ClosesAtStartInstant(p.Close) && s == 0)
+                return kAlways;
+            return std::min(ahead(p.Close), p.Reclose != 0 ? ahead(p.Reclose) : kNever);
+        }
+        if (std::isnan(p.Reclose / dt))
+            return kAlways;
+        const bool firstOpening = p.Reclose == 0 || s < p.Reclose / dt;
+        return std::min(firstOpening ? from(p.Open) : kNever, p.SecondOpen != 0 ? from(p.SecondOpen) : kNever);
+    }
+    case cnSWIT_3XT:
+    case cnSWITCH_3:
+        if (!closed)
+            return ClosesAtStartInstant(p.Close) && s == 0 ? kAlways : ahead(p.Close);
+        return from(p.Open);
+    case cnSWITCHVC:
+        return closed ? from(p.Open + CloseTime(k)) : from(p.Close);
+    case cnSW_STAT:
+    case cnSW_SYST:
+        if (StudyOpens())
+            return closed ? from(studyTime_) : kNever;
+        return closed ? kNever : ahead(studyTime_);
+    case cnSW_TACS:
+    case cnDIODE:
+    case cnSW_VALVE:
+    case cnTRIAC:
+        return kAlways;
+    default:
+        return kNever;
+    }
+}
+
 bool TSolverSwitch::FindStateChange(TVector& times, double stepEnd, double stepStart, double dt) {
+    if (stepEnd < quietUntil_ && dt == quietDt_)
+        return false;
     const int n = NumPhases;
     times.SetSize(n, false);
     const double l = stepEnd - stepStart;
@@ -547,6 +599,11 @@ bool TSolverSwitch::FindStateChange(TVector& times, double stepEnd, double stepS
         if (f < l || std::fabs(f - l) <= 1e-8 || std::isnan(f))
             any = true;
     }
+    double wake = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < n; ++k)
+        wake = std::min(wake, WakeAt(k, stepStart, dt));
+    quietUntil_ = wake;
+    quietDt_ = dt;
     return any;
 }
 
@@ -564,6 +621,7 @@ int TSolverSwitch::ChangeState(int index, double dt, double t) {
     if (std::fabs(t) <= 2 * kAtStart * dt)
         t = 0;
     const auto kk = static_cast<std::size_t>(index);
+    quietUntil_ = -std::numeric_limits<double>::infinity();
     TSparseMatrix& y = *WorkSpace->Y;
     const int32_t l = NodeIndex(Row(index));
     const int result = l >= 0 ? y.FactorPlace(l) : kNoRowChanged;

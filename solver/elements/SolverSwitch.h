@@ -6,6 +6,7 @@
 // matrix keeps its structure.
 #include "solver/SolverComp.h"
 
+#include <limits>
 #include <string>
 
 namespace rz::solver {
@@ -93,6 +94,11 @@ private:
     double PhaseInstant(int k, double e, double s, double dt) const;
     // The same for a triac phase, with the valve that changes.
     double TriacInstant(int k, double e, double s, double dt, double& valve) const;
+    // The earliest step end at which phase k may change in a step that
+    // starts at s or later: +inf when it never will in its present state,
+    // -inf when every step must look (a current zero it is armed to open
+    // at, a voltage, a control signal).
+    double WakeAt(int k, double s, double dt) const;
 
     // A statistic switch that opens at its time (else it closes).
     bool StudyOpens() const;
@@ -111,6 +117,12 @@ private:
     TStateValues direction_;
     TStateValues lastDirection_;
     TStateValues pendingDirection_;
+    // Every phase keeps its state in a step that ends before this, of the
+    // step quietDt_: found at each look, forgotten at each change. Most
+    // switches of a network wait for a time or never move, and cost a
+    // comparison a step.
+    double quietUntil_ = -std::numeric_limits<double>::infinity();
+    double quietDt_ = 0;
 };
 
 } // namespace rz::solver

@@ -505,6 +505,45 @@ TEST(ModelGate, AmplifyingModelsGrowInTheirEnergisationAndAreRefused) {
               std::string::npos);
 }
 
+// A line mode of constant surge impedance and a propagation that passes a
+// share k of each wave after its travel time (a pole far above the run's
+// band), switched onto an ideal 1 V step with its far end open: the waves
+// add at the open end to 2k from the first arrival, 2k(1 - k^2) after the
+// next round trip, and so on down towards 2k/(1 + k^2), the sending end
+// holding 1 V. Forty steps of delay in runs of eight hundred: every arrival
+// is read back from steps long gone. The real poles JMarti fits and the
+// same mode in complex form (a pair of poles barely apart from the axis)
+// give the same waves.
+TEST(ModelGate, EnergisationFollowsTheWavesOfALossyLine) {
+    constexpr double tau = 1e-4, fMax = 1e5, pole = -1e7;
+    for (const bool complexForm : {false, true})
+        for (const double k : {0.6, 0.7}) {
+            SCOPED_TRACE(std::string(complexForm ? "complex" : "real") + " k " + std::to_string(k));
+            Vector zPoles, zResidues, aPoles, aResidues;
+            zPoles.SetSize(0, true);
+            zResidues.SetSize(0, true);
+            const int n = complexForm ? 2 : 1;
+            aPoles.SetSize(n, true);
+            aResidues.SetSize(n, true);
+            for (int p = 0; p < n; ++p) {
+                const double im = complexForm ? (p == 0 ? 1e2 : -1e2) : 0.0;
+                aPoles.PutC(p, TComplex{pole, im});
+                aResidues.PutC(p, TComplex{-k * pole / n, 0.0});
+            }
+            const TEnergisation e = EnergiseImpedanceMode(zPoles, zResidues, 400.0, aPoles, aResidues, tau, fMax);
+            EXPECT_NEAR(e.Step, 1 / (4 * fMax), 1e-15);
+            EXPECT_NEAR(e.Duration, 20 * tau, 1e-12);
+            EXPECT_NEAR(e.Peak, std::max(1.0, 2 * k), 1e-4);
+            // The last third: the sending end's 1 V above the far end's
+            // 2k/(1 + k^2) and what is left of the waves.
+            EXPECT_NEAR(e.LatePeak, 1.0, 1e-9);
+            EXPECT_FALSE(EnergisationGrew(e));
+            // A gain above one rings up round trip by round trip.
+            aResidues.Scale(1.2 / k);
+            EXPECT_TRUE(EnergisationGrew(EnergiseImpedanceMode(zPoles, zResidues, 400.0, aPoles, aResidues, tau, fMax)));
+        }
+}
+
 TEST(ModelGate, SymmetricSpreadFindsTheSmallestEigenvalue) {
     // [[2, 1], [1, 2]]: 1 and 3; [[1, 2], [2, 1]]: −1 and 3; a 3×3 of −2, 1, 4.
     EXPECT_NEAR(SymmetricSpread({2, 1, 1, 2}, 2).Smallest, 1.0, 1e-14);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -537,6 +538,46 @@ TEST(Readers, TheReadersPassVouchesOnlyForFiniteRows)
 
 // A file of 4-byte reals is held in 4 bytes a value, one of 8-byte reals in
 // 8, with the values a store of doubles would hold (the goldens show those).
+// The check of a block for numbers that are not finite, against the
+// numbers themselves: blocks of 1 to 40 reals of either width (through its
+// blocks of sixty-four and sixteen bytes and the words after them), one
+// value at each place in turn. Infinities and NaNs of either sign are
+// found wherever they lie; the largest finite number, a denormal, and a
+// double whose lower half has every bit set (an exponent pattern in the
+// wrong half) are not.
+TEST(Readers, EveryValueThatIsNotFiniteIsFoundWhereverItLies)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double lowHalfAllSet = std::bit_cast<double>(std::uint64_t{0x3ff00000ffffffffull});
+    const float lowFloat = std::bit_cast<float>(std::uint32_t{0x3f8fffffu});
+    // Each value in both widths.
+    const std::pair<double, float> values[] = {
+        {inf, std::numeric_limits<float>::infinity()},
+        {-inf, -std::numeric_limits<float>::infinity()},
+        {nan, std::numeric_limits<float>::quiet_NaN()},
+        {-nan, -std::numeric_limits<float>::quiet_NaN()},
+        {std::numeric_limits<double>::max(), std::numeric_limits<float>::max()},
+        {std::numeric_limits<double>::denorm_min(), std::numeric_limits<float>::denorm_min()},
+        {lowHalfAllSet, lowFloat},
+    };
+    for (const bool full : {true, false})
+        for (std::size_t n = 1; n <= 40; ++n)
+            for (const auto& [wide, narrow] : values)
+                for (std::size_t at = 0; at < n; ++at) {
+                    const std::size_t width = full ? 8 : 4;
+                    std::vector<unsigned char> block(n * width);
+                    for (std::size_t k = 0; k < n; ++k) {
+                        if (full)
+                            std::memcpy(block.data() + 8 * k, k == at ? &wide : &lowHalfAllSet, 8);
+                        else
+                            std::memcpy(block.data() + 4 * k, k == at ? &narrow : &lowFloat, 4);
+                    }
+                    const bool finite = full ? std::isfinite(wide) : std::isfinite(narrow);
+                    ASSERT_EQ(pp::anyNotFinite(block.data(), block.size(), full), !finite)
+                        << width << "-byte, " << n << " values, " << wide << " at " << at;
+                }
+}
+
 TEST(Readers, ValuesAreHeldInTheWidthOfTheFile)
 {
     readertest::expectValuesInTheWidthOfTheFile({{"clike_basic", true},

@@ -157,6 +157,85 @@ TEST(SwitchStart, ClosingAtZeroClosesAtTheFirstInstant) {
         }
 }
 
+// A timed switch walked through a run of 1 ms steps, its current crossing
+// zero in the middle of every step and the voltage across it (of an open
+// one) going from -50 to -150 V: each change comes in its own step at its
+// own instant, and no other, whether its time lies ahead, behind or far
+// away. A switch waits for its times between them without looking.
+TEST(SwitchWalk, EveryTimedChangeComesInItsStep) {
+    struct Event {
+        int step, phase;
+        double at;
+    };
+    struct Case {
+        const char* name;
+        const char* support;
+        std::vector<double> data;
+        std::vector<Event> want;
+    };
+    const Case cases[] = {
+        // Close, open at the zero after its time, reclose, open again at the
+        // zero once the second opening time lies behind the step's start.
+        {"TSWITCH", "TSWITCH", {0.0104, 0.0205, 0, 0.0307, 0.0353},
+         {{10, 0, 0.4}, {20, 0, 0.5}, {30, 0, 0.7}, {36, 0, 0.5}}},
+        {"closed from the start", "TSWITCH", {-1, 0.0083, 0, 0, 0}, {{8, 0, 0.5}}},
+        {"closing at t = 0", "TSWITCH", {0, 0.0121, 0, 0, 0}, {{0, 0, 1e-12}, {12, 0, 0.5}}},
+        {"never opening", "TSWITCH", {-1, 1000, 0, 0, 0}, {}},
+        {"closing past the run", "TSWITCH", {1000, 2000, 0, 0, 0}, {}},
+        {"three phases at their own times", "SWIT_3XT", {0.0021, 0.0115, 0.0032, 0.0126, 0.0043, 0.0137, 0},
+         {{2, 0, 0.1}, {3, 1, 0.2}, {4, 2, 0.3}, {11, 0, 0.5}, {12, 1, 0.5}, {13, 2, 0.5}}},
+        {"three poles together", "SWITCH_3", {0.0061, 0.0172, 0},
+         {{6, 0, 0.1}, {6, 1, 0.1}, {6, 2, 0.1}, {17, 0, 0.5}, {17, 1, 0.5}, {17, 2, 0.5}}},
+        // Flashes over from 5 ms as the voltage passes 100 V, opens at the
+        // zero 3 ms after each closing, flashes over again at once.
+        {"voltage-controlled", "SWITCHVC", {0.005, 0.003, 0, 100},
+         {{4, 0, 0.5},  {7, 0, 0.5},  {8, 0, 0.5},  {11, 0, 0.5}, {12, 0, 0.5}, {15, 0, 0.5},
+          {16, 0, 0.5}, {19, 0, 0.5}, {20, 0, 0.5}, {23, 0, 0.5}, {24, 0, 0.5}, {27, 0, 0.5},
+          {28, 0, 0.5}, {31, 0, 0.5}, {32, 0, 0.5}, {35, 0, 0.5}, {36, 0, 0.5}, {39, 0, 0.5}}},
+    };
+    constexpr double dt = 1e-3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool three = std::string(c.support) != "TSWITCH" && std::string(c.support) != "SWITCHVC";
+        const int n = three ? 3 : 1;
+        Bench b(3 * n, 1, dt);
+        std::vector<std::vector<std::string>> nodes = {{"A"}, {"B"}};
+        if (three)
+            nodes = {{"A1", "A2", "A3"}, {"B1", "B2", "B3"}};
+        TSolverSwitch sw(b.Run, Drawn(c.support, c.data, nodes), TBuildOptions{});
+        std::vector<int32_t> rows;
+        for (int r = 0; r < 3 * n; ++r)
+            rows.push_back(r);
+        Number(sw, rows);
+        bool iterate = false;
+        sw.TimeStep(true, 0, 0, dt, 0, iterate);
+        for (int k = 0; k < n; ++k) {
+            b.XOld.SetValue(k, -50);
+            b.X.SetValue(k, -150);
+            b.XOld.SetValue(2 * n + k, 2);
+            b.X.SetValue(2 * n + k, -2);
+        }
+        std::vector<Event> got;
+        TVector times;
+        for (int step = 0; step < 40; ++step) {
+            if (!sw.FindStateChange(times, step + 1, step, dt))
+                continue;
+            for (int k = 0; k < n; ++k)
+                if (const double f = times.GetValue(k); f <= 1) {
+                    got.push_back({step, k, f});
+                    sw.ChangeState(k, dt, (step + f) * dt);
+                }
+        }
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t e = 0; e < got.size(); ++e) {
+            SCOPED_TRACE(e);
+            EXPECT_EQ(got[e].step, c.want[e].step);
+            EXPECT_EQ(got[e].phase, c.want[e].phase);
+            EXPECT_NEAR(got[e].at, c.want[e].at, 1e-9);
+        }
+    }
+}
+
 // A triac is two valves in anti-parallel: its items are the holding
 // current, the deionisation time and the state at the start, Gate_1 fires
 // the valve from the first terminal to the second and Gate_2 the other, at
