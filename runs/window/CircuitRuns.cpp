@@ -1040,9 +1040,15 @@ void TCircuitRuns::startSolver()
     host_.ShowStatus(QStringLiteral("Internal solver..."));
     TVariables* vars = doc_.Vars.NumSim() >= 1 ? &doc_.Vars : nullptr;
     solver_->ForeignLibraryFolder = settings_.ForeignLibraryFolder.toStdString();
+    // What is on screen stays, marked as the last run's, until this run's
+    // results replace it.
+    MarkPreviousResults(doc_.RootList, true);
+    host_.Repaint();
     const bool started = solver_->Run(base, doc_.RootList, vars, header);
     host_.SetActionUpdateDelay(800);
     if (!started) {
+        MarkPreviousResults(doc_.RootList, false);
+        host_.Repaint();
         solverAside_.Restore();
         solverLock_.Release();
         host_.ShowStatus(QString());
@@ -1156,6 +1162,7 @@ void TCircuitRuns::solverDone(solver::TSolverThread& thread)
     solverAside_.Settle();
     solverLock_.Release();
     // The plots show their new curves, and the status what is done.
+    MarkPreviousResults(doc_.RootList, false);
     host_.ShowStatus(QStringLiteral("Finished."));
     host_.Repaint();
     TCompScan scan(doc_.RootList);

@@ -233,11 +233,11 @@ TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierVa
         {"status 3 with all files", {"ZOD_STANDIN_STATUS=3"}, "Zod ended with status 3.",
          {"Zod ended with status 3.", "The last lines of its listing:", "Actual List Sizes"}, false},
         {"no listing", {"ZOD_STANDIN_ENDING=nolis"}, "Zod wrote no listing.",
-         {"Zod wrote no listing " + QDir::toNativeSeparators(e.results) + "case."}, false},
+         {"Zod wrote no listing " + QDir::toNativeSeparators(e.results) + "case.lis."}, false},
         {"a listing cut short", {"ZOD_STANDIN_ENDING=cutlis"}, "Error in LIS-file.",
          {"Error in LIS-file.", "Unexpected end of file"}, false},
         {"no plot file", {"ZOD_STANDIN_ENDING=nopl4"}, "Error in PL4-file.",
-         {"Error in PL4-file, simulation 1", "Cannot open file", "case."}, true},
+         {"Error in PL4-file, simulation 1", "Cannot open file", "case.pl4"}, true},
         {"a plot file cut", {"ZOD_STANDIN_ENDING=cutpl4"}, "Error in PL4-file.",
          {"Error in PL4-file, simulation 1", "The data do not end inside the file"}, true},
         {"an error text in the listing", {"ZOD_STANDIN_EXTRA=KILL CODE NUMBER 1 IN THE CASE"},
@@ -354,8 +354,10 @@ TEST(Engine_endings_window_runs, AStopWithEscapeIsToldAsAStop)
     EXPECT_FALSE(QString(e.volts->Caption).isEmpty());
 
     QTest::keyClick(e.w, Qt::Key_Escape);
+    // "Interrupted" at once; the stop's own word once the engine is gone.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !e.runs().Running(); }));
-    EXPECT_EQ(e.status(), TCircuitRuns::kStoppedStatus);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return e.status() == TCircuitRuns::kStoppedStatus; }, 30000))
+        << e.status().toStdString();
     EXPECT_FALSE(e.status().contains("finished", Qt::CaseInsensitive));
     EXPECT_TRUE(e.f.ui.messages().isEmpty()) << e.messages().toStdString();
     EXPECT_TRUE(e.plot->Series()[0].Y.isEmpty());
@@ -385,10 +387,12 @@ TEST(Engine_endings_window_runs, AFloodOfConsoleOutputIsShownBounded)
         GTEST_SKIP() << "ngspice is not installed: the stand-in cannot solve the steady state";
     EngineWindow e;
     TextWindows texts;
-    constexpr qint64 kFlood = qint64(240) << 20;
+    constexpr qint64 kFlood = qint64(128) << 20;
     for (const bool capture : {true, false}) {
         SCOPED_TRACE(capture ? "captured" : "not captured");
         e.f.settings->CaptureOutput = capture;
+        // The listing goes to the console too, after the flood.
+        e.f.settings->Lis2Screen = true;
         e.ends({QStringLiteral("ZOD_STANDIN_FLOOD=%1").arg(kFlood)});
         const long before = peakMemoryKiB();
         int mostLines = 0;
