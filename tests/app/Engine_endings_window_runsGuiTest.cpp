@@ -304,6 +304,9 @@ TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierVa
             EXPECT_TRUE(e.plot->Series()[0].Y.isEmpty()) << e.plot->Series()[0].Y.size();
         // While a message about the run waited, the earlier run's curve
         // stood marked as such; now the chart is this run's own.
+        if (!end.says.isEmpty()) {
+            EXPECT_FALSE(shownWhileAsked.isEmpty());
+        }
         for (const QString& s : shownWhileAsked)
             EXPECT_EQ(s, "previous 1, title \"(previous run)\"");
         shownWhileAsked.clear();
