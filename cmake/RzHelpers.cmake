@@ -238,7 +238,9 @@ function(rz_add_gtest name prefix)
     WORKING_DIRECTORY "${workdir}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    # A test that skips (an optional program is missing) is told as skipped,
+    # not as passed.
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
 
 # rz_add_cores_walk(NAME TARGET FILTER [GUI]): the tests of test program

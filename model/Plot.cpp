@@ -251,6 +251,14 @@ void TRorazodPlot::SetChartSettings(const TPlotChartSettings& s)
     chartEdited();
 }
 
+void TRorazodPlot::SetPreviousRun(bool on)
+{
+    if (previousRun_ == on)
+        return;
+    previousRun_ = on;
+    changed();
+}
+
 void TRorazodPlot::SetSeriesTitle(int i, const QString& title)
 {
     if (i < 0 || i >= int(series_.size()))

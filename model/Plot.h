@@ -140,6 +140,11 @@ public:
     // The name of the cursor window ("Plot" and the Left the plot had when made).
     QString CursorWindowName;
 
+    // The curves are a previous run's, shown marked while a new run goes
+    // (and while its messages wait for an answer); never stored.
+    bool PreviousRun() const { return previousRun_; }
+    void SetPreviousRun(bool on);
+
     // ---- subscriptions and series (series i shows subscription i + 1)
     int SubscriptionCount() const { return int(subs_.size()); }
     void SetSubscriptionCount(int n);
@@ -213,6 +218,7 @@ private:
     QByteArray foreign_;
     int tag_ = 0;
     bool gdiPlus_ = true;
+    bool previousRun_ = false;
     uint64_t revision_ = 0;
     std::unique_ptr<PlotChartPeer> peer_;
 };

@@ -1,9 +1,10 @@
 #pragma once
 // How an engine process ended, as far as the program can tell before it
-// looks at the files: started or not, stopped by the user, killed, its exit
-// status, and the last of what it wrote to its console. A run that ends in
-// any other way than "status 0 by itself" has failed, whatever files it
-// left; the user is told so with the engine's own last lines.
+// looks at the files: started or not, stopped by the user, crashed or
+// killed by a signal (which one), its exit status, and the last of what it
+// wrote to its console. A run that ends in any other way than "status 0 by
+// itself" has failed, whatever files it left; the user is told so with the
+// engine's own last lines.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -12,17 +13,58 @@
 namespace rz {
 
 // The last bytes of a child's console output; older ones are dropped, so a
-// talkative engine costs no more than the cap.
+// talkative engine costs no more than the cap (twice it at most while the
+// front waits to be dropped: a byte is moved once, not at every append).
 class TOutputTail {
 public:
     static constexpr qsizetype kCap = 16 * 1024;
+    explicit TOutputTail(qsizetype cap = kCap) : cap_(cap) {}
     void Append(QByteArrayView bytes);
-    const QByteArray& Bytes() const { return bytes_; }
+    // The last cap bytes.
+    QByteArray Bytes() const;
+    qsizetype Size() const;
     void Clear() { bytes_.clear(); }
 
 private:
+    qsizetype cap_;
     QByteArray bytes_;
 };
+
+// A child's console output as it is kept to be shown: its head and its
+// tail. What lies between is counted, not kept, so an engine that prints
+// gigabytes costs no more than the two caps.
+class TCapturedOutput {
+public:
+    static constexpr qsizetype kHeadCap = 256 * 1024;
+    static constexpr qsizetype kTailCap = 1024 * 1024;
+    explicit TCapturedOutput(qsizetype headCap = kHeadCap, qsizetype tailCap = kTailCap)
+        : headCap_(headCap), tail_(tailCap)
+    {
+    }
+    void Append(QByteArrayView bytes);
+    // Every byte taken, kept or not.
+    qint64 Total() const { return total_; }
+    // The bytes between head and tail that are not kept.
+    qint64 LeftOut() const { return total_ - head_.size() - tail_.Size(); }
+    // The text shown: the whole output when all of it is kept; else the
+    // head up to its last whole line, a line saying how much was left out,
+    // and the tail from its first whole line.
+    QString Text() const;
+    void Clear();
+
+private:
+    qsizetype headCap_;
+    QByteArray head_;
+    TOutputTail tail_;
+    qint64 total_ = 0;
+};
+
+// The name of a signal and what it means ("SIGSEGV, segmentation fault");
+// "signal N" for one without a name here.
+QString SignalName(int signal);
+// Whether the signal is one a program gets for its own fault (a crash),
+// not one another program sends to end it.
+bool IsCrashSignal(int signal);
 
 struct TEngineEnding {
     bool Started = false;
@@ -30,6 +72,8 @@ struct TEngineEnding {
     bool Stopped = false;
     // Ended by a signal or a crash, not by itself.
     bool Killed = false;
+    // The signal that ended it (0 when unknown).
+    int Signal = 0;
     int ExitCode = 0;
     // Why it could not be started (empty when it started).
     QString StartError;
@@ -38,7 +82,8 @@ struct TEngineEnding {
 
     bool Failed() const { return !Stopped && (!Started || Killed || ExitCode != 0); }
     // What happened, one sentence naming the program ("Zod ended with
-    // status 1."); empty for a run that ended well or was stopped.
+    // status 1.", "Zod crashed: signal 11 (SIGSEGV, segmentation
+    // fault)."); empty for a run that ended well or was stopped.
     QString What(const QString& program = QStringLiteral("Zod")) const;
     // Its last console lines, at most n, without blank ones at the end.
     QStringList LastLines(int n) const;

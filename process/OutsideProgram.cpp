@@ -30,18 +30,18 @@ void Prepare(QProcess& p, const TCommandLine& line, const QString& folder)
         p.setWorkingDirectory(folder);
 }
 
-// Where a waited-for child's console output goes: its end always, the whole
-// when it is shown.
+// Where a waited-for child's console output goes: its end always, its head
+// and tail when it is shown.
 struct ChildOutput {
     TOutputTail tail;
-    QByteArray* captured = nullptr;
+    TCapturedOutput* captured = nullptr;
     void take(const QByteArray& bytes)
     {
         if (bytes.isEmpty())
             return;
         tail.Append(bytes);
         if (captured)
-            *captured += bytes;
+            captured->Append(bytes);
     }
 };
 
@@ -157,17 +157,19 @@ bool TOutsideProgram::RunEngineProcess(const TCommandLine& line, const QString& 
     }
     lastEnding_.Started = true;
 
-    QByteArray output;
+    TCapturedOutput output;
     ChildOutput out;
     out.captured = capture ? &output : nullptr;
     const bool result = WaitForChild(p, host_, &out);
     lastEnding_.Stopped = !result;
     lastEnding_.Killed = !result ? false : p.exitStatus() == QProcess::CrashExit;
+    // A child ended by a signal reports that signal as its exit code.
+    lastEnding_.Signal = lastEnding_.Killed ? p.exitCode() : 0;
     lastEnding_.ExitCode = lastEnding_.Killed || !result ? 0 : p.exitCode();
     lastEnding_.Tail = out.tail.Bytes();
     runState.end();
     if (capture)
-        host_.ShowTextModal(ConsoleText(output));
+        host_.ShowTextModal(output.Text());
     if (cleanUp && !engineFolder.isEmpty()) {
         for (const QString& name : EngineTempFiles(engineFolder))
             if (!before.count(name))
@@ -203,6 +205,7 @@ bool TOutsideProgram::RunProgramWait(const QString& program, const QStringList& 
     const bool result = WaitForChild(p, host_, nullptr);
     lastEnding_.Stopped = !result;
     lastEnding_.Killed = result && p.exitStatus() == QProcess::CrashExit;
+    lastEnding_.Signal = lastEnding_.Killed ? p.exitCode() : 0;
     lastEnding_.ExitCode = result && !lastEnding_.Killed ? p.exitCode() : 0;
     return result;
 }

@@ -44,7 +44,8 @@ public:
     // status 0 (LastEnding() tells which it was). Without wait the child runs on its own and
     // the result tells whether it started. An engine run shows the running
     // state meanwhile, shows the captured output afterwards (engine form with
-    // "captureZeboutput" on) and removes the "*.tmp" and "dum*.bin" files the
+    // "captureZeboutput" on; its head and tail when it is long, see
+    // TCapturedOutput) and removes the "*.tmp" and "dum*.bin" files the
     // run left in the engine's folder. Hidden means nothing here: children
     // have no windows of their own.
     bool RunEngineProcess(const QString& command, const QString& fileName, const QString& folder, bool wait,

@@ -1,6 +1,7 @@
 #include "runs/ListingReader.h"
 
 #include "services/BoundedFile.h"
+#include "common/BoundedRead.h"
 #include "services/CardFields.h"
 #include "services/TextFileHelpers.h"
 #include "common/Cp1252.h"
@@ -17,11 +18,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -174,18 +183,106 @@ int phasesOf(const TRorazodComp& c, int n) { return std::max(1, c.GetNodeNumPhas
 
 // One block of writer-model output: every line under one header text.
 struct BlockLine {
-    string_view text;
+    std::string text;
     int line;  // 1-based
 };
 struct Block {
-    string_view header;
+    std::string header;
     int headerLine;
     std::vector<BlockLine> lines;
 };
 
+// The lines of a listing as the pass walks them, read a piece at a time:
+// only the lines near the furthest one asked for are kept (the pass looks
+// back one line at most), so a listing of any length costs a few pieces of
+// memory. A line longer than kLongestLine keeps its start only: every
+// marker and number the pass reads stands near the start of its line.
+class ListingLines {
+public:
+    // The next piece of the file into the buffer; false at the end.
+    using Source = std::function<bool(QByteArray&)>;
+    explicit ListingLines(Source source) : source_(std::move(source)) {}
+
+    // Whether line v (0-based) exists; reads on to it.
+    bool Has(int v)
+    {
+        while (v >= first_ + int(lines_.size()) && !ended_)
+            readPiece();
+        const bool there = v < first_ + int(lines_.size());
+        if (there && v > furthest_) {
+            furthest_ = v;
+            while (!lines_.empty() && first_ < furthest_ - kKeepBehind) {
+                lines_.pop_front();
+                ++first_;
+            }
+        }
+        return there;
+    }
+    // Line v, which Has(v) found; valid until lines far beyond it are read.
+    string_view At(int v)
+    {
+        if (!Has(v) || v < first_)
+            throw std::logic_error("listing line read out of its window");
+        return lines_[size_t(v - first_)];
+    }
+    // The lines read so far: all of them once Has met the end.
+    int Count() const { return first_ + int(lines_.size()); }
+
+private:
+    static constexpr int kKeepBehind = 16;
+    static constexpr size_t kLongestLine = size_t(1) << 20;
+
+    void readPiece()
+    {
+        if (!source_(piece_)) {
+            ended_ = true;
+            if (!partial_.empty() || skipping_)
+                pushLine();
+            return;
+        }
+        size_t p = 0;
+        const size_t n = size_t(piece_.size());
+        while (p < n) {
+            const void* nl = std::memchr(piece_.constData() + p, '\n', n - p);
+            const size_t e = nl ? size_t(static_cast<const char*>(nl) - piece_.constData()) : n;
+            take(piece_.constData() + p, e - p);
+            if (!nl)
+                break;
+            pushLine();
+            p = e + 1;
+        }
+    }
+    void take(const char* data, size_t size)
+    {
+        if (skipping_)
+            return;
+        const size_t room = kLongestLine - partial_.size();
+        partial_.append(data, std::min(size, room));
+        if (size > room)
+            skipping_ = true;
+    }
+    void pushLine()
+    {
+        if (!partial_.empty() && partial_.back() == '\r')
+            partial_.pop_back();
+        lines_.push_back(std::move(partial_));
+        partial_.clear();
+        skipping_ = false;
+    }
+
+    Source source_;
+    QByteArray piece_;
+    std::deque<std::string> lines_;
+    std::string partial_;
+    int first_ = 0;
+    int furthest_ = -1;
+    bool ended_ = false;
+    bool skipping_ = false;
+};
+
 class ListingPass {
 public:
-    ListingPass(const QByteArray& text, const TLisContext& ctx, TRorazodObjectList& objects, QStringList& errorLines,
+    ListingPass(ListingLines& lines, const TLisContext& ctx, TRorazodObjectList& objects, QStringList& errorLines,
                 int runIndex, uint8_t mask, bool scan, bool blocks)
         : ctx_(ctx),
           objects_(objects),
@@ -193,15 +290,15 @@ public:
           run_(runIndex),
           mask_(mask),
           scan_(scan),
-          blocks_(blocks)
+          blocks_(blocks),
+          lines_(lines)
     {
-        splitLines(string_view(text.constData(), size_t(text.size())));
         collectTargets();
     }
 
     bool Run()
     {
-        for (int v = 0; v < count(); ++v) {
+        for (int v = 0; lines_.Has(v); ++v) {
             if (blocks_ && has(at(v), kBlockBegin) && !has(at(v), "|")) {
                 v = readBlock(v);
                 continue;
@@ -209,32 +306,23 @@ public:
             if (run_ == 0 && scan_)
                 v = scanLine(v);
         }
+        if (errorLinesLeftOut_ > 0)
+            errorLines_.append(QStringLiteral("... and %1 more lines of the listing.").arg(errorLinesLeftOut_));
         handOutBlocks();
         if (run_ == 0)
             refreshTexts();
         return flagged_;
     }
 
+    // A flagged line was an error, not only a warning or a note.
+    bool Errors() const { return errors_; }
+
 private:
-    int count() const { return int(lines_.size()); }
-    string_view at(int v) const { return lines_[size_t(v)]; }
+    // Past the end of the file (its line count is known then).
+    bool past(int v) { return !lines_.Has(v); }
+    string_view at(int v) { return lines_.At(v); }
 
-    [[noreturn]] void endOfFile() const { throw ELisError(QStringLiteral("Unexpected end of file"), count()); }
-
-    void splitLines(string_view all)
-    {
-        size_t p = 0;
-        while (p < all.size()) {
-            size_t e = all.find('\n', p);
-            const size_t next = e == string_view::npos ? all.size() : e + 1;
-            if (e == string_view::npos)
-                e = all.size();
-            if (e > p && all[e - 1] == '\r')
-                --e;
-            lines_.push_back(all.substr(p, e - p));
-            p = next;
-        }
-    }
+    [[noreturn]] void endOfFile() const { throw ELisError(QStringLiteral("Unexpected end of file"), lines_.Count()); }
 
     // The components the sections write into, gathered once: hidden ones
     // take part in the steady-state sections, the blocks go to visible ones.
@@ -270,7 +358,7 @@ private:
     // Collects the block whose header is line v; the index of its end line.
     int readBlock(int v)
     {
-        const string_view header = at(v);
+        const std::string header(at(v));
         const bool keep = run_ == 0 || everyRunName(header);
         Block* block = nullptr;
         if (keep) {
@@ -281,11 +369,11 @@ private:
         }
         // The line after the header belongs to the block whatever it holds.
         for (int k = v + 1;; ++k) {
-            if (k >= count())
+            if (past(k))
                 endOfFile();
             if (block)
-                block->lines.push_back({at(k), k + 1});
-            if (k + 1 >= count())
+                block->lines.push_back({std::string(at(k)), k + 1});
+            if (past(k + 1))
                 endOfFile();
             if (has(at(k + 1), kBlockEnd))
                 return k + 1;
@@ -367,7 +455,8 @@ private:
         std::string key = "@";
         key += name;
         const size_t p = b.header.find(key);
-        const string_view rest = p == string_view::npos ? string_view() : trimmed(b.header.substr(p + key.size()));
+        const string_view rest =
+            p == string_view::npos ? string_view() : trimmed(string_view(b.header).substr(p + key.size()));
         double v = 0;
         const int n = readNumber(rest, v) ? rounded(v) : std::numeric_limits<int>::min();
         if (n == std::numeric_limits<int>::min())
@@ -449,10 +538,17 @@ private:
     int scanLine(int v)
     {
         for (const DetectText& d : kDetect)
-            if ((mask_ & d.bit) && has(at(v), d.text))
+            if ((mask_ & d.bit) && has(at(v), d.text)) {
                 flagged_ = true;
-        if (flagged_)
-            errorLines_.append(text8(at(v)));
+                if (d.bit == lisError || d.bit == lisKillCode)
+                    errors_ = true;
+            }
+        if (flagged_) {
+            if (errorLines_.size() - errorLinesBefore_ < kMostErrorLines)
+                errorLines_.append(text8(at(v)));
+            else
+                ++errorLinesLeftOut_;
+        }
         if (has(at(v), kNodeMark))
             v = nodeVoltages(v);
         if (has(at(v), kKnownMark))
@@ -479,19 +575,19 @@ private:
     int nodeVoltages(int v)
     {
         v += 2;
-        while (v < count() && has(at(v), kSubnetwork))
+        while (!past(v) && has(at(v), kSubnetwork))
             ++v;
         ++v;
         for (;;) {
-            while (v < count() && (isBlank(at(v)) || hasIgnoringCase(at(v), "FREQUENCY DISCONTINUITY")))
+            while (!past(v) && (isBlank(at(v)) || hasIgnoringCase(at(v), "FREQUENCY DISCONTINUITY")))
                 ++v;
-            if (v >= count())
+            if (past(v))
                 endOfFile();
             if (has(at(v), kTotalLoss))
                 return v;
             const QString name = nodeName(token(at(v), 1, true));
             const double mag = numberOrZero(token(at(v), 3, true));
-            if (++v >= count())
+            if (past(++v))
                 endOfFile();
             if (has(at(v), kTotalLoss))
                 return v;
@@ -521,9 +617,9 @@ private:
         QStringList pending;
         v += 4;
         for (;;) {
-            while (v < count() && isBlank(at(v)))
+            while (!past(v) && isBlank(at(v)))
                 ++v;
-            if (v >= count())
+            if (past(v))
                 endOfFile();
             if (knownEnd(at(v), true))
                 return v;
@@ -535,7 +631,7 @@ private:
             double mag = 0, ang = 0;
             if (!evaluate(token(at(v), 3, true), mag))
                 return v - 1;
-            if (v + 1 >= count())
+            if (past(v + 1))
                 endOfFile();
             const string_view next = at(v + 1);
             if (isBlank(next) || knownEnd(next, false))
@@ -566,7 +662,7 @@ private:
     int switchCurrents(int v)
     {
         for (v += 2;; ++v) {
-            if (v >= count())
+            if (past(v))
                 endOfFile();
             const string_view line = at(v);
             const string_view rest = line.size() > 22 ? line.substr(22) : string_view();
@@ -627,13 +723,19 @@ private:
     const uint8_t mask_;
     const bool scan_, blocks_;
     bool flagged_ = false;
+    bool errors_ = false;
+    // The collected lines stop here: a listing that goes on for a gigabyte
+    // after its first flag would otherwise be held whole.
+    static constexpr qsizetype kMostErrorLines = 5000;
+    const qsizetype errorLinesBefore_ = errorLines_.size();
+    qsizetype errorLinesLeftOut_ = 0;
 
-    std::vector<string_view> lines_;
+    ListingLines& lines_;
     std::vector<TRorazodComp*> all_;
     std::vector<TRorazodProbe*> probes_, voltProbes_, currProbes_;
     std::vector<TRorazodLine3*> lines3_;
     std::vector<Block> blockList_;
-    std::unordered_map<string_view, size_t> blockIndex_;
+    std::unordered_map<std::string, size_t> blockIndex_;
 };
 
 } // namespace
@@ -734,33 +836,59 @@ QString ListingFilePath(const QString& resultDir, const QString& listingName, in
             name.mid(base.size()).compare(QLatin1String(".lis"), Qt::CaseInsensitive) == 0)
             return folder + name;
     }
-    return folder + base + QStringLiteral(".LIS");
+    return folder + base + QStringLiteral(".lis");
 }
 
 bool ReadLisText(const QByteArray& listing, const TLisContext& context, TRorazodObjectList& objects,
-                 QStringList& errorLines, int runIndex, uint8_t detectMask, bool scan, bool blocks)
+                 QStringList& errorLines, int runIndex, uint8_t detectMask, bool scan, bool blocks, bool* errors)
 {
-    return ListingPass(listing, context, objects, errorLines, runIndex, detectMask, scan, blocks).Run();
+    bool given = false;
+    ListingLines lines([&](QByteArray& piece) {
+        if (std::exchange(given, true))
+            return false;
+        piece = listing;
+        return true;
+    });
+    ListingPass pass(lines, context, objects, errorLines, runIndex, detectMask, scan, blocks);
+    const bool flagged = pass.Run();
+    if (errors)
+        *errors = pass.Errors();
+    return flagged;
 }
 
 bool ReadLisFile(const TLisContext& context, TRorazodObjectList& objects, QStringList& errorLines, int runIndex,
-                 uint8_t detectMask, bool scan, bool blocks)
+                 uint8_t detectMask, bool scan, bool blocks, bool* errors)
 {
     const QString path = ListingFilePath(context.ResultDir, context.ListingName, runIndex);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw ELisError("Cannot open file \"" + QDir::toNativeSeparators(path) + "\": " + f.errorString(), 0);
-    f.close();
-    QByteArray text;
-    try {
-        text = ReadBoundedFile(path, kMaxListingFileBytes, "listing file");
-    } catch (const common::InputTooLarge& e) {
-        throw ELisError(QString::fromStdString(e.what()), 0);
-    } catch (const common::FileReadError& e) {
-        throw ELisError("Cannot read file \"" + QDir::toNativeSeparators(path) + "\": " +
-                            QString::fromStdString(e.what()), 0);
-    }
-    return ReadLisText(text, context, objects, errorLines, runIndex, detectMask, scan, blocks);
+    const auto tooLarge = [&] {
+        return ELisError(QString::fromStdString(
+                             common::TooLargeMessage(path.toStdString(), kMaxListingFileBytes, "listing file")),
+                         0);
+    };
+    if (!f.isSequential() && std::uint64_t(f.size()) > kMaxListingFileBytes)
+        throw tooLarge();
+    // A piece at a time: the pass keeps only the lines it stands on.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    std::uint64_t total = 0;
+    ListingLines lines([&](QByteArray& piece) {
+        piece.resize(kPiece);
+        const qint64 n = f.read(piece.data(), kPiece);
+        if (n < 0)
+            throw ELisError("Cannot read file \"" + QDir::toNativeSeparators(path) + "\": " + f.errorString(), 0);
+        piece.resize(n);
+        total += std::uint64_t(n);
+        if (total > kMaxListingFileBytes)
+            throw tooLarge();
+        return n > 0;
+    });
+    ListingPass pass(lines, context, objects, errorLines, runIndex, detectMask, scan, blocks);
+    const bool flagged = pass.Run();
+    if (errors)
+        *errors = pass.Errors();
+    return flagged;
 }
 
 } // namespace rz

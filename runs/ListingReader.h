@@ -88,21 +88,26 @@ std::vector<TRorazodModel*> RunLineWriters(TRorazodObjectList& objects);
 
 // The listing of run runIndex: the result folder (and for runIndex >= 1 its
 // sub-folder runIndex) + the listing name's base name + ".lis", with the
-// extension in whatever case the engine wrote it; the ".LIS" name when no
-// such file is there.
+// extension in whatever case the engine wrote it; the ".lis" name the
+// engine writes when no such file is there.
 QString ListingFilePath(const QString& resultDir, const QString& listingName, int runIndex);
 
 // Reads the listing of run runIndex into the circuit: error flags (bits of
 // detectMask) and steady-state phasors for run 0 with scan set, writer-model
 // blocks with blocks set. Every line from the first flagged one on that the
-// pass visits is appended to errorLines. True when an error flag was found.
-// Throws ELisError; values stored before the failure stay, and a listing
-// over kMaxListingFileBytes (services/BoundedFile.h) is refused unread.
+// pass visits is appended to errorLines (5000 at most, then one line saying
+// how many more there were). True when a flag was found; errors, when
+// given, tells whether a flagged line is an error ("ERROR/", "KILL CODE"),
+// not only a warning or a note ("+++", "%%%"). The file is read a piece at
+// a time, whatever its length. Throws ELisError; values stored before the
+// failure stay, and a listing over kMaxListingFileBytes
+// (services/BoundedFile.h) is refused unread.
 bool ReadLisFile(const TLisContext& context, TRorazodObjectList& objects, QStringList& errorLines, int runIndex,
-                 uint8_t detectMask, bool scan, bool blocks);
+                 uint8_t detectMask, bool scan, bool blocks, bool* errors = nullptr);
 
 // The same on a listing already in memory (8-bit text, CR LF or LF ends).
 bool ReadLisText(const QByteArray& listing, const TLisContext& context, TRorazodObjectList& objects,
-                 QStringList& errorLines, int runIndex, uint8_t detectMask, bool scan, bool blocks);
+                 QStringList& errorLines, int runIndex, uint8_t detectMask, bool scan, bool blocks,
+                 bool* errors = nullptr);
 
 } // namespace rz

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace rz {
 
@@ -72,6 +73,9 @@ int TProgressEstimate::Feed(QByteArrayView block)
         if (line.endsWith('\r'))
             line.chop(1);
         from = nl + 1;
+        // The end of a line too long to keep is no line of its own.
+        if (std::exchange(inLongLine_, false))
+            continue;
         takeLine(line);
         if (progress_ >= 100) {
             pending_.clear();
@@ -79,6 +83,12 @@ int TProgressEstimate::Feed(QByteArrayView block)
         }
     }
     pending_.remove(0, from);
+    // A line this long is no time-step line: it is not kept whole, so a
+    // console without line ends costs no memory.
+    if (pending_.size() > kLongestLine) {
+        pending_.clear();
+        inLongLine_ = true;
+    }
     return progress_;
 }
 
@@ -166,10 +176,10 @@ QString TZodThreadController::ListingFileOf(int n) const
 }
 
 bool TZodThreadController::ReadLisFile(TRorazodObjectList& objects, QStringList& errorLines, int runIndex,
-                                       uint8_t detectMask, bool scan, bool blocks) const
+                                       uint8_t detectMask, bool scan, bool blocks, bool* errors) const
 {
     const TLisContext context{resultFolder_, listingName_, runCount_, powerFrequency_, WriteComtrade, MergeFiles};
-    return rz::ReadLisFile(context, objects, errorLines, runIndex, detectMask, scan, blocks);
+    return rz::ReadLisFile(context, objects, errorLines, runIndex, detectMask, scan, blocks, errors);
 }
 
 void TZodThreadController::StartRun(int n)
@@ -204,7 +214,8 @@ void TZodThreadController::StartRun(int n)
     QObject::connect(p, &QProcess::errorOccurred, p, [this, &run](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
-        run.Output.clear();
+        run.Output.Clear();
+        run.fresh_.clear();
         run.step_->stop();
         run.startError_ = QStringLiteral("Error when attempting to execute program ") + command_ +
                           QLatin1Char(' ') + run.process_->errorString();
@@ -240,8 +251,12 @@ void TZodThreadController::readOutput(TZodThread& run)
     if (block.isEmpty())
         return;
     run.tail_.Append(block);
-    if (run.capture_)
-        run.Output += block;
+    if (run.capture_) {
+        run.Output.Append(block);
+        run.fresh_.append(block);
+        if (run.fresh_.size() > 2 * TCapturedOutput::kTailCap)
+            run.fresh_.remove(0, run.fresh_.size() - TCapturedOutput::kTailCap);
+    }
     if (run.estimateOn_ && run.Progress < 100)
         run.Progress = run.estimate_->Feed(block);
     doProgress(run);
@@ -273,13 +288,15 @@ void TZodThreadController::threadDone(TZodThread& run)
     ending.Started = done->launched_ && done->startError_.isEmpty();
     if (ending.Started) {
         ending.Killed = done->process_->exitStatus() == QProcess::CrashExit;
+        // A child ended by a signal reports that signal as its exit code.
+        ending.Signal = ending.Killed ? done->process_->exitCode() : 0;
         ending.ExitCode = ending.Killed ? 0 : done->process_->exitCode();
     }
     ending.Tail = done->tail_.Bytes();
     if (!done->startError_.isEmpty())
         ShowError(ui_, done->startError_);
     if (onDone_)
-        onDone_(done->RunNo, done->DeckFile, ConsoleText(done->Output), done->ListingFile);
+        onDone_(done->RunNo, done->DeckFile, done->Output.Text(), done->ListingFile);
 }
 
 void TZodThreadController::StopAll()

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QProcess;
@@ -42,10 +43,12 @@ public:
 private:
     void takeLine(QByteArrayView line);
 
+    static constexpr qsizetype kLongestLine = 64 * 1024;
     double endTime_;
     int progress_ = 0;
     bool headingsSeen_ = false;
     bool inBlock_ = false;
+    bool inLongLine_ = false;
     QByteArray pending_;
 };
 
@@ -54,7 +57,9 @@ class TZodThread {
 public:
     int RunNo = 0;
     int Progress = 0;           // 0..100
-    QByteArray Output;          // captured console output, 8-bit
+    // Captured console output, 8-bit: its head and tail, however much the
+    // engine prints.
+    TCapturedOutput Output;
     TCommandLine CommandLine;   // program and arguments of the engine process
     QString WorkingFolder;
     QString DeckFile;           // full path of this run's deck
@@ -67,6 +72,10 @@ public:
     TZodThread(const TZodThread&) = delete;
     TZodThread& operator=(const TZodThread&) = delete;
 
+    // The captured output that came since the last call, to be shown as it
+    // comes: the last TCapturedOutput::kTailCap bytes of it at most.
+    QByteArray TakeNewOutput() { return std::exchange(fresh_, QByteArray()); }
+
 private:
     friend class TZodThreadController;
     QProcess* process_ = nullptr;
@@ -75,6 +84,7 @@ private:
     bool capture_ = false, estimateOn_ = false;
     bool launched_ = false, stopped_ = false;
     QString startError_;
+    QByteArray fresh_;
     // The end of the console output, kept whether or not it is captured:
     // the user sees it when the run fails.
     TOutputTail tail_;
@@ -123,7 +133,7 @@ public:
     // Reads the listing of run runIndex of the case set up last into the
     // circuit (see ReadLisFile of the listing reader); throws ELisError.
     bool ReadLisFile(TRorazodObjectList& objects, QStringList& errorLines, int runIndex, uint8_t detectMask,
-                     bool scan, bool blocks) const;
+                     bool scan, bool blocks, bool* errors = nullptr) const;
 
     // The COMTRADE recorder's export of a block and its "merge runs"
     // setting: the recorder's own unless replaced.

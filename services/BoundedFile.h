@@ -35,9 +35,9 @@ inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t(16) << 20;
 // A table of numbers a Variables text reads, an imported matrix file.
 inline constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t(64) << 20;
 
-// What the outside engine leaves: a listing (the whole listing is held in
-// memory while it is scanned) and a punch file, model cards of a few
-// kilobytes a phase.
+// What the outside engine leaves: a listing (read a piece at a time; the
+// cap keeps a runaway engine's file from being walked for minutes) and a
+// punch file, model cards of a few kilobytes a phase.
 inline constexpr std::uint64_t kMaxListingFileBytes = common::kMaxListingFileBytes;
 inline constexpr std::uint64_t kMaxPunchFileBytes = std::uint64_t(64) << 20;
 

@@ -25,6 +25,8 @@ void ScriptedUiServices::clear()
 ModalResult ScriptedUiServices::messageBox(const QString& msg, DlgType type, Buttons buttons)
 {
     questions_.push_back({Question::Kind::Message, msg, {}, type, buttons, {}});
+    if (OnMessage)
+        OnMessage(questions_.back());
     if (!results_.empty()) {
         ModalResult r = results_.front();
         results_.pop_front();

@@ -7,7 +7,9 @@
 #include "services/UiServices.h"
 
 #include <QList>
+
 #include <deque>
+#include <functional>
 
 namespace rz {
 
@@ -28,6 +30,10 @@ public:
     void queueInput(const QString& text) { inputs_.push_back(text); }  // null QString: Cancel
     // File and folder choices take their answers from one queue.
     void queueFileName(const QString& path) { files_.push_back(path); }
+
+    // Called as each message box is asked, before it is answered: what the
+    // program shows while the box waits.
+    std::function<void(const Question&)> OnMessage;
 
     const QList<Question>& questions() const { return questions_; }
     QStringList messages() const;

@@ -86,6 +86,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPageSetupDialog>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPointer>
@@ -100,9 +101,33 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace rz {
 
 namespace {
+
+// The progress bar's width while its text fits.
+constexpr int kProgressWidth = 180;
+
+// The status text over the progress bar: cut at its right end with "..."
+// when the field is narrower than the text (the tool tip holds it whole),
+// never in the middle of a word at both ends.
+class StatusText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        const Qt::Alignment align = shown == text() ? alignment() : Qt::AlignLeft | Qt::AlignVCenter;
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, int(align), shown);
+    }
+};
 
 const QString kOpenFilter = QStringLiteral(
     "Project file (*.qcp;*.qd5;*.qdp)|*.qcp;*.qd5;*.qdp|Circuit file (*.cir)|*.cir|XML file|*.xml|Any file (*.*)|*.*");
@@ -291,7 +316,7 @@ void MainWindow::buildStatusBar()
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
-    progress_->setMinimumWidth(180);
+    progress_->setMinimumWidth(kProgressWidth);
     helpTextLabel_ = new QLabel;
     helpTextLabel_->setObjectName(QStringLiteral("sbHelpTextLabel"));
 
@@ -342,7 +367,7 @@ void MainWindow::mainInit()
     setAcceptDrops(true);
 
     // The progress bar carries its own text.
-    statusLabel_ = new QLabel(QStringLiteral("Zod progress..."), progress_);
+    statusLabel_ = new StatusText(QStringLiteral("Zod progress..."), progress_);
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
     statusLabel_->setAlignment(Qt::AlignCenter);
     auto* pl = new QHBoxLayout(progress_);
@@ -854,6 +879,12 @@ bool MainWindow::event(QEvent* e)
 void MainWindow::ShowStatus(const QString& text)
 {
     statusLabel_->setText(text);
+    statusLabel_->setToolTip(text);
+    // The field widens to the text, up to half the status bar; a longer
+    // text is cut at its end, whole in the tool tip.
+    const int want = statusLabel_->fontMetrics().horizontalAdvance(text) + 24;
+    const int most = std::max(kProgressWidth, statusBar()->width() / 2);
+    progress_->setMinimumWidth(std::clamp(want, kProgressWidth, most));
     // Shown at once during long work; user input waits for the loop.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

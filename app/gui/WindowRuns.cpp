@@ -1,4 +1,5 @@
 #include "app/gui/WindowRuns.h"
+#include "app/gui/EngineConsole.h"
 #include "services/UiServices.h"
 #include "services/MsgBoxes.h"
 
@@ -67,6 +68,25 @@ public:
         return true;
     }
     bool ApplicationActive() const override { return QApplication::applicationState() == Qt::ApplicationActive; }
+    bool ConsoleBegin(const QString& caseName, int runs) override
+    {
+        if (!console_)
+            console_ = new EngineConsole(&main_);
+        console_->Begin(caseName, runs);
+        return true;
+    }
+    void ConsoleOutput(int run, const QByteArray& bytes) override
+    {
+        if (console_)
+            console_->Output(run, bytes);
+    }
+    void ConsoleEnded(int run, const QString& kept) override
+    {
+        if (console_)
+            console_->Ended(run, kept);
+    }
+    // Its window's own engine output; null before a captured run.
+    EngineConsole* Console() const { return console_.data(); }
 
 private:
     // Shows the notice in front of its window, with the keyboard.
@@ -83,6 +103,7 @@ private:
     CircuitWindow& w_;
     WindowRuns& runs_;
     QPointer<QMessageBox> notice_;
+    QPointer<EngineConsole> console_;
 };
 
 struct WindowRuns::Entry {
@@ -93,8 +114,12 @@ struct WindowRuns::Entry {
         solver::ConnectSolverForm(runs.SolverController(), *form);
         form->OnHelp = [&ui] { ui.showHelp(2020406); };
     }
-    // The form may go with the main window first.
-    ~Entry() { delete form.data(); }
+    // The form and the output window may go with the main window first.
+    ~Entry()
+    {
+        delete form.data();
+        delete host.Console();
+    }
     Host host;
     TCircuitRuns runs;
     QPointer<solver::TSolverForm> form;
@@ -143,6 +168,12 @@ solver::TSolverForm* WindowRuns::solverFormOf(CircuitWindow& w)
 {
     of(w);
     return entries_.at(&w)->form.data();
+}
+
+EngineConsole* WindowRuns::consoleOf(CircuitWindow& w)
+{
+    of(w);
+    return entries_.at(&w)->host.Console();
 }
 
 TUserCommands WindowRuns::commandsOf(CircuitWindow& w)

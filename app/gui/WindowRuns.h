@@ -24,6 +24,7 @@ class TSolverForm;
 }
 
 class CircuitWindow;
+class EngineConsole;
 class TSettings;
 class TUserCommands;
 class UiServices;
@@ -51,6 +52,8 @@ public:
     TUserCommands commandsOf(CircuitWindow& w);
     // The solver's results window of w.
     solver::TSolverForm* solverFormOf(CircuitWindow& w);
+    // The window of w's captured engine output; null before a captured run.
+    EngineConsole* consoleOf(CircuitWindow& w);
     TOutsideProgram& programs() { return programs_; }
     // The BCTRAN models of every circuit's decks are made through this one.
     TBctranRun& bctran() { return bctran_; }

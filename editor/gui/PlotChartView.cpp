@@ -288,7 +288,12 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
         delete a;
     }
     const TPlotChartSettings& s = plot.ChartSettings();
-    c->setTitle(s.Title);
+    // A previous run's curves stand grey under a caption that says so until
+    // the new run's come.
+    const bool previous = plot.PreviousRun();
+    c->setTitle(!previous ? s.Title
+                : s.Title.trimmed().isEmpty() ? kPreviousRunCaption
+                                              : s.Title + QLatin1Char(' ') + kPreviousRunCaption);
     Span xs, ys[2];
     const int columns = std::max(plot.Width - kPlotBarWidth, 1);
     std::vector<std::pair<QLineSeries*, bool>> lines;
@@ -296,7 +301,7 @@ void PlotChartView::Sync(const TRorazodPlot& plot)
     for (const TPlotSeries& ser : plot.Series()) {
         auto* line = new QLineSeries;
         line->setName(ser.Title);
-        line->setPen(QPen(ToQColor(ser.Color), 1));
+        line->setPen(previous ? QPen(QColor(160, 160, 160), 1, Qt::DashLine) : QPen(ToQColor(ser.Color), 1));
         const QList<QPointF> pts = ShownPoints(ser, columns);
         line->replace(pts);
         c->addSeries(line);

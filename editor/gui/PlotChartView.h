@@ -8,6 +8,7 @@
 
 #include <QChartView>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +36,9 @@ private:
     QTextEdit* text_;
     bool placed_ = false;
 };
+
+// The caption over a previous run's curves while a new run goes.
+inline const QString kPreviousRunCaption = QStringLiteral("(previous run)");
 
 // The chart of one plot. Sync rebuilds it only when the plot changed since.
 // A chart attached to its plot takes the mouse: the cursor line (drawn over

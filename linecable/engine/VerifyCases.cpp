@@ -1,12 +1,15 @@
 #include "linecable/engine/VerifyCases.h"
 
 #include "linecable/engine/LccEngine.h"
+#include "linecable/engine/LccModelMaking.h"
 
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
 #include "linecable/model/LCCComponent.h"
 #include "model/ExprHelpers.h"
 #include "model/ProjectHeader.h"
+#include "process/EngineCommand.h"
+#include "process/EngineEnding.h"
 #include "process/OutsideProgram.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
@@ -511,21 +514,38 @@ TVerifyEngineRun EngineRunOf(TOutsideProgram& programs, const TSettings& setting
     return [&programs, &settings](const QString& fileName, const QString& folder) {
         if (!EngineCommandFound(settings.Zod_Cmd))
             throw EEngineNotStarted(settings.Zod_Cmd);
-        return programs.RunEngineProcess(settings.Zod_Cmd, fileName, folder, true, settings.Zebhidden, true);
+        if (programs.RunEngineProcess(settings.Zod_Cmd, fileName, folder, true, settings.Zebhidden, true))
+            return true;
+        const TEngineEnding& end = programs.LastEnding();
+        if (end.Failed())
+            throw EEngineFailed(
+                end.Report(12, FindCaseFile(folder, ChangeFileExt(ExtractFileName(fileName), QStringLiteral(".lis")))));
+        return false;
     };
 }
 
-bool TVerifyCases::RunVerify(const QString& fileName, const TVerifyEngineRun& run)
+bool TVerifyCases::RunVerify(const QString& fileName, const TVerifyEngineRun& run, QString* why)
 {
     const QFileInfo info(fileName);
-    if (!info.exists())
+    if (!info.exists()) {
+        if (why)
+            *why = QStringLiteral("The case ") + QDir::toNativeSeparators(fileName) + QStringLiteral(" is not there.");
         return false;
+    }
     const QString folder = info.absolutePath();
     const QString base = folder + QLatin1Char('/') + info.completeBaseName();
     const bool ran = run && run(info.fileName(), folder);
-    const bool ok = ran && FileHasData(std::filesystem::path((base + QStringLiteral(".lis")).toStdString()));
+    const QString listing = FindCaseFile(folder, info.completeBaseName() + QStringLiteral(".lis"));
+    const bool ok = ran && FileHasData(std::filesystem::path(QFile::encodeName(listing).toStdString()));
     if (ok)
         QFile::remove(base + QStringLiteral(".dbg"));
+    else if (why)
+        *why = !ran ? QString()
+               : QFileInfo::exists(listing)
+                   ? QStringLiteral("Zod ended well, but its listing ") + QDir::toNativeSeparators(listing) +
+                         QStringLiteral(" is empty.")
+                   : QStringLiteral("Zod ended well, but wrote no listing ") + QDir::toNativeSeparators(listing) +
+                         QLatin1Char('.');
     QFile::remove(folder + QStringLiteral("/dum.dat"));
     return ok;
 }
@@ -573,11 +593,23 @@ bool VerifyLccModel(TVerifyDataView& dialog, TRorazodLCC& lcc, TVerify& verify, 
         return false;
     }
     try {
-        if (!TVerifyCases::RunVerify(c, run)) {
-            ShowError3(ui, QStringLiteral("Comparison failed."), QStringLiteral("(") + c + QStringLiteral(")"),
-                       QStringLiteral("Please check xVerify*.dat for errors and that xVerify*.lis exists."));
+        QString why;
+        if (!TVerifyCases::RunVerify(c, run, &why)) {
+            // A stop is the user's: nothing to check.
+            if (why.isEmpty())
+                ShowInformation2(ui, QStringLiteral("The comparison was stopped before Zod ended; it has no results."),
+                                 QStringLiteral("(") + c + QStringLiteral(")"));
+            else
+                ShowError3(ui, QStringLiteral("Comparison failed: ") + why,
+                           QStringLiteral("(") + c + QStringLiteral(")"),
+                           QStringLiteral("Please check xVerify*.dat for errors."));
             return false;
         }
+    } catch (const EEngineFailed& e) {
+        // How the engine ended, and its last words.
+        ShowError3(ui, QStringLiteral("Comparison failed: ") + e.Report.value(0),
+                   QStringLiteral("(") + c + QStringLiteral(")"), e.Report.mid(1).join(QLatin1Char('\n')));
+        return false;
     } catch (const EEngineNotStarted& e) {
         // The cases are fine; the engine is what is missing, also for a model
         // made inside the program.

@@ -60,14 +60,23 @@ public:
 void AddTextToFile(QByteArray& f, const QString& text, int& col);
 
 // Runs the engine on a case: (case file, its folder) → true when the engine
-// ran and was not stopped. A run whose engine command names no program that
-// can be started throws EEngineNotStarted.
+// ran and ended well. A run whose engine command names no program that can
+// be started throws EEngineNotStarted; one that ended in another way than
+// status 0 by itself throws EEngineFailed, which says how; a run the user
+// stopped gives false.
 using TVerifyEngineRun = std::function<bool(const QString& fileName, const QString& folder)>;
 class EEngineNotStarted : public std::runtime_error {
 public:
     explicit EEngineNotStarted(const QString& command)
         : std::runtime_error("the engine command names no program"), Command(command) {}
     QString Command;
+};
+class EEngineFailed : public std::runtime_error {
+public:
+    // What happened and the engine's last lines (TEngineEnding::Report).
+    explicit EEngineFailed(const QStringList& report)
+        : std::runtime_error("the engine did not end well"), Report(report) {}
+    QStringList Report;
 };
 // The engine command of the settings through the program's starter: waited
 // for, as an engine run, hidden as the settings say.
@@ -90,8 +99,9 @@ public:
     bool WriteVerify(const QString& libName);
     bool WriteVerifyPFC(const QString& libName);
     bool WriteVerifyLMFS(const QString& libName);
-    // The engine on case fileName; true when it ran and left a listing with data.
-    static bool RunVerify(const QString& fileName, const TVerifyEngineRun& run);
+    // The engine on case fileName; true when it ran and left a listing with
+    // data. Otherwise why, when given: empty for a run the user stopped.
+    static bool RunVerify(const QString& fileName, const TVerifyEngineRun& run, QString* why = nullptr);
 
 private:
     TRorazodLCC& lcc_;

@@ -389,10 +389,11 @@ void TRorazodLine3::Draw(ObjectCanvas& g, int nodeSize, int mode)
     if (view.ShowLabels)
         DrawNodeNames(g, mode);
     if (view.ShowProbes && !hidden) {
+        const Rgba colour = PreviousRun ? kGray : kGreen;
         if (LeftFlag != 0 && !LeftText.isEmpty())
-            DrawMultilineText(LeftText, e1 + LeftOffset, g, mode, kGreen);
+            DrawMultilineText(LeftText, e1 + LeftOffset, g, mode, colour);
         if (RightFlag != 0 && !RightText.isEmpty())
-            DrawMultilineText(RightText, e2 + RightOffset, g, mode, kGreen);
+            DrawMultilineText(RightText, e2 + RightOffset, g, mode, colour);
     }
     DrawNodes(g, 0, mode, nodeSize);
 }

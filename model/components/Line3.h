@@ -21,6 +21,9 @@ public:
     bool End1Selected = false;
     bool End2Selected = false;
     QString LeftText, RightText;
+    // The texts are a previous run's, drawn grey while a new run goes;
+    // never stored.
+    bool PreviousRun = false;
     QPoint LeftOffset, RightOffset;
     EndValues End1Values{}, End2Values{};
     double ScaleI = 1;

@@ -159,7 +159,7 @@ void TRorazodProbe::Draw(ObjectCanvas& g, int nodeSize, int mode)
     CircuitContext* ctx = Context();
     const ViewOptions view = ctx ? ctx->View() : ViewOptions{};
     if (!IsHidden() && CaptureSteadyState && OnScreen != osNothing && view.ShowProbes)
-        DrawCaption(g, Pos, FontSize, kGreen, mode);
+        DrawCaption(g, Pos, FontSize, PreviousRun ? kGray : kGreen, mode);
 }
 
 Rect TRorazodProbe::GetLabelRect(ObjectCanvas& g, int index) const

@@ -20,6 +20,9 @@ public:
     static constexpr int kMaxPhases = 255;
 
     bool CaptureSteadyState = false;
+    // The text is a previous run's, drawn grey while a new run goes; never
+    // stored.
+    bool PreviousRun = false;
     uint8_t OnScreen = osNothing;
     uint8_t ScreenFormat = sfPolar;
     uint8_t ScreenShow = 0;  // below 128 the 0-based phase

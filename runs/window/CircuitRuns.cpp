@@ -358,6 +358,10 @@ void TCircuitRuns::startEngine(const QString& chosen, int run)
 {
     solverLast_ = false;
     PrepareOutputReading();
+    // What is on screen stays there, marked as the last run's, until this
+    // run's results come (or its failure empties them).
+    MarkPreviousResults(doc_.RootList, true);
+    warnedRuns_.clear();
     const int n = doc_.GetRunCount();
     errorFlags_.assign(size_t(std::max(n, numSim())), false);
     runFault_.assign(errorFlags_.size(), QString());
@@ -366,8 +370,10 @@ void TCircuitRuns::startEngine(const QString& chosen, int run)
     stopStarting_ = false;
     finished_ = false;
     zod_->Setup(settings_.Zod_Cmd, zodNames_[0], doc_.Header.Tmax, doc_.Header.SysFreq, n, resultDir(), chosen);
+    consoleLive_ = settings_.CaptureOutput && host_.ConsoleBegin(ExtractFileName(chosen), n);
     engineRunning_ = true;
     host_.SetRunState(true);
+    host_.Repaint();
     zod_->StartRun(run);
     if (doc_.GetUseParser() && doc_.Vars.NumSim() > 1) {
         host_.SetActionUpdateDelay(12000);
@@ -415,7 +421,7 @@ void TCircuitRuns::StopZod()
     stopStarting_ = true;
     zod_->StopAll();
     host_.SetProgress(0);
-    host_.ShowStatus(QStringLiteral("Zod finished"));
+    host_.ShowStatus(kStoppedStatus);
     runStopped_ = true;
 }
 
@@ -503,6 +509,9 @@ void TCircuitRuns::ZodProgress(TZodThread& thread)
 {
     if (abandoned_)
         return;
+    if (consoleLive_)
+        if (const QByteArray more = thread.TakeNewOutput(); !more.isEmpty())
+            host_.ConsoleOutput(thread.RunNo, more);
     if (thread.RunNo == 0 && settings_.ProgressZod)
         host_.SetProgress(thread.Progress);
     cleanUpProtected(thread.RunNo, thread.DeckFile);
@@ -553,10 +562,15 @@ void TCircuitRuns::ZodRunDone(int runNo, const QString& deck, const QString& out
     }
     if (host_.Progress() == 100 && host_.ApplicationActive())
         host_.SetProgress(0);
+    // The output is shown before the case's messages, which are about it.
+    if (settings_.CaptureOutput) {
+        if (consoleLive_)
+            host_.ConsoleEnded(runNo, output);
+        else
+            host_.ShowTextModal(output);
+    }
     if (allEnded())
         finishRuns();
-    if (settings_.CaptureOutput)
-        host_.ShowTextModal(output);
 }
 
 namespace {
@@ -678,12 +692,24 @@ void TCircuitRuns::finishRuns()
                 continue;
             }
             try {
+                bool errors = false;
+                const qsizetype from = runMessages_.size();
                 if (zod_->ReadLisFile(doc_.RootList, runMessages_, s, doc_.Header.AutoErrorCode,
-                                      readProbes_ || autoError, readOutputs_)) {
-                    errorFlags_[size_t(s)] = true;
-                    runFault_[size_t(s)] = QStringLiteral("Zod reported errors in its listing.");
+                                      readProbes_ || autoError, readOutputs_, &errors)) {
+                    // Warnings and notes are shown; only an error costs the
+                    // run its results.
+                    if (errors) {
+                        errorFlags_[size_t(s)] = true;
+                        runFault_[size_t(s)] = QStringLiteral("Zod reported errors in its listing.");
+                    } else {
+                        warnedRuns_.insert(s);
+                    }
                     if (s == 0)
-                        host_.ShowTextModal(runMessages_.join(QLatin1Char('\n')));
+                        host_.ShowTextModal(
+                            (errors ? QStringLiteral("Zod reported errors in its listing; the run has no results:")
+                                    : QStringLiteral("Zod wrote warnings or notes in its listing; the run's results "
+                                                     "are kept:")) +
+                            QLatin1Char('\n') + runMessages_.mid(from).join(QLatin1Char('\n')));
                 }
                 if (s == 0)
                     firstRead = true;
@@ -724,12 +750,16 @@ void TCircuitRuns::finishRuns()
         rememberResults(resultDir(), zodNames_[0], doc_.GetUseParser(), numSim(), doc_.Header.Tmax);
         EmptyPlotSeries(doc_.RootList);
     }
-    // Stopped runs keep the stop's "Zod finished".
-    if (!runStopped_) {
+    if (runStopped_) {
+        // Ending the running state said "Zod finished": a stop is no end.
+        host_.ShowStatus(kStoppedStatus);
+    } else {
         const qsizetype faults = std::count_if(runFault_.begin(), runFault_.end(), [](const QString& f) {
             return !f.isEmpty();
         });
-        if (faults == 0)
+        if (faults == 0 && !warnedRuns_.empty())
+            host_.ShowStatus(QStringLiteral("Finished; Zod's listing holds warnings."));
+        else if (faults == 0)
             host_.ShowStatus(QStringLiteral("Finished."));
         else if (!runFault_.front().isEmpty() && (runFault_.size() == 1 || !doc_.GetUseParser()))
             host_.ShowStatus(runFault_.front());
@@ -739,7 +769,8 @@ void TCircuitRuns::finishRuns()
                                  .arg(runFault_.size()));
     }
     host_.SetActionUpdateDelay(800);
-    // Probes show their values, plots their new curves.
+    // Probes show their values, plots their new curves (or none).
+    MarkPreviousResults(doc_.RootList, false);
     host_.Repaint();
     const QString log = resultDir() + ChangeFileExt(zodNames_[0], QStringLiteral(".log"));
     {
@@ -1023,9 +1054,15 @@ void TCircuitRuns::startSolver()
     host_.ShowStatus(QStringLiteral("Internal solver..."));
     TVariables* vars = doc_.Vars.NumSim() >= 1 ? &doc_.Vars : nullptr;
     solver_->ForeignLibraryFolder = settings_.ForeignLibraryFolder.toStdString();
+    // What is on screen stays, marked as the last run's, until this run's
+    // results replace it.
+    MarkPreviousResults(doc_.RootList, true);
+    host_.Repaint();
     const bool started = solver_->Run(base, doc_.RootList, vars, header);
     host_.SetActionUpdateDelay(800);
     if (!started) {
+        MarkPreviousResults(doc_.RootList, false);
+        host_.Repaint();
         solverAside_.Restore();
         solverLock_.Release();
         host_.ShowStatus(QString());
@@ -1145,6 +1182,7 @@ void TCircuitRuns::solverDone(solver::TSolverThread& thread)
     solverAside_.Settle();
     solverLock_.Release();
     // The plots show their new curves, and the status what is done.
+    MarkPreviousResults(doc_.RootList, false);
     host_.ShowStatus(QStringLiteral("Finished."));
     host_.Repaint();
     TCompScan scan(doc_.RootList);

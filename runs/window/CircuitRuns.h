@@ -13,6 +13,7 @@
 #include "runs/window/RunOutputs.h"
 #include "services/UiServices.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,16 @@ public:
     // Diagnosis page. False when the host has no such notice (the runs then
     // show a warning or error box).
     virtual bool ShowRunWarnings(const QString& text, const QStringList& lines, bool failed) { return false; }
+    // The engine's captured console output, shown as it comes. ConsoleBegin
+    // opens it for a case (its deck's name, its run count); false when the
+    // host has no such view: each run's kept output is then shown in a text
+    // window once the run has ended.
+    virtual bool ConsoleBegin(const QString& caseName, int runs) { return false; }
+    // More of run `run`'s (0-based) output.
+    virtual void ConsoleOutput(int run, const QByteArray& bytes) {}
+    // Run `run` ended: `kept` is its output as the run kept it (head and
+    // tail, see TCapturedOutput).
+    virtual void ConsoleEnded(int run, const QString& kept) {}
 };
 
 class TCircuitRuns {
@@ -132,6 +143,11 @@ public:
     bool Running() const { return engineRunning_; }
     // The error flags of the runs read last.
     const std::vector<bool>& ErrorFlags() const { return errorFlags_; }
+    // The runs (0-based) of the last case whose listing held warnings or
+    // notes and no error: their results are kept.
+    const std::set<int>& WarnedRuns() const { return warnedRuns_; }
+    // The status a stopped case ends with.
+    static inline const QString kStoppedStatus = QStringLiteral("Zod was stopped; the run has no results.");
     // Why run `index` (from 0) of the last case, the engine's or the
     // built-in solver's, has no results, in a few words; empty when it has
     // them (or is still going).
@@ -225,6 +241,7 @@ private:
     // The last case ran in the built-in solver.
     bool solverLast_ = false;
     std::set<int> cleaned_;
+    std::set<int> warnedRuns_;
     std::set<QString> before_;
     int failedRuns_ = 0;
     bool stopStarting_ = false;
@@ -233,6 +250,8 @@ private:
     bool runStopped_ = false;
     bool engineRunning_ = false;
     bool finished_ = false;
+    // The host shows the captured output as it comes.
+    bool consoleLive_ = false;
     bool abandoned_ = false;
 };
 

@@ -250,7 +250,11 @@ QString PlotFileOf(const QString& resultDir, const QString& deckName, bool usePa
         base = resultDir + deck;
     else
         base = resultDir + deck + RunNumberExtension(p + 1);
-    return ExistingCaseOf(base, QStringLiteral(".PL4"));
+    // Not there in any case: named as it would be written, the engine's own
+    // lower-case name, or the name the program gives the engine's repeated
+    // runs' files.
+    const bool repeated = !useParser && numSim >= 2;
+    return ExistingCaseOf(base, repeated ? QStringLiteral(".PL4") : QStringLiteral(".pl4"));
 }
 
 QString RunNumberExtension(int n)

@@ -52,7 +52,8 @@ QString RunNumberExtension(int n);
 // its sub-folder p for p > 0 with the parser on, and with ".001" .. (the run
 // number, at least three digits) before the extension for the engine's own
 // repeated runs. The extension is taken in whatever letter case a file of
-// that name has it.
+// that name has it; with none there, ".pl4" as the engine writes it (".PL4"
+// for the repeated runs, whose files the program names).
 QString PlotFileOf(const QString& resultDir, const QString& deckName, bool useParser, int numSim, int p);
 
 // A file with the extension ext in whatever letter case it exists, else

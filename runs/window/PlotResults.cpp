@@ -2,6 +2,8 @@
 
 #include "model/Plot.h"
 #include "model/Traversal.h"
+#include "model/components/Line3.h"
+#include "model/components/Probe.h"
 #include "runs/PL4FileData.h"
 #include "runs/window/PlotFiles.h"
 #include "services/MsgBoxes.h"
@@ -63,17 +65,24 @@ void EmptyRunSeries(TRorazodPlot& plot, int p)
             plot.SetSeriesPoints(t - 1, {}, {});
 }
 
-// Whether some subscription of run p (0-based) asks for curve cv of data.
-bool runAsks(const std::vector<TRorazodPlot*>& plots, const TPL4FileData& data, int cv, int p)
+// The name the user knows curve cv of data by when some subscription of run
+// p (0-based) asks for it: its series' legend title, else its curve name,
+// else the name its plot-file key stands for. Empty when none asks for it.
+QString askedAs(const std::vector<TRorazodPlot*>& plots, const TPL4FileData& data, int cv, int p)
 {
     for (const TRorazodPlot* plot : plots)
         for (int t = 1; t <= plot->SubscriptionCount(); ++t) {
             const TPL4Subscription s = plot->GetSubscription(t);
-            if (s.Run == p + 1 && s.Number == data.GetCurveCode(cv) &&
-                SubscriptionCurve(s).compare(data.GetCurveName(cv), Qt::CaseInsensitive) == 0)
-                return true;
+            if (s.Run != p + 1 || s.Number != data.GetCurveCode(cv) ||
+                SubscriptionCurve(s).compare(data.GetCurveName(cv), Qt::CaseInsensitive) != 0)
+                continue;
+            if (size_t(t - 1) < plot->Series().size() && !plot->Series()[size_t(t - 1)].Title.trimmed().isEmpty())
+                return plot->Series()[size_t(t - 1)].Title.trimmed();
+            if (!s.CurveName.trimmed().isEmpty())
+                return s.CurveName.trimmed();
+            return CurveNameOfPlotKey(s.PlotKey.trimmed());
         }
-    return false;
+    return {};
 }
 
 } // namespace
@@ -150,9 +159,10 @@ TPlotLoad LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const st
                 anyRead = true;
                 timeScale = scale;
                 kind = k;
-                for (int cv = 0; cv < data.CurveCount(); ++cv)
-                    if (!found[size_t(cv)] && runAsks(plots, data, cv, p)) {
-                        const QString line = QStringLiteral("\"") + data.GetCurveName(cv) +
+                for (int cv = 0; cv < data.CurveCount(); ++cv) {
+                    const QString name = found[size_t(cv)] ? QString() : askedAs(plots, data, cv, p);
+                    if (!name.isEmpty()) {
+                        const QString line = QStringLiteral("\"") + name +
                                              (data.GetCurveCode(cv) > 1 ? QStringLiteral("\" (occurrence ") +
                                                                               QString::number(data.GetCurveCode(cv)) +
                                                                               QLatin1Char(')')
@@ -161,6 +171,7 @@ TPlotLoad LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const st
                         if (!missing.contains(line))
                             missing.append(line);
                     }
+                }
                 for (TRorazodPlot* plot : plots)
                     FillPlot(*plot, data, found, p);
             } catch (const std::exception& e) {
@@ -189,6 +200,19 @@ TPlotLoad LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const st
         }
     }
     return load;
+}
+
+void MarkPreviousResults(TRorazodObjectList& root, bool on)
+{
+    for (TRorazodPlot* plot : PlotsOf(root))
+        plot->SetPreviousRun(on);
+    TCompScan scan(root);
+    while (TRorazodComp* c = scan.Next()) {
+        if (auto* p = dynamic_cast<TRorazodProbe*>(c))
+            p->PreviousRun = on;
+        else if (auto* l = dynamic_cast<TRorazodLine3*>(c))
+            l->PreviousRun = on;
+    }
 }
 
 void EmptyPlotSeries(TRorazodObjectList& root)

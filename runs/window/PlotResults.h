@@ -54,4 +54,9 @@ TPlotLoad LoadPlotResults(TRorazodObjectList& root, const TPlotCase& c, const st
 // runs were stopped or abandoned has no curves to show.
 void EmptyPlotSeries(TRorazodObjectList& root);
 
+// Marks what the plots, capturing probes and monitored three-phase lines of
+// the circuit (all levels) show as a previous run's (on, when a run starts)
+// or as the last run's own (off, once its results are in or emptied).
+void MarkPreviousResults(TRorazodObjectList& root, bool on);
+
 } // namespace rz

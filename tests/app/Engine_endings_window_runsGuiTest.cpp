@@ -5,16 +5,19 @@
 // whose values are on screen: the status line and the messages name what
 // happened, and no earlier run's value stays on a probe or a plot.
 #include "app/gui/CaseTools.h"
+#include "app/gui/EngineConsole.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/WindowRuns.h"
 #include "editor/CircuitDocument.h"
 #include "editor/gui/CircuitWindow.h"
+#include "editor/gui/PlotChartView.h"
 #include "linecable/model/LCCComponent.h"
 #include "model/Traversal.h"
 #include "runs/gui/LinePhasorsForm.h"
 #include "solver/SolverController.h"
 #include "model/Plot.h"
 #include "model/components/Probe.h"
+#include "process/EngineEnding.h"
 #include "runs/window/CircuitRuns.h"
 #include "runs/window/LineCableLinks.h"
 #include "tests/app/MainWindowFixture.h"
@@ -22,6 +25,9 @@
 #include "tests/support/StandinRecord.h"
 
 #include <QAction>
+#include <QChart>
+#include <QColor>
+#include <QXYSeries>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -29,11 +35,16 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <complex>
+#include <functional>
 #include <numbers>
 
 namespace engine_endings_window_runs_gui_test {
@@ -61,6 +72,8 @@ cplx VoltageOverC()
 struct TextWindows {
     QStringList texts;
     QTimer timer;
+    // Called as each window shows, before it is closed.
+    std::function<void()> onShown;
     TextWindows()
     {
         timer.setInterval(20);
@@ -68,6 +81,8 @@ struct TextWindows {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
+            if (onShown)
+                onShown();
             if (auto* memo = modal->findChild<QPlainTextEdit*>())
                 texts << memo->toPlainText();
             modal->close();
@@ -167,7 +182,26 @@ struct Ending {
     QStringList says;
     // The probes show this run's values (its listing was read).
     bool probesRead;
+    // The plot shows this run's curve.
+    bool curveKept = false;
 };
+
+// What the chart of a plot in the window shows: its title and the colour of
+// its first curve (none without curves).
+struct Drawn {
+    QString title;
+    QColor colour;
+};
+Drawn drawnOf(const TRorazodPlot& plot)
+{
+    auto* peer = dynamic_cast<PlotChartWidgetPeer*>(plot.Peer());
+    if (!peer)
+        return {QStringLiteral("(no chart)"), {}};
+    peer->View()->Sync(plot);
+    const auto lines = peer->View()->chart()->series();
+    return {peer->View()->chart()->title(),
+            lines.isEmpty() ? QColor() : static_cast<QXYSeries*>(lines[0])->pen().color()};
+}
 
 TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierValue)
 {
@@ -180,27 +214,47 @@ TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierVa
     e.w->document().Header.AutoErrorCode = 31;
 
     const Ending endings[] = {
-        {"status 0 with all files", {}, "Finished.", {}, true},
+        {"status 0 with all files", {}, "Finished.", {}, true, true},
+        {"warnings and notes only",
+         {"ZOD_STANDIN_EXTRA= +++ Warning: the time step is coarse.\n %%% Note: 3 switches closed at zero."},
+         "Finished; Zod's listing holds warnings.",
+         {"the run's results are kept", "+++ Warning: the time step is coarse.", "%%% Note: 3 switches closed"},
+         true,
+         true},
         {"status 1 before any file",
          {"ZOD_STANDIN_ENDING=fail"},
          "Zod ended with status 1.",
          {"Zod ended with status 1.", "The run has no results.", "Its last lines:", "KILL CODE 23, the case ends here"},
          false},
-        {"killed", {"ZOD_STANDIN_ENDING=killed"}, "Zod was killed before it ended.",
-         {"Zod was killed before it ended.", "zod-standin: time step loop at"}, false},
+        {"killed", {"ZOD_STANDIN_ENDING=killed"}, "Zod was killed by signal 9 (SIGKILL) before it ended.",
+         {"Zod was killed by signal 9 (SIGKILL) before it ended.", "zod-standin: time step loop at"}, false},
+        {"crashed", {"ZOD_STANDIN_ENDING=crash"}, "Zod crashed: signal 11 (SIGSEGV, segmentation fault).",
+         {"Zod crashed: signal 11 (SIGSEGV, segmentation fault).", "zod-standin: step"}, false},
         {"status 3 with all files", {"ZOD_STANDIN_STATUS=3"}, "Zod ended with status 3.",
          {"Zod ended with status 3.", "The last lines of its listing:", "Actual List Sizes"}, false},
         {"no listing", {"ZOD_STANDIN_ENDING=nolis"}, "Zod wrote no listing.",
-         {"Zod wrote no listing " + QDir::toNativeSeparators(e.results) + "case."}, false},
+         {"Zod wrote no listing " + QDir::toNativeSeparators(e.results) + "case.lis."}, false},
         {"a listing cut short", {"ZOD_STANDIN_ENDING=cutlis"}, "Error in LIS-file.",
          {"Error in LIS-file.", "Unexpected end of file"}, false},
         {"no plot file", {"ZOD_STANDIN_ENDING=nopl4"}, "Error in PL4-file.",
-         {"Error in PL4-file, simulation 1", "Cannot open file", "case."}, true},
+         {"Error in PL4-file, simulation 1", "Cannot open file", "case.pl4"}, true},
         {"a plot file cut", {"ZOD_STANDIN_ENDING=cutpl4"}, "Error in PL4-file.",
          {"Error in PL4-file, simulation 1", "The data do not end inside the file"}, true},
         {"an error text in the listing", {"ZOD_STANDIN_EXTRA=KILL CODE NUMBER 1 IN THE CASE"},
-         "Zod reported errors in its listing.", {"KILL CODE NUMBER 1 IN THE CASE"}, true},
+         "Zod reported errors in its listing.", {"KILL CODE NUMBER 1 IN THE CASE", "the run has no results"}, true},
+        {"a warning, then an error text", {"ZOD_STANDIN_EXTRA= +++ Warning: first.\n ERROR/ then this."},
+         "Zod reported errors in its listing.", {"+++ Warning: first.", "ERROR/ then this."}, true},
+        {"a listing over the cap", {"ZOD_STANDIN_ENDING=hugelis"}, "Error in LIS-file.",
+         {"Error in LIS-file.", "larger than the 1024 MiB a listing file can hold"}, false},
     };
+    // What the window showed while each message waited for its answer.
+    QStringList shownWhileAsked;
+    const auto whileAsked = [&] {
+        const Drawn d = drawnOf(*e.plot);
+        shownWhileAsked << QStringLiteral("previous %1, title \"%2\"").arg(e.plot->PreviousRun()).arg(d.title);
+    };
+    e.f.ui.OnMessage = [&](const ScriptedUiServices::Question&) { whileAsked(); };
+    texts.onShown = whileAsked;
     // Without an earlier result the failure shows no value either.
     {
         SCOPED_TRACE("first run fails");
@@ -222,6 +276,7 @@ TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierVa
         ASSERT_FALSE(goodCaption.isEmpty());
         ASSERT_EQ(e.plot->Series()[0].Y.size(), 21);
         texts.texts.clear();
+        shownWhileAsked.clear();
 
         e.ends(end.controls);
         ASSERT_TRUE(e.run());
@@ -243,10 +298,26 @@ TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierVa
             EXPECT_TRUE(QString(e.amps->Caption).isEmpty()) << QString(e.amps->Caption).toStdString();
         }
         // A run that ended well shows its own curve; any other shows none.
-        if (QLatin1String(end.what) == QLatin1String("status 0 with all files"))
+        if (end.curveKept)
             EXPECT_EQ(e.plot->Series()[0].Y.size(), 21);
         else
             EXPECT_TRUE(e.plot->Series()[0].Y.isEmpty()) << e.plot->Series()[0].Y.size();
+        // While a message about the run waited, the earlier run's curve
+        // stood marked as such; now the chart is this run's own.
+        if (!end.says.isEmpty()) {
+            EXPECT_FALSE(shownWhileAsked.isEmpty());
+        }
+        for (const QString& s : shownWhileAsked)
+            EXPECT_EQ(s, "previous 1, title \"(previous run)\"");
+        shownWhileAsked.clear();
+        EXPECT_FALSE(e.plot->PreviousRun());
+        EXPECT_FALSE(e.volts->PreviousRun);
+        EXPECT_FALSE(drawnOf(*e.plot).title.contains("previous")) << drawnOf(*e.plot).title.toStdString();
+        // The status is shown whole, and held whole by its tool tip.
+        const QLabel* label = e.f.main->statusLabel();
+        EXPECT_EQ(label->toolTip(), label->text());
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
         // The last run's files were moved aside before the engine started:
         // nothing under the case's name is the earlier run's.
         for (const char* ext : {".lis", ".pl4"}) {
@@ -254,6 +325,108 @@ TEST(Engine_endings_window_runs, EveryEndingSaysWhatHappenedAndLeavesNoEarlierVa
             const bool written = QFileInfo::exists(e.results + "case" + ext);
             EXPECT_EQ(QFileInfo::exists(old), !written) << ext;
         }
+    }
+}
+
+// A run the user stops with Escape: while it goes, the earlier run's values
+// and curve stand marked as the previous run's (grey, under a caption); the
+// stop is told as a stop, not as an end, and leaves no earlier value.
+TEST(Engine_endings_window_runs, AStopWithEscapeIsToldAsAStop)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty())
+        GTEST_SKIP() << "ngspice is not installed: the stand-in cannot solve the steady state";
+    EngineWindow e;
+    ASSERT_TRUE(e.run());
+    ASSERT_EQ(e.status(), "Finished.") << e.messages().toStdString();
+    ASSERT_EQ(e.plot->Series()[0].Y.size(), 21);
+    const Drawn before = drawnOf(*e.plot);
+    EXPECT_FALSE(before.title.contains("previous"));
+
+    e.ends({"ZOD_STANDIN_DELAY=120"});
+    QFile::remove(e.record);
+    e.f.ui.clear();
+    e.f.action("aRunZod")->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !testsupport::readStandinRecord(e.record).empty(); }));
+    ASSERT_TRUE(e.runs().Running());
+    const Drawn going = drawnOf(*e.plot);
+    EXPECT_EQ(going.title, "(previous run)");
+    EXPECT_NE(going.colour, before.colour);
+    EXPECT_EQ(going.colour, QColor(160, 160, 160));
+    EXPECT_EQ(e.plot->Series()[0].Y.size(), 21);
+    EXPECT_TRUE(e.volts->PreviousRun);
+    EXPECT_FALSE(QString(e.volts->Caption).isEmpty());
+
+    QTest::keyClick(e.w, Qt::Key_Escape);
+    // "Interrupted" at once; the stop's own word once the engine is gone.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !e.runs().Running(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return e.status() == TCircuitRuns::kStoppedStatus; }, 30000))
+        << e.status().toStdString();
+    EXPECT_FALSE(e.status().contains("finished", Qt::CaseInsensitive));
+    EXPECT_TRUE(e.f.ui.messages().isEmpty()) << e.messages().toStdString();
+    EXPECT_TRUE(e.plot->Series()[0].Y.isEmpty());
+    EXPECT_FALSE(e.plot->PreviousRun());
+    EXPECT_FALSE(drawnOf(*e.plot).title.contains("previous"));
+    EXPECT_EQ(e.volts->GetMagnitude(1), 0.0);
+    EXPECT_TRUE(QString(e.volts->Caption).isEmpty());
+    EXPECT_FALSE(e.volts->PreviousRun);
+}
+
+// The peak memory of the process so far.
+long peakMemoryKiB()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss;
+}
+
+// An engine that floods its console: with its output captured, the window of
+// the engine's output shows it as it comes, holding a bounded number of
+// lines, and ends with the head and tail of the whole; without capture
+// nothing of it is held. Either way the run's results are right and the
+// memory does not grow with the flood.
+TEST(Engine_endings_window_runs, AFloodOfConsoleOutputIsShownBounded)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty())
+        GTEST_SKIP() << "ngspice is not installed: the stand-in cannot solve the steady state";
+    EngineWindow e;
+    TextWindows texts;
+    constexpr qint64 kFlood = qint64(128) << 20;
+    for (const bool capture : {true, false}) {
+        SCOPED_TRACE(capture ? "captured" : "not captured");
+        e.f.settings->CaptureOutput = capture;
+        // The listing goes to the console too, after the flood.
+        e.f.settings->Lis2Screen = true;
+        e.ends({QStringLiteral("ZOD_STANDIN_FLOOD=%1").arg(kFlood)});
+        const long before = peakMemoryKiB();
+        int mostLines = 0;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (EngineConsole* console = e.f.main->runs().consoleOf(*e.w))
+                mostLines = std::max(mostLines, console->Text()->blockCount());
+        });
+        watch.start();
+        ASSERT_TRUE(e.run());
+        watch.stop();
+        const long grown = peakMemoryKiB() - before;
+        EXPECT_EQ(e.status(), "Finished.") << e.messages().toStdString();
+        EXPECT_EQ(e.plot->Series()[0].Y.size(), 21);
+        EXPECT_LT(grown, 256 * 1024) << "the peak grew by " << grown / 1024 << " MiB";
+        // No text window of it either way: the output window shows it.
+        EXPECT_TRUE(texts.texts.isEmpty()) << texts.texts.size();
+        EngineConsole* console = e.f.main->runs().consoleOf(*e.w);
+        if (!capture)
+            continue;
+        ASSERT_NE(console, nullptr);
+        EXPECT_TRUE(console->isVisible());
+        EXPECT_GT(mostLines, 1);
+        EXPECT_LE(mostLines, EngineConsole::kMostLines + 1);
+        const QString shown = console->Text()->toPlainText();
+        EXPECT_LT(shown.size(), TCapturedOutput::kHeadCap + TCapturedOutput::kTailCap + 1000);
+        EXPECT_TRUE(shown.startsWith("00000000 Flood")) << shown.left(80).toStdString();
+        EXPECT_TRUE(shown.contains("bytes of output left out here"));
+        EXPECT_TRUE(shown.contains("Actual List Sizes for the case follow.")) << shown.right(300).toStdString();
+        EXPECT_EQ(console->Caption()->text(), "Zod has ended on case.zod.");
     }
 }
 

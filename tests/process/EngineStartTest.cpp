@@ -4,6 +4,7 @@
 // of the engine's scratch files.
 #include "services/ScriptedUiServices.h"
 #include "process/EngineCommand.h"
+#include "process/EngineEnding.h"
 #include "process/OutsideProgram.h"
 #include "settings/Settings.h"
 #include "runs/RunZod.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -187,8 +189,10 @@ TEST_F(EngineStart, AnEngineThatEndsBadlyGivesFalseAndSaysHow)
         {"status 1 before any file", {"ZOD_STANDIN_ENDING=fail"}, false, "Zod ended with status 1.",
          "  zod-standin: KILL CODE 23, the case ends here"},
         {"status 3 with all files", {"ZOD_STANDIN_STATUS=3"}, false, "Zod ended with status 3.", ""},
-        {"killed", {"ZOD_STANDIN_ENDING=killed"}, false, "Zod was killed before it ended.",
+        {"killed", {"ZOD_STANDIN_ENDING=killed"}, false, "Zod was killed by signal 9 (SIGKILL) before it ended.",
          "  zod-standin: time step loop at"},
+        {"crashed", {"ZOD_STANDIN_ENDING=crash"}, false, "Zod crashed: signal 11 (SIGSEGV, segmentation fault).",
+         "  zod-standin: step"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,6 +282,82 @@ TEST_F(EngineStart, CapturedOutputIsReadWhileTheChildRunsAndShownOnce)
     host.shown.clear();
     EXPECT_TRUE(starter.RunEngineProcess(batch, d, QString(), true, true, true));
     EXPECT_TRUE(host.shown.isEmpty());
+}
+
+// An engine that floods its console costs the head and the tail of what it
+// printed, however much that is: the window shows both, with a line saying
+// how much lies between, every line whole.
+TEST_F(EngineStart, AFloodOfCapturedOutputIsShownAsItsHeadAndTail)
+{
+    // 70000 lines of 120 bytes, numbered from 0.
+    standinEnv({QStringLiteral("ZOD_STANDIN_FLOOD=8400000")});
+    settings.CaptureOutput = true;
+    const QString d = deck(QStringLiteral("flood.zod"));
+    EXPECT_TRUE(starter.RunEngineProcess(engine, d, QString(), true, true, true));
+    ASSERT_EQ(host.shown.size(), 1);
+    const QString& text = host.shown[0];
+    EXPECT_LT(text.size(), TCapturedOutput::kHeadCap + TCapturedOutput::kTailCap + 200);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("00000000 Flood")));
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.back().startsWith(QStringLiteral("00069999 Flood"))) << lines.back().toStdString();
+    qint64 shownBytes = 0;
+    int gaps = 0;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("[... "))) {
+            ++gaps;
+            continue;
+        }
+        EXPECT_EQ(line.size(), 118) << line.toStdString();
+        shownBytes += line.size() + 2;
+    }
+    ASSERT_EQ(gaps, 1);
+    const qsizetype gap = text.indexOf(QStringLiteral("[... "));
+    const qint64 leftOut = text.mid(gap + 5).section(QLatin1Char(' '), 0, 0).toLongLong();
+    EXPECT_EQ(leftOut + shownBytes, 8400000);
+}
+
+// What is kept of an output does not hang on how it came in pieces: the
+// tail is its last bytes; the head and the tail are shown as whole lines of
+// the output, in order, with the count of what lies between.
+TEST(CapturedOutput, HeadAndTailAreWholeLinesWhateverThePieces)
+{
+    QByteArray all;
+    QStringList want;
+    for (int k = 0; k < 50; ++k) {
+        const QByteArray line = QByteArray("line ") + QByteArray::number(k).rightJustified(3, '0') + " of text";
+        all += line + "\n";
+        want << QString::fromLatin1(line);
+    }
+    QString first;
+    for (const qsizetype piece : {1, 7, 64, 1000}) {
+        SCOPED_TRACE(piece);
+        TOutputTail tail(64);
+        TCapturedOutput out(100, 300);
+        for (qsizetype at = 0; at < all.size(); at += piece) {
+            tail.Append(QByteArrayView(all).sliced(at, std::min(piece, all.size() - at)));
+            out.Append(QByteArrayView(all).sliced(at, std::min(piece, all.size() - at)));
+        }
+        EXPECT_EQ(tail.Bytes(), all.right(64));
+        EXPECT_EQ(out.Total(), all.size());
+        const QString text = out.Text();
+        if (first.isEmpty())
+            first = text;
+        EXPECT_EQ(text, first);
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const qsizetype gap = lines.indexOf(QRegularExpression(QStringLiteral("^\\[\\.\\.\\. \\d+ bytes .*")));
+        ASSERT_GT(gap, 0) << text.toStdString();
+        const QStringList head = lines.mid(0, gap), rest = lines.mid(gap + 1);
+        ASSERT_FALSE(rest.isEmpty());
+        EXPECT_EQ(head, want.mid(0, head.size()));
+        EXPECT_EQ(rest, want.mid(want.size() - rest.size()));
+        const qint64 leftOut = lines[gap].mid(5).section(QLatin1Char(' '), 0, 0).toLongLong();
+        EXPECT_EQ(leftOut + (head.join('\n').size() + 1) + (rest.join('\n').size() + 1), all.size());
+    }
+    // Output within the caps is shown whole.
+    TCapturedOutput small(100, 300);
+    small.Append(QByteArrayView(all).first(380));
+    EXPECT_EQ(small.LeftOut(), 0);
+    EXPECT_EQ(small.Text(), QString::fromLatin1(all.first(380)));
 }
 
 TEST_F(EngineStart, CancellingKillsTheChildAndGivesFalse)

@@ -16,7 +16,10 @@
 
 #include <QDir>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -121,6 +124,14 @@ std::string failure(Circuit& c, const QByteArray& text, int run = 0)
     return {};
 }
 
+// The most memory the process has held so far.
+long peakMemoryKiB()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss;
+}
+
 } // namespace
 
 TEST(ListingSteadyState, SectionsFillCapturingProbesAndLineEnds)
@@ -220,6 +231,54 @@ TEST(ListingFlags, KillCodeCollectsEveryLaterLineThePassVisits)
         EXPECT_FALSE(c.read(text, 0, mask));
         EXPECT_TRUE(c.errors.isEmpty());
     }
+}
+
+// Warnings and notes are flagged and shown; only an error text ("ERROR/",
+// "KILL CODE") tells the caller the run has failed, wherever it stands
+// among them.
+TEST(ListingFlags, OnlyErrorTextsAreErrors)
+{
+    const struct {
+        const char* lines;
+        uint8_t mask;
+        bool flagged, errors;
+    } cases[] = {
+        {" +++ Warning: the time step is larger than a tenth of the shortest travel time.", 31, true, false},
+        {" %%% Note: 3 switches closed at time zero.", 31, true, false},
+        {" +++/// Warning: a source starts after the end time.", 31, true, false},
+        {" +++ Warning: one.\n %%% Note: two.", 31, true, false},
+        {" KILL CODE NUMBER 51 IN THE CASE", 31, true, true},
+        {" ERROR/ the branch card has no nodes.", 31, true, true},
+        {" +++ Warning: first.\n ordinary line\n KILL CODE 7", 31, true, true},
+        {" KILL CODE 7", uint8_t(lisPlus3 | lisPercent3), false, false},
+        {" ordinary line", 31, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Circuit circuit;
+        const QByteArray text = QByteArray(" Listing start.\r\n") + QByteArray(c.lines).replace("\n", "\r\n") +
+                                "\r\n Last line.\r\n";
+        bool errors = !c.errors;
+        EXPECT_EQ(ReadLisText(text, circuit.context, circuit.top, circuit.errors, 0, c.mask, true, true, &errors),
+                  c.flagged);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(circuit.errors.isEmpty(), !c.flagged);
+    }
+}
+
+// A listing that goes on for long after its first flag hands over its first
+// lines and says how many more there were, not every line.
+TEST(ListingFlags, TheCollectedLinesAreCapped)
+{
+    QByteArray text = " KILL CODE 3\r\n";
+    for (int k = 1; k < 12000; ++k)
+        text += " line " + QByteArray::number(k) + "\r\n";
+    Circuit c;
+    EXPECT_TRUE(c.read(text, 0, lisKillCode, true, false));
+    ASSERT_EQ(c.errors.size(), 5001);
+    EXPECT_EQ(c.errors.front(), " KILL CODE 3");
+    EXPECT_EQ(c.errors.at(4999), " line 4999");
+    EXPECT_EQ(c.errors.back(), "... and 7000 more lines of the listing.");
 }
 
 TEST(ListingRuns, LaterRunsReadOnlyTheEveryRunBlocks)
@@ -478,6 +537,30 @@ TEST(ListingFailures, AListingOverTheLimitIsRefusedUnread)
     }
 }
 
+// A listing is read a piece at a time: one far longer than memory should
+// hold for it (a sparse run of zero bytes, one endless line, then the
+// steady-state sections) fills its probes without the program's memory
+// growing with it.
+TEST(ListingFailures, ALongListingIsReadWithoutHoldingIt)
+{
+    testsupport::TempDir dir;
+    Circuit c;
+    c.context.ResultDir = QString::fromStdString(dir.path().string()) + "/";
+    c.context.ListingName = "long.zod";
+    auto& bus = c.probe(9, {"BUS"}, 3);
+    constexpr std::uint64_t kFiller = std::uint64_t(768) << 20;
+    {
+        std::ofstream f(dir.path() / "long.lis", std::ios::binary);
+        f.seekp(std::streamoff(kFiller));
+        f << "\r\n" << testsupport::readFile(fixture("steady.lis"));
+    }
+    const long before = peakMemoryKiB();
+    EXPECT_FALSE(ReadLisFile(c.context, c.top, c.errors, 0, 0, true, true));
+    const long grown = peakMemoryKiB() - before;
+    expectPhasors(bus, {100, 250, 0}, {-45, 120, 0});
+    EXPECT_LT(grown, 128 * 1024) << "the peak grew by " << grown / 1024 << " MiB";
+}
+
 TEST(ListingFiles, FoundWithTheirExtensionInAnyCase)
 {
     testsupport::TempDir dir;
@@ -487,7 +570,7 @@ TEST(ListingFiles, FoundWithTheirExtensionInAnyCase)
     testsupport::writeFile(dir / "2" / "my case.lis", " fine\n");
     EXPECT_EQ(ListingFilePath(root, "C:\\decks\\my case.zod", 0), root + "my case.LiS");
     EXPECT_EQ(ListingFilePath(root, "my case.zod", 2), root + "2/my case.lis");
-    EXPECT_EQ(ListingFilePath(root, "other.zod", 1), root + "1/other.LIS");
+    EXPECT_EQ(ListingFilePath(root, "other.zod", 1), root + "1/other.lis");
 
     Circuit c;
     c.context.ResultDir = root;

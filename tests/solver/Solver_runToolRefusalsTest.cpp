@@ -519,7 +519,8 @@ TEST(RzSolveRefusals, TheDeckOfABctranSaysHowTheEngineEnded) {
         {"status 0 with its punch file", "ZOD_STANDIN_ENDING=", 0, ""},
         {"status 1 before any file", "ZOD_STANDIN_ENDING=fail", 1, "Zod ended with status 1."},
         {"status 3 with all files", "ZOD_STANDIN_STATUS=3", 1, "Zod ended with status 3."},
-        {"killed", "ZOD_STANDIN_ENDING=killed", 1, "Zod was killed before it ended."},
+        {"killed", "ZOD_STANDIN_ENDING=killed", 1, "Zod was killed by signal 9 (SIGKILL) before it ended."},
+        {"crashed", "ZOD_STANDIN_ENDING=crash", 1, "Zod crashed: signal 11 (SIGSEGV, segmentation fault)."},
         {"no punch file", "ZOD_STANDIN_ENDING=nopch", 1, "T1"},
         // A punch the model gate refuses is a failed run too, named.
         {"a punch cut short", "ZOD_STANDIN_ENDING=cutpch", 1, "Component T1: the punch file"},

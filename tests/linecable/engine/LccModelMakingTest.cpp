@@ -40,8 +40,9 @@ public:
     void SetRunState(bool) override {}
     void ShowTextModal(const QString& text) override { shown << text; }
     void TextEdit(const QString&) override {}
-    bool CancelRequested() override { return false; }
+    bool CancelRequested() override { return cancel; }
     QStringList shown;
+    bool cancel = false;
 };
 
 QString str(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
@@ -913,6 +914,65 @@ TEST(lcc_engine, AModelAndItsCheckLeaveOnePunchFileAndOthersAlone)
     ASSERT_TRUE(results.ReadText(bytesOf(r.p + "xVerifyf.lis"), box)) << box.join('|').toStdString();
     EXPECT_GT(results.Xp[1], 0);
     EXPECT_GT(results.X0[1], results.Xp[1]);
+}
+
+// A check whose engine run ends badly says how it ended, with the engine's
+// last lines; one the user stopped says so and asks for no check of the
+// case.
+TEST(lcc_engine, AFailedCheckSaysHowTheEngineEnded)
+{
+    Road r;
+    LccCase c(3, 80.0);
+    overhead3(c);
+    ASSERT_TRUE(r.engine(*c.lcc)) << r.error.Message().toStdString();
+    class Dialog : public TVerifyDataView {
+    public:
+        bool Execute() override { return true; }
+        TVerifyDataInput Input() const override
+        {
+            TVerifyDataInput in;
+            in.Kind = 1;
+            return in;
+        }
+        bool Embed() const override { return false; }
+    } dialog;
+    TVerify v(3);
+    for (int i = 1; i <= 3; ++i)
+        v.SetCircuit(i, 1);
+    v.CountCircuits();
+    v.Kind = 1;
+    v.PowFreq = 50;
+    v.Voltage = 400;
+    const QString caseLine = "\n(" + r.p + "xVerifyf.dat)";
+    const struct {
+        const char* what;
+        QStringList controls;
+        bool stop;
+        QString first, last;
+    } cases[] = {
+        {"status 1", {"ZOD_STANDIN_ENDING=fail"}, false, "Comparison failed: Zod ended with status 1.",
+         "  zod-standin: KILL CODE 23, the case ends here"},
+        {"status 3 with its listing", {"ZOD_STANDIN_STATUS=3"}, false, "Comparison failed: Zod ended with status 3.",
+         ""},
+        {"crashed", {"ZOD_STANDIN_ENDING=crash"}, false,
+         "Comparison failed: Zod crashed: signal 11 (SIGSEGV, segmentation fault).", "  zod-standin: step"},
+        {"no listing", {"ZOD_STANDIN_ENDING=nolis"}, false,
+         "Comparison failed: Zod ended well, but wrote no listing " + r.p + "xVerifyf.lis.", ""},
+        {"stopped", {}, true, "The comparison was stopped before Zod ended; it has no results.", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        r.use(k.controls);
+        r.host.cancel = k.stop;
+        c.ui.clear();
+        EXPECT_FALSE(VerifyLccModel(dialog, *c.lcc, v, r.p + "LCC1.lib", c.ui, EngineRunOf(r.programs, r.settings)));
+        ASSERT_EQ(c.ui.messages().size(), 1);
+        const QString box = c.ui.messages()[0];
+        EXPECT_TRUE(box.startsWith(k.first + caseLine)) << box.toStdString();
+        if (!k.last.isEmpty()) {
+            EXPECT_TRUE(box.section('\n', -1).startsWith(k.last)) << box.toStdString();
+        }
+    }
 }
 
 // A console run's line fit keeps stderr quiet: its progress is shown only

@@ -379,7 +379,9 @@ TEST(lcc_verify, VerifyRunsWritesAndReports)
     c.ui.clear();
     EXPECT_FALSE(VerifyLccModel(dlg, *c.lcc, v, p + "LCC1.lib", c.ui, run));
     ASSERT_EQ(c.ui.messages().size(), 1);
-    EXPECT_TRUE(c.ui.messages()[0].startsWith("Comparison failed.\n(" + p + "xVerifyf.dat)\n"));
+    EXPECT_TRUE(c.ui.messages()[0].startsWith("Comparison failed: Zod ended well, but wrote no listing " + p +
+                                              "xVerifyf.lis.\n(" + p + "xVerifyf.dat)\n"))
+        << c.ui.messages()[0].toStdString();
     EXPECT_TRUE(QFileInfo::exists(p + "xVerifyf.dbg"));
     // The copies stay beside the case to be looked at.
     EXPECT_EQ(QDir(p).entryList({"xVerifyf?.pch"}, QDir::Files).size(), 4);

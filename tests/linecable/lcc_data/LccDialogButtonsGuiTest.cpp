@@ -396,7 +396,7 @@ TEST(lcc_dialog_buttons, VerifyOfAnUnchangedModelGoesThroughTheVerificationDialo
         const char* message;
     };
     const Case cases[] = {
-        {"no listing", {}, "Comparison failed."},
+        {"no listing", {}, "Comparison failed: Zod ended well, but wrote no listing"},
         {"listing without results", "NO RESULTS HERE\n", "The LIS file does not contain"},
     };
     for (const Case& k : cases) {

@@ -170,7 +170,8 @@ TEST_F(Circuit_window_runs, StopLeavesTheListingsUnread)
     runs->StopZod();
     ASSERT_TRUE(waitEnded());
     EXPECT_TRUE(runs->RunStopped());
-    EXPECT_EQ(host.Status, "Zod finished");
+    // A stop is no end: said as a stop.
+    EXPECT_EQ(host.Status, TCircuitRuns::kStoppedStatus);
     EXPECT_TRUE(runs->RunMessages().isEmpty());
     EXPECT_EQ(runs->ZodController().LastStarted(), 1);
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();

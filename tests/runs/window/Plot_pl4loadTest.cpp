@@ -215,11 +215,13 @@ TEST_F(Plot_pl4load, AnUnreadableFileIsToldWithItsReason)
     EXPECT_TRUE(p->Series()[1].Y.isEmpty());
 }
 
-// A curve a plot asks for that the file does not hold is named, and its
-// series is empty, not the last run's.
-TEST_F(Plot_pl4load, AMissingCurveIsNamed)
+// A curve a plot asks for that the file does not hold is named as the
+// legend names it (else by the name its key stands for, never by the key),
+// and its series is empty, not the last run's.
+TEST_F(Plot_pl4load, AMissingCurveIsNamedAsTheLegendNamesIt)
 {
-    TRorazodPlot* p = plot({sub("4BUSA"), sub("4NOSUCH"), sub("4BUSA", 3)});
+    TRorazodPlot* p = plot({sub("4BUSA"), sub("4NOSUCH"), sub("4BUSA", 3), sub("4N3")});
+    p->SetSeriesTitle(3, "v:N3");
     p->SetSeriesPoints(1, {1, 2}, {5, 6});
     load(q(dir_->path()) + u'/', "t5e5.zod", false, 1);
     EXPECT_FALSE(p->Series()[0].Y.isEmpty());
@@ -227,8 +229,10 @@ TEST_F(Plot_pl4load, AMissingCurveIsNamed)
     EXPECT_TRUE(p->Series()[2].Y.isEmpty());
     ASSERT_EQ(ui.messages().size(), 1);
     const QString m = ui.messages()[0];
-    EXPECT_TRUE(m.contains("\"4NOSUCH\" in ")) << m.toStdString();
-    EXPECT_TRUE(m.contains("\"4BUSA\" (occurrence 3) in ")) << m.toStdString();
+    EXPECT_TRUE(m.contains("\"v:NOSUCH\" in ")) << m.toStdString();
+    EXPECT_TRUE(m.contains("\"v:BUSA\" (occurrence 3) in ")) << m.toStdString();
+    EXPECT_TRUE(m.contains("\"v:N3\" in ")) << m.toStdString();
+    EXPECT_FALSE(m.contains("4N3")) << m.toStdString();
     EXPECT_TRUE(m.contains(file("t5e5") + ".pl4")) << m.toStdString();
 }
 
@@ -306,7 +310,7 @@ TEST_F(Plot_pl4load, TheExtensionIsTakenInAnyCase)
     writeFile(tmp / "Mixed.Pl4", readFile(dir_->path() / "t1e3.pl4"));
     EXPECT_EQ(PlotFileOf(q(tmp.path()) + u'/', "Mixed.zod", false, 1, 0), q(tmp / "Mixed.Pl4"));
     EXPECT_EQ(PlotFileOf("/r/", "D.zod", false, 1200, 1099), "/r/D.1100.PL4");
-    EXPECT_EQ(PlotFileOf("/r/", "D.zod", true, 3, 2), "/r/2/D.PL4");
+    EXPECT_EQ(PlotFileOf("/r/", "D.zod", true, 3, 2), "/r/2/D.pl4");
 }
 
 } // namespace
