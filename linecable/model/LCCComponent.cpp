@@ -46,7 +46,7 @@ std::unique_ptr<TRorazodObject> makeLcc(TRorazodCustomList* ownerList)
     return std::make_unique<TRorazodLCC>(ownerList);
 }
 
-bool isEgm(const TRorazodComp& c) { return TRorazodComp::BareSupportName(c.SupportName) == QLatin1String("LCC_EGM"); }
+bool isEgm(const TRorazodComp& c) { return c.MemberName() == QLatin1String("LCC_EGM"); }
 
 } // namespace
 

@@ -187,10 +187,18 @@ TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBu
     const int drawn = NodeCount();
     const int after = Floating ? 2 * n : n;
     if (Kind == cnACSRCMOD) {
-        // The drawn inputs after the terminals carry the modulating signal.
-        modBase_ = after < drawn ? after : -1;
+        // The drawn Mod node (the fourth) carries the modulating signal, as
+        // the deck's modulation card names it; the negative terminal of a
+        // grounded source and the internal one take no part in the network.
+        int first = 0;
+        for (std::size_t d = 0; d < comp.Nodes.size() && d < 3; ++d)
+            if (comp.Nodes[d].Enabled)
+                first += static_cast<int>(comp.Nodes[d].PhaseNames.size());
+        const bool hasMod = comp.Nodes.size() >= 4 && comp.Nodes[3].Enabled && !comp.Nodes[3].PhaseNames.empty();
+        modBase_ = hasMod && first < drawn ? first : -1;
+        modLast_ = hasMod ? std::min(drawn, first + static_cast<int>(comp.Nodes[3].PhaseNames.size())) - 1 : -1;
         for (int p = after; p < drawn; ++p)
-            NodeRefs[static_cast<std::size_t>(p)]->Kind = 7;
+            NodeRefs[static_cast<std::size_t>(p)]->Kind = modBase_ >= 0 && p >= modBase_ && p <= modLast_ ? 7 : 13;
     }
     if (Kind == cnACSOURCE) {
         // The negative terminal of a grounded source and the internal one
@@ -337,6 +345,11 @@ bool TSolverSource::SteadyPart(int k, double& frequency, TComplex& phasor) const
     // data is twice the end time: 0 for a run of the steady state alone.)
     if (k < 0 || kk >= StartTime.size() || !(StartTime[kk] < 0) || !(StopTime[kk] >= 0))
         return false;
+    // A modulated source's wave is its signal's multiple, and the signal
+    // is known only once the control system starts from the network's
+    // state: the network starts at rest, the source from its first step.
+    if (Kind == cnACSRCMOD && modBase_ >= 0 && NodeIndex(std::min(modBase_ + k, modLast_)) >= 0)
+        return false;
     if (IsSinusoidal()) {
         const std::size_t u = std::min<std::size_t>(kk, 2);
         frequency = std::fabs(Frequency);
@@ -442,7 +455,7 @@ double TSolverSource::Value(int k, double t) const {
         const std::size_t u = std::min<std::size_t>(kk, 2);
         double v = Amplitude[u] * std::cos(Omega * (t - std::max(start, 0.0)) + Angle[u]);
         if (Kind == cnACSRCMOD && modBase_ >= 0) {
-            const int at = std::min(modBase_ + k, NodeCount() - 1);
+            const int at = std::min(modBase_ + k, modLast_);
             if (NodeIndex(at) >= 0)
                 v *= Control(at);
         }

@@ -78,6 +78,7 @@ private:
     int rowBase_ = -1;     // first source-row reference, -1 for current sources
     int controlBase_ = -1; // first control-value reference
     int modBase_ = -1;     // first modulating input
+    int modLast_ = -1;     // and its last
 };
 
 // The CIGRE front and tail parameters of a peak current (A, sign ignored):
