@@ -185,7 +185,7 @@ TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBu
     ReadParameters();
     const int n = NumPhases;
     const int drawn = NodeCount();
-    const int after = Floating ? 2 * n : n;
+    secondBase_ = !comp.Nodes.empty() && comp.Nodes[0].Enabled ? static_cast<int>(comp.Nodes[0].PhaseNames.size()) : n;
     if (Kind == cnACSRCMOD) {
         // The drawn Mod node (the fourth) carries the modulating signal, as
         // the deck's modulation card names it; the negative terminal of a
@@ -197,15 +197,19 @@ TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBu
         const bool hasMod = comp.Nodes.size() >= 4 && comp.Nodes[3].Enabled && !comp.Nodes[3].PhaseNames.empty();
         modBase_ = hasMod && first < drawn ? first : -1;
         modLast_ = hasMod ? std::min(drawn, first + static_cast<int>(comp.Nodes[3].PhaseNames.size())) - 1 : -1;
-        for (int p = after; p < drawn; ++p)
-            NodeRefs[static_cast<std::size_t>(p)]->Kind = modBase_ >= 0 && p >= modBase_ && p <= modLast_ ? 7 : 13;
     }
-    if (Kind == cnACSOURCE) {
-        // The negative terminal of a grounded source and the internal one
-        // take no part in its network: no node of the network is made of
-        // them.
-        for (int p = after; p < drawn; ++p)
-            NodeRefs[static_cast<std::size_t>(p)]->Kind = 13;
+    if (Kind == cnACSOURCE || Kind == cnACSRCMOD) {
+        // Only the source's own phases are terminals: the negative terminal
+        // of a grounded source, the internal one and phases of its nodes
+        // beyond the source's take no part in its network.
+        for (int p = 0; p < drawn; ++p) {
+            const bool terminal = p < n || (Floating && p >= secondBase_ && p < secondBase_ + n);
+            const bool modulation = modBase_ >= 0 && p >= modBase_ && p <= modLast_;
+            if (modulation)
+                NodeRefs[static_cast<std::size_t>(p)]->Kind = 7;
+            else if (!terminal)
+                NodeRefs[static_cast<std::size_t>(p)]->Kind = 13;
+        }
     }
     if (Kind == cnTACSSOUR || Kind == cnCTRL_VOLT) {
         controlBase_ = NodeCount();
@@ -217,7 +221,7 @@ TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBu
         for (int k = 0; k < n; ++k) {
             const double start = StartTime[static_cast<std::size_t>(k)];
             AddOwnRef(std::make_unique<TNodeRef>(GetNodeName(k + 1), 2, this,
-                                                 Floating ? GetNodeName(n + k + 1) : std::string{},
+                                                 Floating ? GetNodeName(secondBase_ + k + 1) : std::string{},
                                                  start < 0 ? 1 : 0));
         }
     }
