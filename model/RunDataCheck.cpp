@@ -695,6 +695,14 @@ bool wholeNumberItems(const TRorazodComp& comp)
     return comp.Standard && std::find(std::begin(kOwnItems), std::end(kOwnItems), comp.Kind) == std::end(kOwnItems);
 }
 
+// An item of no unit: a quantity with a unit (a machine's speed in rpm, a
+// shift in degrees) may lie between two whole numbers.
+bool unitless(const TData& item)
+{
+    const QString unit = item.Unit.get().trimmed();
+    return unit.isEmpty() || unit == QLatin1String("-");
+}
+
 TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
 {
     const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
@@ -730,7 +738,7 @@ TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& s
             // where the built-in solver asks some of them only whether they
             // are above 0. A value between two whole numbers would be two
             // circuits.
-            if (!item->Param && wholeNumberItems(comp) && ran != std::nearbyint(ran))
+            if (!item->Param && unitless(*item) && wholeNumberItems(comp) && ran != std::nearbyint(ran))
                 return itemFault(comp, i, EDataFault::OutOfRange, ran,
                                  itemText(comp, i) + QStringLiteral(" = ") + number7(ran) +
                                      QStringLiteral(" is no whole number: the item is a choice, a code or a count"));

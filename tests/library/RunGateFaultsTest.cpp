@@ -6,6 +6,7 @@
 // refuse it by one text naming the component and the items.
 #include "tests/library/LibraryRunFixture.h"
 
+#include "model/RunDataCheck.h"
 #include "model/Traversal.h"
 #include "tests/support/TestFiles.h"
 
@@ -352,6 +353,14 @@ TEST_F(RunGate, ValuesTheRoadsWouldTakeAsOtherNumbersAreRefusedByTheirItem)
         m->UpdateVarRefs(0);
         ExpectBothRefuse(c, std::string("X1 (") + k.member + ")", k.says);
     }
+    // An item that takes no Variable but has a unit is a quantity, not a
+    // choice: a machine's speed lies between two whole numbers of rpm.
+    Circuit c;
+    TRorazodComp* m = c.Add("IM56A", {"N1"});
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->GetData(5)->Name.get(), QStringLiteral("Speed"));
+    m->SetDataTextQuiet(5, QStringLiteral("1487.5"));
+    EXPECT_EQ(DataItemFault(*m).toStdString(), "");
 }
 
 } // namespace run_gate_faults_test

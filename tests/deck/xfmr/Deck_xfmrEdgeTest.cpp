@@ -542,7 +542,7 @@ TEST(DeckXfmrNonlinear, AnUnlistedNameIsRefusedByItsIdAndName)
         const std::string what = e.what();
         EXPECT_EQ(what.rfind("Component R7 (NOSUCH): no member of the standard library has this name", 0), 0u)
             << what;
-        EXPECT_NE(what.find("Use the library member's own name, or a user-specified component."), std::string::npos)
+        EXPECT_NE(what.find("or place the member itself."), std::string::npos)
             << what;
     }
 }
