@@ -4,8 +4,10 @@
 #   ./test.sh --asan   AddressSanitizer + UBSan build in build-asan/
 #   ./test.sh --fuzz SECONDS   clang + libFuzzer build in build-fuzz/, each
 #                      fuzz harness run for SECONDS (tests/fuzz/run_fuzz.sh)
-#   ./test.sh --profile   as the normal run, and prints where the build's time
-#                      went (scripts/build-profile.sh) before the tests
+#   ./test.sh --profile   as the normal run without the benchmarks (build-profile/),
+#                      and prints where the build's time went before the tests
+#                      (scripts/build-profile.sh) and the tests' after them
+#                      (scripts/test-profile.sh)
 # Extra arguments after the options go to ctest (e.g. -R CardField).
 # The benchmarks are built but not run (bench/, Google Benchmark).
 set -euo pipefail
@@ -23,6 +25,10 @@ timeout=900
 profile=0
 if [ "${1:-}" = "--profile" ]; then
   profile=1
+  # What a fresh clone's first run costs, the benchmarks apart: a folder of
+  # its own, so that the ordinary build keeps its benchmarks.
+  builddir=build-profile
+  cmake_extra+=(-DRZ_BUILD_BENCH=OFF)
   shift
 fi
 if [ "${1:-}" = "--asan" ]; then
@@ -51,6 +57,9 @@ if [ "$builddir" = build-asan ]; then
 fi
 status=0
 ctest --test-dir "$builddir" -j "$jobs" --output-on-failure --timeout "$timeout" "$@" || status=$?
+if [ "$profile" = 1 ]; then
+  scripts/test-profile.sh "$builddir"
+fi
 if [ "$builddir" = build-asan ]; then
   # A sanitizer report fails the run even where the test's own status hides
   # it (a test that skips after the report, a child whose status is not read).

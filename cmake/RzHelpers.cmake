@@ -241,6 +241,33 @@ function(rz_add_gtest name prefix)
     PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 
+# rz_add_cores_walk(NAME TARGET FILTER [GUI]): the tests of test program
+#   TARGET that FILTER (a gtest filter) names, run again on one and on two of
+#   the processors this process may run on (tests NAME.on_1_core and
+#   NAME.on_2_cores, label "cores"): what sizes itself by the processors (a
+#   series' runs going at once) is walked as on small machines, whatever
+#   machine runs the suite. `ctest -L cores` runs only these.
+function(rz_add_cores_walk name target filter)
+  if(NOT RZ_BUILD_TESTS OR NOT TARGET ${target})
+    return()
+  endif()
+  foreach(n 1 2)
+    set(test ${name}.on_${n}_cores)
+    if(n EQUAL 1)
+      set(test ${name}.on_1_core)
+    endif()
+    add_test(NAME ${test}
+             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/tools/on_cores.py ${n}
+                     $<TARGET_FILE:${target}> --gtest_filter=${filter}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${test} PROPERTIES
+      LABELS cores
+      SKIP_RETURN_CODE 77
+      TIMEOUT 600
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};RZ_BINARY_DIR=${PROJECT_BINARY_DIR};RZ_PYTHON=/usr/bin/python3")
+  endforeach()
+endfunction()
+
 # rz_unity_sources(VAR NAME SOURCES...): the unity units of test program NAME,
 #   RZ_TEST_UNITY_BATCH sources each (0: all in one), written to the build
 #   folder. They include the sources by their path from the project root, not

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace rz {
 
@@ -24,14 +25,24 @@ struct KnownTerminal {
     Placing placing;
 };
 
-// Each takes the command as separate arguments after its lead.
-constexpr std::array<KnownTerminal, 7> kKnown{{{"xterm", "-e", Placing::XGeometry},
-                                               {"konsole", "-e", Placing::QtGeometry},
-                                               {"gnome-terminal", "--", Placing::LongGeometry},
-                                               {"xfce4-terminal", "-x", Placing::LongGeometry},
-                                               {"mate-terminal", "-x", Placing::LongGeometry},
-                                               {"urxvt", "-e", Placing::XGeometry},
-                                               {"alacritty", "-e", Placing::None}}};
+// Each takes the command as separate arguments after its lead. The emulators
+// looked for on the PATH come first, in the order they are looked for.
+constexpr std::size_t kLookedFor = 7;
+constexpr std::array<KnownTerminal, 12> kKnown{{{"xterm", "-e", Placing::XGeometry},
+                                                {"konsole", "-e", Placing::QtGeometry},
+                                                {"gnome-terminal", "--", Placing::LongGeometry},
+                                                {"xfce4-terminal", "-x", Placing::LongGeometry},
+                                                {"mate-terminal", "-x", Placing::LongGeometry},
+                                                {"urxvt", "-e", Placing::XGeometry},
+                                                {"alacritty", "-e", Placing::None},
+                                                // Where the Debian alternative may lead instead: xterm's
+                                                // own wrappers (scripts, not links, that start xterm with
+                                                // every option passed on) and the rxvt-unicode binary.
+                                                {"lxterm", "-e", Placing::XGeometry},
+                                                {"uxterm", "-e", Placing::XGeometry},
+                                                {"koi8rxterm", "-e", Placing::XGeometry},
+                                                {"rxvt-unicode", "-e", Placing::XGeometry},
+                                                {"urxvtc", "-e", Placing::XGeometry}}};
 
 // The largest cell and the widest frame a terminal's window is taken to have.
 constexpr int kCellWidth = 10, kCellHeight = 20;
@@ -76,9 +87,9 @@ TTerminal FindTerminal()
         if (!program.isEmpty())
             return {program, named.mid(1) + QStringList{leadOf(program)}, kindOf(program)};
     }
-    for (const KnownTerminal& k : kKnown)
-        if (const QString program = QStandardPaths::findExecutable(QLatin1String(k.name)); !program.isEmpty())
-            return {program, {QLatin1String(k.lead)}, kindOf(program)};
+    for (std::size_t i = 0; i < kLookedFor; ++i)
+        if (const QString program = QStandardPaths::findExecutable(QLatin1String(kKnown[i].name)); !program.isEmpty())
+            return {program, {QLatin1String(kKnown[i].lead)}, kindOf(program)};
     return {};
 }
 
@@ -131,8 +142,8 @@ bool IsConsolePlotProgram(const QString& program)
 QString TerminalNames()
 {
     QStringList names{QStringLiteral("x-terminal-emulator"), QStringLiteral("$TERMINAL")};
-    for (const KnownTerminal& k : kKnown)
-        names << QLatin1String(k.name);
+    for (std::size_t i = 0; i < kLookedFor; ++i)
+        names << QLatin1String(kKnown[i].name);
     return names.join(QStringLiteral(", "));
 }
 

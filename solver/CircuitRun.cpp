@@ -493,7 +493,15 @@ void StoreResults(TSolverThread& run) {
     StoreResults(run, writeBack);
 }
 
+namespace {
+
+// A run that did not reach its end hands back no writer's result.
+void MarkResult(TSolverThread& run) { run.Context().NoResult = run.Failed || run.EndedEarly || run.Stopped; }
+
+} // namespace
+
 void StoreResults(TSolverThread& run, TDrawingWriteBack& writeBack) {
+    MarkResult(run);
     run.Context().WriteBack = &writeBack;
     for (int i = 0; i < run.Elements.Count(); ++i)
         run.Elements.Get(i)->StoreResults(run.RunNo);
@@ -506,6 +514,7 @@ void StoreResults(TSolverThread& run, const TRorazodCustomList& drawing) {
     while (const TRorazodComp* c = scan.Next())
         drawn.insert(c);
     TProbeWriteBack writeBack;
+    MarkResult(run);
     run.Context().WriteBack = &writeBack;
     for (int i = 0; i < run.Elements.Count(); ++i) {
         TSolverComp* e = run.Elements.Get(i);

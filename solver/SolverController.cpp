@@ -11,12 +11,14 @@
 #include "model/Traversal.h"
 #include "model/Variables.h"
 #include "solver/CircuitRun.h"
+#include "linecable/fitting/InternalModels.h"
 #include "solver/elements/lines/LineCableComp.h"
 
 #include <algorithm>
 #include <set>
 
 #include <QStringDecoder>
+#include <QTimer>
 
 namespace rz::solver {
 
@@ -44,6 +46,11 @@ void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem:
         if (AddLccOrCopyModel(lccList, *lcc) < 0)
             continue;
         const bool internal = lcc->InternalLCC();
+        // The run makes every model here: what only the engine's model
+        // carries is refused, not left out without a word.
+        if (!internal)
+            if (const std::string why = UnmodelledCableConstantsOptions(lcc->GetLCCData()); !why.empty())
+                throw std::runtime_error("Line/cable " + c->Id.toStdString() + ": " + why);
         lcc->SetInternalLCC(true);
         bool made = false;
         try {
@@ -163,7 +170,7 @@ bool TSolverController::Run(const std::filesystem::path& fileName, const TRorazo
     return true;
 }
 
-void TSolverController::BuildWaiting() {
+void TSolverController::BuildWaiting(int most) {
     if (!pending_)
         return;
     TPending& p = *pending_;
@@ -171,12 +178,15 @@ void TSolverController::BuildWaiting() {
     // may be the last, or refused, and so change how many there are.
     const bool wasFinishing = finishing_;
     finishing_ = true;
-    while (p.next <= Series && static_cast<int>(threads_.size()) < std::max(ThreadLimit, 1) && !Stopped(p)) {
+    int made = 0;
+    while (p.next <= Series && static_cast<int>(threads_.size()) < std::max(ThreadLimit, 1) && !Stopped(p) &&
+           made < most) {
         const int k = p.next++;
         // A simulation refused for its own data leaves the others to run.
         try {
             Build(k, p);
             ++p.built;
+            ++made;
             continue;
         } catch (const ELineModelNotMade& e) {
             // Its reason is already shown.
@@ -192,8 +202,13 @@ void TSolverController::BuildWaiting() {
     }
     finishing_ = wasFinishing;
     // Stopped, the simulations not built are not run either.
-    if (p.next <= Series && !Stopped(p))
+    if (p.next <= Series && !Stopped(p)) {
+        // A thread free for the next: built once the events waiting now
+        // (the user's among them) have been handled.
+        if (static_cast<int>(threads_.size()) < std::max(ThreadLimit, 1) && !buildPosted_)
+            PostBuild(0);
         return;
+    }
     NotRun = static_cast<int>(Refused.size());
     NumSim = p.built;
     if (p.next <= Series)
@@ -201,6 +216,29 @@ void TSolverController::BuildWaiting() {
     const bool shown = p.shown;
     pending_.reset();
     ReportRefused(shown);
+}
+
+void TSolverController::PostBuild(int delayMs) {
+    buildPosted_ = true;
+    QTimer::singleShot(delayMs, context_.get(), [this] {
+        buildPosted_ = false;
+        if (!pending_)
+            return;
+        // Inside a run's finishing (its owner let the event loop run): the
+        // build waits for its end, as a run's end does.
+        if (finishing_) {
+            PostBuild(10);
+            return;
+        }
+        // What a build raises is its simulation's refusal; what telling it
+        // raises is told here, never the program's end.
+        try {
+            BuildWaiting();
+            FinishEnded();
+        } catch (const std::exception& e) {
+            ShowError(ui_, MessageText(e.what()));
+        }
+    });
 }
 
 bool TSolverController::Stopped(const TPending& p) const {
@@ -243,8 +281,10 @@ void TSolverController::Build(int k, TPending& p) {
     const std::filesystem::path folder = FileName.parent_path();
     lccList.clear();
     // A series again in the same window: the Variables still hold the last
-    // simulation's values when the first is built.
-    if (vars && (k > 1 || vars->CurrentKNT() != 1))
+    // simulation's values when the first is built, or simulation 1's of the
+    // last series while the files they read ("@FILE") have changed since
+    // (the later simulations were evaluated in the series' copy).
+    if (vars && (k > 1 || vars->CurrentKNT() != 1 || Series > 1))
         vars->Evaluate(k, false, -1, -1);
     const std::filesystem::path runName = SimulationFileName(FileName, k);
     if (OnPrepare) {
@@ -260,6 +300,9 @@ void TSolverController::Build(int k, TPending& p) {
     TRunSettings runSettings = settings;
     const bool shown = k == 1 && header.ShowDebugWindow && OnFill;
     runSettings.KeepResults = !stream || shown;
+    // Step timings are the results window's too: of its run alone, not a
+    // number a step for every run of a series.
+    runSettings.StepTimings = shown;
     // So does the listing take the log, but for the run the results
     // window shows whole.
     std::unique_ptr<TLisStream> listing = stream && !shown ? OpenLisStream(runName) : nullptr;
@@ -386,31 +429,61 @@ void TSolverController::ThreadDone(TSolverThread* run, bool quiet) {
         return;
     }
     (*it)->ended = true;
-    // The loop further up the stack takes this run once the one it is
-    // finishing is done.
+    // The finishing further up the stack has the event loop take this run
+    // once the one in hand is done.
     if (finishing_)
         return;
     FinishEnded();
 }
 
+bool TSolverController::NextEnded() const {
+    return std::any_of(threads_.begin(), threads_.end(),
+                       [this](const auto& e) { return e->order == nextOrder_ && e->ended; });
+}
+
 void TSolverController::FinishEnded() {
-    finishing_ = true;
-    struct TClear {
-        bool& flag;
-        ~TClear() { flag = false; }
-    } clear{finishing_};
-    for (;;) {
+    {
+        finishing_ = true;
+        struct TClear {
+            bool& flag;
+            ~TClear() { flag = false; }
+        } clear{finishing_};
         const auto next = std::find_if(threads_.begin(), threads_.end(),
                                        [this](const auto& e) { return e->order == nextOrder_ && e->ended; });
-        if (next == threads_.end()) {
-            StartWaiting();
+        if (next != threads_.end()) {
+            std::unique_ptr<Entry> entry = std::move(*next);
+            threads_.erase(next);
+            ++nextOrder_;
+            // What ending a run raises (its files, the drawing's results) is
+            // that run's failure; the series goes on.
+            const int runNo = entry->run->RunNo;
+            try {
+                Finish(std::move(entry), false);
+            } catch (const std::exception& e) {
+                ShowError(ui_, QStringLiteral("Simulation %1 could not be finished: ").arg(runNo) +
+                                   MessageText(e.what()));
+            }
+        }
+    }
+    StartWaiting();
+    // One run a turn of the event loop: finishing may let the loop run
+    // without the user's input (a status line shown at once), and the runs
+    // that end meanwhile would otherwise be finished one after another
+    // without the user's clicks and keys ever coming in between.
+    if (NextEnded() && !finishPosted_)
+        PostFinish(0);
+}
+
+void TSolverController::PostFinish(int delayMs) {
+    finishPosted_ = true;
+    QTimer::singleShot(delayMs, context_.get(), [this] {
+        finishPosted_ = false;
+        if (finishing_) {
+            PostFinish(10);
             return;
         }
-        std::unique_ptr<Entry> entry = std::move(*next);
-        threads_.erase(next);
-        ++nextOrder_;
-        Finish(std::move(entry), false);
-    }
+        FinishEnded();
+    });
 }
 
 void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
@@ -446,6 +519,12 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
             ShowError(ui_, QStringLiteral("Error in plotting"));
         }
     }
+    // The runs hand their results back in series order: the first to do so
+    // starts the writers' texts afresh (simulation 1 may have been refused),
+    // the last closes what the series collects (the one before a refused
+    // last simulation may be it).
+    run->Context().FirstResult = Finished == 1;
+    run->Context().SeriesEnd = Finished == NumSim;
     const std::size_t before = run->Messages.size();
     if (onDone_)
         onDone_(*run);
@@ -464,8 +543,11 @@ void TSolverController::Finish(std::unique_ptr<Entry> entry, bool quiet) {
         ReturnFreeMemory();
     if (Finished == NumSim && OnWarnings)
         OnWarnings(Warnings);
-    if (Finished == NumSim && Header.ShowDebugWindow && OnShow)
+    if (Finished == NumSim && Header.ShowDebugWindow && OnShow) {
         OnShow();
+        // Closed, the results window has let go of the run's curves.
+        ReturnFreeMemory();
+    }
 }
 
 QString MessageText(std::string_view text) {

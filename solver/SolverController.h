@@ -54,6 +54,8 @@ public:
     // for, NumSim those started and NotRun (Refused) the others. A series
     // builds its runs as threads come free for them, at most one more than
     // ThreadLimit at a time: the one finishing while its successor is built.
+    // Run builds the first run it can; the others follow one at a time from
+    // the event loop, so that the owner's window answers between them.
     // Those not built by the time Run returns are built from a copy of the
     // circuit and the Variables as they were then with CopyCircuit; without
     // it, from `circuit` and `vars`, which must stay as they are until the
@@ -152,13 +154,21 @@ private:
     // built; it starts when a thread is free.
     void Build(int k, TPending& p);
     // Builds the next simulations of the series while fewer than
-    // ThreadLimit runs are alive; once every simulation was tried, tells
-    // which were refused.
-    void BuildWaiting();
+    // ThreadLimit runs are alive, at most `most` of them (refused ones not
+    // counted), and has the event loop build the next while a thread is
+    // free for it; once every simulation was tried, tells which were
+    // refused.
+    void BuildWaiting(int most = 1);
+    // Has the event loop build the next simulation after `delayMs`.
+    void PostBuild(int delayMs);
     // Nothing more of the series is to be built: a stop was asked for.
     bool Stopped(const TPending& p) const;
-    // Finishes, in series order, the runs whose threads have ended.
+    // Finishes the next run in series order when its thread has ended, and
+    // has the event loop finish the one after it.
     void FinishEnded();
+    void PostFinish(int delayMs);
+    // The next run in series order has ended.
+    bool NextEnded() const;
     // Starts the threads of the runs waiting, in series order, while fewer
     // than ThreadLimit run (all of them with `all`).
     void StartWaiting(bool all = false);
@@ -188,6 +198,9 @@ private:
     std::unique_ptr<TPending> pending_;
     // StopAll was called: nothing more is built.
     bool stopping_ = false;
+    // A build, or the finishing of an ended run, waits for the event loop.
+    bool buildPosted_ = false;
+    bool finishPosted_ = false;
     // A run is being finished. What finishing calls may let the event loop
     // run (a status line shown at once), and with it the end of the next
     // run: that one waits for the finish in hand instead of coming inside

@@ -60,6 +60,38 @@ TResultCurves ResultCurves(const TSolverThread& run) {
     return out;
 }
 
+QList<QPointF> ChartEnvelope(const QList<QPointF>& points, qsizetype buckets) {
+    const qsizetype n = points.size();
+    if (buckets < 1 || n <= 2 * buckets + 2)
+        return points;
+    QList<QPointF> out;
+    out.reserve(2 * buckets + 2);
+    out.append(points.front());
+    for (qsizetype b = 0; b < buckets; ++b) {
+        // Points 1 .. n-2, split as evenly as whole points allow.
+        const qsizetype from = 1 + (n - 2) * b / buckets, to = 1 + (n - 2) * (b + 1) / buckets;
+        if (from >= to)
+            continue;
+        qsizetype lo = from, hi = from;
+        for (qsizetype i = from + 1; i < to; ++i) {
+            // A value that is not a number is drawn as a gap: kept.
+            if (!std::isfinite(points[i].y())) {
+                lo = hi = i;
+                break;
+            }
+            if (points[i].y() < points[lo].y())
+                lo = i;
+            if (points[i].y() > points[hi].y())
+                hi = i;
+        }
+        out.append(points[std::min(lo, hi)]);
+        if (lo != hi)
+            out.append(points[std::max(lo, hi)]);
+    }
+    out.append(points.back());
+    return out;
+}
+
 namespace {
 
 // A field of the header row: quoted when it holds the separator or a quote.

@@ -37,6 +37,14 @@ struct TResultCurves {
 // stopped run gives shorter curves, never values from beyond the table.
 TResultCurves ResultCurves(const TSolverThread& run);
 
+// What a chart draws of a curve of many points: per bucket of consecutive
+// points (at most `buckets` of them), its lowest and its highest point in
+// their order, and the curve's first and last points, so that every peak
+// and dip the curve has is drawn at the chart's resolution. A curve of at
+// most 2 * buckets + 2 points is drawn whole. A chart of millions of points
+// holds the window for minutes and its memory many times over.
+QList<QPointF> ChartEnvelope(const QList<QPointF>& points, qsizetype buckets = 4096);
+
 // The "Diagnosis" page's text of a run's log: the whole log when it is at
 // most `keep` bytes, else its head and its end with a line in between that
 // says how many lines are left out and names the listing file.

@@ -961,6 +961,22 @@ void MainWindow::CircuitWindowGoing(CircuitWindow& w)
         sideBar_->CircuitGoing(w);
 }
 
+bool MainWindow::MayCloseWhileRunning(CircuitWindow& w)
+{
+    const QString what = runs_->runningText(w);
+    if (what.isEmpty())
+        return true;
+    if (ShowMessageBox2(ui_, what, QStringLiteral("Closing the project stops them. Close it?"), DlgType::Confirmation,
+                        mbYesNo) != ModalResult::Yes)
+        return false;
+    // The runs end with the window and report nothing more: what they
+    // showed goes now.
+    runs_->of(w).Abandon();
+    ShowStatus(QString());
+    SetProgress(0);
+    return true;
+}
+
 void MainWindow::RefreshMap()
 {
     if (TMapForm* m = Singletons().Map)

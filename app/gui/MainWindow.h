@@ -161,6 +161,7 @@ public:
     void UndoActionsChanged(const UndoActionState& undo, const UndoActionState& redo) override;
     void CircuitWindowsOpen(bool open) override;
     void CircuitWindowGoing(CircuitWindow& w) override;
+    bool MayCloseWhileRunning(CircuitWindow& w) override;
     void RefreshMap() override;
     // The height the tool bar takes while shown.
     int toolBarHeight() const;

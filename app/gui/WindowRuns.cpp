@@ -165,6 +165,26 @@ bool WindowRuns::anyRunning() const
     return false;
 }
 
+QString WindowRuns::runningText(CircuitWindow& w) const
+{
+    const auto it = entries_.find(&w);
+    if (it == entries_.end())
+        return {};
+    const TCircuitRuns& runs = it->second->runs;
+    const solver::TSolverController& c = runs.SolverController();
+    if (c.Running > 0) {
+        if (c.Series > 1)
+            return QStringLiteral("The built-in solver is still running this project's series: %1 of its %2 "
+                                  "simulations solved.")
+                .arg(c.Finished)
+                .arg(c.NumSim);
+        return QStringLiteral("The built-in solver is still running this project.");
+    }
+    if (runs.Running())
+        return QStringLiteral("Zod is still running this project's case.");
+    return {};
+}
+
 bool WindowRuns::takeCancel()
 {
     const bool c = cancel_;

@@ -9,6 +9,7 @@
 #include "transformers/bctran/BctranRun.h"
 
 #include <QObject>
+#include <QString>
 
 class QWidget;
 
@@ -58,6 +59,9 @@ public:
     void raiseCancel() { cancel_ = true; }
     // An engine or solver run of any window is going.
     bool anyRunning() const;
+    // What of w still runs, as a line of the question whether closing w
+    // may stop it; empty when nothing does.
+    QString runningText(CircuitWindow& w) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

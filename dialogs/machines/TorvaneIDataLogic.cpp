@@ -317,8 +317,10 @@ QString TorvaneIDataFormLogic::CopyCoilBtnClick()
         }
         return out;
     }
+    // An induction machine's air gap is even: one magnetising inductance
+    // on both axes, as its deck's cards give it.
     const int t = RoundEven(item(21));
-    line(item(26), 2 * item(26));
+    line(item(26), item(26));
     line(0, 0);
     if (t != 2 && t != 3) {
         line(item(24), item(25));

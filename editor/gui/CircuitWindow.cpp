@@ -721,7 +721,9 @@ void CircuitWindow::deleteRunFiles()
 
 void CircuitWindow::closeEvent(QCloseEvent* e)
 {
-    if (!openFailed_ && !QueryClose()) {
+    // Closing ends the runs of the project: asked once its changes are
+    // settled, so that a close given up there leaves them running.
+    if (!openFailed_ && (!QueryClose() || !host_.MayCloseWhileRunning(*this))) {
         e->ignore();
         return;
     }

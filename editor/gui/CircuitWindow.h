@@ -59,6 +59,9 @@ public:
     virtual void CircuitWindowsOpen(bool open) {}
     // The window is being destroyed: nothing may write into it any more.
     virtual void CircuitWindowGoing(CircuitWindow& w) {}
+    // The user closes the window while its runs go on: false when the user
+    // keeps it open (asked whether closing may stop them).
+    virtual bool MayCloseWhileRunning(CircuitWindow& w) { return true; }
     // The map window was asked to redraw.
     virtual void RefreshMap() {}
     // The Variables of the window changed: the number of simulations, the

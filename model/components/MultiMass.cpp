@@ -25,6 +25,44 @@ void TRorazodMultiMass::SetMassCount(int n)
     SetDataValue(1, n);
     if (TNode* node = Nodes.GetItem(2))
         node->NumPhases = uint8_t(std::min(n, 255));
+    nameMassItems();
+}
+
+void TRorazodMultiMass::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version,
+                                       TNodeNameList* nodeNames)
+{
+    TRorazodComp::LoadFromStream(s, ctx, version, nodeNames);
+    nameMassItems();
+}
+
+void TRorazodMultiMass::nameMassItems()
+{
+    // The library describes mass 1 alone; the items of the later masses and
+    // of the sections between them are named, and bounded, after its items,
+    // so that a message about one of them can say which it is.
+    static constexpr const char* kMass[] = {"J", "D", "DD", "Share", "Out"};
+    static constexpr const char* kSection[] = {"K", "DK", "OutK"};
+    const TData* first = DataCount() >= 11 ? GetData(MassDataIndex(1)) : nullptr;
+    for (int i = 2; i <= MassCount(); ++i) {
+        for (int o = 0; o < 5; ++o) {
+            TData* item = GetData(MassDataIndex(i) + o);
+            if (!item || !item->Name.get().isEmpty())
+                continue;
+            if (const TData* like = first ? GetData(MassDataIndex(1) + o) : nullptr) {
+                item->Unit = like->Unit;
+                item->Min = like->Min;
+                item->Max = like->Max;
+                item->Ends = like->Ends;
+                item->Digits = like->Digits;
+                item->DigitsHigh = like->DigitsHigh;
+                item->Page = like->Page;
+            }
+            item->Name = QString::fromLatin1(kMass[o]) + QString::number(i);
+        }
+        for (int o = 0; o < 3; ++o)
+            if (TData* item = GetData(SectionDataIndex(i - 1) + o); item && item->Name.get().isEmpty())
+                item->Name = QString::fromLatin1(kSection[o]) + QString::number(i - 1);
+    }
 }
 
 int TRorazodMultiMass::MassCount() const { return roundedData(1); }

@@ -43,9 +43,12 @@ public:
     bool SectionOutput(int k) const;
 
     bool EditData() override { return RunCompDialog(*this, CompDialog::MultiMass); }
+    // Projects saved before the later masses' items were named get their names.
+    void LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList* nodeNames) override;
 
 private:
     int roundedData(int n) const;
+    void nameMassItems();
     // Values of mass i and section k; 0 below the first.
     double massValue(int i, int offset) const;
     double sectionValue(int k, int offset) const;

@@ -80,9 +80,9 @@ constexpr int kOrdinaryAnalysis = -1; // the THD switch outside the distortion p
 
 void fourierPeriod(Session& s, Console& con, const FourierWindow& w, const PlotOutput& out)
 {
-    PlotArrays& plot = s.shared.plot;
+    const PlotArrays& period = w.samples;
     double K = 0, THD = 0;
-    const FourierStatus st = DFOURD(con, plot, s.analysis, w.ICERO, w.IPOINTS, s.set.NFORSP, s.set.FREQFR,
+    const FourierStatus st = DFOURD(con, period, s.analysis, 1, w.IPOINTS, s.set.NFORSP, s.set.FREQFR,
                                     s.hdr().NOLOG, K, THD, kOrdinaryAnalysis);
     if (st == FourierStatus::Refused)
         return;
@@ -95,15 +95,15 @@ void fourierPeriod(Session& s, Console& con, const FourierWindow& w, const PlotO
         GFFPLOT(con, s.analysis.HARMAMP, sp, s.set.NOGRID);
 
     if (s.set.NODERATE == 0 && curveType(s, 1) == kBranchCurrent) {
-        DERATE(con, set, plot, s.next.NDERAT, {w.ICERO, w.IPOINTS, K, 1, s.shared.FILENAME, s.hdr().TIME19}, out);
+        DERATE(con, set, period, s.next.NDERAT, {1, w.IPOINTS, K, 1, s.shared.FILENAME, s.hdr().TIME19}, out);
         if (s.set.NOGNU == 0)
-            GDERATE(con, plot, s.next.NGDERAT, w.ICERO, w.IPOINTS, 1, K);
+            GDERATE(con, period, s.next.NGDERAT, 1, w.IPOINTS, 1, K);
     }
 }
 
 void hartleyPeriod(Session& s, Console& con, const FourierWindow& w, const PlotOutput& out)
 {
-    if (HARTLEY(con, s.shared.plot, s.analysis, w.ICERO, w.IPOINTS, s.set.NFORSP, s.set.FREQFR, s.hdr().NOLOG) !=
+    if (HARTLEY(con, w.samples, s.analysis, 1, w.IPOINTS, s.set.NFORSP, s.set.FREQFR, s.hdr().NOLOG) !=
         FourierStatus::Done)
         return;
     PlotSwitches set = plotSwitches(s.set, s.run.FONTNAME, s.run.FONTFILE, s.hdr().NOLOG);
@@ -113,21 +113,21 @@ void hartleyPeriod(Session& s, Console& con, const FourierWindow& w, const PlotO
 
 void fourierSources(Session& s, Console& con, const FourierWindow& w)
 {
-    PlotArrays& plot = s.shared.plot;
+    PlotArrays plot = w.samples;
     for (int j = 1; j <= s.next.NCURVE && j <= plot.cols; ++j) {
         for (int i = 1; i <= plot.rows; ++i)
-            plot.y(i, 1) = plot.y(i, j);
+            plot.y(i, 1) = w.samples.y(i, j);
         ++s.next.KHSRC;
         int nh = s.set.NFORSP;
         double K = 0, THD = 0;
-        if (DFOURD(con, plot, s.analysis, w.ICERO, w.IPOINTS, nh, s.set.FREQFR, -1, K, THD, kOrdinaryAnalysis) ==
+        if (DFOURD(con, plot, s.analysis, 1, w.IPOINTS, nh, s.set.FREQFR, -1, K, THD, kOrdinaryAnalysis) ==
             FourierStatus::Refused)
             return;
         SourceCards c;
         c.NH = nh;
         c.THRES = s.set.THRES;
         c.FREQFR = s.set.FREQFR;
-        c.t0 = w.TIME0;
+        c.t0 = w.origin;
         c.t1 = w.TEND;
         c.legend = s.next.LEGEND[j - 1];
         c.kind = curveType(s, j) == kBranchCurrent ? -1 : 1;
@@ -171,6 +171,7 @@ SlideOutcome slideSession(Session& s, Console& con, double& FREQ0, int& ISTEP, i
     const double toSeconds = n.TSCALE != 0 ? 1.0 / n.TSCALE : 1.0;
     SlideCall c;
     c.NPLOT = s.shared.plot.rows;
+    c.TBEG = n.PTMIN * toSeconds;
     c.TEND = n.PTMAX * toSeconds;
     c.FREQ0 = FREQ0;
     c.FREQFR = s.set.FREQFR;

@@ -174,10 +174,18 @@ FourierSeries fourierSeries(std::span<const double> y, int NH, double f1)
     r.A[0] /= 2;
     r.B[0] /= 2;
 
-    r.M1 = std::sqrt(r.A[1] * r.A[1] + r.B[1] * r.B[1]);
-    // The sums of a period without some content never cancel exactly: what
-    // stays below the rounding of the samples counts as none.
+    // The sums of a period without some content never cancel exactly: a
+    // coefficient below the rounding of the samples is none.
     const double noise = kRoundingLevel * std::max(std::fabs(vmax), std::fabs(vmin));
+    for (int k = 0; k <= kmax; ++k) {
+        double& a = r.A[static_cast<std::size_t>(k)];
+        double& b = r.B[static_cast<std::size_t>(k)];
+        if (std::fabs(a) <= noise)
+            a = 0;
+        if (std::fabs(b) <= noise)
+            b = 0;
+    }
+    r.M1 = std::sqrt(r.A[1] * r.A[1] + r.B[1] * r.B[1]);
     const bool noFundamental = r.M1 <= noise;
     // With no fundamental every ratio to it is taken as 0 and nothing is
     // too small beside it.
@@ -241,7 +249,8 @@ FourierSeries fourierSeries(std::span<const double> y, int NH, double f1)
     ix.total = std::sqrt(ST / 2);
     const double total = ix.total <= noise ? 0.0 : ix.total;
     ix.dist = std::sqrt(SD / 2);
-    ix.fund = std::sqrt(std::max(0.0, ix.total * ix.total - ix.dist * ix.dist));
+    // The r.m.s. of the fundamental alone: the mean is a component of its own.
+    ix.fund = r.M1 / std::sqrt(2.0);
     ix.thd = 100 * std::sqrt(R);
     ix.thdEven = 100 * std::sqrt(Reven);
     ix.thdOdd = 100 * std::sqrt(Rodd);

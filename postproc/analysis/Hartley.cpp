@@ -94,6 +94,10 @@ FourierStatus HARTLEY(Console& con, const PlotArrays& plot, AnalysisResults& res
         double a = std::hypot(e, o);
         double phase = std::atan2(o, e) * 180 / kPi + 90;
         const double r = a * u;
+        // What stays below the rounding of the samples is no content.
+        for (double* v : {&a, &hp, &hm, &e, &o})
+            if (std::fabs(*v) <= kRoundingLevel * peak)
+                *v = 0;
         if (u != 0) {
             for (double* v : {&a, &hp, &hm, &e, &o})
                 if (std::fabs(*v) * u < kNegligible)
@@ -101,6 +105,8 @@ FourierStatus HARTLEY(Console& con, const PlotArrays& plot, AnalysisResults& res
             if (r < kNegligible)
                 phase = 0;
         }
+        if (a == 0)
+            phase = 0;
         both(fformat("(1P,I8,5E13.5,0P,F12.7,F13.7)", {n, hp, hm, e, o, a, phase, r}));
         res.HARMAMP[k] = a;
         if ((n + 1) % kRowsPerScreen == 0)

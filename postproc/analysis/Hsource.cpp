@@ -8,6 +8,7 @@
 #include "postproc/plot/FixedText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pp {
 
@@ -34,6 +35,7 @@ std::string sourceCardText(const std::vector<double>& amp, const std::vector<dou
     t += fformat("(A,A15,A,A,A,1P,E10.4,A)", {"C Buses: ", fixedText(c.legend, 15), " file name: ", base,
                                               ".pch    FREQFR: ", c.FREQFR, " Hz"});
     t += fformat("(A,1P,E14.6,A,E14.6,A)", {"C Spectrum from ", c.t0, " TO", c.t1, " seconds"});
+    t += "C Phases in degrees of the cosines at t = 0 of the record\n";
     t += "C BUS     AMPLITUDE FREQUENCY PHASE\n";
     t += std::string(kSourceRuler) + "\n";
     const std::string node = fixedText(c.legend, 6);
@@ -43,8 +45,16 @@ std::string sourceCardText(const std::vector<double>& amp, const std::vector<dou
         if (!(amax > 0) || !(c.THRES < a / amax))
             continue;
         const int h = k - 1;
-        t += fformat("(A,A6,I2,A10,A10,A10,T61,A)", {"14", node, c.kind, D2CU(a, 10), D2CU(h * c.FREQFR, 10),
-                                                    D2CU(phs[static_cast<std::size_t>(k - 1)], 10), "      -1.0"});
+        // The cards rebuild the curve in the new run's time, which starts
+        // with the network's other sources where the record's run did: a
+        // phase of the window's own time is carried back to the record's 0.
+        double phase = std::remainder(phs[static_cast<std::size_t>(k - 1)] - 360.0 * h * c.FREQFR * c.t0, 360.0);
+        if (phase <= -180.0)
+            phase += 360.0;
+        // Beyond a millionth of a degree the phase is the rounding of the shift.
+        phase = std::round(phase * 1e6) / 1e6 + 0.0;
+        t += fformat("(A,A6,I2,A10,A10,A10,T61,A)",
+                     {"14", node, c.kind, D2CU(a, 10), D2CU(h * c.FREQFR, 10), D2CU(phase, 10), "      -1.0"});
     }
     t += std::string(kSourceRuler) + "\n";
     return t;

@@ -14,7 +14,7 @@ struct SourceCards {
     int NH = 0;              // harmonics 1..NH-1 are considered
     double THRES = 0;        // relative threshold
     double FREQFR = 50;      // fundamental frequency, Hz
-    double t0 = 0, t1 = 0;   // analysed window, seconds
+    double t0 = 0, t1 = 0;   // analysed window, seconds; its phases are of the time from t0
     std::string legend;      // curve name (15); its first 6 characters name the node
     int kind = 1;            // -1 current source (branch current), 1 otherwise
     int counter = 1;         // numbers the file: hsourcNN.pch, hsourNNN.pch from 100 on

@@ -10,6 +10,7 @@
 // points around each instant.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -39,16 +40,36 @@ public:
     double period() const { return T_; }
 
     // Window k (from 1) when the windows start `istep` mean steps apart from
-    // the first point; false when it would run past the last point.
-    bool window(int k, int istep, PeriodWindow& w) const;
+    // the first point not before `from` seconds (from the first point when
+    // `from` lies before it); false when it would run past the last point.
+    bool window(int k, int istep, PeriodWindow& w, double from = -1e300) const;
 
-    // The window's `points()` instants and samples of the first curve as the
-    // first curve of `period` (sized anew): from the first instant after its
-    // start up to and including the one at its end.
-    void fill(const PeriodWindow& w, PlotArrays& period) const;
+    // The one window a one-period analysis takes from `t0` seconds: the
+    // points after the last one not later than t0, or, resampled, the
+    // period from t0 itself (from the first point when t0 lies before it);
+    // false when the period runs past the last point (the window as it
+    // would stand is still given).
+    bool windowFrom(double t0, PeriodWindow& w) const;
+
+    // The window's `points()` instants and the samples of curves 1..`cols`
+    // as curves 1..cols of `period` (sized anew): from the first instant
+    // after its start up to and including the one at its end. With
+    // `following`, the instant one sample after the end is added when the
+    // record reaches it.
+    void fill(const PeriodWindow& w, PlotArrays& period, int cols = 1, bool following = false) const;
 
 private:
-    double valueAt(double t) const;
+    // Points on each side of an instant that its value is interpolated from:
+    // a fifth-degree polynomial through six points is exact to rounding for
+    // the harmonics a period of a hundred or more points can resolve.
+    static constexpr int kStencil = 6;
+    // The points an instant is read from (0-based, `count` of them from
+    // `from`) and the weight of each.
+    struct Stencil {
+        int from = 0, count = 0;
+        std::array<double, kStencil> weight{};
+    };
+    Stencil stencilAt(double t) const;
 
     const PlotArrays& plot_;
     int nplot_;

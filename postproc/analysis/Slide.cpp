@@ -73,13 +73,14 @@ void drawCurve(Console& con, const PlotSwitches& set, SlideCall& c, const PlotAr
         GGPLOT(con, set, c.plot, plot);
 }
 
-// Windows k = 1.. as long as they fit in the points, at most `wanted`.
-std::vector<PeriodWindow> slidingWindows(const PeriodWindows& pw, int ISTEP, int wanted)
+// Windows k = 1.. from `from` seconds as long as they fit in the points, at
+// most `wanted`.
+std::vector<PeriodWindow> slidingWindows(const PeriodWindows& pw, int ISTEP, int wanted, double from)
 {
     std::vector<PeriodWindow> out;
     out.reserve(std::size_t(std::max(wanted, 0)));
     PeriodWindow w;
-    for (int k = 1; k <= wanted && pw.window(k, ISTEP, w); ++k)
+    for (int k = 1; k <= wanted && pw.window(k, ISTEP, w, from); ++k)
         out.push_back(w);
     return out;
 }
@@ -134,7 +135,8 @@ int slideWindowCount(double NPP, double T, double TEND, int ISTEP)
     const double w = NPP * (TEND - T) / T / double(ISTEP) + kStepRounding;
     if (!(w > 0))
         return 0;
-    return static_cast<int>(std::min(w, kMaxWindowCount));
+    // The first window starts at 0: the last whole step still holds one.
+    return static_cast<int>(std::min(w, kMaxWindowCount)) + 1;
 }
 
 SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArrays& plot, AnalysisResults& res,
@@ -170,11 +172,11 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
     const int N = pw.points();
     con.print("\nWait a moment, please. I am working...\n");
 
-    // Each window writes one row of the plot arrays. The windows run from the
-    // first point of the plot, as its time span does, ISTEP mean steps apart.
-    const int wanted =
-        std::min(slideWindowCount(T / pw.step(), T, c.TEND - plot.XPLOT[0], c.ISTEP), c.NPLOT);
-    const std::vector<PeriodWindow> ws = slidingWindows(pw, c.ISTEP, wanted);
+    // Each window writes one row of the plot arrays. The windows run over the
+    // plot's time window, as its drawing does, ISTEP mean steps apart.
+    const double from = std::max(c.TBEG, plot.XPLOT[0]);
+    const int wanted = std::min(slideWindowCount(T / pw.step(), T, c.TEND - from, c.ISTEP), c.NPLOT);
+    const std::vector<PeriodWindow> ws = slidingWindows(pw, c.ISTEP, wanted, from);
     if (single)
         return component(con, set, c, plot, pw, ws, out);
 
@@ -185,8 +187,10 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
         return {};
     }
     if (harmonics && W > kMaxHarmonicWindows) {
-        both(con, fformat("(A,I4,A,I4,A)", {"*** There are ", W / std::max(N, 1), " periods, more than ", 160,
-                                              ". Plot aborted"}),
+        both(con, "*** The harmonics against time would take " + std::to_string(W) + " windows of one period, more than " +
+                      std::to_string(kMaxHarmonicWindows) +
+                      ". Give a larger step (the third number of the FOURIER answer) or a shorter TIME window."
+                      " Plot aborted\n",
              nolog);
         return {};
     }
@@ -230,7 +234,7 @@ SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArra
     for (int k = 1; k <= W; ++k) {
         const PeriodWindow& w = ws[std::size_t(k - 1)];
         if (k % kProgressEvery == 0 && nolog == 0)
-            TEXFIXI(con.out(), "Processed ", " periods of ", k, W, 4);
+            TEXFIXI(con.out(), "Processed ", " windows of ", k, W, 4);
         double K = 0, THD = 0;
         pw.fill(w, period);
         if (harmonics) {

@@ -22,6 +22,7 @@ using Bin2Txt = std::function<void(int N, int M, int axisRow, int NN)>;
 
 struct SlideCall {
     int NPLOT = 0;        // points of XPLOT / column 1 of YPLOT
+    double TBEG = -1e300; // start of the plot's time window, seconds: the first window starts there
     double TEND = 0;      // end time of the plot, seconds
     double FREQ0 = 0;     // in/out: negative selects one component and comes back positive; 0 is FREQFR
     double FREQFR = 0;    // the window is one period of it
@@ -42,10 +43,11 @@ struct SlideOutcome {
     bool drew = false;    // a curve plot or the surface was drawn
 };
 
-// Window count of the arithmetic alone: int(NPP (TEND - T) / T / ISTEP) with
-// NPP the steps a period (whole or not) and TEND counted from the first point,
-// a count within rounding of the next whole one taken as it; 0 for a step
-// below 1, and clamped far below the int range.
+// Windows of one period T that start ISTEP steps apart from 0 and end by
+// TEND (counted from the first window's start): int(NPP (TEND - T) / T /
+// ISTEP) + 1 with NPP the steps a period (whole or not), a count within
+// rounding of the next whole one taken as it; 0 for a step below 1 or a span
+// shorter than T, and clamped far below the int range.
 int slideWindowCount(double NPP, double T, double TEND, int ISTEP);
 
 SlideOutcome SLIDE(Console& con, const PlotSwitches& set, SlideCall& c, PlotArrays& plot, AnalysisResults& res,

@@ -67,10 +67,16 @@ struct FuncRequest {
 };
 
 // The period a one-period analysis takes, as the FOURIER dialogue fixed it:
-// rows ICERO .. ICERO+IPOINTS-1 of the plot arrays, TIME0 to TEND seconds.
+// from the plot arrays' row ICERO on, `origin` to TEND seconds, and its
+// IPOINTS samples of every curve the analysis needs, equally spaced over
+// exactly one period (the plot's own points when they are, else
+// interpolated), in rows 1..IPOINTS of `samples`; a row after them holds the
+// next sample when the record reaches it.
 struct FourierWindow {
     int ICERO = 1, IPOINTS = 0;
     double TIME0 = 0.0, TEND = 0.0;
+    double origin = 0.0; // the time the samples' phases refer to: sample i at origin + i·T/IPOINTS
+    PlotArrays samples;
 };
 
 struct PlotRoutines {

@@ -54,8 +54,10 @@ struct StudyRoutines {
     std::function<void(Session&, Console&, int points)> BIN2TXT;
     std::function<void(Session&, Console&, const SurfaceArgs&)> WSURF, GWPLOT, WTHD;
 
-    // Hand-overs with dialogues of their own; they read s.run.TYPED.
-    Plain AGFPLOT, PARAM, DIBCLP, HFASOR, SSO, LEE54;
+    // The commands whose work lives in the modules the command loop does not
+    // reach (the command table names each one's slot); they read the
+    // working line, s.run.LINE or s.run.TYPED.
+    Plain AGFPLOT, PARAM, DIBCLP, HFASOR, SSO, LEE54, DICE, ADF, SCANPL4, COMTRADE;
 };
 
 } // namespace pp

@@ -72,9 +72,9 @@ private:
     int lineNo_ = 0;
 };
 
-class Loop {
+class Loop : public CommandInput {
 public:
-    Loop(Session& s, Console& con, const CommandHandlers& h) : s_(s), con_(con), handlers_(h) {}
+    Loop(Session& s, Console& con, const Routines& r) : s_(s), con_(con), routines_(r) {}
 
     void run(NextPrompt first)
     {
@@ -124,10 +124,49 @@ public:
         }
     }
 
+    void readCommandFile(const std::string& name) override { openCommandFile(name); }
+
+    void beginLoop() override
+    {
+        RunState& run = s_.run;
+        run.ILOOP = 1;
+        run.KLOOP = 1;
+        IW33(con_, run.LINE, numbers_);
+        const double v = numbers_[0];
+        run.NLOOP = v > 2.0e9 ? 2000000000 : v < -2.0e9 ? -2000000000 : static_cast<int>(v);
+        loopFile_ = file_ ? file_->path() : std::filesystem::path();
+        loopLine_ = file_ ? file_->lineNo() : 0;
+    }
+
+    void endLoop() override
+    {
+        RunState& run = s_.run;
+        if (run.ILOOP != 1)
+            return;
+        ++run.KLOOP;
+        if (run.KLOOP > run.NLOOP) {
+            run.ILOOP = run.KLOOP = run.NLOOP = 0;
+            run.LINE.clear();
+            return;
+        }
+        if (!file_)
+            return;
+        if (file_->path() == loopFile_)
+            file_->restartAfter(loopLine_);
+        else
+            file_->restartAfterLoopLine(10000);
+    }
+
+    void pause() override
+    {
+        con_.print("<CR> to continue");
+        con_.keyboardLine(); // end of input: go on
+    }
+
 private:
     Session& s_;
     Console& con_;
-    const CommandHandlers& handlers_;
+    const Routines& routines_;
     std::unique_ptr<CommandFile> file_;
     std::filesystem::path loopFile_; // command file whose LOOP line opened the active loop
     int loopLine_ = 0;
@@ -187,115 +226,83 @@ private:
         s_.run.KFILE = 0;
     }
 
-    void execute(Cmd cmd)
-    {
-        RunState& run = s_.run;
-        switch (cmd) {
-        case Cmd::At:
-            openCommandFile(run.TYPED.substr(1));
-            return;
-        case Cmd::Loop: {
-            run.ILOOP = 1;
-            run.KLOOP = 1;
-            IW33(con_, run.LINE, numbers_);
-            const double v = numbers_[0];
-            run.NLOOP = v > 2.0e9 ? 2000000000 : v < -2.0e9 ? -2000000000 : static_cast<int>(v);
-            loopFile_ = file_ ? file_->path() : std::filesystem::path();
-            loopLine_ = file_ ? file_->lineNo() : 0;
-            return;
-        }
-        case Cmd::EndLoop: {
-            if (run.ILOOP != 1)
-                return;
-            ++run.KLOOP;
-            if (run.KLOOP > run.NLOOP) {
-                run.ILOOP = run.KLOOP = run.NLOOP = 0;
-                run.LINE.clear();
-                return;
-            }
-            if (!file_)
-                return;
-            if (file_->path() == loopFile_)
-                file_->restartAfter(loopLine_);
-            else
-                file_->restartAfterLoopLine(10000);
-            return;
-        }
-        case Cmd::Pause:
-            con_.print("<CR> to continue");
-            con_.keyboardLine(); // end of input: go on
-            return;
-        default:
-            break;
-        }
-        const auto h = handlers_.find(cmd);
-        if (h != handlers_.end() && h->second)
-            h->second(s_, con_);
-    }
+    void execute(Cmd cmd) { runCommand({s_, con_, routines_, cmd, this}); }
 };
 
 } // namespace
 
-CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& plot)
+void onAt(const CommandCall& c)
 {
-    CommandHandlers h;
-    h[Cmd::Choice] = [&hooks](Session& s, Console& con) {
-        if (s.run.KFAMILY == 1 && hooks.CHOICE)
-            hooks.CHOICE(s, con);
-        else if (s.run.KFAMILY == 2 && hooks.CHOICECOM)
-            hooks.CHOICECOM(s, con);
-    };
-    h[Cmd::Stop] = [](Session&, Console&) { throw ProgramStop(0); };
-    h[Cmd::Request] = [&plot](Session& s, Console& con) {
-        if (s.next.IXY == 1)
-            xyRequest(s, con, plot, s.run.LINE);
-        else
-            plotRequest(s, con, plot, s.run.LINE);
-    };
-    h[Cmd::Plot] = [&plot](Session& s, Console& con) { plotRequest(s, con, plot, s.run.LINE); };
-    h[Cmd::Help] = [](Session& s, Console& con) {
-        HELP(con, s.run.LINE, s.run.XDIR, s.shared.OSNAME, VUELVE(s.run.KFILE));
-    };
-    h[Cmd::Go] = [&plot](Session& s, Console& con) {
-        if (s.next.ISHAFT == 1) {
-            if (plot.shaftGo)
-                plot.shaftGo(s, con);
-        } else {
-            GO(s, con, plot);
-        }
-    };
-    h[Cmd::File] = [&hooks](Session& s, Console& con) { fileCommand(s, con, hooks); };
-    h[Cmd::Pl4] = [&hooks](Session& s, Console& con) { pl4Command(s, con, hooks); };
-    h[Cmd::Menu] = [](Session& s, Console& con) { MENU(con, s.shared.hdr.NOLOG); };
-    h[Cmd::AutoScale] = [&plot](Session& s, Console& con) { autoScale(s, con, plot); };
-    h[Cmd::Set] = [](Session& s, Console& con) {
-        // SET takes a file name in the case it was typed.
-        s.run.LINE = s.run.TYPED;
-        SETTER(s, con);
-        afterSet(s);
-        if (s.run.KREREAD == 1) {
-            s.run.LINE = s.run.LASTCMD = "SET (EDIT)";
-            loadSettings(s, con);
-            s.run.KREREAD = 0;
-            afterSet(s);
-            // The keyboard prompt follows the reread, as at start.
-            s.run.KFILE = 0;
-        }
-    };
-    const CommandHandler shell = [](Session& s, Console& con) {
-        OSLIN(con, s.run.TYPED, s.shared.OSNAME, s.shared.hdr.NOLOG);
-    };
-    h[Cmd::OsBang] = shell;
-    h[Cmd::LinuxDos] = shell;
-    addNextPlotHandlers(h, plot);
-    addPlotOptionHandlers(h, plot);
-    addStudyHandlers(h);
-    return h;
+    if (c.input)
+        c.input->readCommandFile(c.s.run.TYPED.substr(1));
 }
 
-void runCommandLoop(Session& s, Console& con, NextPrompt first, const CommandHandlers& handlers)
+void onLoop(const CommandCall& c)
 {
-    Loop(s, con, handlers).run(first);
+    if (c.input)
+        c.input->beginLoop();
+}
+
+void onEndLoop(const CommandCall& c)
+{
+    if (c.input)
+        c.input->endLoop();
+}
+
+void onPause(const CommandCall& c)
+{
+    if (c.input)
+        c.input->pause();
+}
+
+void onRequest(const CommandCall& c)
+{
+    if (c.s.next.IXY == 1)
+        xyRequest(c.s, c.con, c.r.plot, c.s.run.LINE);
+    else
+        plotRequest(c.s, c.con, c.r.plot, c.s.run.LINE);
+}
+
+void onPlot(const CommandCall& c) { plotRequest(c.s, c.con, c.r.plot, c.s.run.LINE); }
+
+void onGo(const CommandCall& c)
+{
+    if (c.s.next.ISHAFT == 1) {
+        if (c.r.plot.shaftGo)
+            c.r.plot.shaftGo(c.s, c.con);
+    } else {
+        GO(c.s, c.con, c.r.plot);
+    }
+}
+
+void onFile(const CommandCall& c) { fileCommand(c.s, c.con, c.r.hooks); }
+
+void onPl4(const CommandCall& c) { pl4Command(c.s, c.con, c.r.hooks); }
+
+void onAutoScale(const CommandCall& c) { autoScale(c.s, c.con, c.r.plot); }
+
+void onSet(const CommandCall& c)
+{
+    Session& s = c.s;
+    // SET takes a file name in the case it was typed.
+    s.run.LINE = s.run.TYPED;
+    SETTER(s, c.con);
+    afterSet(s);
+    if (s.run.KREREAD == 1) {
+        s.run.LINE = s.run.LASTCMD = "SET (EDIT)";
+        loadSettings(s, c.con);
+        s.run.KREREAD = 0;
+        afterSet(s);
+        // The keyboard prompt follows the reread, as at start.
+        s.run.KFILE = 0;
+    }
+}
+
+void onShell(const CommandCall& c) { OSLIN(c.con, c.s.run.TYPED, c.s.shared.OSNAME, c.s.shared.hdr.NOLOG); }
+
+void runCommandLoop(Session& s, Console& con, NextPrompt first, const Routines& routines)
+{
+    Loop(s, con, routines).run(first);
 }
 
 } // namespace pp

@@ -3,7 +3,6 @@
 // line to its handler.
 #pragma once
 
-#include "postproc/commands/PlotRoutines.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/dispatch.h"
 #include "postproc/commands/session.h"
@@ -11,11 +10,22 @@
 
 namespace pp {
 
-// The handlers of the loop's own commands and of the plot path; `extra`
-// adds or replaces handlers of the commands other modules build.
-CommandHandlers standardHandlers(const ReaderHooks& hooks, const PlotRoutines& plot);
+// The handlers of the loop's own commands (they steer it through the call's
+// input) and of the plot path's.
+void onAt(const CommandCall& c);
+void onLoop(const CommandCall& c);
+void onEndLoop(const CommandCall& c);
+void onPause(const CommandCall& c);
+void onRequest(const CommandCall& c); // "#", "$", "/": a plot request, in X-Y mode the X-Y one
+void onPlot(const CommandCall& c);
+void onGo(const CommandCall& c); // with the shaft switch on, the shaft study
+void onFile(const CommandCall& c);
+void onPl4(const CommandCall& c);
+void onAutoScale(const CommandCall& c);
+void onSet(const CommandCall& c);
+void onShell(const CommandCall& c); // OS, "!", LINUX, MS-DOS
 
 // Runs until STOP (or the end of keyboard input).
-void runCommandLoop(Session& s, Console& con, NextPrompt first, const CommandHandlers& handlers);
+void runCommandLoop(Session& s, Console& con, NextPrompt first, const Routines& routines);
 
 } // namespace pp

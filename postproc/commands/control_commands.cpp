@@ -88,7 +88,7 @@ void wireStudyRoutines(StudyRoutines& r)
     // A refused window leaves nothing for the bar plot to draw.
     auto refused = std::make_shared<bool>(false);
     r.HARTLEY = [refused](Session& s, Console& con, const FourierWindow& w) {
-        *refused = HARTLEY(con, s.shared.plot, s.analysis, w.ICERO, w.IPOINTS, s.set.NFORSP, s.set.FREQFR,
+        *refused = HARTLEY(con, w.samples, s.analysis, 1, w.IPOINTS, s.set.NFORSP, s.set.FREQFR,
                            s.hdr().NOLOG) == FourierStatus::Refused;
     };
     r.HHPLOT = [refused](Session& s, Console& con) {
@@ -116,25 +116,10 @@ void wireStudyRoutines(StudyRoutines& r)
     };
 }
 
-void addControlHandlers(CommandHandlers& h, const StudyRoutines& study, const ReaderHooks& hooks)
-{
-    const StudyRoutines* st = &study;
-    const ReaderHooks* hk = &hooks;
-    using Slot = StudyRoutines::Plain StudyRoutines::*;
-    const std::pair<Cmd, Slot> handOvers[] = {{Cmd::Agfplot, &StudyRoutines::AGFPLOT}, {Cmd::Param, &StudyRoutines::PARAM},
-                                              {Cmd::Dibclp, &StudyRoutines::DIBCLP},   {Cmd::Phasor, &StudyRoutines::HFASOR},
-                                              {Cmd::Sso, &StudyRoutines::SSO},         {Cmd::Split, &StudyRoutines::LEE54}};
-    // A study module that wires its own command keeps its handler.
-    for (const auto& hand : handOvers) {
-        const Slot slot = hand.second;
-        h.try_emplace(hand.first, [st, slot](Session& s, Console& con) {
-            if (st->*slot)
-                (st->*slot)(s, con);
-        });
-    }
-    h[Cmd::Trv] = [st](Session& s, Console& con) { trvCommand(s, con, *st); };
-    h[Cmd::Pcvp] = [st, hk](Session& s, Console& con) { pcvpCommand(s, con, *st, *hk); };
-    h[Cmd::Stop] = [](Session& s, Console& con) { stopCommand(s, con); };
-}
+void onTrv(const CommandCall& c) { trvCommand(c.s, c.con, c.r.study); }
+
+void onPcvp(const CommandCall& c) { pcvpCommand(c.s, c.con, c.r.study, c.r.hooks); }
+
+void onStop(const CommandCall& c) { stopCommand(c.s, c.con); }
 
 } // namespace pp

@@ -1,5 +1,5 @@
-// The study and control commands: the hand-overs to routines with dialogues
-// of their own, TRV, PCVP and STOP.
+// The study and control commands: TRV, PCVP and STOP, and the slots of the
+// routines the harmonic and study commands hand over to.
 #pragma once
 
 #include "postproc/commands/StudyRoutines.h"
@@ -18,9 +18,9 @@ void pcvpCommand(Session& s, Console& con, const StudyRoutines& study, const Rea
 // XFILTER, WSURF, GWPLOT.
 void wireStudyRoutines(StudyRoutines& routines);
 
-// The handlers of AGFPLOT, PARAM, DIBCLP, PHASOR, SSO, CMCP/54321 (where
-// no handler is there yet), TRV, PCVP and STOP; the arguments must outlive
-// them.
-void addControlHandlers(CommandHandlers& h, const StudyRoutines& study, const ReaderHooks& hooks);
+// The handlers of TRV, PCVP and STOP.
+void onTrv(const CommandCall& c);
+void onPcvp(const CommandCall& c);
+void onStop(const CommandCall& c);
 
 } // namespace pp

@@ -352,10 +352,6 @@ void cacheCommand(Session& s, Console& con, const PlotRoutines& plot)
     }
 }
 
-void addCacheHandler(CommandHandlers& h, const PlotRoutines& plot)
-{
-    const PlotRoutines* r = &plot;
-    h[Cmd::Cache] = [r](Session& s, Console& con) { cacheCommand(s, con, *r); };
-}
+void onCache(const CommandCall& c) { cacheCommand(c.s, c.con, c.r.plot); }
 
 } // namespace pp

@@ -16,6 +16,6 @@ bool saveFrame(Session& s, Console& con);
 // PLOT: asks for frames and draws them together.
 void plotFrames(Session& s, Console& con, const PlotRoutines& plot);
 
-void addCacheHandler(CommandHandlers& h, const PlotRoutines& plot);
+void onCache(const CommandCall& c);
 
 } // namespace pp

@@ -1,6 +1,7 @@
 #include "postproc/commands/harmonic_commands.h"
 
 #include "postproc/analysis/Dfourd.h"
+#include "postproc/analysis/PeriodWindows.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/plot_path.h"
 #include "postproc/commands/utilities.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 namespace pp {
 
@@ -161,34 +164,69 @@ Dialogue askStart(Session& s, Console& con, bool hartley, double& freq)
     }
 }
 
-// The window of one period of the fundamental from the dialogue's start, logged.
-FourierWindow periodWindow(Session& s, Console& con, double fundamental)
+std::string secondsText(double v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", v);
+    return b;
+}
+
+// The window of one period of the fundamental from the dialogue's start,
+// sampled as every Fourier-type analysis samples a period, and logged:
+// `cols` curves of it. Nothing when the window is refused (the reason told).
+std::optional<FourierWindow> periodWindow(Session& s, Console& con, double fundamental, int cols, const char* analysis)
 {
     const PlotArrays& p = s.shared.plot;
+    const int nolog = s.shared.hdr.NOLOG;
     const int np = std::min(s.shared.hdr.NPOINT, p.rows);
     const double period = 1.0 / fundamental;
     const float deltat = np >= 2 ? static_cast<float>(p.XPLOT[1] - p.XPLOT[0]) : 0.0f;
     s.next.DELTAT = deltat;
-    const double q = deltat != 0.0f ? period / static_cast<double>(deltat) + 0.5 : 0.0;
-    FourierWindow w;
-    w.IPOINTS = std::isfinite(q) ? clampInt(q) : 0;
-    w.TIME0 = s.cmds.TIME0;
-    w.TEND = std::min(w.TIME0 + period, s.next.FTMAX);
-    int last = 0;
-    int iperiod = 0;
-    for (int i = 1; i <= np; ++i) {
-        const double t = p.XPLOT[static_cast<std::size_t>(i - 1)];
-        if (t <= w.TIME0)
-            last = i;
-        if (iperiod == 0 && t >= w.TEND)
-            iperiod = i;
+    const std::string refused = std::string("The ") + analysis + " window of one period";
+    if (!(fundamental > 0) || !std::isfinite(period)) {
+        con.message(refused + " is refused: the fundamental frequency must be positive.\n", nolog);
+        return std::nullopt;
     }
-    w.ICERO = last == 0 ? 1 : last + 1;
-    if (iperiod == 0)
-        iperiod = np;
+    if (const std::string why = PeriodWindows::problem(p, np, period); !why.empty()) {
+        con.message(refused + " is refused. " + why + "\n", nolog);
+        return std::nullopt;
+    }
+    const PeriodWindows pw(p, np, period);
+    FourierWindow w;
+    w.TIME0 = s.cmds.TIME0;
+    PeriodWindow at;
+    const bool fits = pw.windowFrom(w.TIME0, at);
+    w.ICERO = at.IZERO;
+    w.IPOINTS = pw.points();
+    w.origin = at.t0;
+    w.TEND = at.t0 + period;
     con.log("ICERO,IPERIOD,IPOINTS,TIME0,TIME0+PERIOD,DELTAT\n" +
-                fformat("(3I6,3(1P,E16.6))", {w.ICERO, iperiod, w.IPOINTS, w.TIME0, w.TEND, deltat}),
+                fformat("(3I6,3(1P,E16.6))", {w.ICERO, at.IPERIOD, w.IPOINTS, w.TIME0, w.TEND, deltat}),
             0);
+    const double last = p.XPLOT[static_cast<std::size_t>(np - 1)];
+    if (!fits) {
+        con.message(refused + " (" + secondsText(period) + " s) from " + secondsText(std::max(w.TIME0, p.XPLOT[0])) +
+                        " s is refused: the record ends at " + secondsText(last) + " s.\n",
+                    nolog);
+        return std::nullopt;
+    }
+    // A sample that is no number spoils every instant interpolated near it.
+    const int from = std::max(1, w.ICERO - 3), to = std::min(np, at.IPERIOD + 3);
+    for (int c = 1; c <= cols; ++c)
+        for (int i = from; i <= to; ++i)
+            if (const double v = p.y(i, c); !std::isfinite(v)) {
+                con.message(refused + " from " + secondsText(w.origin) + " s is refused: the sample of point " +
+                                std::to_string(i) + " (at " + secondsText(p.XPLOT[static_cast<std::size_t>(i - 1)]) +
+                                " s) is " + (std::isnan(v) ? "not a number" : "infinite") + ".\n",
+                            nolog);
+                return std::nullopt;
+            }
+    pw.fill(at, w.samples, cols, true);
+    if (pw.resampled())
+        con.message("The record's points do not fall on " + std::to_string(w.IPOINTS) +
+                        " equal steps of the period: the window is sampled at " + std::to_string(w.IPOINTS) +
+                        " equal instants from " + secondsText(w.origin) + " s, interpolated from the points around each.\n",
+                    nolog);
     return w;
 }
 
@@ -236,13 +274,11 @@ void fourierCommand(Session& s, Console& con, const PlotRoutines& plot, const St
     // One period of the fundamental setting: a negative answer, which only
     // the sliding analysis reads (as a single component), leaves the setting
     // as it was and the period with it.
-    const FourierWindow w = periodWindow(s, con, s.set.FREQFR);
-    if (const std::string why = fourierWindowProblem(s.shared.plot, w.ICERO, w.IPOINTS, s.set.FREQFR,
-                                                                     hartley ? "Hartley" : "Fourier");
-        !why.empty()) {
-        con.message(why + "\n", h.NOLOG);
+    const std::optional<FourierWindow> window =
+        periodWindow(s, con, s.set.FREQFR, sources ? s.shared.plot.cols : 1, hartley ? "Hartley" : "Fourier");
+    if (!window)
         return;
-    }
+    const FourierWindow& w = *window;
     if (hartley) {
         if (study.HARTLEY)
             study.HARTLEY(s, con, w);
@@ -269,8 +305,10 @@ void thdCommand(Session& s, Console& con, const StudyRoutines& study)
     std::array<double, 1> v{};
     IW33(con, s.run.LINE, v);
     s.cmds.KSTEP = std::max(clampInt(v[0]), 1);
-    n.PTMIN = 0.0;
-    n.PTMAX = n.FTMAX;
+    // The distortion runs over the whole record (the window is held in the
+    // unit of the last plot).
+    n.PTMIN = n.FTMIN * n.TSCALE;
+    n.PTMAX = n.FTMAX * n.TSCALE;
     s.cmds.ITHD = -s.cmds.ITHD;
     if (s.cmds.ITHD == -1)
         return;
@@ -278,6 +316,11 @@ void thdCommand(Session& s, Console& con, const StudyRoutines& study)
     s.cmds.TIME0 = -1.0;
     n.IGO = 0;
     ++n.NPLOT;
+    // The plot drew its abscissa in its display unit; the windows are
+    // periods in seconds.
+    if (n.TSCALE != 1.0 && n.TSCALE != 0.0)
+        for (double& x : s.shared.plot.XPLOT)
+            x /= n.TSCALE;
     // Before any dialogue the analysis runs at the setting.
     slide(s, con, study, s.cmds.FREQ != 0.0 ? s.cmds.FREQ : s.set.FREQFR);
 }
@@ -311,14 +354,18 @@ void filterCommand(Session& s, Console& con, const StudyRoutines& study)
         study.XFILTER(s, con);
 }
 
-void addHarmonicHandlers(CommandHandlers& h, PlotRoutines& plot, const StudyRoutines& study)
+void onFourier(const CommandCall& c) { fourierCommand(c.s, c.con, c.r.plot, c.r.study, false); }
+
+void onHartley(const CommandCall& c) { fourierCommand(c.s, c.con, c.r.plot, c.r.study, true); }
+
+void onThd(const CommandCall& c) { thdCommand(c.s, c.con, c.r.study); }
+
+void onFilter(const CommandCall& c) { filterCommand(c.s, c.con, c.r.study); }
+
+void wireHarmonicSources(PlotRoutines& plot, const StudyRoutines& study)
 {
     const PlotRoutines* r = &plot;
     const StudyRoutines* st = &study;
-    h[Cmd::Fourier] = [r, st](Session& s, Console& con) { fourierCommand(s, con, *r, *st, false); };
-    h[Cmd::Hartley] = [r, st](Session& s, Console& con) { fourierCommand(s, con, *r, *st, true); };
-    h[Cmd::Thd] = [st](Session& s, Console& con) { thdCommand(s, con, *st); };
-    h[Cmd::Filter] = [st](Session& s, Console& con) { filterCommand(s, con, *st); };
     plot.harmonicSources = [r, st](Session& s, Console& con) { fourierCommand(s, con, *r, *st, false); };
 }
 

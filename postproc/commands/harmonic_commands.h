@@ -17,8 +17,13 @@ void fourierCommand(Session& s, Console& con, const PlotRoutines& plot, const St
 void thdCommand(Session& s, Console& con, const StudyRoutines& study);
 void filterCommand(Session& s, Console& con, const StudyRoutines& study);
 
-// The handlers of the four commands, and GO's hand-over in harmonic-source
-// mode; `plot` and `study` must outlive them.
-void addHarmonicHandlers(CommandHandlers& h, PlotRoutines& plot, const StudyRoutines& study);
+// The handlers of the four commands.
+void onFourier(const CommandCall& c);
+void onHartley(const CommandCall& c);
+void onThd(const CommandCall& c);
+void onFilter(const CommandCall& c);
+
+// GO's hand-over in harmonic-source mode; `plot` and `study` must outlive it.
+void wireHarmonicSources(PlotRoutines& plot, const StudyRoutines& study);
 
 } // namespace pp

@@ -216,28 +216,42 @@ void columnWidth(Session& s, Console& con, int& width, const char* name)
     width = std::clamp(width, 7, 21);
 }
 
-void addNextPlotHandlers(CommandHandlers& h, const PlotRoutines& plot)
+void onToggle(const CommandCall& c)
 {
     for (const Toggle& t : toggles)
-        h[t.cmd] = [&t](Session& s, Console& con) {
-            int& sw = s.next.*t.sw;
+        if (t.cmd == c.cmd) {
+            int& sw = c.s.next.*t.sw;
             sw = -sw;
-            con.print(sw == 1 ? t.on : t.off);
-        };
+            c.con.print(sw == 1 ? t.on : t.off);
+        }
+}
+
+void onMode(const CommandCall& c)
+{
     for (const Mode& m : modes)
-        h[m.cmd] = [&m, &plot](Session& s, Console& con) { runMode(s, con, plot, m); };
+        if (m.cmd == c.cmd)
+            runMode(c.s, c.con, c.r.plot, m);
+}
+
+void onExport(const CommandCall& c)
+{
     for (const Export& e : exportsTable)
-        h[e.cmd] = [&e, &plot](Session& s, Console& con) { runExport(s, con, plot, e); };
-    h[Cmd::Join] = [](Session& s, Console& con) {
-        s.next.IJOIN = 1;
-        s.next.KJOIN = 0;
-        con.message("\n     --- Instead of plot, next specify 1st half of combination of 2 .PL4 files.\n",
-                    s.shared.hdr.NOLOG);
-    };
-    h[Cmd::ScanPlot] = [&plot](Session& s, Console& con) {
-        if (s.next.NCURVE > 0 && plot.SCANPLOT)
-            plot.SCANPLOT(s, con);
-    };
+        if (e.cmd == c.cmd)
+            runExport(c.s, c.con, c.r.plot, e);
+}
+
+void onJoin(const CommandCall& c)
+{
+    c.s.next.IJOIN = 1;
+    c.s.next.KJOIN = 0;
+    c.con.message("\n     --- Instead of plot, next specify 1st half of combination of 2 .PL4 files.\n",
+                  c.s.shared.hdr.NOLOG);
+}
+
+void onScanPlot(const CommandCall& c)
+{
+    if (c.s.next.NCURVE > 0 && c.r.plot.SCANPLOT)
+        c.r.plot.SCANPLOT(c.s, c.con);
 }
 
 } // namespace pp

@@ -8,8 +8,13 @@
 
 namespace pp {
 
-// Adds the handlers of these commands; `plot` must outlive them.
-void addNextPlotHandlers(CommandHandlers& h, const PlotRoutines& plot);
+// The handlers: a toggle, a derived-curve or analysis mode, an export each
+// finds its own switch and messages by the command it runs for.
+void onToggle(const CommandCall& c);
+void onMode(const CommandCall& c);
+void onExport(const CommandCall& c);
+void onJoin(const CommandCall& c);
+void onScanPlot(const CommandCall& c);
 
 // The column-width dialogue of the relay and CSV files (7 to 21 columns).
 void columnWidth(Session& s, Console& con, int& width, const char* name);

@@ -256,7 +256,8 @@ void vector(Session& s, Console& con)
     NextPlotState& n = s.next;
     n.IXY = 0;
     con.message("RETURN TO NORMAL PLOT, Y VS. TIME\n", s.shared.hdr.NOLOG);
-    n.YLABEL = "LABEL Y";
+    // The labels of the time plots are those of the start: no value axis title.
+    n.YLABEL.clear();
     n.XLABEL = "Time(s)";
     n.XAXTIT.clear();
     wholeFile(s);
@@ -267,60 +268,78 @@ void vector(Session& s, Console& con)
 
 } // namespace
 
-void addPlotOptionHandlers(CommandHandlers& h, const PlotRoutines& plot)
+void onLabel(const CommandCall& c) { label(c.s, c.con); }
+
+void onFactor(const CommandCall& c)
 {
-    h[Cmd::Label] = label;
-    h[Cmd::Factor] = [&plot](Session& s, Console& con) {
-        NextPlotState& n = s.next;
-        int autoreq = -1;
-        FACTORS(con, n.FACT, n.NCURVE, autoreq, s.run.KFILE, s.shared.hdr.NOLOG);
-        if (autoreq == 1) {
-            n.IAUTO = -1;
-            autoScale(s, con, plot);
-        }
-    };
-    h[Cmd::Offset] = [](Session& s, Console& con) {
-        OFFSETS(con, s.next.OFFS, s.next.NCURVE, s.run.KFILE, s.shared.hdr.NOLOG);
-    };
-    h[Cmd::Rescale] = [](Session& s, Console& con) {
-        NextPlotState& n = s.next;
-        for (int k = 0; k < std::clamp(n.NCURVE, 0, NextPlotState::MAXCURVE); ++k) {
-            n.FACT[k] = 1.0;
-            n.OFFS[k] = 0.0;
-        }
-        n.YMIN = n.YMAX = 0.0;
-        con.message("    Ok, the distorting effects of  FACTOR  and/or  OFFSET  have been removed.\n",
-                    s.shared.hdr.NOLOG);
-    };
-    h[Cmd::Limits] = limits;
-    h[Cmd::Time] = [&plot](Session& s, Console& con) { timeWindow(s, con, plot); };
-    h[Cmd::AllTime] = [&plot](Session& s, Console& con) {
-        wholeFile(s);
-        s.next.PTMIN = s.next.FTMIN;
-        s.next.PTMAX = s.next.FTMAX;
-        redraw(s, con, plot);
-    };
-    h[Cmd::TimeUnits] = timeUnits;
-    h[Cmd::Timespan] = [](Session& s, Console& con) {
-        // The count widens past 7 columns rather than turn into asterisks.
-        const int np = s.shared.hdr.NPOINT;
-        con.message("\n" + fmtI(np, std::max(7, static_cast<int>(std::to_string(np).size()))) + "  Time points.  T-min, T-max(sec)=" +
-                        e(s.next.FTMIN, 14, 5) + e(s.next.FTMAX, 14, 5) + "\n",
-                    s.shared.hdr.NOLOG);
-    };
-    h[Cmd::Extrema] = [](Session& s, Console& con) {
-        s.next.IEXTR = -s.next.IEXTR;
-        con.message(s.next.IEXTR == 1 ? "   ----  Ok, table of plot variable extrema is  ON\n"
-                                      : "   ----  Ok, table of plot variable extrema is  OFF\n",
-                    s.shared.hdr.NOLOG);
-    };
-    h[Cmd::Level] = level;
-    h[Cmd::Name] = names;
-    h[Cmd::XyPlot] = [](Session& s, Console& con) {
-        s.next.IXY = 1;
-        con.message("OK, TO PLOT ONE VARIABLE VS OTHER, NOT TIME\n", s.shared.hdr.NOLOG);
-    };
-    h[Cmd::Vector] = vector;
+    NextPlotState& n = c.s.next;
+    int autoreq = -1;
+    FACTORS(c.con, n.FACT, n.NCURVE, autoreq, c.s.run.KFILE, c.s.shared.hdr.NOLOG);
+    if (autoreq == 1) {
+        n.IAUTO = -1;
+        autoScale(c.s, c.con, c.r.plot);
+    }
 }
+
+void onOffset(const CommandCall& c)
+{
+    OFFSETS(c.con, c.s.next.OFFS, c.s.next.NCURVE, c.s.run.KFILE, c.s.shared.hdr.NOLOG);
+}
+
+void onRescale(const CommandCall& c)
+{
+    NextPlotState& n = c.s.next;
+    for (int k = 0; k < std::clamp(n.NCURVE, 0, NextPlotState::MAXCURVE); ++k) {
+        n.FACT[k] = 1.0;
+        n.OFFS[k] = 0.0;
+    }
+    n.YMIN = n.YMAX = 0.0;
+    c.con.message("    Ok, the distorting effects of  FACTOR  and/or  OFFSET  have been removed.\n",
+                  c.s.shared.hdr.NOLOG);
+}
+
+void onLimits(const CommandCall& c) { limits(c.s, c.con); }
+
+void onTime(const CommandCall& c) { timeWindow(c.s, c.con, c.r.plot); }
+
+void onAllTime(const CommandCall& c)
+{
+    wholeFile(c.s);
+    c.s.next.PTMIN = c.s.next.FTMIN;
+    c.s.next.PTMAX = c.s.next.FTMAX;
+    redraw(c.s, c.con, c.r.plot);
+}
+
+void onTimeUnits(const CommandCall& c) { timeUnits(c.s, c.con); }
+
+void onTimespan(const CommandCall& c)
+{
+    // The count widens past 7 columns rather than turn into asterisks.
+    const Session& s = c.s;
+    const int np = s.shared.hdr.NPOINT;
+    c.con.message("\n" + fmtI(np, std::max(7, static_cast<int>(std::to_string(np).size()))) +
+                      "  Time points.  T-min, T-max(sec)=" + e(s.next.FTMIN, 14, 5) + e(s.next.FTMAX, 14, 5) + "\n",
+                  s.shared.hdr.NOLOG);
+}
+
+void onExtrema(const CommandCall& c)
+{
+    c.s.next.IEXTR = -c.s.next.IEXTR;
+    c.con.message(c.s.next.IEXTR == 1 ? "   ----  Ok, table of plot variable extrema is  ON\n"
+                                      : "   ----  Ok, table of plot variable extrema is  OFF\n",
+                  c.s.shared.hdr.NOLOG);
+}
+
+void onLevel(const CommandCall& c) { level(c.s, c.con); }
+
+void onName(const CommandCall& c) { names(c.s, c.con); }
+
+void onXyPlot(const CommandCall& c)
+{
+    c.s.next.IXY = 1;
+    c.con.message("OK, TO PLOT ONE VARIABLE VS OTHER, NOT TIME\n", c.s.shared.hdr.NOLOG);
+}
+
+void onVector(const CommandCall& c) { vector(c.s, c.con); }
 
 } // namespace pp

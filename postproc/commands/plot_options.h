@@ -8,7 +8,19 @@
 
 namespace pp {
 
-// Adds the handlers of these commands; `plot` must outlive them.
-void addPlotOptionHandlers(CommandHandlers& h, const PlotRoutines& plot);
+void onLabel(const CommandCall& c);
+void onFactor(const CommandCall& c); // the answer AUTO scales as AUTO SCALE does
+void onOffset(const CommandCall& c);
+void onRescale(const CommandCall& c);
+void onLimits(const CommandCall& c);
+void onTime(const CommandCall& c);    // then draws
+void onAllTime(const CommandCall& c); // then draws
+void onTimeUnits(const CommandCall& c);
+void onTimespan(const CommandCall& c);
+void onExtrema(const CommandCall& c);
+void onLevel(const CommandCall& c);
+void onName(const CommandCall& c);
+void onXyPlot(const CommandCall& c);
+void onVector(const CommandCall& c);
 
 } // namespace pp

@@ -125,6 +125,7 @@ struct RunState {
     std::string FONTFILE; // plot font file (128) or blank
     int IOPEN = 0;        // 1 when a file (or command file) was chosen
     int IAUTOT = 0;       // automatic time units
+    int NTIMEKEPT = 0;    // the time-units code a frequency scan's axis code replaced; 0 none
     // Command input: the line as typed, the command file, the LOOP block.
     std::string LASTCMD;
     // The line as typed for the handlers that keep its case (file names,

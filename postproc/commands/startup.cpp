@@ -200,6 +200,15 @@ void connect(Session& s, Console& con, const ReaderHooks& hooks)
     }
     s.next.FTMIN = s.next.PTMIN = h.TMIN;
     s.next.FTMAX = s.next.PTMAX = h.TMAX;
+    int& ntime = s.set.NTIME;
+    if (h.IHSPL4 == 2 || h.IHSPL4 == 3) {
+        if (ntime != 6 && ntime != 7)
+            s.run.NTIMEKEPT = ntime;
+    } else if (ntime == 6 || ntime == 7) {
+        // A scan opened before gave the axis its frequency code: a record in
+        // time takes back the unit the scan replaced.
+        ntime = s.run.NTIMEKEPT > 0 ? s.run.NTIMEKEPT : 3;
+    }
     if (h.IHSPL4 == 2) {
         s.set.NTIME = 6;
         con.message(fformat("(I7,' Freqpoints,  F-min, F-max  (Hz)',1P,2E14.5)", {h.NPOINT, h.TMIN, h.TMAX}), h.NOLOG);
@@ -256,14 +265,11 @@ NextPrompt startUp(Session& s, Console& con, const ReaderHooks& hooks)
 }
 
 int runMurvain(Session& s, Console& con, const ReaderHooks& hooks, const PlotRoutines& plot,
-               const CommandHandlers& extra)
+               const StudyRoutines& study)
 {
     try {
         const NextPrompt first = startUp(s, con, hooks);
-        CommandHandlers handlers = standardHandlers(hooks, plot);
-        for (const auto& [cmd, handler] : extra)
-            handlers[cmd] = handler;
-        runCommandLoop(s, con, first, handlers);
+        runCommandLoop(s, con, first, {hooks, plot, study});
     } catch (const ProgramStop& stop) {
         if (!stop.message().empty())
             con.print(" " + stop.message() + "\n");

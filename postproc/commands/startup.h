@@ -3,6 +3,7 @@
 #pragma once
 
 #include "postproc/commands/PlotRoutines.h"
+#include "postproc/commands/StudyRoutines.h"
 #include "postproc/commands/console.h"
 #include "postproc/commands/dispatch.h"
 #include "postproc/commands/session.h"
@@ -43,9 +44,8 @@ NextPrompt resetAndConnect(Session& s, Console& con, const ReaderHooks& hooks);
 // Reader call, summary and hand-over (entry of PCVP).
 void connect(Session& s, Console& con, const ReaderHooks& hooks);
 
-// The whole program over a console; returns the exit code. `extra` adds or
-// replaces command handlers of the other modules.
+// The whole program over a console; returns the exit code.
 int runMurvain(Session& s, Console& con, const ReaderHooks& hooks, const PlotRoutines& plot = {},
-               const CommandHandlers& extra = {});
+               const StudyRoutines& study = {});
 
 } // namespace pp

@@ -2,10 +2,12 @@
 
 #include "common/AtomicFile.h"
 #include "postproc/analysis/FourierSums.h"
+#include "postproc/analysis/PeriodWindows.h"
 #include "postproc/commands/fortran_format.h"
 #include "postproc/commands/utilities.h"
 #include "postproc/exports/D2cw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -144,13 +146,30 @@ bool sequenceComponents(Session& s, Console& con)
     const Samples& tp = s.shared.curves.TPOINT;
     const int np = std::min<int>({s.shared.hdr.NPOINT, p.rows, static_cast<int>(tp.size())});
     const double f = s.set.FREQFR;
-    const double dt = np >= 2 ? tp[1] - tp[0] : 0.0;
-    const double per = dt > 0 && f > 0 ? 1.0 / (f * dt) + 0.5 : 0.0;
-    const int P = per >= 1.0 && per < 2.0e9 ? static_cast<int>(per) : 0;
-    if (P < 1 || np < P + 1 || p.cols < 3) {
-        con.message("No, the curves do not span one period of " + rtrim(fmtF(f, 12, 3)) +
-                        " Hz: sequence values are not calculated.\n",
-                    nolog);
+    const std::string noPeriod =
+        "No, the curves do not span one period of " + rtrim(fmtF(f, 12, 3)) + " Hz: sequence values are not calculated.";
+    const double T = 1.0 / f;
+    if (!(f > 0) || np < 2 || p.cols < 3) {
+        con.message(noPeriod + "\n", nolog);
+        return false;
+    }
+    // The three curves against the record's times in seconds (the plot's
+    // may be in another unit), their windows sampled as every one-period
+    // analysis samples them.
+    PlotArrays rec;
+    rec.allocate(np, 3);
+    std::copy(tp.begin(), tp.begin() + np, rec.XPLOT.begin());
+    for (int m = 1; m <= 3; ++m)
+        for (int i = 1; i <= np; ++i)
+            rec.y(i, m) = p.y(i, m);
+    if (!PeriodWindows::problem(rec, np, T).empty()) {
+        con.message(noPeriod + "\n", nolog);
+        return false;
+    }
+    const PeriodWindows pw(rec, np, T);
+    const int P = pw.points();
+    if (np < P + 1) {
+        con.message(noPeriod + "\n", nolog);
         return false;
     }
     con.print("\nWait a moment, please. I am working...\n");
@@ -168,27 +187,53 @@ bool sequenceComponents(Session& s, Console& con)
         file.reset();
     }
 
-    const int W = np - P;
+    // The value of row r comes from the period that ends at row r - 1.
+    const double dt = pw.step();
+    int first = np + 1;
+    for (int r = 2; r <= np; ++r)
+        if (tp[static_cast<std::size_t>(r - 2)] - T >= tp[0] - 1e-3 * dt) {
+            first = r;
+            break;
+        }
+    if (!pw.resampled())
+        first = P + 1;
+    const int W = std::max(np - first + 1, 0);
+    if (W < 1) {
+        con.message(noPeriod + "\n", nolog);
+        return false;
+    }
     const int order = std::max(std::abs(n.KSEQ), 1);
     const bool rms = n.KSEQIN < 0;
     const PhasorKernel kernel(P, order);
     const Phasor a(-0.5, 0.8660254037844386), b(-0.5, -0.8660254037844386);
     std::vector<double> out(static_cast<std::size_t>(W) * 3);
     double last[12] = {};
+    PlotArrays period;
     for (int k = 1; k <= W; ++k) {
         // The progress line only now and then: a long curve has a window per point.
         if (k == 1 || k == W || k % 1000 == 0)
             con.print("\rProcessed " + fmtI(k, 6) + " cycles of " + fmtI(W, 6));
+        const int r = first + k - 1;
+        const double start = tp[static_cast<std::size_t>(r - 2)] - T;
+        const PlotArrays* src = &rec;
+        int from = r - P;
+        if (pw.resampled()) {
+            PeriodWindow w;
+            pw.windowFrom(start, w);
+            pw.fill(w, period, 3);
+            src = &period;
+            from = 1;
+        }
         Phasor V[3];
         for (int m = 0; m < 3; ++m) {
             double re, im;
-            DFOUR2(p, k, P, m + 1, re, im, kernel);
+            DFOUR2(*src, from, P, m + 1, re, im, kernel);
             V[m] = Phasor(static_cast<float>(re), static_cast<float>(im));
         }
         const Phasor S[3] = {V[0] + V[1] + V[2], V[0] + b * V[1] + a * V[2], V[0] + a * V[1] + b * V[2]};
         if (file) {
             fileValues(S, last);
-            file->line(tp[static_cast<std::size_t>(k - 1)], last);
+            file->line(pw.resampled() ? start + T / P : tp[static_cast<std::size_t>(r - P - 1)], last);
         }
         for (int m = 0; m < 3; ++m)
             out[static_cast<std::size_t>(m) * W + static_cast<std::size_t>(k - 1)] =
@@ -206,10 +251,10 @@ bool sequenceComponents(Session& s, Console& con)
     n.IFIRST = 1;
     n.ILAST = s.shared.hdr.NPOINT;
     for (int m = 1; m <= 3; ++m) {
-        for (int i = 1; i <= P; ++i)
+        for (int i = 1; i < first; ++i)
             p.y(i, m) = 0.0;
         for (int k = 1; k <= W; ++k)
-            p.y(k + P, m) = out[static_cast<std::size_t>(m - 1) * W + static_cast<std::size_t>(k - 1)];
+            p.y(first + k - 1, m) = out[static_cast<std::size_t>(m - 1) * W + static_cast<std::size_t>(k - 1)];
     }
     return true;
 }
@@ -242,28 +287,30 @@ std::vector<std::string> typeArgv(const std::string& name)
     return {"less", !name.empty() && name[0] == '-' ? "./" + name : name};
 }
 
-void addStudyHandlers(CommandHandlers& h)
+void onShaft(const CommandCall& c)
 {
-    h[Cmd::Shaft] = [](Session& s, Console& con) {
-        int& sw = s.next.ISHAFT;
-        sw = sw == 1 ? -1 : 1;
-        con.message(sw == 1 ? "  ---- Ok, begin shaft loss-of-life estimation.\n"
-                            : "  ---- Ok, cancel shaft loss-of-life estimation.\n",
-                    s.shared.hdr.NOLOG);
-    };
-    h[Cmd::Type] = [](Session& s, Console& con) {
-        // The name keeps the case it was typed in.
-        const std::string& typed = s.run.TYPED;
-        std::string name = typed.size() > 4 ? rtrim(ltrim(typed.substr(4))) : std::string();
-        if (name.empty()) {
-            con.print("FILE TO SEE : ");
-            con.log("FILE TO SEE : \n", s.shared.hdr.NOLOG);
-            name = rtrim(ltrim(con.keyboardLine().value_or("")));
-        }
-        if (!name.empty() && con.runProgram)
-            con.runProgram(typeArgv(name));
-        CLS(con, s.shared.OSNAME);
-    };
+    int& sw = c.s.next.ISHAFT;
+    sw = sw == 1 ? -1 : 1;
+    c.con.message(sw == 1 ? "  ---- Ok, begin shaft loss-of-life estimation.\n"
+                          : "  ---- Ok, cancel shaft loss-of-life estimation.\n",
+                  c.s.shared.hdr.NOLOG);
+}
+
+void onType(const CommandCall& c)
+{
+    Session& s = c.s;
+    Console& con = c.con;
+    // The name keeps the case it was typed in.
+    const std::string& typed = s.run.TYPED;
+    std::string name = typed.size() > 4 ? rtrim(ltrim(typed.substr(4))) : std::string();
+    if (name.empty()) {
+        con.print("FILE TO SEE : ");
+        con.log("FILE TO SEE : \n", s.shared.hdr.NOLOG);
+        name = rtrim(ltrim(con.keyboardLine().value_or("")));
+    }
+    if (!name.empty() && con.runProgram)
+        con.runProgram(typeArgv(name));
+    CLS(con, s.shared.OSNAME);
 }
 
 void wireStudies(PlotRoutines& r)

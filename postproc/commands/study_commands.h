@@ -31,7 +31,8 @@ void shaftWindow(Session& s, Console& con, const PlotRoutines& r);
 std::vector<std::string> typeArgv(const std::string& name);
 
 // TYPE and SHAFT.
-void addStudyHandlers(CommandHandlers& h);
+void onType(const CommandCall& c);
+void onShaft(const CommandCall& c);
 
 // Fills `sequence` and `shaftGo`; `r` must outlive its slots.
 void wireStudies(PlotRoutines& r);

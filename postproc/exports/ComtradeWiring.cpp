@@ -7,7 +7,7 @@
 
 namespace pp {
 
-void wireComtrade(ReaderHooks& hooks, PlotRoutines& plot, CommandHandlers& handlers)
+void wireComtrade(ReaderHooks& hooks, PlotRoutines& plot, StudyRoutines& study)
 {
     hooks.CHOICECOM = CHOICECOM;
     plot.GETCOM = [](Session& s, Console& con, const std::string& line, CurveList& kplot, SignList& signc) {
@@ -15,7 +15,7 @@ void wireComtrade(ReaderHooks& hooks, PlotRoutines& plot, CommandHandlers& handl
     };
     // The bit count, the form and the last digital count live as long as the program.
     auto memory = std::make_shared<ComtradeExportMemory>();
-    handlers[Cmd::Comtrade] = [memory](Session& s, Console& con) {
+    study.COMTRADE = [memory](Session& s, Console& con) {
         comtradeNotice(s, con);
         s.next.ICOMTR = 1;
         const std::string& line = s.run.LINE;

@@ -708,7 +708,8 @@ void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& req
     const std::size_t n1 = first->time.size();
     const std::size_t rows = std::min(n1, static_cast<std::size_t>(std::max(np, 0)));
     std::string row;
-    for (std::size_t i = 0; i < rows; ++i) {
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < rows; ++i, ++written) {
         const double t = first->time[i];
         if (t > tEnd)
             break;
@@ -733,7 +734,14 @@ void JOIN(Session& s, Console& con, JoinMemory& mem, const std::vector<int>& req
     con.message("      1st  .PL4 T-span =  " + fmtE(tEnd, 12, 6) + "      2nd  .PL4 T-span =  " + fmtE(tEnd, 12, 6) +
                     "\n",
                 nolog);
-    con.message("  --- Done creating special output file of " + fmtI(np, 6) + " time steps.\n", nolog);
+    if (written < n1 || written < static_cast<std::size_t>(std::max(np, 0)))
+        con.message("\n The first file holds " + std::to_string(n1) + " points to" + fmtE(first->tEnd, 14, 6) +
+                        " s, the second " + std::to_string(std::max(np, 0)) + " points to" + fmtE(t2, 14, 6) +
+                        " s: the joined file holds the " + std::to_string(written) + " points both have.\n",
+                    nolog);
+    con.message("  --- Done creating special output file of " + fmtI(static_cast<int>(written), std::max(6, static_cast<int>(std::to_string(written).size()))) +
+                    " time steps.\n",
+                nolog);
     con.message("       Complete  \"JOIN\"  service with  DIR  to show the output file ...\n", nolog);
     listFile(con, first->out);
 }

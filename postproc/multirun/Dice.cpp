@@ -434,10 +434,10 @@ void DICE(Session& s, Console& con, const PlotOutput& out)
     DiceRun(s, con, out).run();
 }
 
-void wireMultirun(CommandHandlers& handlers)
+void wireMultirun(StudyRoutines& study)
 {
-    handlers[Cmd::Dice] = [](Session& s, Console& con) { DICE(s, con); };
-    wireSplit(handlers);
+    study.DICE = [](Session& s, Console& con) { DICE(s, con); };
+    wireSplit(study);
 }
 
 } // namespace pp

@@ -2,7 +2,7 @@
 // other, read, summed up and drawn as histogram and probability plot.
 #pragma once
 
-#include "postproc/commands/dispatch.h"
+#include "postproc/commands/StudyRoutines.h"
 #include "postproc/plot/DevicePass.h"
 
 namespace pp {
@@ -14,7 +14,7 @@ struct Session;
 // legend, the plot counter, the statistics table and the previous-line text.
 void DICE(Session& s, Console& con, const PlotOutput& out = {});
 
-// The DICE handler of the command loop.
-void wireMultirun(CommandHandlers& handlers);
+// DICE in its command slot, and the split (CMCP, 54321) in its own.
+void wireMultirun(StudyRoutines& study);
 
 } // namespace pp

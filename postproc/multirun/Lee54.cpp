@@ -86,9 +86,9 @@ void LEE54(Session& s, Console& con, const std::string& line, int kfile)
     con.flush();
 }
 
-void wireSplit(CommandHandlers& handlers)
+void wireSplit(StudyRoutines& study)
 {
-    handlers[Cmd::Split] = [](Session& s, Console& con) { LEE54(s, con, s.run.TYPED, s.run.KFILE); };
+    study.LEE54 = [](Session& s, Console& con) { LEE54(s, con, s.run.TYPED, s.run.KFILE); };
 }
 
 } // namespace pp

@@ -2,7 +2,7 @@
 // file, finds its variant and hands it to that variant's splitter.
 #pragma once
 
-#include "postproc/commands/dispatch.h"
+#include "postproc/commands/StudyRoutines.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@ struct Session;
 // message and no run file.
 void LEE54(Session& s, Console& con, const std::string& line, int kfile);
 
-// The command's handler of the command loop.
-void wireSplit(CommandHandlers& handlers);
+// The split command in its command slot.
+void wireSplit(StudyRoutines& study);
 
 } // namespace pp

@@ -119,6 +119,14 @@ ValueAxis curveValueAxis(double dmin, double dmax, double lim1, double lim2, int
 
 void DIGIX(double, double, int& digits) { digits = -2; }
 
+int expLabelDigits(double big, double step, int least)
+{
+    if (!(big > 0) || !(step > 0) || !std::isfinite(big) || !std::isfinite(step))
+        return least;
+    const double d = std::floor(std::log10(big)) - std::floor(std::log10(step));
+    return static_cast<int>(std::clamp(d, static_cast<double>(least), 12.0));
+}
+
 void FUENTES(plotkit::PlotKit& kit, std::string_view fontName, std::string_view fontFile)
 {
     kit.simplx();

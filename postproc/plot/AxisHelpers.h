@@ -53,6 +53,11 @@ std::string scaledTimeTitle(std::string_view title, double factor);
 // The kit's automatic label digits (-2), whatever the axis holds.
 void DIGIX(double start, double step, int& digits);
 
+// Digits after the point of exponent-form labels that tell ticks `step`
+// apart on an axis reaching `big` (a large offset with a small swing needs
+// them all): at least `least`, at most the kit's 12.
+int expLabelDigits(double big, double step, int least);
+
 // Selects the plot font by its settings name ("DISALF", "COMPLX", "DUPLX",
 // "TRIPLX", "SERIF", "HELVE"; case and padding as stored) or, for any other
 // name, the font file when one is given. Call after disini.

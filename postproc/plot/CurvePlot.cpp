@@ -244,6 +244,9 @@ public:
         DIGIX(r.lo, r.step, ndy);
         if (0.1 < r.step && r.step < 1)
             ndy = 1;
+        const bool expY = a_.HZAXIS != 1 && (ybig <= 1e-6 || ybig > 1e6);
+        if (expY)
+            ndy = expLabelDigits(ybig, r.step, 1);
         kit.labdig(ndy, "Y");
         const double q = x_.xmax == 0 ? 1 : xstep / x_.xmax;
         const int nch = q < 0.0001 ? 2 : q < 0.001 ? 1 : 0;
@@ -276,6 +279,8 @@ public:
                 ndy = 1;
             if (0.1 < r.hi && r.hi <= 1 && -1 <= r.lo && r.lo < -0.1)
                 ndy = 1;
+            if (expY)
+                ndy = expLabelDigits(ybig, r.step, 1);
             kit.labdig(ndy, "Y");
             kit.labels("NONE", "X");
             kit.hname(h50);

@@ -190,7 +190,7 @@ public:
         std::string lx, ly, lz;
         kit.getlab(lx, ly, lz);
         if (ly == "EXP  " && (ybig > 1e6 || ybig < 1e-6))
-            ndy = 2;
+            ndy = expLabelDigits(ybig, y_.step, 2);
         kit.labdig(ndy, "Y");
         const double q = x_.hi == 0 ? 1 : x_.step / x_.hi;
         const int nch = q < 1e-4 ? 2 : q < 1e-3 ? 1 : 0;

@@ -9,9 +9,9 @@
 
 namespace pp {
 
-void wireReaderCommands(PlotRoutines& plot, CommandHandlers& handlers)
+void wireReaderCommands(PlotRoutines& plot, StudyRoutines& study)
 {
-    handlers[Cmd::Adf] = [](Session& s, Console& con) {
+    study.ADF = [](Session& s, Console& con) {
         if (!LEEA(s, con))
             return;
         NextPlotState& n = s.next;
@@ -23,7 +23,7 @@ void wireReaderCommands(PlotRoutines& plot, CommandHandlers& handlers)
         n.FTMAX = n.PTMAX = s.shared.hdr.TMAX;
         con.message(badSampleNotice(s), s.shared.hdr.NOLOG);
     };
-    handlers[Cmd::ScanPl4] = [](Session& s, Console& con) {
+    study.SCANPL4 = [](Session& s, Console& con) {
         SCANPL4(con, s.shared, s.shared.hdr.TMIN, s.shared.hdr.TMAX);
         // The next plot's window is the whole file, as the dump was.
         s.next.PTMIN = s.shared.hdr.TMIN;

@@ -11,7 +11,9 @@
 #include "postproc/studies/Param.h"
 
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <filesystem>
 #include <vector>
@@ -93,8 +95,30 @@ bool voltageMarker(const std::string& l) { return at(l, 4, "*** VOLTAGE DEFORMAT
 
 std::string blockName(const std::string& l) { return l.substr(3, 13); }
 
+// A number field of the fitter's tables; the words its run time writes for
+// a number that is none (NaN, Infinity) read as such, so that the row is
+// known and can be told about.
+std::optional<double> fitterNumber(const std::string& line, Span s)
+{
+    if (const std::optional<double> v = realAt(line, s))
+        return v;
+    std::string w;
+    for (char c : line.substr(s.a - 1, s.b - s.a + 1))
+        if (c != ' ')
+            w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool negative = !w.empty() && w[0] == '-';
+    if (!w.empty() && (w[0] == '-' || w[0] == '+'))
+        w.erase(0, 1);
+    if (w == "nan" || w == "nan(q)" || w == "nanq")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (w == "inf" || w == "infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return std::nullopt;
+}
+
 struct OrderRow {
     double sd = 0, aic = 0;
+    bool unstable = false; // the fitter found no stable model of this order
 };
 
 enum class Kind { None, Voltage, Admittance };
@@ -164,11 +188,11 @@ private:
             if (firstLine)
                 first = intAt(l, {1, 2});
             if (at(l, 5, "UNSTABLE")) {
-                table_.push_back({});
+                table_.push_back({0, 0, true});
                 continue;
             }
             const std::optional<int> order = intAt(l, {1, 2});
-            const std::optional<double> sd = realAt(l, {3, 17}), aic = realAt(l, {18, 32});
+            const std::optional<double> sd = fitterNumber(l, {3, 17}), aic = fitterNumber(l, {18, 32});
             if (!order || !sd || !aic)
                 return first;
             table_.push_back({*sd, *aic});
@@ -180,12 +204,33 @@ private:
         // One row alone gets a second row of zeros, so the diagram has a line.
         while (table_.size() < 2)
             table_.push_back({});
-        const int n = static_cast<int>(table_.size());
+        // An order without a stable model, or without numbers, has no fit
+        // quality: drawn as 0 it would look the best of all.
+        std::vector<std::pair<int, OrderRow>> drawn;
+        for (std::size_t k = 0; k < table_.size(); ++k) {
+            const OrderRow& row = table_[k];
+            const int order = firstOrder + static_cast<int>(k);
+            if (row.unstable || !std::isfinite(row.sd) || !std::isfinite(row.aic)) {
+                con_.message(" Order " + std::to_string(order) + " of " + rtrim(title) +
+                                 (row.unstable ? " was marked UNSTABLE by the fitter"
+                                               : " has an SD or AIC that is not a number") +
+                                 ": it is left out of the SD and AIC diagram.\n",
+                             nolog_);
+                continue;
+            }
+            drawn.emplace_back(order, row);
+        }
+        if (drawn.empty()) {
+            con_.message(" No order of " + rtrim(title) + " has a fit to draw: the SD and AIC diagram is not drawn.\n",
+                         nolog_);
+            return;
+        }
+        const int n = static_cast<int>(drawn.size());
         agf_.allocate(n, 4);
         for (int k = 1; k <= n; ++k) {
-            agf_.AGFX[static_cast<std::size_t>(k - 1)] = firstOrder + k - 1;
-            agf_.y(k, 1) = table_[static_cast<std::size_t>(k - 1)].sd;
-            agf_.y(k, 3) = table_[static_cast<std::size_t>(k - 1)].aic;
+            agf_.AGFX[static_cast<std::size_t>(k - 1)] = drawn[static_cast<std::size_t>(k - 1)].first;
+            agf_.y(k, 1) = drawn[static_cast<std::size_t>(k - 1)].second.sd;
+            agf_.y(k, 3) = drawn[static_cast<std::size_t>(k - 1)].second.aic;
         }
         FittedPage p;
         p.title = title;
@@ -244,6 +289,34 @@ private:
             for (int c = 1; c < width; ++c)
                 agf_.y(k, c) = v[static_cast<std::size_t>(c)];
         }
+        dropUnreadable(rows, width);
+    }
+
+    // A record holding a number that is not finite cannot be drawn: it is
+    // left out, and said so.
+    void dropUnreadable(int rows, int width)
+    {
+        std::vector<int> keep;
+        for (int k = 1; k <= rows; ++k) {
+            bool finite = std::isfinite(agf_.AGFX[static_cast<std::size_t>(k - 1)]);
+            for (int c = 1; c < width; ++c)
+                finite = finite && std::isfinite(agf_.y(k, c));
+            if (finite)
+                keep.push_back(k);
+        }
+        if (static_cast<int>(keep.size()) == rows)
+            return;
+        con_.message(" " + std::to_string(rows - static_cast<int>(keep.size())) + " of the " + std::to_string(rows) +
+                         " data records of " + rtrim(name_) + " hold a number that is not finite: they are left out.\n",
+                     nolog_);
+        FittingArrays kept;
+        kept.allocate(static_cast<int>(keep.size()), width - 1);
+        for (std::size_t j = 0; j < keep.size(); ++j) {
+            kept.AGFX[j] = agf_.AGFX[static_cast<std::size_t>(keep[j] - 1)];
+            for (int c = 1; c < width; ++c)
+                kept.y(static_cast<int>(j) + 1, c) = agf_.y(keep[j], c);
+        }
+        agf_ = std::move(kept);
     }
 
     void plotResponse(const std::string& title, const std::string& subtitle, const char* yUpper)
@@ -367,7 +440,7 @@ private:
         }
         con_.message(" NUMBER OF POINTS  " + std::to_string(n) + "\n", nolog_);
         records(n, 2);
-        if (n < 2) {
+        if (agf_.rows < 2) {
             con_.print("Sorry, only a point in step response. Plot aborted\n");
             WAIT(con_, 3.0);
         } else {
@@ -405,7 +478,7 @@ private:
         if (at(r_.current(), 1, "OPTIMUM"))
             optimum = intAt(r_.current(), {14, 17}).value_or(0);
         if (optimum == 0)
-            throw Stop{};
+            throw Stop{"The Kizilcay block names no optimum order: its plots are not drawn."};
         plotOrders(*first, "Kizilcay F-dependent admittance", "Optimum order: " + fmtI(optimum, 4));
         const int n = readPoints(r_.next(), " NUMBER OF POINTS ");
         records(n, 5);

@@ -172,14 +172,14 @@ void PARAM(const std::string& commandLine, int kfile, int nognu, Console& con, M
               " NOTHING TO READ\n");
 }
 
-void wireStudyListings(CommandHandlers& handlers)
+void wireStudyListings(StudyRoutines& study)
 {
     struct Counters {
         int cp = 0, gp = 0;
         ListingReaders readers = standardListingReaders();
     };
     auto state = std::make_shared<Counters>();
-    handlers[Cmd::Param] = [state](Session& s, Console& con) {
+    study.PARAM = [state](Session& s, Console& con) {
         SessionPlotter plotter(s, con, state->cp, state->gp);
         PARAM(s.run.TYPED, s.run.KFILE, s.set.NOGNU, con, plotter, state->readers);
     };

@@ -2,7 +2,7 @@
 // marker line and hands the open listing to that kind's reader.
 #pragma once
 
-#include "postproc/commands/dispatch.h"
+#include "postproc/commands/StudyRoutines.h"
 #include "postproc/studies/ListingSource.h"
 
 #include <functional>
@@ -42,8 +42,8 @@ std::optional<ListingSource> openStudyListing(Console& con, const std::string& n
 void PARAM(const std::string& commandLine, int kfile, int nognu, Console& con, ModalPlotter& plotter,
            const ListingReaders& readers);
 
-// The PARAM handler of the command loop; the plot-file counters run over
+// PARAM in its command slot; the plot-file counters run over
 // the program run.
-void wireStudyListings(CommandHandlers& handlers);
+void wireStudyListings(StudyRoutines& study);
 
 } // namespace pp

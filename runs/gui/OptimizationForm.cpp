@@ -125,6 +125,11 @@ TOptimizationForm::TOptimizationForm(UiServices& ui, TRandomGenerator& rng, QWid
     leSAbeta = lineEdit("leSAbeta", "0.5");
     leSAPmut = lineEdit("leSAPmut", "0.01");
     leSAMaxClimbs = lineEdit("leSAMaxClimbs", "2");
+    leSAM->setToolTip(QStringLiteral(
+        "Points kept by the search. One more than the variables, with the other parameters 0, makes a plain "
+        "Nelder-Mead simplex, which can collapse onto a line and stall short of the minimum; a larger "
+        "population draws a fresh simplex from it every step. Max iter counts this population's first "
+        "evaluations and the last one of the best point."));
     sa->addRow(QStringLiteral("Population"), leSAM);
     sa->addRow(QStringLiteral("Ftol"), leSAFtol);
     sa->addRow(QStringLiteral("ratio"), leSAratio);

@@ -15,7 +15,7 @@ public:
            const TAnnealCostFunction& cost, int32_t& nFunc, const TAnnealSettings& s, const bool& abort,
            TRandomGenerator& rng)
         : n_(size_t(n)), m_(size_t(std::max(s.M, n + 1))), lower_(lower), upper_(upper), cost_(cost),
-          nFunc_(nFunc), s_(s), abort_(abort), rng_(rng)
+          nFunc_(nFunc), s_(s), abort_(abort), rng_(rng), budget_(std::max(s.MaxEval - 1, int32_t(m_)))
     {
     }
 
@@ -33,6 +33,10 @@ private:
         ++nFunc_;
         return y;
     }
+    // The search stops: aborted, or the budget spent. The end step's
+    // evaluation of the best member is kept out of the budget's last one,
+    // so that the evaluations never pass MaxEval.
+    bool halted() const { return abort_ || nFunc_ >= budget_; }
     void replace(size_t w, const Point& p, double y)
     {
         simplex_[w] = p;
@@ -56,6 +60,7 @@ private:
     const TAnnealSettings& s_;
     const bool& abort_;
     TRandomGenerator& rng_;
+    int32_t budget_;
     std::vector<Point> pop_;
     std::vector<double> y_;
     std::vector<Point> simplex_;
@@ -179,8 +184,12 @@ bool Search::pass()
     bool clamped = false;
     const Point trial = reflect(pw_, k, clamped);
     const double ytry = evaluate(trial);
-    if (abort_)
+    if (halted()) {
+        // What was evaluated last still counts.
+        if (ytry < yw)
+            replace(w, trial, ytry);
         return false;
+    }
     if (ytry < yw) {
         replace(w, trial, ytry);
         if (ytry < ylo && !clamped) {
@@ -189,10 +198,10 @@ bool Search::pass()
                 bool out = false;
                 const Point p = reflect(pw_, k, out);
                 const double ye = evaluate(p);
-                if (abort_)
-                    return false;
                 if (ye < ys_[w])
                     replace(w, p, ye);
+                if (halted())
+                    return false;
                 ++expansions;
                 if (ye > ytry || out)
                     break;
@@ -202,10 +211,10 @@ bool Search::pass()
             bool out = false;
             const Point p = reflect(pw_, k, out);
             const double y2 = evaluate(p);
-            if (abort_)
-                return false;
             if (y2 < ys_[w])
                 replace(w, p, y2);
+            if (halted())
+                return false;
         }
     } else {
         const double qt = ytry - draw() * t_;
@@ -217,10 +226,10 @@ bool Search::pass()
                 p[j] = k * centroid_[j] + (1 - k) * pw_[j];
             clamp(p);
             const double yc = evaluate(p);
-            if (abort_)
-                return false;
             if (yc < ys_[w])
                 replace(w, p, yc);
+            if (halted())
+                return false;
             t_ *= s_.Ratio;
             if (yc > yw) {
                 for (size_t s = 0; s <= n_; ++s) {
@@ -233,14 +242,14 @@ bool Search::pass()
                     const double yq = evaluate(q);
                     pop_[size_t(idx_[s])] = q;
                     y_[size_t(idx_[s])] = yq;
-                    if (abort_)
+                    if (halted())
                         return false;
                 }
             }
         } else {
             replace(w, trial, ytry);
             uphill(w, trial);
-            if (abort_)
+            if (halted())
                 return false;
         }
     }
@@ -254,7 +263,7 @@ bool Search::pass()
         if (rtol < s_.Ftol)
             return false;
     }
-    return nFunc_ < s_.MaxEval;
+    return !halted();
 }
 
 void Search::uphill(size_t w, const Point& trial)
@@ -271,8 +280,11 @@ void Search::uphill(size_t w, const Point& trial)
         bool out = false;
         const Point p = reflect(trial, k, out);
         const double yv = evaluate(p);
-        if (abort_)
+        if (halted()) {
+            if (yv < ys_[w])
+                replace(w, p, yv);
             return;
+        }
         if (yv < reference) {
             lastImproving = step;
             best = p;
@@ -299,6 +311,8 @@ void Search::uphill(size_t w, const Point& trial)
         }
     }
     clamp(mutant);
+    if (halted())
+        return;
     const double ym = evaluate(mutant);
     if (ym < ys_[w])
         replace(w, mutant, ym);
@@ -313,8 +327,11 @@ Point Search::Run(const Point& start, const std::function<bool()>& escapeDown)
     double ymin = 1e100, ymax = -1e100;
     size_t first = 0;
     if (s_.UseStart) {
+        // A start outside the box is brought into it: no evaluation is of a
+        // point the bounds exclude.
         pop_[0] = start;
         pop_[0].resize(n_, 0.0);
+        clamp(pop_[0]);
         y_[0] = cost_(std::span<const double>(pop_[0]), 1);
         ymin = ymax = y_[0];
         first = 1;
@@ -330,7 +347,7 @@ Point Search::Run(const Point& start, const std::function<bool()>& escapeDown)
     nFunc_ += int32_t(m_);
     lo_ = 0;
     for (;;) {
-        if (abort_ || (escapeDown && escapeDown()))
+        if (halted() || (escapeDown && escapeDown()))
             break;
         if (!pass())
             break;

@@ -22,7 +22,7 @@ using TAnnealCostFunction = std::function<double(std::span<const double> x, int3
 struct TAnnealSettings {
     int32_t M = 0;          // population size (at least N+1)
     double Ftol = 1e-3;     // relative spread of the costs that ends the search
-    int32_t MaxEval = 100;  // evaluation budget, checked once per pass
+    int32_t MaxEval = 100;  // evaluations at most, the end step's among them (at least M + 1)
     double Ratio = 0;       // cooling factor after each contraction
     double Pmut = 0;        // probability of keeping a mutant that is not better
     double Beta = 0;        // temperature relative to the spread of costs
@@ -32,11 +32,14 @@ struct TAnnealSettings {
 };
 
 // Minimises cost over [lower, upper] (N values each). x holds the start
-// point on entry and the best point on return, f its cost (evaluated once
-// more, uncounted), nFunc the evaluations counted. The search ends on the
-// budget, the Ftol spread, abort becoming true (tested after most
-// evaluations) or escapeDown() reporting true (tested once per pass; it
-// may let the user interface run). Draws come from rng.
+// point on entry (brought into the box) and the best point on return, f its
+// cost (evaluated once more, uncounted), nFunc the evaluations counted. The
+// search ends on the budget (after the evaluation that reaches MaxEval - 1,
+// so that with the end step's there are never more than MaxEval; never
+// before the first population is whole), the Ftol spread, abort becoming
+// true (tested after most evaluations) or escapeDown() reporting true
+// (tested once per pass; it may let the user interface run). Draws come
+// from rng.
 void AnnealSimplexMinimize(int32_t n, const std::vector<double>& lower, const std::vector<double>& upper,
                            std::vector<double>& x, const TAnnealCostFunction& cost, double& f, int32_t& nFunc,
                            const TAnnealSettings& settings, const bool& abort, TRandomGenerator& rng,

@@ -207,6 +207,20 @@ QString TOptimizationRun::CheckSettings(const std::vector<TOptRow>& rows, const 
         c.Real(QStringLiteral("beta"), s.SAbeta, 0, inf);
         c.Real(QStringLiteral("Mutation_P"), s.SAPmut, 0, 1);
         c.Whole(QStringLiteral("Max climbs"), s.SAMaxClimbs, 0, 1000);
+        if (c.Ok()) {
+            // The first population is evaluated whole, and the best member
+            // once more at the end: Max iter bounds them all.
+            int n = 0;
+            for (const TOptRow& row : rows)
+                n += row.Name.trimmed().isEmpty() || row.Name.trimmed() == QLatin1String("None") ? 0 : 1;
+            const int members = std::max(integerOr(s.SAM, n + 1), n + 1);
+            if (integerOr(s.MaxIter, 100) < members + 1)
+                c.Why = QStringLiteral("Max iter \"%1\" is fewer than the simplex's first population (%2 points) "
+                                       "and its last evaluation of the best: at least %3.")
+                            .arg(s.MaxIter.trimmed())
+                            .arg(members)
+                            .arg(members + 1);
+        }
         break;
     }
     return c.Why;
@@ -510,9 +524,13 @@ void TOptimizationRun::runSimplex(const TOptSettings& s, int maxIter)
 
 void TOptimizationRun::finish()
 {
-    // The method's last point was not evaluated: the best that was.
-    if (!cellsEvaluated_ && !best_.empty())
+    // The method's last point was not evaluated: the best that was, and
+    // "Extrema" its value, never a point without its value.
+    if (!cellsEvaluated_ && !best_.empty()) {
         setBestFits(best_, true);
+        if (ShowExtrema)
+            ShowExtrema(floatText(bestValue_));
+    }
     for (const XOpt& x : xOpt_)
         case_->Vars().SetExpression(x.VarNo, cardNumber(numberOr((*rows_)[size_t(x.Row)].BestFit, 0)));
     case_->Vars().SetNumSim(1);
@@ -603,14 +621,37 @@ std::vector<TOptimizationRun::Objective> TOptimizationRun::readObjectives(int co
     // The text ends with a line end.
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
+    // A line that names its simulation belongs to it. The others are taken
+    // in order, by place: one a simulation that has no named line, or, when
+    // there are fewer, one a simulation of those that ran (a run that failed
+    // wrote none). Any other count cannot be told to its simulations, and a
+    // shifted line would give one simulation another's value: none is taken.
     std::vector<const QString*> lineOf(size_t(count), nullptr);
-    int place = 0;
+    std::vector<const QString*> unnamed;
     for (const QString& line : lines) {
-        ++place;
-        const int tag = simulationTag(line);
-        const int knt = tag > 0 ? tag : place;
-        if (knt <= count && !lineOf[size_t(knt - 1)])
+        const int knt = simulationTag(line);
+        if (knt <= 0)
+            unnamed.push_back(&line);
+        else if (knt <= count && !lineOf[size_t(knt - 1)])
             lineOf[size_t(knt - 1)] = &line;
+    }
+    std::vector<int> places, ran;
+    for (int k = 0; k < count; ++k)
+        if (!lineOf[size_t(k)]) {
+            places.push_back(k);
+            if (case_->RunFault(k + 1).isEmpty())
+                ran.push_back(k);
+        }
+    QString unmatched;
+    if (unnamed.size() == places.size() || unnamed.size() == ran.size()) {
+        const std::vector<int>& into = unnamed.size() == places.size() ? places : ran;
+        for (size_t i = 0; i < into.size(); ++i)
+            lineOf[size_t(into[i])] = unnamed[i];
+    } else if (!unnamed.empty()) {
+        unmatched = QStringLiteral("the objective component wrote %1 lines that name no simulation (KNT) for %2 "
+                                   "simulations, so none of them can be told to its simulation.")
+                        .arg(unnamed.size())
+                        .arg(places.size());
     }
     for (int k = 0; k < count; ++k) {
         Objective& o = out[size_t(k)];
@@ -621,6 +662,10 @@ std::vector<TOptimizationRun::Objective> TOptimizationRun::readObjectives(int co
             continue;
         }
         const QString text = line ? line->trimmed() : QString();
+        if (!line && !unmatched.isEmpty()) {
+            o.Why = unmatched;
+            continue;
+        }
         if (text.isEmpty()) {
             o.Why = QStringLiteral("the objective component wrote no line for it.");
             continue;

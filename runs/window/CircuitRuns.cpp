@@ -441,8 +441,18 @@ bool TCircuitRuns::allEnded() const
     return stopStarting_ && zod_->Running() == 0;
 }
 
+void TCircuitRuns::Abandon()
+{
+    abandoned_ = true;
+    timer_->stop();
+    zod_->StopAll();
+    solver_->StopAll();
+}
+
 void TCircuitRuns::ZodTimerTick()
 {
+    if (abandoned_)
+        return;
     const int limit = std::max(1, settings_.ProcessPerCore) * std::max(1, ProcessorCount());
     const int total = doc_.Vars.NumSim();
     while (!stopStarting_ && zod_->Running() < limit && zod_->LastStarted() + 1 < total) {
@@ -491,6 +501,8 @@ void TCircuitRuns::cleanUpProtected(int run, const QString& deck)
 
 void TCircuitRuns::ZodProgress(TZodThread& thread)
 {
+    if (abandoned_)
+        return;
     if (thread.RunNo == 0 && settings_.ProgressZod)
         host_.SetProgress(thread.Progress);
     cleanUpProtected(thread.RunNo, thread.DeckFile);
@@ -509,6 +521,8 @@ void TCircuitRuns::ZodProgress(TZodThread& thread)
 
 void TCircuitRuns::ZodRunDone(int runNo, const QString& deck, const QString& output, const QString& listingBase)
 {
+    if (abandoned_)
+        return;
     const int n = zod_->Finished() + failedRuns_;
     const int total = numSim();
     if (doc_.GetUseParser()) {
@@ -1023,6 +1037,8 @@ void TCircuitRuns::startSolver()
 
 void TCircuitRuns::solverWarnings(const std::vector<std::string>& messages)
 {
+    if (abandoned_)
+        return;
     runWarnings_ = std::exchange(preparing_, {});
     const QStringList failures = std::exchange(runFailures_, {});
     for (const std::string& m : messages) {
@@ -1058,6 +1074,8 @@ void TCircuitRuns::solverWarnings(const std::vector<std::string>& messages)
 
 void TCircuitRuns::SolverProgress(int runNo, int progressTenth)
 {
+    if (abandoned_)
+        return;
     if (runNo == 1)
         host_.SetProgress(10 * progressTenth);
     if (host_.CancelRequested()) {
@@ -1069,6 +1087,8 @@ void TCircuitRuns::SolverProgress(int runNo, int progressTenth)
 
 void TCircuitRuns::SolverDone(solver::TSolverThread& thread)
 {
+    if (abandoned_)
+        return;
     // A run that did not reach its end is a failure of this run, said once
     // every simulation has ended; a stop the user asked for is no failure.
     if ((thread.Failed || thread.EndedEarly) && !thread.Stopped) {

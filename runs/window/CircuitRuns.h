@@ -92,6 +92,10 @@ public:
     bool ScrubProtectedDeck(const QString& fileName);
     bool DeleteModelFiles(bool all, int run);
 
+    // The window closes while its runs go on: they stop, and nothing of
+    // theirs reaches the window or the main window any more.
+    void Abandon();
+
     // --- solver runs ---
     void RunSolver();
     // A solver run's progress (0..10), on the UI thread.
@@ -120,6 +124,7 @@ public:
     QStringList& ZodNames() { return zodNames_; }
     TZodThreadController& ZodController() { return *zod_; }
     solver::TSolverController& SolverController() { return *solver_; }
+    const solver::TSolverController& SolverController() const { return *solver_; }
     QTimer& ZodTimer() { return *timer_; }
     const QStringList& RunMessages() const { return runMessages_; }
     bool HasProtected() const { return hasProtected_; }
@@ -228,6 +233,7 @@ private:
     bool runStopped_ = false;
     bool engineRunning_ = false;
     bool finished_ = false;
+    bool abandoned_ = false;
 };
 
 } // namespace rz

@@ -65,13 +65,22 @@ QGroupBox* AxisGroup(const QString& title, QCheckBox*& autoSize, QLineEdit*& min
     return group;
 }
 
-std::vector<TSeriesView> seriesViews(const std::vector<QLineSeries*>& series, std::vector<QList<QPointF>>& store) {
+// The curves as the run gave them (`full`, one per series), else as drawn.
+std::vector<TSeriesView> seriesViews(const std::vector<QLineSeries*>& series, const std::vector<QList<QPointF>>& full,
+                                     std::vector<QList<QPointF>>& store) {
     store.clear();
     store.reserve(series.size());
     std::vector<TSeriesView> views;
-    for (QLineSeries* s : series) {
-        store.push_back(s->points());
-        views.push_back({s->isVisible(), &store.back(), s->name()});
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        QLineSeries* s = series[i];
+        const QList<QPointF>* points = nullptr;
+        if (full.size() == series.size()) {
+            points = &full[i];
+        } else {
+            store.push_back(s->points());
+            points = &store.back();
+        }
+        views.push_back({s->isVisible(), points, s->name()});
     }
     return views;
 }
@@ -272,14 +281,15 @@ void TSolverForm::AddWarnings(const QStringList& lines, bool failed) {
 }
 
 void TSolverForm::Fill(const TSolverThread& run) {
-    const TResultCurves curves = ResultCurves(run);
+    TResultCurves curves = ResultCurves(run);
     ErrorLog->setPlainText(DiagnosisText(run.Log(), std::filesystem::path(run.FileName).replace_extension(".lis")));
     ResultFolder = QString::fromStdString(std::filesystem::path(run.FileName).parent_path().string());
 
     SetBottomAxis(curves.LogAxis);
     bottom_->setTitleText(curves.BottomTitle);
 
-    TimingSeries->replace(curves.Timings);
+    // Each chart draws a curve's envelope, never millions of points.
+    TimingSeries->replace(ChartEnvelope(curves.Timings));
     double tLo = std::numeric_limits<double>::infinity(), tHi = -tLo, uLo = tLo, uHi = -tLo;
     for (const QPointF& p : curves.Timings) {
         tLo = std::min(tLo, p.x());
@@ -294,6 +304,7 @@ void TSolverForm::Fill(const TSolverThread& run) {
 
     // Existing curves are reused; the chart is not repainted per point.
     Chart1View->setUpdatesEnabled(false);
+    FullPoints.clear();
     while (LineSeries.size() > curves.Curves.size()) {
         Chart1->removeSeries(LineSeries.back());
         delete LineSeries.back();
@@ -324,12 +335,13 @@ void TSolverForm::Fill(const TSolverThread& run) {
             s->detachAxis(a);
         s->attachAxis(bottom_);
         s->attachAxis(OnRightAxis(s) ? right_ : left_);
-        s->replace(curves.Curves[j].Points);
+        s->replace(ChartEnvelope(curves.Curves[j].Points));
         for (const QPointF& p : curves.Curves[j].Points)
             if (std::isfinite(p.x())) {
                 xLo_ = std::min(xLo_, p.x());
                 xHi_ = std::max(xHi_, p.x());
             }
+        FullPoints.push_back(std::move(curves.Curves[j].Points));
     }
     if (curves.LogAxis) {
         xLo_ = curves.AxisMin;
@@ -436,11 +448,15 @@ void TSolverForm::HelpBtnClick() {
 }
 
 void TSolverForm::hideEvent(QHideEvent* e) {
+    // Closed, it shows the run no more: what it held goes back.
     for (QLineSeries* s : LineSeries) {
         Chart1->removeSeries(s);
         delete s;
     }
     LineSeries.clear();
+    FullPoints.clear();
+    FullPoints.shrink_to_fit();
+    TimingSeries->clear();
     cursorValue_ = std::numeric_limits<double>::quiet_NaN();
     cbCursorOn->setChecked(false);
     cbCursorOnClick();
@@ -547,7 +563,7 @@ void TSolverForm::ShowCursorValues() {
     if (LineSeries.empty() || !std::isfinite(cursorValue_))
         return;
     std::vector<QList<QPointF>> store;
-    for (const TCursorLine& line : CursorLines(seriesViews(LineSeries, store), cursorValue_)) {
+    for (const TCursorLine& line : CursorLines(seriesViews(LineSeries, FullPoints, store), cursorValue_)) {
         text->setTextColor(line.Series < 0 ? QColor(Qt::black) : LineSeries[static_cast<std::size_t>(line.Series)]->color());
         text->append(line.Text);
     }
@@ -602,7 +618,7 @@ void TSolverForm::miSaveToFileClick() {
         file += QStringLiteral(".txt");
     std::vector<QList<QPointF>> store;
     try {
-        WriteCsvFile(file.toStdString(), CsvLines(seriesViews(LineSeries, store), bottom_->titleText()));
+        WriteCsvFile(file.toStdString(), CsvLines(seriesViews(LineSeries, FullPoints, store), bottom_->titleText()));
     } catch (const std::exception& e) {
         ShowError(ui_, QString::fromStdString(e.what()));
     }

@@ -116,6 +116,9 @@ public:
     QAction* miCopybitmap = nullptr;
 
     std::vector<QLineSeries*> LineSeries;
+    // Every point of each curve of LineSeries, which draw their envelopes:
+    // the cursor and the export read these.
+    std::vector<QList<QPointF>> FullPoints;
     QLineSeries* TimingSeries = nullptr;
     bool Dragging = false;
     int CursorX = 200;

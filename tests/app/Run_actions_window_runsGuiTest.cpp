@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -55,8 +56,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace run_actions_window_runs_gui_test {
@@ -242,7 +245,10 @@ TEST(Run_actions_window_runs, PlotKeysTerminalOpensOnTheMainWindowsScreen)
     };
     const Case cases[] = {
         {"xterm", "-geometry", false},
+        {"lxterm", "-geometry", false},
+        {"uxterm", "-geometry", false},
         {"urxvt", "-geometry", false},
+        {"rxvt-unicode", "-geometry", false},
         {"gnome-terminal.wrapper", "--geometry=", false},
         {"xfce4-terminal", "--geometry=", false},
         {"mate-terminal", "--geometry=", false},
@@ -1275,6 +1281,228 @@ TEST(Run_actions_window_runs, EditZodFileWithoutADeckSaysSo)
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w->windowTitle().contains("noname", Qt::CaseInsensitive))
             << w->windowTitle().toStdString();
+}
+
+// ---------------------------------------------------------------- a series in the window
+
+// Every writer kind on a source of its own, 100 KNT V, the groups 300
+// points apart so that a click picks one writer; `tmax` long enough that a
+// simulation takes a while. Simulation `failing` (0: none) ends at 1.1 ms,
+// a control block's logarithm of zero.
+std::filesystem::path SeriesOfWriters(const std::filesystem::path& folder, int runs, double tmax, int failing = 0)
+{
+    using P = libproject::TLibraryProject;
+    P p;
+    p.doc.Header.Tmax = tmax;
+    // About 2000 rows a plot file however long the run.
+    p.doc.Header.IPlot = uint16_t(std::clamp(tmax / p.doc.Header.DeltaT / 2000, 1.0, 60000.0));
+    const struct {
+        const char* member;
+        const char* id;
+        std::initializer_list<double> data;
+        bool threePhase;
+    } writers[] = {
+        {"EXTRACT1", "X1", {7, 1, 1, 0, 1, 1, 4}, false},
+        {"EXTRACT3", "X3", {7, 1, 1, 0, 1, 1, 4}, true},
+        {"WRITESCREEN", "SCR", {1, 1, 0, 1}, false},
+        {"WRITEMAXMIN", "WMM", {7, 1, 0}, true},
+        {"WRITEMONTECARLO", "WMC", {10, 1, 0}, true},
+    };
+    int row = 0;
+    auto sourceAt = [&](bool three, const std::string& tag) {
+        const QPoint at(200, 200 + 300 * row++);
+        TRorazodComp* src = three ? p.Add("AC3PH", ("S" + tag).c_str(), {0, 1, 50, 0, 0, -1, 1000}, at)
+                                  : p.Add("AC1PH", ("S" + tag).c_str(), {0, 1, 50, 0, 0, -1, 1000}, at);
+        P::Unnamed(src);
+        // Turned down, out of the way of the writer drawn to the right.
+        TRorazodComp* load = three ? p.Add("RLCY3", ("L" + tag).c_str(), {100, 0, 0, 100, 0, 0, 100, 0, 0}, at, 90)
+                                   : p.Add("RESISTOR", ("L" + tag).c_str(), {100}, at, 90);
+        P::Unnamed(load);
+        P::Put(load, 1, P::At(src, 1));
+        P::Ground(load, 2);
+        src->SetDataVarAllowed(2, true, 0);
+        src->SetDataText(2, QStringLiteral("AMP"));
+        return src;
+    };
+    for (const auto& w : writers) {
+        TRorazodComp* src = sourceAt(w.threePhase, w.id);
+        TRorazodComp* c = p.Add(w.member, w.id, w.data);
+        P::Unnamed(c);
+        P::Put(c, 1, P::At(src, 1));
+    }
+    QString vars = QStringLiteral("AMP=100*KNT\r\n");
+    if (failing > 0) {
+        // 1 until TOFF, then 0: the logarithm fails at the next step. Past
+        // the end time but in simulation `failing`.
+        TRorazodComp* dc = p.Add("DC_01", "DC", {1, -1, 0}, QPoint(600, 0));
+        dc->SetDataVarAllowed(3, true, 0);
+        dc->SetDataText(3, QStringLiteral("TOFF"));
+        TRorazodComp* log = p.Add("LOG", "LOG1");
+        P::Put(log, 1, P::At(dc, 1));
+        P::Name(dc, 1, "IN");
+        P::Name(log, 2, "OUT");
+        vars += QStringLiteral("TOFF=0.00105+ABS(KNT-%1)*1000\r\n").arg(failing);
+    }
+    p.doc.Vars.SetText(vars);
+    p.doc.Vars.SetUseParser(true);
+    p.doc.Vars.SetNumSim(runs);
+    p.doc.Vars.Evaluate(1, false, -1, -1);
+    const std::filesystem::path file = folder / ("series" + std::to_string(runs) + ".qcp");
+    p.Write(file);
+    return file;
+}
+
+TRorazodModel* Writer(CircuitWindow& w, const QString& id)
+{
+    TCompScan scan(w.document().RootList);
+    while (TRorazodComp* c = scan.Next())
+        if (c->Id == id)
+            return dynamic_cast<TRorazodModel*>(c);
+    return nullptr;
+}
+
+QStringList Lines(const TRorazodModel& m)
+{
+    return QString::fromLatin1(m.WriteText).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// Each writer kind deleted in the window while the series runs (a click on
+// it, the Delete key) takes no line of the simulations that end after; put
+// back by Undo it holds the lines it had, and the writers left every line.
+TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
+{
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    constexpr int kRuns = 8;
+    ExampleWindow e(SeriesOfWriters(cases.path(), kRuns, 300));
+    // The results window shows simulation 1 as the series goes on.
+    e.f.settings->SolverSettings.ShowDebugWindow = true;
+    e.f.ui.queueResult(ModalResult::OK);
+    solver::TSolverController& c = e.f.main->runs().of(*e.w).SolverController();
+    // One at a time: every deletion falls between two simulations.
+    c.ThreadLimit = 1;
+    solver::TSolverForm* form = e.f.main->runs().solverFormOf(*e.w);
+    ASSERT_NE(form, nullptr);
+    // The modal results window at the end closes itself.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [form] {
+        if (form->isVisible())
+            form->reject();
+    });
+    closer.start(50);
+    e.key(Qt::Key_F2, Qt::ControlModifier);
+    const QStringList deleting = {"X1", "X3", "SCR", "WMM", "WMC"};
+    std::map<QString, int> atDeletion;
+    for (int k = 0; k < deleting.size(); ++k) {
+        // Once simulation k + 1 has handed back its lines.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return c.Finished >= k + 1; }))
+            << e.f.ui.messages().join("|").toStdString();
+        TRorazodModel* m = Writer(*e.w, deleting[k]);
+        ASSERT_NE(m, nullptr);
+        e.w->document().UnselectAll();
+        // Scrolled to it, as the user does, and clicked on its drawing
+        // (its box holds blank room too: the first point that takes it).
+        const Rect box = m->GetBounds();
+        e.w->canvas().scrollToVirtual(QPoint(box.Left, box.Top) - QPoint(100, 100));
+        QTest::qWait(50);
+        for (int i = 0; i < 25 && !m->Selected; ++i) {
+            const QPoint at(box.Left + (box.Right - box.Left) * (1 + i % 5) / 6,
+                            box.Top + (box.Bottom - box.Top) * (1 + i / 5) / 6);
+            e.w->document().UnselectAll();
+            QTest::mouseClick(e.w->canvas().viewport(), Qt::LeftButton, {}, e.w->canvas().virtualToViewport(at));
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+        }
+        ASSERT_TRUE(m->Selected) << deleting[k].toStdString();
+        ASSERT_EQ(e.w->document().SelectList.Count(), 1) << deleting[k].toStdString();
+        atDeletion[deleting[k]] = int(Lines(*m).size());
+        ASSERT_LT(c.Finished, kRuns) << "the series ended before " << deleting[k].toStdString() << " was deleted";
+        // The main window's actions follow the selection at their next round.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aDelete")->isEnabled(); }));
+        // As the click does under a window manager: the window active, the drawing in focus.
+        e.f.main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
+        e.w->canvas().setFocus();
+        e.key(Qt::Key_Delete);
+        ASSERT_EQ(Writer(*e.w, deleting[k]), nullptr) << deleting[k].toStdString();
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim && !c.Running; }))
+        << e.f.ui.messages().join("|").toStdString();
+    e.f.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
+    e.w->canvas().setFocus();
+    for (int k = 0; k < deleting.size(); ++k) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aUndo")->isEnabled(); }));
+        e.key(Qt::Key_Z, Qt::ControlModifier);
+    }
+    for (const QString& id : deleting) {
+        TRorazodModel* m = Writer(*e.w, id);
+        ASSERT_NE(m, nullptr) << id.toStdString();
+        EXPECT_EQ(int(Lines(*m).size()), atDeletion[id]) << id.toStdString();
+    }
+}
+
+// A simulation that fails part-way writes no writer's line: the lines of
+// the others, in simulation order, are all the writers hold.
+TEST(Run_actions_window_runs, AFailedSimulationLeavesNoWritersLine)
+{
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    ExampleWindow e(SeriesOfWriters(cases.path(), 3, 0.002, 2));
+    ASSERT_TRUE(e.runSolver()) << e.f.ui.messages().join("|").toStdString();
+    for (const char* id : {"X1", "X3", "WMM", "WMC"}) {
+        TRorazodModel* m = Writer(*e.w, id);
+        ASSERT_NE(m, nullptr) << id;
+        const QStringList lines = QString::fromLatin1(m->WriteText).split(QStringLiteral("\r\n"));
+        // Simulations 1 and 3 crest at 100 and 300 V; 2 has none.
+        QStringList values;
+        for (const QString& l : lines)
+            if (!l.trimmed().isEmpty())
+                values << l.trimmed().split(u' ').front();
+        ASSERT_EQ(values.size(), 2) << id << ": " << m->WriteText.toStdString();
+        EXPECT_NEAR(values[0].toDouble(), 100, 0.5) << id;
+        EXPECT_NEAR(values[1].toDouble(), 300, 1.5) << id;
+    }
+}
+
+// Closing the project while its series runs asks first: No keeps it open
+// and running; Yes closes it, the series stops (the simulations not yet run
+// are not run) and the status bar no longer says what was solved.
+TEST(Run_actions_window_runs, ClosingTheProjectDuringASeriesAsksAndClearsTheStatus)
+{
+    solver::InstallModelElements();
+    testsupport::TempDir cases;
+    constexpr int kRuns = 6;
+    ExampleWindow e(SeriesOfWriters(cases.path(), kRuns, 0.5));
+    solver::TSolverController& c = e.f.main->runs().of(*e.w).SolverController();
+    c.ThreadLimit = 1;
+    e.key(Qt::Key_F2, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c.Finished >= 1; })) << e.f.ui.messages().join("|").toStdString();
+    EXPECT_TRUE(e.f.main->statusLabel()->text().startsWith("Solved")) << e.f.main->statusLabel()->text().toStdString();
+
+    QPointer<CircuitWindow> w = e.w;
+    e.f.ui.clear();
+    e.f.ui.queueResult(ModalResult::No);
+    e.key(Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(e.f.ui.questions().isEmpty());
+    EXPECT_TRUE(e.f.ui.questions().front().text.contains("still running this project's series"))
+        << e.f.ui.questions().front().text.toStdString();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(c.Running > 0 || c.Finished < kRuns);
+
+    const int going = c.Finished;
+    e.f.ui.clear();
+    e.f.ui.queueResult(ModalResult::Yes);
+    e.key(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.isNull(); }));
+    EXPECT_EQ(e.f.main->statusLabel()->text(), QString());
+    // The simulations not begun when it closed wrote nothing.
+    const QString res = e.results;
+    int written = 0;
+    for (int k = 1; k <= kRuns; ++k)
+        written += QFileInfo::exists(res + (k == 1 ? QString() : QString::number(k - 1) + "/") + "series6I.pl4");
+    EXPECT_LE(written, going + 1);
+    EXPECT_LT(written, kRuns);
 }
 
 } // namespace run_actions_window_runs_gui_test

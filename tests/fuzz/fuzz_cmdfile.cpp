@@ -59,9 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 1;
     };
     pp::ReaderHooks hooks;
-    const pp::CommandHandlers handlers = pp::standardHandlers(hooks, plot);
+    const pp::StudyRoutines study;
+    const pp::Routines routines{hooks, plot, study};
     try {
-        pp::runCommandLoop(s, con, pp::NextPrompt::CommandFile, handlers);
+        pp::runCommandLoop(s, con, pp::NextPrompt::CommandFile, routines);
     } catch (const pp::ProgramStop&) {
     }
     return 0;

@@ -1102,6 +1102,13 @@ TEST(StandardLibraryExamples, GeneratedFromTheLibraryLoadAndRun)
     const fs::path motor = testsupport::sourceDir() / "examples" / "motor.qcp";
     ASSERT_EQ(testsupport::runCommand({tool("rz-solve").string(), "--out", out.string(), motor.string()}, &log), 0)
         << log;
+    // Every item a note names has a name, those of the shaft's second mass
+    // and of its section among them.
+    for (const std::string& line : lines(log)) {
+        if (line.find("is empty") != std::string::npos) {
+            EXPECT_NE(line.front(), ' ') << line;
+        }
+    }
     ASSERT_EQ(testsupport::runCommand({tool("pp-storedump").string(), (out / "motorI.pl4").string()}, &dump, false),
               0)
         << dump;

@@ -1,6 +1,7 @@
 #include "ComponentFixture.h"
 
 #include "model/ObjectXml.h"
+#include "model/RunDataCheck.h"
 #include "model/components/MultiMass.h"
 #include "model/Traversal.h"
 #include "model/components/SM.h"
@@ -10,6 +11,8 @@
 #include <QXmlStreamReader>
 
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace machine_shaft_test {
 
@@ -165,6 +168,42 @@ TEST(MultiMass, DataLayoutOfMassesAndSections)
     EXPECT_EQ(one->Spring(1), 0);
     EXPECT_EQ(one->SectionDamping(1), 0);
     EXPECT_FALSE(one->SectionOutput(1));
+}
+
+// The items of the later masses and of the sections between them carry
+// names, so that a message about one says which it is; a project saved
+// while they had none gets them on reading, and an item of no name at all
+// is told by its number.
+TEST(MultiMass, EveryItemOfALaterMassOrSectionIsNamed)
+{
+    test::TestCircuit c;
+    TRorazodMultiMass* s = addShaft(c, 3);
+    s->Id = QStringLiteral("MULT1");
+    const std::vector<std::pair<int, const char*>> names = {
+        {12, "J2"}, {13, "D2"}, {14, "DD2"}, {15, "Share2"}, {16, "Out2"}, {17, "K1"}, {18, "DK1"}, {19, "OutK1"},
+        {20, "J3"}, {24, "Out3"}, {25, "K2"}, {26, "DK2"}, {27, "OutK2"}};
+    for (const auto& [item, name] : names)
+        EXPECT_EQ(s->GetData(item)->Name.get(), QLatin1String(name)) << item;
+
+    // Saved with no names, as before: read back named.
+    for (int i = 12; i <= s->DataCount(); ++i)
+        s->GetData(i)->Name = QString();
+    const QByteArray bytes = test::saveStream(c.list);
+    test::TestCircuit back;
+    ASSERT_EQ(test::loadStream(bytes, back.list), QString());
+    auto* read = dynamic_cast<TRorazodMultiMass*>(back.list.GetItem(back.list.Count() - 1));
+    ASSERT_NE(read, nullptr);
+    for (const auto& [item, name] : names)
+        EXPECT_EQ(read->GetData(item)->Name.get(), QLatin1String(name)) << item;
+
+    // Mass 1's items are the library's; left without a name and empty, the
+    // note gives the item's number.
+    s->GetData(7)->Name = QString();
+    s->SetDataText(7, QString());
+    const QStringList notes = EmptyDataNotes(*s);
+    EXPECT_TRUE(notes.contains(QStringLiteral("Item 7 of MULT1 is empty: taken as 0"))) << notes.join('|').toStdString();
+    for (const QString& note : notes)
+        EXPECT_FALSE(note.startsWith(QLatin1Char(' '))) << note.toStdString();
 }
 
 TEST(MultiMass, UnitSystemFactors)

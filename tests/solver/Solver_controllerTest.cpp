@@ -250,7 +250,7 @@ TEST(Solver_controller, StopAllEndsEveryRunAndASecondRunIsRefused) {
     c.ThreadLimit = 5;
     Simulations vars(5);
     ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
-    EXPECT_EQ(c.Running, 5);
+    ASSERT_TRUE(WaitFor([&] { return c.Running == 5; }));
     // Refused while the runs live: nothing of the controller changes.
     Simulations one(1);
     EXPECT_FALSE(c.Run(dir / "other.zod", rlc.c.circuit.list, &one, HeaderOf(rlc.c.circuit.header)));
@@ -290,24 +290,115 @@ TEST(Solver_controller, RefusedHeadersStartNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// A series destroyed while it runs stops and joins the runs it built and
+// writes their files; the simulations it never built are owed nothing, as
+// in a stopped series: no folder, no file, no completion call. However many
+// runs go at once (the processors of the machine among them).
 TEST(Solver_controller, DestroyedWhileRunningStopsJoinsAndWritesFiles) {
     Rlc rlc;
     rlc.c.circuit.header.DeltaT = 1e-4;
     rlc.c.circuit.header.Tmax = 1e3;
     rlc.c.circuit.header.IPlot = 1000;
+    App();
+    for (const int limit : {1, 2, 3, 0}) {
+        SCOPED_TRACE(limit);
+        testsupport::TempDir dir;
+        ScriptedUiServices ui;
+        int done = 0, built = 0;
+        {
+            TSolverController c(ui, nullptr, [&](TSolverThread&) { ++done; });
+            // 0: as many as this process may run on.
+            if (limit > 0)
+                c.ThreadLimit = limit;
+            c.OnBuilt = [&](int) { ++built; };
+            Simulations vars(3);
+            ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+            // Run builds one; the event loop the others a thread is free for.
+            EXPECT_EQ(built, 1);
+            const int going = std::min(3, std::max(c.ThreadLimit, 1));
+            ASSERT_TRUE(WaitFor([&] { return built == going; }));
+            App().processEvents();
+            EXPECT_EQ(built, going);
+        }
+        App().processEvents();
+        EXPECT_EQ(done, 0);
+        for (int k = 1; k <= 3; ++k) {
+            const std::filesystem::path folder = k == 1 ? dir.path() : dir / std::to_string(k - 1);
+            EXPECT_EQ(std::filesystem::exists(folder / "case.pl4"), k <= built) << k;
+            EXPECT_EQ(std::filesystem::exists(folder / "case.lis"), k <= built) << k;
+            if (k > 1) {
+                EXPECT_EQ(std::filesystem::exists(folder), k <= built) << k;
+            }
+        }
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("\n").toStdString();
+    }
+}
+
+// Building a simulation holds the thread that owns the controller (a
+// window's): Run builds the first, and every further one waits for the
+// events that came before it (the user's clicks and keys), so the window
+// answers from the moment the series starts, not once every thread has its
+// run.
+TEST(Solver_controller, TheEventLoopRunsBetweenTwoBuilds) {
+    Rlc rlc;
+    rlc.c.circuit.header.DeltaT = 1e-4;
+    rlc.c.circuit.header.Tmax = 1e3; // far longer than any test may wait
+    rlc.c.circuit.header.IPlot = 1000;
     testsupport::TempDir dir;
     ScriptedUiServices ui;
-    int done = 0;
     App();
-    {
-        TSolverController c(ui, nullptr, [&](TSolverThread&) { ++done; });
-        Simulations vars(3);
-        ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    TSolverController c(ui, nullptr, nullptr);
+    c.ThreadLimit = 4;
+    int built = 0;
+    std::vector<int> seen;
+    c.OnBuilt = [&](int k) {
+        ++built;
+        // As a key pressed while simulation k is built.
+        QMetaObject::invokeMethod(
+            &App(), [&, k] { seen.push_back(built - k); }, Qt::QueuedConnection);
+    };
+    Simulations vars(4);
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    EXPECT_EQ(built, 1);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 4u; }));
+    // Each event was handled before another simulation was built.
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0}));
+    c.StopAll();
+    ASSERT_TRUE(WaitFor([&] { return c.Finished == 4; }));
+}
+
+// The owner's completion may let the event loop run without the user's
+// input (the main window's status line does), and the runs that end
+// meanwhile wait. Each is then finished in a turn of the event loop of its
+// own: finished one after another in one turn, a series of short runs kept
+// the user's clicks and keys out until its end.
+TEST(Solver_controller, EachRunIsFinishedInATurnOfTheEventLoopOfItsOwn) {
+    Rlc rlc;
+    testsupport::TempDir dir;
+    ScriptedUiServices ui;
+    App();
+    int turn = 0;
+    std::vector<int> turns;
+    TSolverController c(ui, nullptr, [&](TSolverThread&) {
+        turns.push_back(turn);
+        // As the status line shown at once, long enough for the other runs to end.
+        for (int k = 0; k < 40; ++k) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(5);
+        }
+    });
+    c.ThreadLimit = 4;
+    Simulations vars(4);
+    ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
+    const auto start = std::chrono::steady_clock::now();
+    while (c.Finished < 4 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        QCoreApplication::processEvents();
+        ++turn;
+        QThread::msleep(1);
     }
-    App().processEvents();
-    EXPECT_EQ(done, 0);
-    EXPECT_TRUE(std::filesystem::exists(dir / "case.lis"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "2/case.pl4"));
+    ASSERT_EQ(turns.size(), 4u);
+    for (std::size_t k = 1; k < turns.size(); ++k)
+        EXPECT_LT(turns[k - 1], turns[k]) << k;
 }
 
 TEST(Solver_controller, AFolderThatCannotBeMadeSkipsOnlyItsFiles) {
@@ -519,7 +610,9 @@ TEST(Solver_controller, ASeriesHoldsNoMoreRunsThanTheProcessMayRunOn) {
     };
     Simulations vars(n);
     ASSERT_TRUE(c.Run(dir / "case.zod", rlc.c.circuit.list, &vars, HeaderOf(rlc.c.circuit.header)));
-    EXPECT_EQ(built, 2);
+    // The second is built from the event loop: the owner's window answers
+    // in between.
+    EXPECT_EQ(built, 1);
     ASSERT_TRUE(WaitFor([&] { return c.Finished == n; }));
     EXPECT_EQ(built, n);
     EXPECT_LE(g_mostGoing.load(), 2);

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -143,6 +144,90 @@ TEST(Solver_form, FillsFromATimeRunAndFreesTheCurvesWhenHidden) {
     EXPECT_FALSE(form.CursorForm->isVisible());
     form.Fill(*run);
     EXPECT_EQ(form.LineSeries.size(), 2u);
+}
+
+// A long run (here 200,000 rows, a sine with one spike and one dip) is
+// drawn as its envelope: a few thousand points whose extremes are the
+// curve's, so the window takes it at once and holds no chart of every row;
+// the export and the cursor read every row; closed, the window lets go.
+TEST(Solver_form, ALongRunIsDrawnAsItsEnvelopeAndExportedWhole) {
+    constexpr int kRows = 200000;
+    TRunSettings s;
+    s.Timestep = 1e-6;
+    s.Tmax = 1e-6 * (kRows - 1);
+    s.IPLOT = 1;
+    auto run = std::make_unique<TSolverThread>(s, "/tmp/r/long.pl4", 1);
+    run->OutputCount = 1;
+    run->OutputNames = {"V:N1"};
+    for (int i = 0; i < kRows; ++i)
+        run->Results.push_back(static_cast<float>(i == 123457 ? 7.5 : i == 4321 ? -9.25 : std::sin(i * 1e-3)));
+    run->ResultRows = kRows;
+    run->Timings.assign(size_t(kRows) + 2, 0);
+    for (int i = 0; i < kRows; ++i)
+        run->Timings[size_t(i)] = 1000LL * i + (i == 777 ? 50000 : 0);
+    run->TimingCount = kRows;
+    ScriptedUiServices ui;
+    TSolverForm form(ui);
+    form.show();
+    form.Fill(*run);
+    const QList<QPointF> drawn = form.LineSeries[0]->points();
+    EXPECT_LE(drawn.size(), 2 * 4096 + 2);
+    EXPECT_GT(drawn.size(), 4096);
+    double lo = 1e9, hi = -1e9;
+    for (const QPointF& p : drawn) {
+        lo = std::min(lo, p.y());
+        hi = std::max(hi, p.y());
+    }
+    EXPECT_EQ(hi, 7.5);
+    EXPECT_EQ(lo, -9.25);
+    EXPECT_EQ(drawn.front().x(), 0);
+    EXPECT_NEAR(drawn.back().x(), (kRows - 1) * 1e-3, 1e-6);
+    const QList<QPointF> timings = form.TimingSeries->points();
+    EXPECT_LE(timings.size(), 2 * 4096 + 2);
+    double slowest = 0;
+    for (const QPointF& p : timings)
+        slowest = std::max(slowest, p.y());
+    EXPECT_EQ(slowest, (1000.0 + 50000) / 10);
+
+    testsupport::TempDir dir;
+    ui.queueFileName(QString::fromStdString((dir / "long").string()));
+    form.miSaveToFileClick();
+    const std::string text = testsupport::readFile(dir / "long.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kRows + 1);
+    EXPECT_NE(text.find(",7.5\r\n"), std::string::npos);
+
+    form.ExitBtnClick();
+    EXPECT_TRUE(form.FullPoints.empty());
+    EXPECT_TRUE(form.TimingSeries->points().isEmpty());
+}
+
+// A curve short enough is drawn whole; a longer one keeps, bucket by
+// bucket, its lowest and highest point in their order, and its ends.
+TEST(Solver_form, TheEnvelopeKeepsEveryBucketsExtremesInOrder) {
+    QList<QPointF> few;
+    for (int i = 0; i < 10; ++i)
+        few.append(QPointF(i, i % 3));
+    EXPECT_EQ(ChartEnvelope(few, 4), few);
+    QList<QPointF> many;
+    for (int i = 0; i < 102; ++i)
+        many.append(QPointF(i, (i * 37) % 11));
+    const QList<QPointF> e = ChartEnvelope(many, 10);
+    ASSERT_EQ(e.front(), many.front());
+    ASSERT_EQ(e.back(), many.back());
+    for (int b = 0; b < 10; ++b) {
+        // Points 1..100 in ten buckets of ten.
+        QPointF lo = many[1 + 10 * b], hi = lo;
+        for (int i = 1 + 10 * b; i < 11 + 10 * b; ++i) {
+            if (many[i].y() < lo.y())
+                lo = many[i];
+            if (many[i].y() > hi.y())
+                hi = many[i];
+        }
+        const QPointF first = lo.x() < hi.x() ? lo : hi, second = lo.x() < hi.x() ? hi : lo;
+        EXPECT_EQ(e[1 + 2 * b], first) << b;
+        EXPECT_EQ(e[2 + 2 * b], second) << b;
+    }
+    EXPECT_EQ(e.size(), 22);
 }
 
 // A large circuit's log (hundreds of megabytes) is not put whole into the

@@ -48,7 +48,8 @@ def indices(y, nh, A, B, m1):
     k = np.arange(nh)
     total = math.sqrt(P[0] + P[1:].sum() / 2)
     dist = math.sqrt(P[2:].sum() / 2)
-    fund = math.sqrt(max(0.0, total ** 2 - dist ** 2))
+    # The r.m.s. of the fundamental alone: the mean is a component of its own.
+    fund = m1 / math.sqrt(2)
     hi = k >= 2
 
     def thd(mask):

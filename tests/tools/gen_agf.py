@@ -130,6 +130,8 @@ CASES = {
     "unstable_blank": voltage_block("UB", 1e-5, 3e-4, [(1, 0.5, 4.0), (2, "UNSTABLE"), "", (4, 0.1, 1.0)],
                                     response(3)),
     # 45 orders: every row kept.
+    # The fitter's numbers for an order it could not fit.
+    "nan_row": kizilcay_block([(0.9, 12.0), (float("nan"), 8.0), (0.05, 2.5)], 3, response(3)),
     "many_rows": kizilcay_block([(1.0 / (k + 1), 50.0 - k) for k in range(45)], 44, response(3)),
     # A step response before any block: a blank name, the scan goes on.
     "step_first": step_block(step_points(3, 2.0)) + kizilcay_block([(0.5, 3.0), (0.2, 1.0)], 2, response(3)),

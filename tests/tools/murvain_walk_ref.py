@@ -173,8 +173,9 @@ def fourier(t, y, t0, nharm):
     for r in rows:
         r.append(r[3] / a1)
     amp = np.array([r[3] for r in rows])
-    # RMS: the d.c. term as it is, every harmonic's amplitude over root 2.
-    fund = math.sqrt(amp[0] ** 2 + amp[1] ** 2 / 2)
+    # RMS: the fundamental's amplitude over root 2 (the d.c. term is a
+    # component of its own and counts in the total only).
+    fund = amp[1] / math.sqrt(2)
     dist = math.sqrt(float(np.sum(amp[2:] ** 2)) / 2)
     frac = amp / a1
     thd = 100 * math.sqrt(float(np.sum(frac[2:] ** 2)))
@@ -182,7 +183,7 @@ def fourier(t, y, t0, nharm):
     odd = 100 * math.sqrt(float(np.sum(frac[3::2] ** 2)))
     hh = np.arange(1, nharm + 1)
     kf = float(np.sum(hh ** 2 * amp[1:] ** 2) / np.sum(amp[1:] ** 2))
-    return rows, (fund, dist, math.hypot(fund, dist), thd, even, odd, kf)
+    return rows, (fund, dist, math.sqrt(amp[0] ** 2 + fund ** 2 + dist ** 2), thd, even, odd, kf)
 
 
 def hartley(t, y, t0, nrows):
@@ -213,14 +214,15 @@ def hartley(t, y, t0, nrows):
 def sliding_thd(t, y, step, nharm):
     """THD in percent of one-period windows, slid by `step` points: the mean
     step DT of the file, NPP = T / DT points per window (a whole number for
-    this file), as many windows as fit NPP (TEND - T) / T / step (a count
+    this file), as many windows as fit NPP (TEND - T) / T / step + 1 (a count
     within 1e-3 of the next whole one is that one); window k holds the NPP
     points after its start, the point k step (from 0) of the file."""
     T = 1.0 / FPOWER
     dt = (t[-1] - t[0]) / (len(t) - 1)
     npp = int(round(T / dt))
     assert abs(T / dt - npp) < 1e-6 * npp
-    nwin = int(npp * (t[-1] - t[0] - T) / T / step + 1e-3)
+    # The first window starts at the first point: the last whole step holds one more.
+    nwin = int(npp * (t[-1] - t[0] - T) / T / step + 1e-3) + 1
     ang = 2 * math.pi * np.arange(1, npp + 1) / npp
     out = []
     for k in range(nwin):

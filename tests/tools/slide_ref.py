@@ -14,8 +14,9 @@ FILE, written by the analysis test:
 The windows are found again here from their definition, by time: window k
 starts at t0 = x(1) + (k - 1) ISTEP DT (DT the mean step) and spans one
 period T = 1/FREQFR, holding the points after t0 up to t0 + T; their count
-is int(T/DT (TEND - x(1) - T) / T / ISTEP) (a count within 1e-3 of the next
-whole one is that one), as long as the window ends within the points. A
+is int(T/DT (TEND - x(1) - T) / T / ISTEP) + 1 (a count within 1e-3 of the
+next whole one is that one; the first window starts at x(1), so the last
+whole step still holds one), as long as the window ends within the points. A
 record of even steps with a whole number of them in a period gives each
 window exactly that many points, whose DFT numpy takes; amplitudes are
 2|F_k|/n (|F_0|/n for the mean) and THD is 100 sqrt(sum over k = 2..NH-1 of
@@ -64,7 +65,8 @@ def main(path):
     T = 1.0 / freqfr
     DT = (x[-1] - x[0]) / (nplot - 1)
     N = int(round(T / DT))
-    wanted = min(int(T / DT * (tend - x[0] - T) / T / step + 1e-3), nplot) if step >= 1 else 0
+    span = T / DT * (tend - x[0] - T) / T / step + 1e-3
+    wanted = min(int(span) + 1, nplot) if step >= 1 and span > 0 else 0
     ws = windows(x, T, DT, step, wanted)
     bad = 0
     if len(ws) != W:

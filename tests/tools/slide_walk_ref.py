@@ -19,8 +19,9 @@ the check of what Murvain wrote from them against numpy.
 
 The windows are found from their definition only: window k starts at
 t0 = x(1) + (k - 1) ISTEP DT (DT the mean step of the record) and spans one
-period 1/F1; there are int((x(n) - x(1) - T) / (ISTEP DT)) of them (a count
-within 1e-3 of the next whole one is that one), those that end within the
+period 1/F1; there are int((x(n) - x(1) - T) / (ISTEP DT)) + 1 of them (a
+count within 1e-3 of the next whole one is that one: the first starts at
+x(1), so the last whole step holds one more), those that end within the
 record. Each window's harmonics are fitted by least squares to the record's
 own points in the window (t0, t0 + T], which gives a steady curve's content
 exactly whatever its sampling. Amplitudes must agree to 1e-6 of the
@@ -128,7 +129,8 @@ def fit(x, y, t0, f1, nh):
 def windows(x, f1, istep):
     T = 1.0 / f1
     DT = (x[-1] - x[0]) / (len(x) - 1)
-    count = int((x[-1] - x[0] - T) / (istep * DT) + 1e-3)
+    span = (x[-1] - x[0] - T) / (istep * DT) + 1e-3
+    count = int(span) + 1 if span > 0 else 0
     out = []
     for k in range(min(count, len(x))):
         t0 = x[0] + k * istep * DT

@@ -241,7 +241,10 @@ static int run(int argc, char** argv) {
         bool drawingFreed = false;
         solver::TSolverController controller(ui, nullptr, [&](solver::TSolverThread& run) {
             const std::string which = controller.Series > 1 ? "simulation " + std::to_string(run.RunNo) + ": " : "";
-            for (int i = 0; i < run.Elements.Count(); ++i)
+            // A run that did not reach its end found no writer's result;
+            // its note below says why.
+            const bool whole = !(run.Failed || run.EndedEarly || run.Stopped);
+            for (int i = 0; whole && i < run.Elements.Count(); ++i)
                 if (auto* w = dynamic_cast<solver::TSolverTracker*>(run.Elements.Get(i))) {
                     std::string line = w->ResultLine(run.RunNo);
                     for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;)

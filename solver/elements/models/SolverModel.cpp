@@ -280,9 +280,10 @@ void TSolverModel::StoreResults(int runNo)
     // The lines of its own result blocks are the writer component's
     // captured results, as the engine's listing gives them; each run of a
     // series adds its lines, the first starts afresh.
+    // A run that did not reach its end hands back none of its blocks.
     if (TDrawingWriteBack* w = Thread ? Thread->WriteBack : nullptr; w && DrawComp && wroteBlock_) {
-        const std::string before = runNo <= 1 ? std::string() : w->ModelWriteText(DrawComp);
-        w->SetModelWriteText(DrawComp, before + written_);
+        const std::string before = Thread->FirstResult ? std::string() : w->ModelWriteText(DrawComp);
+        w->SetModelWriteText(DrawComp, before + (Thread->NoResult ? std::string() : written_));
     }
     if (!Thread || Thread->ResultFolder.empty())
         return;

@@ -106,19 +106,22 @@ void TSolverCOMTRADE::StoreResults(int runNo)
     std::string folder = Thread->ResultFolder;
     std::string text;
     int index = 0;
+    // A run that did not reach its end gives no samples as its result.
+    const std::string samples = Thread->NoResult ? std::string() : Samples;
     if (MergeFiles) {
-        // The first run starts the collection afresh; the last writes the
-        // one merged record, beside the first run's files.
-        const std::string merged = (runNo <= 1 ? std::string() : w->ModelWriteText(DrawComp)) + Samples;
+        // The first run to hand back starts the collection afresh; the last
+        // of the series writes the one merged record of the runs that ran,
+        // beside the first simulation's files, whichever ran last.
+        const std::string merged = (Thread->FirstResult ? std::string() : w->ModelWriteText(DrawComp)) + samples;
         w->SetModelWriteText(DrawComp, merged);
-        if (runNo != runs)
+        if (!Thread->SeriesEnd)
             return;
         text = merged;
         if (runNo > 1)
             folder = std::filesystem::path(folder).parent_path().string();
     } else {
-        w->SetModelWriteText(DrawComp, Samples);
-        text = Samples;
+        w->SetModelWriteText(DrawComp, samples);
+        text = samples;
         index = runs == 1 ? 0 : runNo - 1;
     }
     // A run that ended before its first sample leaves no record.

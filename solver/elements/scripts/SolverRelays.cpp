@@ -642,7 +642,8 @@ void TSolverRelays::StoreResults(int)
     TDrawingWriteBack* w = Thread ? Thread->WriteBack : nullptr;
     if (!w || !DrawComp)
         return;
-    w->SetModelWriteText(DrawComp, RecordText());
+    // A run that did not reach its end leaves no record table.
+    w->SetModelWriteText(DrawComp, Thread->NoResult ? std::string() : RecordText());
 }
 
 } // namespace rz::solver

@@ -154,16 +154,23 @@ std::string TSolverTracker::ResultLine(int runNo)
 
 void TSolverTracker::StoreResults(int runNo)
 {
-    const std::string line = ResultLine(runNo);
     TDrawingWriteBack* w = Thread ? Thread->WriteBack : nullptr;
     if (!w || !DrawComp)
         return;
+    // A run that did not reach its end found no extremes of the run asked
+    // for: no line, and a series' text still starts afresh with its first.
+    if (Thread->NoResult) {
+        if (Thread->FirstResult)
+            w->SetModelWriteText(DrawComp, std::string());
+        return;
+    }
+    const std::string line = ResultLine(runNo);
     bool hasCaption = false;
     const std::string caption = Caption(runNo, hasCaption);
     if (hasCaption)
         w->SetCaption(DrawComp, caption);
     // The first run of a series starts the text afresh.
-    const std::string before = runNo <= 1 ? std::string() : w->ModelWriteText(DrawComp);
+    const std::string before = Thread->FirstResult ? std::string() : w->ModelWriteText(DrawComp);
     w->SetModelWriteText(DrawComp, before + line + "\r\n");
 }
 

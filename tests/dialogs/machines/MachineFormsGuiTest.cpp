@@ -151,7 +151,7 @@ TEST(MachineForms, RatedDataMachineGovernorPageFitAndDiagrams)
             form.IMFitBtn->click();
             EXPECT_EQ(fitter.calls, 1);
             form.CopyCoilBtn->click();
-            EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("0.02; 0.04\r\n")));
+            EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("0.02; 0.02\r\n")));
             f.OkClick();
             return f.result() == QDialog::Accepted;
         },

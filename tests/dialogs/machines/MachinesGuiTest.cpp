@@ -482,6 +482,16 @@ TEST(TorvaneI, CoilTextsMatchTheirReviewedCopiesAndPasteIntoAUniversalMachine)
         const QStringList first = text.split(QStringLiteral("\r\n"))[0].split(u';');
         EXPECT_NEAR(u.um->GetDataValue(7), first[0].trimmed().toDouble(), 1e-12) << k.file;
         EXPECT_NEAR(u.um->GetDataValue(8), first[1].trimmed().toDouble(), 1e-12) << k.file;
+        if (k.sup != std::string("UMIND") || k.rotor != 1)
+            continue;
+        // The single-cage machine pasted is the equivalent circuit typed:
+        // its one magnetising inductance on both axes, the stator's Rs, Ls
+        // on d and q, the cage's Rr, Lr on d and q.
+        const std::vector<std::pair<int, double>> pasted = {{7, 0.009},   {8, 0.009},  {17, 0.01},  {18, 0.0002},
+                                                            {19, 0.01},   {20, 0.0002}, {21, 0.012}, {22, 0.0003},
+                                                            {23, 0.012}, {24, 0.0003}};
+        for (const auto& [item, v] : pasted)
+            EXPECT_NEAR(u.um->GetDataValue(item), v, 1e-12 * v) << "item " << item;
     }
 }
 

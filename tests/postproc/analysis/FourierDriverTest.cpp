@@ -64,7 +64,16 @@ struct Driver {
         w.IPOINTS = static_cast<int>(period / dt + 0.5);
         w.ICERO = 1 + static_cast<int>(std::count_if(x.begin(), x.end(), [&](double t) { return t <= time0; }));
         w.TIME0 = time0;
-        w.TEND = std::min(time0 + period, x.back());
+        w.origin = x[static_cast<std::size_t>(std::max(w.ICERO - 2, 0))];
+        w.TEND = w.origin + period;
+        // The samples the command hands over: none for a window past the end.
+        const pp::PlotArrays& p = s.shared.plot;
+        if (w.ICERO + w.IPOINTS - 1 <= p.rows) {
+            w.samples.allocate(w.IPOINTS, p.cols);
+            for (int c = 1; c <= p.cols; ++c)
+                for (int i = 1; i <= w.IPOINTS; ++i)
+                    w.samples.y(i, c) = p.y(w.ICERO + i - 1, c);
+        }
         return w;
     }
 };
@@ -131,7 +140,7 @@ TEST(FourierDriver, VoltageGetsNoDeratingAndRefusedWindowDrawsNothing)
     plotkit::CallLog none;
     pp::fourierPeriod(late.s, late.h.con, late.window(0.05), {&none, true});
     EXPECT_TRUE(none.lines().empty());
-    EXPECT_NE(late.h.out.str().find("is refused: the curve has 200 points."), std::string::npos) << late.h.out.str();
+    EXPECT_NE(late.h.out.str().find("is refused"), std::string::npos) << late.h.out.str();
     EXPECT_EQ(late.h.count("Old peak"), 0);
 }
 
@@ -164,8 +173,8 @@ TEST(FourierDriver, HarmonicSourceLoop)
     ASSERT_EQ(voltage.size(), 2u); // 100 and 3 at 50 and 250 Hz
     EXPECT_EQ(voltage[1].substr(2, 8), "BUSA   1");
     EXPECT_NEAR(std::stod(voltage[1].substr(20, 10)), 250, 1e-9);
-    // The loop analysed each curve in column 1, the last one left there.
-    EXPECT_EQ(d.s.shared.plot.y(5, 1), d.s.shared.plot.y(5, 2));
+    // The loop analysed each curve's samples; the plot arrays keep the request.
+    EXPECT_NE(d.s.shared.plot.y(5, 1), d.s.shared.plot.y(5, 2));
 }
 
 // The frequency answered at the FOURIER prompt: a positive one replaces the
@@ -201,8 +210,9 @@ TEST(FourierDriver, CommandAnalysesOnePeriodOfTheSettingWhateverTheAnswersSign)
         if (c.logsPair) {
             EXPECT_NE(log.find(pp::fformat("('TIME0, FREQFR ',2(1P,E16.5))", {0.0, 500.0})), std::string::npos) << log;
         }
-        // Six points from the first one after T-beg; point 8 the first at or past the period's end.
-        EXPECT_NE(log.find("ICERO,IPERIOD,IPOINTS,TIME0,TIME0+PERIOD,DELTAT\n     2     8     6"), std::string::npos)
+        // 6.4 steps a period: six instants resampled over the period from T-beg,
+        // between the first point after it and point 7, the last within it.
+        EXPECT_NE(log.find("ICERO,IPERIOD,IPOINTS,TIME0,TIME0+PERIOD,DELTAT\n     2     7     6"), std::string::npos)
             << log;
         EXPECT_NE(log.find("Begin the Fourier series computation using     6  equidistant points."),
                   std::string::npos)

@@ -3,6 +3,7 @@
 // Part's edge cases, and a golden screen and log of one analysis.
 #include "postproc/analysis/Dfourd.h"
 #include "postproc/analysis/FourierSums.h"
+#include "postproc/analysis/Hsource.h"
 #include "postproc/commands/session.h"
 #include "tests/postproc/analysis/AnalysisTestSupport.h"
 #include "tests/postproc/commands/Harness.h"
@@ -244,6 +245,23 @@ TEST(Fourier, SineCosineConstantAndZero)
         EXPECT_EQ(r.h.count("The fundamental amplitude is 0"), 1);
         EXPECT_EQ(r.h.count("There is no alternating content: the K factor is given as 1."), 1);
         EXPECT_NE(screen.find(" 7) K factor (for transformer derating, ANSI 57.110)         =   1.0000E+00"), std::string::npos);
+    }
+    for (int count : {64, 167, 333}) {
+        // A constant's sums leave rounding in every harmonic: it is no
+        // content, no card is written for it and the fundamental's r.m.s. is 0.
+        SCOPED_TRACE(count);
+        Analysis r(samples(count, [](int) { return 5.0; }));
+        int nh = 40;
+        EXPECT_EQ(r.go(1, count, nh, 0), pp::FourierStatus::Done);
+        EXPECT_EQ(r.res.HARMAMP[0], 5.0);
+        for (std::size_t k = 1; k < r.res.HARMAMP.size(); ++k)
+            EXPECT_EQ(r.res.HARMAMP[k], 0.0) << k;
+        EXPECT_NE(r.h.out.str().find(" 1) RMS   Fund. =   0.0000E+00  Dist. =   0.0000E+00   Total =   5.0000E+00"),
+                  std::string::npos);
+        pp::SourceCards c;
+        c.NH = nh;
+        c.THRES = 0;
+        EXPECT_EQ(pp::sourceCardText(r.res.HARMAMP, r.res.HARMPHS, c).find("\n14"), std::string::npos);
     }
     {
         // Alternating samples: all content at the Nyquist row, outside the table.

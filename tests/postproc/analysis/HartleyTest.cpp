@@ -235,6 +235,22 @@ TEST(HartleyPlot, GoldenRecordingsAndTopDialogue)
     }
 }
 
+// The window of rows p..p+n-1 of the plot arrays, its samples copied as the
+// command hands them over; a window beyond the rows has none.
+pp::FourierWindow windowOf(const pp::PlotArrays& plot, int p, int n)
+{
+    pp::FourierWindow w;
+    w.ICERO = p;
+    w.IPOINTS = n;
+    w.TEND = 0.02;
+    if (p >= 1 && p + n - 1 <= plot.rows) {
+        w.samples.allocate(n, 1);
+        for (int i = 1; i <= n; ++i)
+            w.samples.y(i, 1) = plot.y(p + i - 1, 1);
+    }
+    return w;
+}
+
 TEST(HartleyPlot, SessionRunsAnalysisThenPlot)
 {
     using plottest::starting;
@@ -252,15 +268,15 @@ TEST(HartleyPlot, SessionRunsAnalysisThenPlot)
     h.keys.push("");
     h.keys.push("END");
     plotkit::CallLog log;
-    pp::hartleyPeriod(s, h.con, {1, 40, 0, 0.02}, {&log, true});
+    pp::hartleyPeriod(s, h.con, windowOf(s.shared.plot, 1, 40), {&log, true});
     EXPECT_EQ(s.set.NFORSP, 3000);
     EXPECT_EQ(s.set.NSHADF, 0);
     EXPECT_NEAR(s.analysis.HARMAMP[1], 7, 1e-12);
     EXPECT_EQ(log.lines().size(), 0u); // END at once: nothing drawn
     // A refused window draws nothing and asks nothing.
-    pp::hartleyPeriod(s, h.con, {30, 40, 0, 0.02}, {&log, true});
+    pp::hartleyPeriod(s, h.con, windowOf(s.shared.plot, 30, 40), {&log, true});
     EXPECT_EQ(h.keys.taken(), 1u);
-    pp::hartleyPeriod(s, h.con, {1, 40, 0, 0.02}, {&log, true});
+    pp::hartleyPeriod(s, h.con, windowOf(s.shared.plot, 1, 40), {&log, true});
     EXPECT_EQ(starting(log.lines(), "setfil(").at(0), "setfil(\"murvai03.png\")");
 }
 

@@ -92,7 +92,7 @@ TEST(Hsource, Thresholds)
     // No harmonic at all: header and rulers only.
     const std::string none = pp::sourceCardText(std::vector<double>(7, 0.0), kPhs, cards(0.0));
     EXPECT_TRUE(cardLines(none).empty());
-    EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 7);
+    EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 8);
 }
 
 TEST(Hsource, CounterNames)

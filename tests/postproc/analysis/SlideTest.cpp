@@ -130,20 +130,21 @@ void checkAgainstNumpy(const std::string& mode, const pp::SlideCall& c, const pp
 
 TEST(Slide, WindowArithmeticAndRefusals)
 {
-    EXPECT_EQ(pp::slideWindowCount(20, 0.02, 0.2, 1), 180);
-    EXPECT_EQ(pp::slideWindowCount(20, 0.02, 0.2, 2), 90);
-    EXPECT_EQ(pp::slideWindowCount(20, 0.02, 0.02, 1), 0);
+    EXPECT_EQ(pp::slideWindowCount(20, 0.02, 0.2, 1), 181);
+    EXPECT_EQ(pp::slideWindowCount(20, 0.02, 0.2, 2), 91);
+    EXPECT_EQ(pp::slideWindowCount(20, 0.02, 0.02, 1), 1);
+    EXPECT_EQ(pp::slideWindowCount(20, 0.02, 0.019, 1), 0);
     EXPECT_EQ(pp::slideWindowCount(20, 0.02, 0.2, 0), 0);
 
-    // T 0.02 s over 1 ms points to 0.2 s: 180 windows at step 1, the default
-    // step for 50 Hz is int(2.5) = 2 and gives 90.
+    // T 0.02 s over 1 ms points to 0.2 s: 181 windows at step 1, the last
+    // ending at 0.2 s; the default step for 50 Hz is int(2.5) = 2 and gives 91.
     struct Case {
         double tend, freq0;
         int istep, ithd, W, ISTEP;
         const char* says;
     };
-    for (const Case& k : {Case{0.2, 50, 1, 1, 180, 1, "in all time range"},
-                          Case{0.2, 50, 0, 1, 90, 2, "in all time range"}, Case{0.2, 50, 0, -1, 90, 2, "Plot aborted"}, Case{0.02, 50, 1, 1, 0, 1, "only a period"},
+    for (const Case& k : {Case{0.2, 50, 1, 1, 181, 1, "in all time range"},
+                          Case{0.2, 50, 0, 1, 91, 2, "in all time range"}, Case{0.2, 50, 0, -1, 91, 2, "Plot aborted"}, Case{0.02, 50, 1, 1, 0, 1, "only a period"},
                           Case{0.015, 50, 1, -1, 0, 1, "only a period"},
                           // 1/(8 DT 200) = 0.625: the step truncates to 0.
                           Case{0.2, 200, 0, 1, 0, 0, "only a period"}, Case{0.2, -200, 0, 1, 0, 0, "only a period"}}) {
@@ -175,31 +176,39 @@ TEST(Slide, WindowArithmeticAndRefusals)
     EXPECT_EQ(zero.ISTEP, 2);
 
     // Times stored in single precision, as a plot file holds them, still give
-    // 20 points a period: 180 windows, and a pure sine shows no distortion.
+    // 20 points a period: 181 windows, and a pure sine shows no distortion.
     pp::PlotArrays f = curve(201, 1e-3, sine);
     for (double& t : f.XPLOT)
         t = double(float(t));
     pp::SlideCall fc = call(201, 0.2, 1);
     SlideRun fr(fc, f);
-    EXPECT_EQ(fr.o.W, 180);
+    EXPECT_EQ(fr.o.W, 181);
     EXPECT_FALSE(fr.o.drew);
 }
 
 TEST(Slide, TwentyThousandWindowsRefusedForHarmonicsRunForThd)
 {
-    // 1 ms points over 20.55 s; TEND 20.5015 gives int(20 * 20.4815 / 0.02) = 20481 windows.
+    // 1 ms points over 20.55 s; TEND 20.5005 gives int(20 * 20.4805 / 0.02) + 1 = 20481 windows.
     pp::PlotArrays p = curve(20551, 1e-3, sine);
-    pp::SlideCall h = call(20551, 20.5015, -1);
+    pp::SlideCall h = call(20551, 20.5005, -1);
     SlideRun harm(h, p);
     EXPECT_EQ(harm.o.W, 0);
-    EXPECT_EQ(harm.h.count("*** There are 1024 periods, more than  160. Plot aborted\n"), 1) << harm.h.out.str();
+    EXPECT_EQ(harm.h.count("*** The harmonics against time would take 20481 windows of one period, more than 20480."
+                           " Give a larger step (the third number of the FOURIER answer) or a shorter TIME window."
+                           " Plot aborted\n"),
+              1)
+        << harm.h.out.str();
     EXPECT_TRUE(harm.exports.empty());
+    // One window fewer is drawn.
+    pp::SlideCall under = call(20551, 20.4995, -1);
+    under.NFORSP = 3;
+    EXPECT_EQ(SlideRun(under, p).o.W, 20480);
 
-    pp::SlideCall t = call(20551, 20.5015, 1);
+    pp::SlideCall t = call(20551, 20.5005, 1);
     SlideRun thd(t, p, 0);
     EXPECT_EQ(thd.o.W, 20481);
     EXPECT_EQ(thd.h.count("Processed "), 20);
-    EXPECT_EQ(thd.h.count("Processed        20000  periods of        20481"), 1) << thd.h.out.str().substr(0, 400);
+    EXPECT_EQ(thd.h.count("Processed        20000  windows of        20481"), 1) << thd.h.out.str().substr(0, 400);
 }
 
 TEST(Slide, HarmonicStepAgainstNumpy)
@@ -212,7 +221,7 @@ TEST(Slide, HarmonicStepAgainstNumpy)
     pp::SlideCall c = call(401, 0.2, 1);
     c.NOGNU = 0;
     SlideRun r(c, p);
-    ASSERT_EQ(r.o.W, 360);
+    ASSERT_EQ(r.o.W, 361);
     EXPECT_TRUE(r.o.drew);
     std::vector<std::vector<double>> rows;
     int jump = 0;
@@ -233,7 +242,7 @@ TEST(Slide, HarmonicStepAgainstNumpy)
     EXPECT_EQ(c.plot.YLIM2, 0.0);
     EXPECT_EQ(c.plot.LOGY, 1); // drawn linear, the user's switch kept
     EXPECT_EQ(c.plot.IXY, 0);
-    EXPECT_EQ(c.plot.ILAST, 360);
+    EXPECT_EQ(c.plot.ILAST, 361);
     EXPECT_EQ(c.plot.ytitle, "Current (A)");
     EXPECT_EQ(r.h.count("Minimum THD "), 1);
     EXPECT_FALSE(plottest::starting(r.log.lines(), "disfin").empty());
@@ -247,21 +256,21 @@ TEST(Slide, HarmonicStepAgainstNumpy)
     hc.NOGNU = 0;
     hc.KPLOT = 8;
     SlideRun hr(hc, q);
-    ASSERT_EQ(hr.o.W, 360);
+    ASSERT_EQ(hr.o.W, 361);
     const int NH = hr.res.surfRows;
     EXPECT_EQ(NH, 10);
     EXPECT_EQ(hc.NFORSP, 10);
-    EXPECT_EQ(hr.res.surfCols, 360);
+    EXPECT_EQ(hr.res.surfCols, 361);
     ASSERT_EQ(hr.exports.size(), 1u);
-    EXPECT_EQ(hr.exports[0], (std::array<int, 4>{10, 360, 0, 8}));
+    EXPECT_EQ(hr.exports[0], (std::array<int, 4>{10, 361, 0, 8}));
     std::vector<std::vector<double>> amps;
-    for (int w = 1; w <= 360; ++w) {
+    for (int w = 1; w <= 361; ++w) {
         // The surface's time axis: each window at its start.
         std::vector<double> row{hr.res.SURFAXIS[std::size_t(w - 1)]};
         EXPECT_NEAR(row[0], (w - 1) * 5e-4, 1e-12);
         for (int l = 1; l <= NH; ++l) {
             const double a = hr.res.SURFTAB[std::size_t(w - 1) * std::size_t(NH) + std::size_t(l - 1)];
-            EXPECT_EQ(a, hr.res.SLIDETAB[std::size_t(l - 1) * 360 + std::size_t(w - 1)]);
+            EXPECT_EQ(a, hr.res.SLIDETAB[std::size_t(l - 1) * 361 + std::size_t(w - 1)]);
             row.push_back(a);
         }
         amps.push_back(row);
@@ -304,7 +313,7 @@ TEST(Slide, PureSineDrawsNothing)
     pp::PlotArrays z = curve(401, 5e-4, [](double t) { return t < 0.05 ? 0.0 : sine(t); });
     pp::SlideCall hc = call(401, 0.2, -1);
     SlideRun hr(hc, z);
-    ASSERT_EQ(hr.o.W, 360);
+    ASSERT_EQ(hr.o.W, 361);
     for (int l = 1; l <= hr.res.surfRows; ++l)
         EXPECT_EQ(hr.res.SURFTAB[std::size_t(l - 1)], 0.0);
     EXPECT_GT(hr.res.SURFTAB[std::size_t(359) * std::size_t(hr.res.surfRows) + 1], 90.0);
@@ -333,7 +342,7 @@ TEST(Slide, SessionLimitsInSecondsAndInputsKept)
     double freq0 = 50;
     int istep = 1;
     const pp::SlideOutcome o = pp::slideSession(s, h.con, freq0, istep, 1, {}, {&log, true});
-    EXPECT_EQ(o.W, 360);
+    EXPECT_EQ(o.W, 361);
     EXPECT_TRUE(o.drew);
     EXPECT_EQ(plottest::starting(log.lines(), "graf(").at(0).rfind("graf(0, 0.2, 0, ", 0), 0u)
         << plottest::starting(log.lines(), "graf(").at(0);
@@ -343,7 +352,7 @@ TEST(Slide, SessionLimitsInSecondsAndInputsKept)
     EXPECT_EQ(s.next.YMAX, 0.0);
     EXPECT_EQ(s.next.ILOGY, 1);
     EXPECT_EQ(s.next.YLABEL, "Current (A)");
-    EXPECT_NEAR(s.shared.plot.y(360, 1), 20.0, 1e-9);
+    EXPECT_NEAR(s.shared.plot.y(361, 1), 20.0, 1e-9);
 }
 
 // How a window takes its samples: the points themselves when the record's

@@ -51,8 +51,7 @@ struct LoopRun {
         };
     }
     void file(const std::string& name, const std::string& text) { testsupport::writeFile(dir / name, text); }
-    pp::CommandHandlers extra;
-    void run() { rc = pp::runMurvain(s, h.con, hooks, f.r, extra); }
+    void run() { rc = pp::runMurvain(s, h.con, hooks, f.r); }
     // The scratch folder's name is not part of a golden.
     std::string scrub(std::string text) const
     {
@@ -129,7 +128,6 @@ TEST(CommandLoop, FileEndingInsideALoopAndDuringAnswers)
     // A command whose answer meets the end of the file reads it as end of input.
     LoopRun xy({"@xy.txt"});
     xy.file("xy.txt", "x-y plot\n#1 2\ngo\n");
-    xy.extra[pp::Cmd::XyPlot] = [](pp::Session& s, pp::Console&) { s.next.IXY = 1; };
     xy.run();
     EXPECT_EQ(xy.h.count("  SEND AXIS LIMITS [<CR> to use just-displayed extrema ] :"), 1);
     EXPECT_EQ(xy.h.count("[COMPLOT curves 1, plot 1]"), 1);

@@ -48,7 +48,7 @@ TEST(ControlCommands, TypedLinesLoseTheirCommentAndCarryThePassNumber)
     testsupport::writeFile(r.dir / "run.cmd", file);
     r.s.shared.FILENAME = "@" + (r.dir / "run.cmd").string();
     r.s.shared.OSNAME = "linux";
-    pp::runCommandLoop(r.s, r.h.con, pp::NextPrompt::CommandFile, r.handlers);
+    pp::runCommandLoop(r.s, r.h.con, pp::NextPrompt::CommandFile, r.routines);
 
     std::string want, shell;
     std::vector<std::vector<std::string>> pager;

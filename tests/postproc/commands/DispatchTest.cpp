@@ -1,4 +1,6 @@
-// Recognition of command words from both sources, MENU and HELP.
+// The command table: a row and its work for every command, the recognition
+// of command words from both sources, MENU and HELP.
+#include "postproc/commands/MurvainWiring.h"
 #include "postproc/commands/dispatch.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <unistd.h>
 
 namespace dispatch_test {
@@ -58,7 +61,7 @@ TEST(Dispatch, EveryTableEntryFindsItsOwnWord)
 {
     // Each word, alone on a line, reaches its own handler in each table that
     // tests it: no earlier test shadows it.
-    for (const pp::CommandTest& t : pp::commandTable()) {
+    for (const pp::CommandRow& t : pp::commandTable()) {
         for (Source src : {Source::Keyboard, Source::CommandFile}) {
             if ((src == Source::Keyboard ? t.keyboard : t.file) == 0)
                 continue;
@@ -69,6 +72,52 @@ TEST(Dispatch, EveryTableEntryFindsItsOwnWord)
                 word += "a"; // a file's PL4 line is exactly four characters
             EXPECT_EQ(pp::recognise(word, src, false), t.cmd) << word;
         }
+    }
+}
+
+// One row for every command, and every row does something: a handler of the
+// command loop, or a hand-over that the program's own wiring fills. A new
+// command that misses either fails here.
+TEST(Dispatch, EveryCommandHasOneRowAndEveryRowItsWork)
+{
+    std::map<Cmd, int> rows;
+    for (const pp::CommandRow& row : pp::commandTable()) {
+        ++rows[row.cmd];
+        const std::string word = row.words.empty() ? std::string("?") : row.words.front();
+        EXPECT_FALSE(row.words.empty()) << static_cast<int>(row.cmd);
+        EXPECT_TRUE((row.action.handler != nullptr) != (row.action.handOver != nullptr))
+            << word << ": a handler or a hand-over, and only one";
+        EXPECT_FALSE(row.help.empty()) << word;
+        EXPECT_TRUE(row.keyboard > 0 || row.file > 0) << word << " is tested in no table";
+    }
+    for (int c = static_cast<int>(Cmd::None) + 1; c <= static_cast<int>(Cmd::Last); ++c)
+        EXPECT_EQ(rows[static_cast<Cmd>(c)], 1) << "command " << c;
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(Cmd::Last));
+
+    pp::ReaderHooks hooks;
+    pp::PlotRoutines plot;
+    pp::StudyRoutines study;
+    pp::wireMurvain(hooks, plot, study);
+    for (const pp::CommandRow& row : pp::commandTable()) {
+        if (row.action.handOver) {
+            EXPECT_TRUE(study.*(row.action.handOver)) << row.words.front() << ": its hand-over is not wired";
+        }
+    }
+}
+
+// A word whose hand-over a program did not wire says so instead of passing
+// in silence.
+TEST(Dispatch, AHandOverNotWiredSaysSo)
+{
+    Harness h;
+    pp::Session s;
+    const pp::ReaderHooks hooks;
+    const pp::PlotRoutines plot;
+    const pp::StudyRoutines none;
+    for (const auto& [cmd, word] : {std::pair{Cmd::Dice, "DICE"}, {Cmd::Split, "54321"}, {Cmd::ScanPl4, "SCAN PL4"}}) {
+        h.out.str("");
+        pp::runCommand(cmd, s, h.con, {hooks, plot, none});
+        EXPECT_EQ(h.out.str(), std::string(" *** ") + word + " is not part of this program.\n");
     }
 }
 

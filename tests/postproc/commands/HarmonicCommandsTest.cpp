@@ -158,9 +158,7 @@ TEST(HarmonicCommands, AbortInACommandFileGoesToTheKeyboard)
         r.f.calls.push_back({"GETVAR", line, {}, {}, {}});
         return 0;
     };
-    r.handlers = pp::standardHandlers(r.hooks, r.f.r);
-    pp::addHarmonicHandlers(r.handlers, r.f.r, r.st);
-    pp::runCommandLoop(r.s, r.h.con, pp::NextPrompt::CommandFile, r.handlers);
+    pp::runCommandLoop(r.s, r.h.con, pp::NextPrompt::CommandFile, r.routines);
     EXPECT_EQ(r.calls(), "");
     EXPECT_EQ(r.s.run.KFILE, 0);
     EXPECT_EQ(r.s.next.NPLOT, 1);

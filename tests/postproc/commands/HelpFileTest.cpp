@@ -138,12 +138,52 @@ TEST(HelpFile, HelpAndQuestionMarkOpenEveryWordsTopic)
     }
 }
 
+// The topic of every word of a table row is headed by the row's summary, and
+// shows the row's arguments after the word.
+TEST(HelpFile, EveryRowsTopicHasItsSummaryAndForm)
+{
+    std::map<std::string, std::vector<std::string>> topics;
+    std::string topic;
+    for (const std::string& l : helpLines()) {
+        if (isHeading(l))
+            topic = l.substr(0, l.find(':'));
+        if (!topic.empty())
+            topics[topic].push_back(l);
+    }
+    for (const pp::CommandRow& row : pp::commandTable()) {
+        std::vector<std::string> entries;
+        for (const pp::MenuEntry& e : row.menu)
+            entries.push_back(e.text);
+        if (entries.empty())
+            entries.push_back(row.words.front());
+        for (const std::string& entry : entries) {
+            const std::string t = topicOf(entry);
+            ASSERT_TRUE(topics.count(t)) << t;
+            const std::vector<std::string>& lines = topics[t];
+            EXPECT_EQ(lines.front(), t + ":  " + row.help);
+            if (row.arguments.empty() || &entry != &entries.front())
+                continue;
+            // The sign commands take their arguments without a blank.
+            std::string word = entry.substr(0, entry.find(','));
+            const std::string form = word + (word == "@" || word == "#" ? "" : " ") + row.arguments;
+            // The topic's words as one text: a form may break across lines.
+            std::string text;
+            for (const std::string& l : lines) {
+                std::istringstream in(l);
+                for (std::string w; in >> w;)
+                    text += w + " ";
+            }
+            EXPECT_NE(text.find(form), std::string::npos) << t << " does not show \"" << form << "\"";
+        }
+    }
+}
+
 // The command a topic is about: the table entry one of whose words is the
 // topic's word.
 Cmd commandOf(const std::string& topic)
 {
     const std::string word = topic == "NUMBER-SIGN" ? "#" : topic == "AT-SIGN" ? "@" : lower(topic);
-    for (const pp::CommandTest& t : pp::commandTable())
+    for (const pp::CommandRow& t : pp::commandTable())
         for (std::string w : t.words) {
             while (!w.empty() && w.back() == ' ')
                 w.pop_back();

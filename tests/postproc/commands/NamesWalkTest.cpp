@@ -893,7 +893,7 @@ TEST(OutputNames, EveryCommandIsWalkedOrNamesNoCurve)
         pp::Cmd::Dibclp, pp::Cmd::Pause, pp::Cmd::Pcvp, pp::Cmd::Trv, pp::Cmd::Split,
         pp::Cmd::Thd, pp::Cmd::Filter, pp::Cmd::Average,
     };
-    for (const pp::CommandTest& c : pp::commandTable())
+    for (const pp::CommandRow& c : pp::commandTable())
         EXPECT_TRUE(walked.count(c.cmd) || noNames.count(c.cmd))
             << "command " << (c.words.empty() ? std::string("?") : c.words[0]) << " is neither walked nor said to name no curve";
 }

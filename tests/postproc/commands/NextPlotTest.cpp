@@ -26,7 +26,8 @@ struct Rig {
     pp::Session s;
     pptest::FakeRoutines f;
     pp::ReaderHooks hooks;
-    pp::CommandHandlers handlers = pp::standardHandlers(hooks, f.r);
+    pp::StudyRoutines study;
+    pp::Routines routines{hooks, f.r, study};
 
     Rig(int ihspl4, const std::vector<std::string>& answers)
     {
@@ -69,7 +70,7 @@ struct Rig {
         s.run.TYPED = pp::rtrim(pp::ltrim(typed).substr(0, pp::ltrim(typed).find('{')));
         const pp::Cmd cmd = pp::recognise(line, pp::Source::Keyboard, false);
         ASSERT_NE(cmd, pp::Cmd::None) << typed;
-        handlers.at(cmd)(s, h.con);
+        pp::runCommand(cmd, s, h.con, routines);
     }
     std::string calls() const
     {

@@ -60,9 +60,9 @@ struct Transcript {
         };
     }
     void file(const std::string& name, const std::string& text) { testsupport::writeFile(dir / name, text); }
-    void run(const std::string& golden, const pp::CommandHandlers& extra = {})
+    void run(const std::string& golden)
     {
-        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, f.r, extra), 0);
+        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, f.r), 0);
         check(golden + "_console.txt", h.out.str());
         check(golden + "_log.txt", testsupport::readFile(dir / "murvain.log"));
     }

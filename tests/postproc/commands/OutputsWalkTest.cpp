@@ -649,9 +649,10 @@ TEST(CommandFiles, ABadAnswerEndsTheQuestion)
 // TIMESPAN widens its count past seven columns instead of printing asterisks.
 TEST(Timespan, CountsOfEveryWidthArePrintedWhole)
 {
-    pp::PlotRoutines plot;
-    pp::CommandHandlers handlers;
-    pp::addPlotOptionHandlers(handlers, plot);
+    const pp::ReaderHooks hooks;
+    const pp::PlotRoutines plot;
+    const pp::StudyRoutines study;
+    const pp::Routines routines{hooks, plot, study};
     for (const auto& [points, shown] : std::vector<std::pair<int, std::string>>{
              {401, "\n    401  Time points."}, {9999999, "\n9999999  Time points."},
              {67108864, "\n67108864  Time points."}, {2147483647, "\n2147483647  Time points."}}) {
@@ -659,9 +660,56 @@ TEST(Timespan, CountsOfEveryWidthArePrintedWhole)
         pp::Session s;
         s.shared.hdr.NPOINT = points;
         s.shared.hdr.NOLOG = 1;
-        handlers.at(pp::Cmd::Timespan)(s, h.con);
+        pp::runCommand(pp::Cmd::Timespan, s, h.con, routines);
         EXPECT_EQ(h.out.str().substr(0, shown.size()), shown) << points;
         EXPECT_EQ(h.out.str().find('*'), std::string::npos) << h.out.str();
+    }
+}
+
+} // namespace outputs_walk_test
+
+namespace outputs_walk_test {
+
+// Every Fourier-type analysis on one steady three-phase set: the one-period
+// FOURIER and HARTLEY of a period from 5 ms, the source cards of HSOURCE,
+// the sliding harmonics, the sliding THD and the sequence components, on
+// records of a whole, a fractional and an odd number of points a period and
+// one with points missing inside the period: each gives the harmonics a
+// least-squares fit to the record's own points gives
+// (tests/tools/fourier_walk_ref.py).
+TEST(AnalysisWalk, EveryFourierAnalysisGivesTheCurvesOwnHarmonics)
+{
+    const std::pair<const char*, int> records[] = {
+        {"walk_int.csv", 50}, {"walk_frac.csv", 60}, {"walk_odd.csv", 50}, {"walk_gap.csv", 60}};
+    for (const auto& [record, f] : records) {
+        SCOPED_TRACE(record);
+        const std::string F = std::to_string(f);
+        pptest::WalkProgram w;
+        std::string out;
+        ASSERT_EQ(testsupport::runCommand({testsupport::python(),
+                                           (testsupport::sourceDir() / "tests/tools/fourier_walk_ref.py").string(),
+                                           "write", w.dir.path().string()},
+                                          &out, false),
+                  0)
+            << out;
+        // Plots: FOURIER 1, HARTLEY 2, the cards 3, the sliding harmonics 4
+        // (srfce004.txt), GO 5, THD 6, GO of the components 7 (sequence07.csv).
+        w.start(record,
+                "SET NOGNU = 0\nSET NFORSP = 12\nSET FREQFR = " + F +
+                    "\nSET THRES = 0\nSET NOSAVE = 0\nSET NOCSV = 0\nSET NCSV = 16\n"
+                    "#1\nFOURIER\n0.005 " + F + " 0\nEND\nHARTLEY\n0.005 " + F + "\nEND\n"
+                    "HSOURCE\n#1 2 3\nFOURIER\n0.005 " + F + " 0\nHSOURCE\n"
+                    "#1\nFOURIER\n-1 " + F + " 10\n#1\nGO\nTHD 10\nSEQUENCE\n#1 2 3\nGO\n",
+                true);
+        ASSERT_EQ(w.rc, 0) << w.screen();
+        w.h.con.flush();
+        testsupport::writeFile(w.dir / "screen.txt", w.screen());
+        const int rc = testsupport::runCommand(
+            {testsupport::python(), (testsupport::sourceDir() / "tests/tools/fourier_walk_ref.py").string(), "check",
+             w.dir.path().string(), record, F, "0.005"},
+            &out, false);
+        EXPECT_EQ(rc, 0) << out.substr(0, 3000);
+        EXPECT_NE(out.find(" mismatches 0"), std::string::npos) << out.substr(0, 300);
     }
 }
 

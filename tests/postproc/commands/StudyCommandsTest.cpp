@@ -175,28 +175,30 @@ TEST(Shaft, WindowSwitchAndGo)
     };
     g.f.r.shaftGo = [&g](pp::Session& s, pp::Console& con) { pp::shaftWindow(s, con, g.f.r); };
     const pp::ReaderHooks hooks;
-    const pp::CommandHandlers h = pp::standardHandlers(hooks, g.f.r);
+    const pp::StudyRoutines study;
+    const pp::Routines routines{hooks, g.f.r, study};
+    const auto run = [&](pp::Cmd cmd) { pp::runCommand(cmd, g.s, g.h.con, routines); };
 
-    h.at(pp::Cmd::Shaft)(g.s, g.h.con);
+    run(pp::Cmd::Shaft);
     EXPECT_EQ(g.h.out.str(), "  ---- Ok, begin shaft loss-of-life estimation.\n");
     g.request("#2");
     g.s.shared.hdr.TMIN = 0.002;
     g.s.shared.hdr.TMAX = 0.005;
     g.s.run.KFILE = 1;
-    h.at(pp::Cmd::Go)(g.s, g.h.con);
+    run(pp::Cmd::Go);
     EXPECT_EQ(got, (std::vector<double>{20, 30, 40, 50}));
     EXPECT_EQ(kfile, 1);
     EXPECT_EQ(g.f.names(), "GETVAR"); // no plot
 
     g.request("#1 2");
-    h.at(pp::Cmd::Go)(g.s, g.h.con);
+    run(pp::Cmd::Go);
     EXPECT_NE(g.h.out.str().find("  ---- graph is being aborted for lack of curves.\n"
                                  "  (Select using # or NAME command after CHOICE).\n"),
               std::string::npos);
 
-    h.at(pp::Cmd::Shaft)(g.s, g.h.con);
+    run(pp::Cmd::Shaft);
     EXPECT_NE(g.h.out.str().find("  ---- Ok, cancel shaft loss-of-life estimation.\n"), std::string::npos);
-    h.at(pp::Cmd::Go)(g.s, g.h.con);
+    run(pp::Cmd::Go);
     EXPECT_EQ(g.f.names(), "GETVAR GETVAR COMPLOT"); // plots as usual again
 }
 
@@ -212,15 +214,17 @@ TEST(Type, PagerGetsTheNameAsOneArgument)
         const pptest::StandInPager pager(testsupport::sourceDir() / "tests/standins/pager", dir.path(), record);
         h.con.runProgram = pp::runArgv; // the real start, through PATH
         pp::Session s;
-        pp::CommandHandlers handlers;
-        pp::addStudyHandlers(handlers);
+        const pp::ReaderHooks hooks;
+        const pp::PlotRoutines plot;
+        const pp::StudyRoutines study;
+        const pp::Routines routines{hooks, plot, study};
         s.run.TYPED = "TYPE $(touch x)"; // as the loop hands "  TYPE $(touch x) {a comment" over
-        handlers.at(pp::Cmd::Type)(s, h.con);
+        pp::runCommand(pp::Cmd::Type, s, h.con, routines);
         s.run.TYPED = "type `touch y`; touch z";
-        handlers.at(pp::Cmd::Type)(s, h.con);
+        pp::runCommand(pp::Cmd::Type, s, h.con, routines);
         s.run.TYPED = "TYPE";
         h.keys.push("Notes.TXT");
-        handlers.at(pp::Cmd::Type)(s, h.con);
+        pp::runCommand(pp::Cmd::Type, s, h.con, routines);
     }
     EXPECT_EQ(testsupport::readFile(record), "$(touch x)\n`touch y`; touch z\nNotes.TXT\n");
     EXPECT_EQ(h.out.str(), "FILE TO SEE : ");

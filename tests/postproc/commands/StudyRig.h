@@ -1,5 +1,5 @@
-// A session with a small store, the loop's handlers with the harmonic,
-// study and cache commands, and recording fakes of every routine they call:
+// A session with a small store, the command table's handlers, and recording
+// fakes of every routine they call:
 // each call keeps its name and the arguments the routine would read.
 #pragma once
 
@@ -33,7 +33,7 @@ struct StudyRig {
     FakeRoutines f;
     pp::StudyRoutines st;
     pp::ReaderHooks hooks;
-    pp::CommandHandlers handlers;
+    pp::Routines routines{hooks, f.r, st};
 
     StudyRig()
     {
@@ -90,10 +90,7 @@ struct StudyRig {
         f.r.fourierSources = [this](pp::Session& s, pp::Console&, const pp::FourierWindow& w) {
             f.take(s, "fourierSources", window(w));
         };
-        handlers = pp::standardHandlers(hooks, f.r);
-        pp::addHarmonicHandlers(handlers, f.r, st);
-        pp::addControlHandlers(handlers, st, hooks);
-        pp::addCacheHandler(handlers, f.r);
+        pp::wireHarmonicSources(f.r, st);
     }
 
     static std::string window(const pp::FourierWindow& w)
@@ -149,8 +146,7 @@ struct StudyRig {
         s.run.TYPED = pp::rtrim(pp::ltrim(typed).substr(0, pp::ltrim(typed).find('{')));
         const pp::Cmd cmd = pp::recognise(line, pp::Source::Keyboard, false);
         ASSERT_NE(cmd, pp::Cmd::None) << typed;
-        ASSERT_TRUE(handlers.count(cmd)) << typed;
-        handlers.at(cmd)(s, h.con);
+        pp::runCommand({s, h.con, routines, cmd, nullptr});
     }
 
     std::string calls() const

@@ -4,18 +4,7 @@
 // scripts and the plot's CSV file are written unless a walk turns them off.
 #pragma once
 
-#include "postproc/analysis/AnalysisWiring.h"
-#include "postproc/commands/control_commands.h"
-#include "postproc/commands/frame_cache.h"
-#include "postproc/commands/harmonic_commands.h"
-#include "postproc/commands/startup.h"
-#include "postproc/commands/study_commands.h"
-#include "postproc/exports/ComtradeWiring.h"
-#include "postproc/exports/CurveExports.h"
-#include "postproc/plot/CurveWiring.h"
-#include "postproc/plot/PlotWiring.h"
-#include "postproc/readers/MurvainHooks.h"
-#include "postproc/readers/ReaderCommands.h"
+#include "postproc/commands/MurvainWiring.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
 
@@ -46,7 +35,6 @@ struct WalkProgram {
     pp::ReaderHooks hooks;
     pp::PlotRoutines plot;
     pp::StudyRoutines study;
-    pp::CommandHandlers handlers;
     std::vector<Drawing> drawings;
     int rc = -1;
 
@@ -60,19 +48,7 @@ struct WalkProgram {
         h.con.programFolder = dir.path().string() + "/";
         h.con.args = {"murvain", file};
         h.keys.push("@run.txt");
-        hooks.TESTTI = pp::testtiForMurvain;
-        hooks.read = pp::readForMurvain;
-        pp::wirePlotRoutines(plot);
-        pp::wireCurveComputations(plot);
-        pp::wireStudies(plot);
-        pp::wireAnalysisRoutines(plot);
-        pp::wireComtrade(hooks, plot, handlers);
-        pp::wireCurveExports(plot);
-        pp::wireReaderCommands(plot, handlers);
-        pp::wireStudyRoutines(study);
-        pp::addHarmonicHandlers(handlers, plot, study);
-        pp::addControlHandlers(handlers, study, hooks);
-        pp::addCacheHandler(handlers, plot);
+        pp::wireMurvain(hooks, plot, study);
         auto record = [this](pp::Session& ss, pp::Console&, const pp::DrawSettings& d) {
             Drawing g;
             for (int k = 0; k < d.NCURVE && k < pp::NextPlotState::MAXCURVE; ++k)
@@ -91,7 +67,7 @@ struct WalkProgram {
         plot.COMPLOT = plot.MCCPLOT = plot.COMMCCPLOT = record;
         if (!scripts)
             plot.MGGPLOT = plot.GGPLOT = plot.WRITECSV = nullptr;
-        rc = pp::runMurvain(s, h.con, hooks, plot, handlers);
+        rc = pp::runMurvain(s, h.con, hooks, plot, study);
     }
     std::string screen() const { return h.out.str() + h.err.str(); }
     bool has(const std::string& name) const { return std::filesystem::exists(dir / name); }

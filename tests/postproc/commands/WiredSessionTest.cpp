@@ -1,15 +1,9 @@
 // FOURIER on a scan, the sliding window, THD and FILTER through the program's
 // own wiring: a generated plot file, a command file, and the routines the
 // program calls (no recording fakes).
-#include "postproc/analysis/AnalysisWiring.h"
 #include "postproc/analysis/Idfourd.h"
 #include "postproc/analysis/Wthd.h"
-#include "postproc/commands/control_commands.h"
-#include "postproc/commands/frame_cache.h"
-#include "postproc/commands/harmonic_commands.h"
-#include "postproc/commands/startup.h"
-#include "postproc/plot/PlotWiring.h"
-#include "postproc/readers/MurvainHooks.h"
+#include "postproc/commands/MurvainWiring.h"
 #include "tests/postproc/commands/Harness.h"
 #include "tests/support/TestFiles.h"
 
@@ -34,7 +28,6 @@ struct WiredRun {
     pp::ReaderHooks hooks;
     pp::PlotRoutines plot;
     pp::StudyRoutines study;
-    pp::CommandHandlers handlers;
     int rc = -1;
 
     // `adjust` may replace routines that are not built yet.
@@ -60,17 +53,10 @@ struct WiredRun {
         h.con.programFolder = dir.path().string() + "/";
         h.con.args = {"murvain", file};
         h.keys.push("@run.txt");
-        hooks.TESTTI = pp::testtiForMurvain;
-        hooks.read = pp::readForMurvain;
-        pp::wirePlotRoutines(plot);
-        pp::wireAnalysisRoutines(plot);
-        pp::wireStudyRoutines(study);
+        pp::wireMurvain(hooks, plot, study);
         if (adjust)
             adjust(study);
-        pp::addHarmonicHandlers(handlers, plot, study);
-        pp::addControlHandlers(handlers, study, hooks);
-        pp::addCacheHandler(handlers, plot);
-        rc = pp::runMurvain(s, h.con, hooks, plot, handlers);
+        rc = pp::runMurvain(s, h.con, hooks, plot, study);
     }
     std::string screen() const { return h.out.str(); }
     std::string log()
@@ -140,8 +126,8 @@ TEST(HarmonicSession, SlidingWindowWritesItsHarmonicsTableAsText)
             continue;
         const auto rows = lines(r.file("srfce002.txt"));
         const auto extremes = lines(r.file("extre002.txt"));
-        // int(64 (TEND - T) / T / 4) windows: TEND 199/3200 s, T 0.02 s.
-        ASSERT_EQ(rows.size(), 33u);
+        // int(64 (TEND - T) / T / 4) + 1 windows: TEND 199/3200 s, T 0.02 s.
+        ASSERT_EQ(rows.size(), 34u);
         ASSERT_EQ(extremes.size(), rows.size());
         // Harmonic 0, 1, 2 ... per row, peak amplitudes: every window holds
         // exactly one period, though the file's times are single precision.
@@ -152,6 +138,22 @@ TEST(HarmonicSession, SlidingWindowWritesItsHarmonicsTableAsText)
             EXPECT_EQ(extremes[j].substr(22, 16), rows[j].substr(16, 16)) << j;
         }
     }
+}
+
+// The sliding analyses run over the plot's time window, as its drawing
+// does: the first window starts where TIME put the window, the last ends
+// within it.
+TEST(HarmonicSession, SlidingWindowsRunOverTheTimeWindow)
+{
+    // 64 points a period at 50 Hz, 200 points to 199/3200 s.
+    WiredRun r("harmonic_feeder", "#1\nTIME 0.01 0.05\nFOURIER\n-1 50 4\n");
+    ASSERT_EQ(r.rc, 0) << r.screen();
+    const std::vector<double>& starts = r.s.analysis.SURFAXIS;
+    ASSERT_FALSE(starts.empty()) << r.screen();
+    EXPECT_NEAR(starts.front(), 0.01, 1e-6);
+    EXPECT_LE(starts.back() + 0.02, 0.05 + 1e-6);
+    // Windows 4 points (1.25 ms) apart from 10 ms whose period ends by 50 ms.
+    EXPECT_EQ(starts.size(), 17u);
 }
 
 TEST(HarmonicSession, ThdSlidesAtTheSettingWithItsStep)
@@ -172,6 +174,13 @@ TEST(HarmonicSession, ThdSlidesAtTheSettingWithItsStep)
         EXPECT_NEAR(p.XPLOT[std::size_t(k - 1)], (k - 1) * 8.0 / 3200, 1e-9) << k;
     }
     EXPECT_FALSE(r.has("srfce002.txt"));
+
+    // A plot drawn in milliseconds or cycles slides the same periods.
+    for (const char* units : {"4", "2"}) {
+        WiredRun u("harmonic_feeder", std::string("TIME UNITS ") + units + "\n#1\nGO\nTHD 8\n");
+        ASSERT_EQ(u.rc, 0) << u.screen();
+        EXPECT_NE(u.screen().find("Minimum THD   3.00000"), std::string::npos) << units << u.screen();
+    }
 }
 
 // Every sliding-window analysis, on records of a steady curve that are and
@@ -236,6 +245,26 @@ TEST(PlotSession, ARefusedLogAxisKeepsTheSwitch)
         ASSERT_TRUE(r.has(p.script)) << p.commands;
         EXPECT_EQ(r.file(p.script).find("set logscale y") != std::string::npos, p.logScale) << p.commands;
     }
+}
+
+// A time record opened after a frequency scan is drawn against time, and
+// after VECTOR the value axis has no title of its own, in the script as in
+// the drawing's request.
+TEST(PlotSession, AxisTitlesFollowTheFileAndTheMode)
+{
+    WiredRun r({"gen_pl4.py", "all"}, "clike_fscan_mod2.pl4",
+               "SET NOGNU = 0\n#1\nGO\nFILE harmonic_feeder.pl4\n#1\nGO\nX-Y PLOT\n#1 2\nGO\n\nVECTOR\n#1\nGO\n");
+    ASSERT_EQ(r.rc, 0) << r.screen();
+    const std::pair<const char*, const char*> scripts[] = {{"murvai01.gnu", "Frequency (Hz)"},
+                                                           {"murvai02.gnu", "Time(s)"},
+                                                           {"murvai04.gnu", "Time(s)"}};
+    for (const auto& [script, title] : scripts) {
+        ASSERT_TRUE(r.has(script)) << script << r.screen();
+        const std::string text = r.file(script);
+        EXPECT_NE(text.find(std::string("set xlabel '") + title + "'"), std::string::npos) << script << text.substr(0, 600);
+        EXPECT_NE(text.find("set ylabel ''"), std::string::npos) << script << text.substr(0, 600);
+    }
+    EXPECT_EQ(pp::rtrim(r.s.next.YLABEL), "");
 }
 
 // The four title lines LABEL asks for reach every script of a drawing, each

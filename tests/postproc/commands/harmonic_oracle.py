@@ -2,7 +2,7 @@
 """Expected FOURIER windows and frequency-scan tables, written from the
 command's rules alone (stdlib only).
 
-  harmonic_oracle.py window T0 FREQ      -> "ICERO IPERIOD IPOINTS TIME0 TEND DELTAT REFUSED"
+  harmonic_oracle.py window T0 FREQ      -> "ICERO IPERIOD IPOINTS TIME0 TEND DELTAT REFUSED ORIGIN"
   harmonic_oracle.py scan MODHFS K1      -> one line per point: "freq mag angle"
 
 The time fixture: 501 points, 1e-4 s apart from 0 (t = (i-1)*1e-4), FTMAX
@@ -24,24 +24,31 @@ def f32(x):
 
 
 def window(t0, freq):
+    """The window of one period from t0: the points themselves when a whole
+    number of the record's even steps make the period (from the first point
+    after the last one not later than t0, a point a rounding later counting
+    as at it; its time one step before that point), else that many equal
+    instants resampled over the period from t0 (from the first point when t0
+    is before it), between the first point after its start and the last one
+    within its end."""
     t = times()
-    ftmax = t[-1]
     period = 1.0 / freq
     deltat = f32(t[1] - t[0])
-    ipoints = int(period / deltat + 0.5)
-    tend = min(t0 + period, ftmax)
-    last = 0
-    iperiod = 0
-    for i, x in enumerate(t, start=1):
-        if x <= t0:
-            last = i
-        if iperiod == 0 and x >= tend:
-            iperiod = i
-    icero = 1 if last == 0 else last + 1
-    if iperiod == 0:
-        iperiod = NPOINT
-    refused = ipoints < 2 or icero + ipoints - 1 > NPOINT or freq <= 0
-    return icero, iperiod, ipoints, t0, tend, deltat, int(refused)
+    dt = (t[-1] - t[0]) / (NPOINT - 1)
+    npp = period / dt
+    ipoints = max(2, int(round(npp)))
+    whole = abs(npp - round(npp)) <= 1e-6 * round(npp)
+    if whole:
+        icero = 1 + sum(1 for x in t if x <= t0 + 1e-3 * dt)
+        iperiod = icero + ipoints - 1
+        origin = t[icero - 2] if icero >= 2 else t[0] - dt
+        refused = iperiod > NPOINT
+    else:
+        origin = max(t0, t[0])
+        icero = 1 + sum(1 for x in t if x <= origin)
+        iperiod = sum(1 for x in t if x <= origin + period)
+        refused = origin + period > t[-1] + 1e-3 * dt
+    return icero, iperiod, ipoints, t0, origin + period, deltat, int(refused or freq <= 0), origin
 
 
 def scan_store():

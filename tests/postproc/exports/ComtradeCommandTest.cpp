@@ -33,9 +33,9 @@ TEST(ComtradeCommand, PendingExportAndAllThenADrawing)
     hooks.TESTTI = pp::testtiForMurvain;
     hooks.read = pp::readForMurvain;
     pptest::FakeRoutines f;
-    pp::CommandHandlers handlers;
-    pp::wireComtrade(hooks, f.r, handlers);
-    EXPECT_EQ(pp::runMurvain(s, h.con, hooks, f.r, handlers), 0);
+    pp::StudyRoutines study;
+    pp::wireComtrade(hooks, f.r, study);
+    EXPECT_EQ(pp::runMurvain(s, h.con, hooks, f.r, study), 0);
     EXPECT_EQ(f.names(), "GETVAR GETVAR COMPLOT"); // only the request after COMTRADE ALL draws
     EXPECT_EQ(f.last("COMPLOT").draw.NCURVE, 2);
     EXPECT_EQ(s.next.ICOMTR, -1);
@@ -66,9 +66,9 @@ TEST(ComtradeCommand, FilesNamedByALoopOfLinksAreRefused)
     hooks.TESTTI = pp::testtiForMurvain;
     hooks.read = pp::readForMurvain;
     pptest::FakeRoutines f;
-    pp::CommandHandlers handlers;
-    pp::wireComtrade(hooks, f.r, handlers);
-    pp::runMurvain(s, h.con, hooks, f.r, handlers);
+    pp::StudyRoutines study;
+    pp::wireComtrade(hooks, f.r, study);
+    pp::runMurvain(s, h.con, hooks, f.r, study);
     EXPECT_EQ(h.count("loop"), 1) << "the refusal names the loop";
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "two_sine.cfg"));
     EXPECT_FALSE(std::filesystem::exists(dir / "two_sine.dat"));
@@ -99,9 +99,9 @@ TEST(ComtradeCommand, AFrequencyScanIsRefusedWithItsReason)
         hooks.TESTTI = pp::testtiForMurvain;
         hooks.read = pp::readForMurvain;
         pptest::FakeRoutines f;
-        pp::CommandHandlers handlers;
-        pp::wireComtrade(hooks, f.r, handlers);
-        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, f.r, handlers), 0);
+        pp::StudyRoutines study;
+        pp::wireComtrade(hooks, f.r, study);
+        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, f.r, study), 0);
         EXPECT_EQ(h.count("The file holds a frequency scan: its points are frequencies in Hz"), 1) << keys[0];
         for (const char* ext : {".cfg", ".dat"})
             EXPECT_FALSE(std::filesystem::exists(dir / (std::string("exports_scan") + ext))) << keys[0] << ext;

@@ -1,6 +1,7 @@
 // The curve exports read back by the program's own readers: the PISA file of
 // SAVE, the CSV files of CSV and WRITECSV, and the joined WIDE file of JOIN,
 // with the power and energy marks; and the name question's refusals.
+#include "postproc/commands/fortran_format.h"
 #include "postproc/exports/CurveExports.h"
 #include "postproc/exports/D2cu.h"
 #include "postproc/exports/D2cw.h"
@@ -242,6 +243,33 @@ TEST_F(CurveExports, JoinPairsPointsByIndexUpToTheShorterSpan)
               std::string::npos)
         << h.out.str();
     EXPECT_DOUBLE_EQ(s.shared.hdr.TMAX, 0.02);
+}
+
+// Files of one step but of unequal lengths: the joined file holds the points
+// both have, it says so, and the count it gives is the count it wrote.
+TEST_F(CurveExports, JoinOfUnequalLengthsSaysWhatItKept)
+{
+    for (const auto& [n1, n2] : {std::pair{51, 21}, std::pair{21, 51}, std::pair{31, 31}}) {
+        SCOPED_TRACE(std::to_string(n1) + " and " + std::to_string(n2));
+        pp::JoinMemory mem;
+        fill(s, n1, 0.0, 1e-3);
+        h.keys.push("joined");
+        pp::JOIN(s, h.con, mem, {2}, 1);
+        fill(s, n2, 0.0, 1e-3, 2.0);
+        h.out.str("");
+        pp::JOIN(s, h.con, mem, {1}, 2);
+        Read r;
+        ASSERT_TRUE(r.read(dir.path() / "joined.pl4")) << h.out.str();
+        const int both = std::min(n1, n2);
+        EXPECT_EQ(r.data.hdr.NPOINT, both);
+        EXPECT_NE(h.out.str().find("Done creating special output file of " + pp::fmtI(both, 6) + " time steps."),
+                  std::string::npos)
+            << h.out.str();
+        EXPECT_EQ(h.out.str().find("the joined file holds the " + std::to_string(both) + " points both have.") !=
+                      std::string::npos,
+                  n1 != n2)
+            << h.out.str();
+    }
 }
 
 // The abscissa's header says what its numbers are: the file's time or

@@ -38,7 +38,7 @@ struct DiceRun {
     pptest::Harness h;
     pp::Session s;
     pp::ReaderHooks hooks;
-    pp::CommandHandlers handlers;
+    pp::StudyRoutines study;
     int rc = -1;
 
     explicit DiceRun(const std::string& commands, std::vector<std::string> keys = {})
@@ -53,9 +53,9 @@ struct DiceRun {
             h.keys.push(std::move(k));
         hooks.TESTTI = pp::testtiForMurvain;
         hooks.read = pp::readForMurvain;
-        pp::wireMultirun(handlers);
+        pp::wireMultirun(study);
     }
-    void run() { rc = pp::runMurvain(s, h.con, hooks, {}, handlers); }
+    void run() { rc = pp::runMurvain(s, h.con, hooks, {}, study); }
     std::string screen() const { return scrub(h.out.str()); }
     std::string log() const { return scrub(testsupport::readFile(dir / "murvain.log")); }
     std::string scrub(std::string text) const

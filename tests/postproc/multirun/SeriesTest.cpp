@@ -174,9 +174,7 @@ TEST(Series, PcvpFromACommandFileWritesTheTableAndReopensTheFile)
     pp::StudyRoutines study;
     pp::wireStudyRoutines(study);
     pp::wireSeries(study);
-    pp::CommandHandlers handlers;
-    pp::addControlHandlers(handlers, study, hooks);
-    EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, handlers), 0);
+    EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, study), 0);
     const std::string screen = h.out.str();
     EXPECT_NE(screen.find("PROCESSING MULTIPLE FILES OF PCVP"), std::string::npos) << screen;
     EXPECT_NE(screen.find("=== Ok, ready to connect"), std::string::npos);

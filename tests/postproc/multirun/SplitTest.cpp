@@ -411,15 +411,15 @@ TEST(Split, CommandLoopHandsOverTheLineAndTheCommandFile)
     pptest::Harness h;
     pp::Session s;
     pp::ReaderHooks hooks;
-    pp::CommandHandlers handlers;
+    pp::StudyRoutines study;
     h.con.workDir = dir.path();
     h.con.programFolder = dir.path().string() + "/";
     h.con.args = {"murvain", "two_sine.pl4"};
     h.keys.push("@split.txt");
     hooks.TESTTI = pp::testtiForMurvain;
     hooks.read = pp::readForMurvain;
-    pp::wireMultirun(handlers);
-    pp::runMurvain(s, h.con, hooks, {}, handlers);
+    pp::wireMultirun(study);
+    pp::runMurvain(s, h.con, hooks, {}, study);
     for (const char* f : {"Case.001", "Case.003", "other.001", "other.003"})
         EXPECT_TRUE(fs::exists(dir / f)) << f << "\n" << h.out.str();
 }

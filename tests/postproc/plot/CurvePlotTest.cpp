@@ -163,6 +163,23 @@ TEST(CurvePlot, LabelDigitsOfUpperWindows)
     }
 }
 
+// A large offset with a small swing: every window's exponent labels give
+// the digits that tell its ticks apart.
+TEST(CurvePlot, ExponentLabelsOfALargeOffsetDiffer)
+{
+    for (int n : {1, 2, 3}) {
+        Plot p(n, 201, 0.04, [](int k, double t) { return 1e6 * k + 64 * std::sin(2 * 3.141592653589793 * 50 * t); });
+        pptest::Harness h;
+        const auto windows = plottest::expYTickLabels(p.record(h));
+        ASSERT_EQ(windows.size(), static_cast<std::size_t>(n)) << n;
+        for (const auto& labels : windows) {
+            ASSERT_GE(labels.size(), 3u);
+            for (std::size_t k = 1; k < labels.size(); ++k)
+                EXPECT_NE(labels[k], labels[k - 1]) << n << " curves: " << labels[k];
+        }
+    }
+}
+
 TEST(CurvePlot, LimitsOfTheSecondWindow)
 {
     Plot p(2, 11, 1.0, [](int, double t) { return 7 * t; });

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +115,40 @@ inline void runsInGnuplot(const std::string& file, const std::string& says = "Se
         {"/bin/sh", "-c", "gnuplot -e 'set term dumb' " + file + " </dev/null 2>&1 >/dev/null"}, &out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, says) << file;
+}
+
+// The value-axis tick labels of each graf() of a recorded drawing in
+// exponent form, as the kit writes them: every multiple of the step from
+// the axis origin within its ends, with the digits of the last labdig() of
+// the Y axis before it (-1 none, -2 the kit's one). Drawings whose Y labels
+// are not in exponent form give no list.
+inline std::vector<std::vector<std::string>> expYTickLabels(const std::vector<std::string>& lines)
+{
+    std::vector<std::vector<std::string>> out;
+    int digits = -2;
+    bool exp = false;
+    for (const std::string& l : lines) {
+        if (l.rfind("labdig(", 0) == 0 && l.find("\"Y\"") != std::string::npos)
+            digits = std::stoi(l.substr(7));
+        if (l.rfind("labels(", 0) == 0 && l.find("\"Y\"") != std::string::npos)
+            exp = l.rfind("labels(\"EXP\"", 0) == 0;
+        if (l.rfind("graf(", 0) != 0 || !exp)
+            continue;
+        std::vector<double> a;
+        std::istringstream in(l.substr(5));
+        for (std::string v; std::getline(in, v, ',');)
+            a.push_back(std::stod(v));
+        const double lo = std::min(a[4], a[5]), hi = std::max(a[4], a[5]), org = a[6], step = a[7];
+        const int d = digits >= 0 ? digits : digits == -1 ? 0 : 1;
+        std::vector<std::string> labels;
+        for (double k = std::ceil((lo - org) / step - 1e-9); org + k * step <= hi + 1e-9 * step; ++k) {
+            char b[64];
+            std::snprintf(b, sizeof b, "%.*E", d, org + k * step);
+            labels.push_back(b);
+        }
+        out.push_back(labels);
+    }
+    return out;
 }
 
 } // namespace plottest

@@ -67,6 +67,23 @@ using plottest::has;
 
 } // namespace
 
+// A large offset with a small swing: the exponent labels give the digits
+// that tell the ticks apart.
+TEST(SingleWindowPlot, ExponentLabelsOfALargeOffsetDiffer)
+{
+    for (double offset : {1e6 + 1, 1e9, -3e7}) {
+        Frame f(1, 201, 0.04, [&](int, double t) { return offset + 64 * std::sin(2 * 3.141592653589793 * 50 * t); });
+        pptest::Harness h;
+        const auto frames = plottest::expYTickLabels(f.record(h));
+        ASSERT_FALSE(frames.empty()) << offset;
+        for (const auto& labels : frames) { // the frame is drawn once per axis name
+            ASSERT_GE(labels.size(), 3u);
+            for (std::size_t k = 1; k < labels.size(); ++k)
+                EXPECT_NE(labels[k], labels[k - 1]) << offset << ": " << labels[k];
+        }
+    }
+}
+
 TEST(SingleWindowPlot, OneCurveGolden)
 {
     Frame p(1, 21, 0.02, [](int, double t) { return 100 * std::sin(314.159 * t); });

@@ -93,7 +93,6 @@ struct ProgramRun {
     pp::ReaderHooks hooks;
     pp::PlotRoutines plot;
     pp::StudyRoutines study;
-    pp::CommandHandlers handlers;
     std::filesystem::path dir;
 
     // `wire` fills further study slots; `keys` follow the command file on
@@ -116,9 +115,7 @@ struct ProgramRun {
         pp::wireFittingAndShaft(plot, study);
         if (wire)
             wire(study);
-        pp::addStudyHandlers(handlers);
-        pp::addControlHandlers(handlers, study, hooks);
-        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, handlers), 0);
+        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, plot, study), 0);
     }
     // The screen with the folder's name as <dir>.
     std::string screen() const

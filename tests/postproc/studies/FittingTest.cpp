@@ -160,7 +160,7 @@ const AgfFiles& agfFiles()
 TEST(AgfplotReader, EveryGeneratedFileAgainstItsGolden)
 {
     const AgfFiles& f = agfFiles();
-    ASSERT_EQ(f.names.size(), 25u);
+    ASSERT_EQ(f.names.size(), 26u);
     for (const std::string& name : f.names) {
         int counter = 6;
         fittest::golden("agf/" + name + ".txt", agfRun(f.dir.path(), name, counter));

@@ -31,7 +31,7 @@ struct ParamSession {
     pptest::Harness h;
     pp::Session s;
     pp::ReaderHooks hooks;
-    pp::CommandHandlers handlers;
+    pp::StudyRoutines study;
 
     ParamSession(const std::string& commandFile, std::vector<std::string> keys)
     {
@@ -48,8 +48,8 @@ struct ParamSession {
             h.keys.push(std::move(k));
         hooks.TESTTI = pp::testtiForMurvain;
         hooks.read = pp::readForMurvain;
-        pp::wireStudyListings(handlers);
-        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, {}, handlers), 0);
+        pp::wireStudyListings(study);
+        EXPECT_EQ(pp::runMurvain(s, h.con, hooks, {}, study), 0);
     }
     std::string screen() const
     {

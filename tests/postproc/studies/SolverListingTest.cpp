@@ -3,12 +3,14 @@
 // Murvain in the case's folder. SSO gives the table of the circuit's phasors
 // (against the circuit worked by hand); PHASOR, DICE and PARAM say what the
 // listing holds that they cannot read. A command that reads listings and is
-// not walked here fails the walk.
+// not walked here fails the walk. The source cards of the run's steady
+// curve give the same phasors.
 #include "postproc/commands/dispatch.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <map>
@@ -157,6 +159,63 @@ TEST(SolverListing, EveryCommandThatReadsListingsGivesItsTableOrSaysWhatItFound)
             }
     }
     EXPECT_EQ(seen.size(), want.size()) << table;
+}
+
+} // namespace solver_listing_test
+
+namespace solver_listing_test {
+
+// Where the record holds a steady state that the listing solved, the source
+// cards of a period analysed from any time give the listing's own phasors:
+// their phases are of the record's time, as the solver's are. The example
+// is run three periods long, its curve analysed from 5 ms.
+TEST(SolverListing, SourceCardsOfTheSteadyStateAreTheListingsPhasors)
+{
+    testsupport::TempDir dir;
+    std::string out;
+    ASSERT_EQ(testsupport::runCommand({(testsupport::binaryDir() / "tools/rz-proj/rz-proj").string(), "convert",
+                                       (testsupport::sourceDir() / "examples/rlc.qcp").string(),
+                                       (dir / "rlc.xml").string()},
+                                      &out),
+              0)
+        << out;
+    std::string xml = testsupport::readFile(dir / "rlc.xml");
+    const std::size_t at = xml.find("Tmax=\"0.002\"");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, 12, "Tmax=\"0.06\"");
+    testsupport::writeFile(dir / "long.xml", xml);
+    ASSERT_EQ(testsupport::runCommand({(testsupport::binaryDir() / "tools/rz-solve/rz-solve").string(),
+                                       (dir / "long.xml").string(), "--out", dir.path().string(), "--library",
+                                       (testsupport::binaryDir() / "library/Rorazod.scl").string()},
+                                      &out),
+              0)
+        << out;
+    testsupport::writeFile(dir / "run.txt", "SET NOSCREEN = 1\nSET THRES = 0\nHSOURCE\n#1\nFOURIER\n0.005 50 0\n"
+                                            "HSOURCE\nSSO longI.lis\nSTOP\n");
+    testsupport::runCommandIn(dir.path(),
+                              {(testsupport::binaryDir() / "postproc/commands/murvain").string(), "longI.pl4"}, &out,
+                              "@run.txt\n");
+    // The card of N2's fundamental: amplitude in columns 11-20, phase in 31-40.
+    std::istringstream cards(testsupport::readFile(dir / "hsourc01.pch"));
+    std::vector<std::string> fundamental;
+    for (std::string l; std::getline(cards, l);)
+        if (l.rfind("14N2", 0) == 0 && std::stod(l.substr(20, 10)) == 50)
+            fundamental.push_back(l);
+    ASSERT_EQ(fundamental.size(), 1u) << out;
+    // The listing's phasor of N2, as SSO tabulates it at the far end of N1-N2.
+    std::istringstream table(testsupport::readFile(dir / "longI.sso"));
+    std::string head, row;
+    std::getline(table, head);
+    const std::vector<std::string> names = commaFields(head);
+    std::vector<std::string> f;
+    while (std::getline(table, row) && (f = commaFields(row)).at(0) != "N1") {
+    }
+    ASSERT_EQ(f.at(1), "N2") << row;
+    const auto col = [&](const char* name) {
+        return std::stod(f.at(static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin())));
+    };
+    EXPECT_NEAR(std::stod(fundamental[0].substr(10, 10)), col("Vm Mag"), 1e-6 * 100);
+    EXPECT_NEAR(std::remainder(std::stod(fundamental[0].substr(30, 10)) - col("Vm Ang"), 360.0), 0.0, 1e-4);
 }
 
 } // namespace solver_listing_test

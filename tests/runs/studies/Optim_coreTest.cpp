@@ -314,35 +314,43 @@ TEST(optim_core_Simplex, AllZeroCostsStopAfterOnePass)
     EXPECT_EQ(f, 0.0);
 }
 
-TEST(optim_core_Simplex, TheBudgetIsKeptWithinOnePass)
+// Every evaluation is a simulation: Max iter bounds them all, the end
+// step's evaluation of the best member among them, whatever move a pass is
+// in when the budget runs out (expansions, a shrink, a climb, a mutant).
+TEST(optim_core_Simplex, TheBudgetBoundsEveryEvaluation)
 {
     for (int m : {0, 8}) {
-        SCOPED_TRACE(m);
-        Counted c{0, {}, [](std::span<const double> x) { return x[0] * x[0] + 3 * x[1] * x[1] + x[2]; }};
-        TRandomGenerator rng(11);
-        TAnnealSettings s;
-        s.M = m;
-        s.MaxEval = 60;
-        s.UseFtol = false;
-        s.Beta = 0.5;
-        s.Ratio = 0.5;
-        s.MaxClimbs = 2;
-        s.Pmut = 0.01;
-        bool abort = false;
-        std::vector<double> x{1, 1, 1}, lo{-2, -2, -2}, hi{2, 2, 2};
-        double f = 0;
-        int32_t n = 0;
-        AnnealSimplexMinimize(3, lo, hi, x, c.fn(), f, n, s, abort, rng);
-        EXPECT_GE(n, 60);
-        // A pass: a trial and at most 101 expansions, or a contraction and a
-        // shrink of N, or a climb and a mutant.
-        EXPECT_LE(n, 60 + 102);
-        EXPECT_EQ(c.calls, n + 1);
-        EXPECT_EQ(c.points.back(), x);
+        for (int budget : {9, 60, 61, 400}) {
+            for (uint32_t seed : {11u, 12u, 13u}) {
+                SCOPED_TRACE(m);
+                SCOPED_TRACE(budget);
+                SCOPED_TRACE(seed);
+                Counted c{0, {}, [](std::span<const double> x) { return x[0] * x[0] + 3 * x[1] * x[1] + x[2]; }};
+                TRandomGenerator rng(seed);
+                TAnnealSettings s;
+                s.M = m;
+                s.MaxEval = budget;
+                s.UseFtol = false;
+                s.Beta = 0.5;
+                s.Ratio = 0.5;
+                s.MaxClimbs = 2;
+                s.Pmut = 0.01;
+                bool abort = false;
+                std::vector<double> x{1, 1, 1}, lo{-2, -2, -2}, hi{2, 2, 2};
+                double f = 0;
+                int32_t n = 0;
+                AnnealSimplexMinimize(3, lo, hi, x, c.fn(), f, n, s, abort, rng);
+                EXPECT_EQ(c.calls, budget);
+                EXPECT_EQ(n, budget - 1);
+                EXPECT_EQ(c.points.back(), x);
+            }
+        }
     }
 }
 
-TEST(optim_core_Simplex, AStartOutsideTheBoxIsKeptAndTrialsAreClamped)
+// The user's bounds hold for every evaluation: a start point outside the
+// box (a "Best fit" left from a wider search) is brought to its edge.
+TEST(optim_core_Simplex, EveryEvaluationIsInsideTheBoxTheStartToo)
 {
     Counted c{0, {}, [](std::span<const double> x) { return (x[0] - 3) * (x[0] - 3) + x[1] * x[1]; }};
     TRandomGenerator rng(3);
@@ -352,13 +360,13 @@ TEST(optim_core_Simplex, AStartOutsideTheBoxIsKeptAndTrialsAreClamped)
     s.Beta = 0.5;
     s.MaxClimbs = 1;
     bool abort = false;
-    std::vector<double> x{5, -4}, lo{-1, -1}, hi{1, 1};
+    std::vector<double> x{5, -7}, lo{-1, -1}, hi{1, 1};
     double f = 0;
     int32_t n = 0;
     AnnealSimplexMinimize(2, lo, hi, x, c.fn(), f, n, s, abort, rng);
     ASSERT_FALSE(c.points.empty());
-    EXPECT_EQ(c.points[0], (std::vector<double>{5, -4}));
-    for (size_t i = 1; i < c.points.size(); ++i)
+    EXPECT_EQ(c.points[0], (std::vector<double>{1, -1}));
+    for (size_t i = 0; i < c.points.size(); ++i)
         for (int j = 0; j < 2; ++j) {
             EXPECT_GE(c.points[i][size_t(j)], -1.0);
             EXPECT_LE(c.points[i][size_t(j)], 1.0);

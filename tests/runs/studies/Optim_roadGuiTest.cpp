@@ -215,7 +215,8 @@ TEST_F(optim_road, WithoutAnEngineNoMethodRunsAndTheProjectStaysAsItWas)
         ui.clear();
         doc.SetModified(false);
         s.Population = QStringLiteral("4");
-        EXPECT_FALSE(optimise(method, "3", "", "", "1", "300"));
+        // Enough for the simplex's first population of four and its last evaluation.
+        EXPECT_FALSE(optimise(method, "5", "", "", "1", "300"));
         const QStringList shown = ui.messages();
         // The engine's own notice once, then the study's: nothing evaluated.
         ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();

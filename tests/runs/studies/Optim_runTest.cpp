@@ -100,7 +100,10 @@ public:
                 // The road holds the place of a run that printed nothing.
                 text += "\r\n";
                 break;
-            default: break;  // no line for it
+            default:  // no line for it
+                if (dropKnown)
+                    faults[knt] = QStringLiteral("run %1 ended early.").arg(knt);
+                break;
             }
         }
         pending = 1;
@@ -131,7 +134,10 @@ public:
         return unreadable ? std::nan("") : sphere ? (x - 0.3) * (x - 0.3) + (y - 0.6) * (y - 0.6) : rosenbrock(x, y);
     }
     // Lines carry their simulation where the built-in solver's would.
-    bool tagged() const { return fault == Fault::Refused || fault == Fault::MissingKnt || fault == Fault::NaN; }
+    bool tagged() const
+    {
+        return !untagged && (fault == Fault::Refused || fault == Fault::MissingKnt || fault == Fault::NaN);
+    }
 
     testsupport::TempDir tmp;
     ScriptedUiServices ui;
@@ -140,6 +146,9 @@ public:
     QByteArray text;
     int runs = 0, pending = 0, escapeAtRun = 0, failures = 0, optimised = 0;
     bool objective = true, unreadable = false, sphere = false, started = true;
+    // Lines without "KNT" whatever the fault; a simulation with no line is
+    // known to the run as failed.
+    bool untagged = false, dropKnown = false;
     Fault fault = Fault::None;
     // Which simulations fail, by run (from 1) and simulation number.
     std::function<bool(int run, int knt)> fails = [](int, int) { return true; };
@@ -345,7 +354,7 @@ TEST(optim_run, TheSimplexDrawsItsFirstMembersAfterAClockReseed)
         r.rows = {{"X1", "0", "1", ""}, {"X2", "0", "1", ""}};
         r.s.Method = TSolutionMethod::SimplexAnnealing;
         r.s.SAM = QStringLiteral("3");
-        r.s.MaxIter = QStringLiteral("3");
+        r.s.MaxIter = QStringLiteral("4");
         r.run.ClockSeed = seed;
         EXPECT_TRUE(r.go());
         // Member 0 is the start point, the middle of the box.
@@ -446,6 +455,67 @@ TEST(optim_run, EveryWayAnEvaluationFailsIsNamedAndNeverWritten)
 }
 
 
+// The gradient method whose centre points all give nothing writes the best
+// neighbour it evaluated; "Extrema" shows that point's value, never stays
+// empty beside a point.
+TEST(optim_run, TheBestFitWrittenAlwaysHasItsValueInExtrema)
+{
+    Study r(kTwo);
+    r.c.vars.SetUseParser(true);
+    r.c.sphere = true;
+    r.c.fault = Fault::Refused;
+    r.c.fails = [](int, int knt) { return knt == 1; };
+    QString extrema;
+    r.run.ShowExtrema = [&](const QString& t) { extrema = t; };
+    r.rows = {{"X1", "0", "1", "0.5"}, {"X2", "0", "1", "0.5"}};
+    r.s.Method = TSolutionMethod::Gradient;
+    r.s.MaxIter = QStringLiteral("3");
+    ASSERT_TRUE(r.go()) << r.ui.messages().join(u'|').toStdString();
+    ASSERT_FALSE(extrema.isEmpty());
+    const double x = r.rows[0].BestFit.toDouble(), y = r.rows[1].BestFit.toDouble();
+    // The cells hold 15 digits of the point.
+    EXPECT_NEAR(extrema.toDouble(), r.c.cost(x, y), 1e-6 * r.c.cost(x, y));
+}
+
+// Lines that name no simulation are told to their simulations by place: a
+// missing one would shift every later value onto the wrong simulation and
+// the report onto the wrong evaluation. Taken in order over the simulations
+// that ran when the run knows which failed; refused all when it does not.
+TEST(optim_run, LinesThatNameNoSimulationAreMatchedByRunOrRefused)
+{
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known);
+        Study r(kTwo);
+        r.c.vars.SetUseParser(true);
+        r.c.sphere = true;
+        r.c.fault = Fault::Refused;
+        r.c.untagged = true;
+        r.c.dropKnown = known;
+        // Of the first gradient step's five simulations, X1 - delta X gives nothing.
+        r.c.fails = [](int run, int knt) { return run == 1 && knt == 2; };
+        r.rows = {{"X1", "0", "1", "0.5"}, {"X2", "0", "1", "0.5"}};
+        r.s.Method = TSolutionMethod::Gradient;
+        r.s.MaxIter = QStringLiteral("3");
+        r.go();
+        const std::vector<TFailedEvaluation>& failed = r.run.FailedEvaluations();
+        if (known) {
+            ASSERT_EQ(failed.size(), 1u);
+            EXPECT_EQ(failed[0].Number, 2);
+            EXPECT_TRUE(failed[0].Where.contains(QStringLiteral("X1 - delta X"))) << failed[0].Where.toStdString();
+            EXPECT_EQ(failed[0].Why, QStringLiteral("run 2 ended early."));
+            EXPECT_EQ(r.run.Evaluated(), int(r.c.evaluatedPoints.size()));
+        } else {
+            // The whole first step: none of its four lines can be placed.
+            ASSERT_GE(failed.size(), 5u);
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_EQ(failed[size_t(k)].Number, k + 1);
+                EXPECT_TRUE(failed[size_t(k)].Why.contains(QStringLiteral("4 lines that name no simulation (KNT) for 5")))
+                    << failed[size_t(k)].Why.toStdString();
+            }
+        }
+    }
+}
+
 // Every setting a run cannot take is refused by its field before anything
 // runs or changes; empty texts take the window's defaults.
 TEST(optim_run, BadSettingsAreRefusedByFieldBeforeAnyRun)
@@ -518,6 +588,20 @@ TEST(optim_run, BadSettingsAreRefusedByFieldBeforeAnyRun)
          "Mutation_P \"inf\" is not a number from 0 to 1."},
         {M::SimplexAnnealing, [](TOptSettings& s, auto&) { s.SAMaxClimbs = QStringLiteral("-1"); },
          "Max climbs \"-1\" is not a whole number from 0 to 1000."},
+        {M::SimplexAnnealing,
+         [](TOptSettings& s, auto&) {
+             s.SAM = QStringLiteral("4");
+             s.MaxIter = QStringLiteral("4");
+         },
+         "Max iter \"4\" is fewer than the simplex's first population (4 points) and its last evaluation of the "
+         "best: at least 5."},
+        {M::SimplexAnnealing,
+         [](TOptSettings& s, auto&) {
+             s.SAM.clear();
+             s.MaxIter = QStringLiteral("2");
+         },
+         "Max iter \"2\" is fewer than the simplex's first population (3 points) and its last evaluation of the "
+         "best: at least 4."},
     };
     for (size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(k);

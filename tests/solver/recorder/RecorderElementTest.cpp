@@ -331,4 +331,96 @@ TEST(RecorderSeries, MergedRunsEndingThreeOneTwoGiveOneRecordInRunOrder)
     EXPECT_EQ(maxmin.WriteText, "100 1 KNT=1\r\n200 2 KNT=2\r\n300 3 KNT=3\r\n");
 }
 
+// Ends its run part-way: a script's false result after 1 ms.
+class TEndsAt1ms : public TSolverCustomScript {
+public:
+    explicit TEndsAt1ms(TRunContext& run) : TSolverCustomScript(run) {}
+    bool RunStep(bool, double t, double, double, double) override { return t < 1e-3; }
+};
+
+// A simulation that fails part-way hands back no result: no writer's line,
+// no samples in the merged record. A refused one is not run. The merged
+// record is written by the last run of the series whichever simulation it
+// is, and holds the runs that reached their end; the writers' texts start
+// afresh with the first run that hands back, simulation 1 or not.
+TEST(RecorderSeries, FailedAndRefusedSimulationsLeaveNoResultAndTheMergedRecordTheOthers)
+{
+    App();
+    struct Case {
+        const char* what;
+        int refused, failing;
+        std::vector<int> kept;  // the simulations in the record and the lines
+    };
+    const Case cases[] = {
+        {"the last refused", 3, 0, {1, 2}},
+        {"the last refused, the second failing", 3, 2, {1}},
+        {"the first refused", 1, 0, {2, 3}},
+        {"the last failing", 0, 3, {1, 2}},
+        {"the first failing", 0, 1, {2, 3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        testsupport::TempDir dir;
+        auto rec = MakeRecorder(10000, 1, 1, 0);
+        rec->MergeFiles = true;
+        rec->WriteText = "from an earlier series\r\n";
+        TRorazodModel maxmin(nullptr);
+        maxmin.WriteText = "from an earlier series\r\n";
+        ScriptedUiServices ui;
+        TSolverController c(ui, nullptr, [&](TSolverThread& run) { StoreResults(run); });
+        c.ThreadLimit = 1;
+        c.OnPrepare = [](const fs::path&, int) {};
+        c.OnBuild = [&](const TRunSettings& s, const std::string& file, int n) {
+            if (n == k.refused)
+                throw ESolverError("refused");
+            auto run = std::make_unique<TSolverThread>(solvertest::SettingsOf(SeriesNet(n), s), file, n);
+            solvertest::AddNetlist(*run, SeriesNet(n));
+            TDrawnData d = solvertest::Drawn("COMTRADE1", {10000, 1, 0, 0, 0}, {{"N1"}});
+            d.Nodes[0].Kind = 2;
+            d.Nodes[0].Connected = true;
+            d.Comp = rec.get();
+            d.MergeFiles = true;
+            run->AddElement(std::make_unique<TSolverCOMTRADE>(run->Context(), d));
+            TDrawnData m = solvertest::Drawn("WRITEMAXMIN", {double(n), 1, 0}, {{"N1"}});
+            m.Nodes[0].Kind = 2;
+            m.Nodes[0].Connected = true;
+            m.Comp = &maxmin;
+            run->AddElement(std::make_unique<TSolverTracker>(run->Context(), m));
+            if (n == k.failing)
+                run->AddElement(std::make_unique<TEndsAt1ms>(run->Context()));
+            run->Build();
+            return run;
+        };
+        TSolverHeader h;
+        h.DeltaT = 1e-4;
+        h.Tmax = 0.002;
+        h.IPlot = 1;
+        h.SysFreq = 50;
+        h.ShowDebugWindow = false;
+        TVariables vars(ui);
+        vars.SetNumSim(3);
+        TRorazodObjectList none(nullptr, true, nullptr, nullptr);
+        ASSERT_TRUE(c.Run(dir / "case.zod", none, &vars, h));
+        ASSERT_TRUE(SpinUntil([&] { return c.NumSim > 0 && c.Finished == c.NumSim && !c.Running; }, 60000));
+
+        std::vector<std::string> records;
+        for (const auto& f : fs::recursive_directory_iterator(dir.path()))
+            if (f.path().extension() == ".cfg")
+                records.push_back(fs::relative(f.path(), dir.path()).string());
+        ASSERT_EQ(records, std::vector<std::string>{"rec.cfg"});
+        const PyRecord r = ReadWithPython(dir / "rec.cfg");
+        ASSERT_EQ(r.samples.size(), k.kept.size() * 21u);
+        std::string lines;
+        for (size_t i = 0; i < k.kept.size(); ++i) {
+            double peak = 0;
+            for (int n = 0; n < 21; ++n)
+                peak = std::max(peak, std::fabs(r.samples[i * 21 + size_t(n)].values[0]));
+            EXPECT_NEAR(peak, 100.0 * k.kept[i], 1.0) << k.kept[i];
+            const std::string v = std::to_string(100 * k.kept[i]);
+            lines += v + " " + std::to_string(k.kept[i]) + " KNT=" + std::to_string(k.kept[i]) + "\r\n";
+        }
+        EXPECT_EQ(maxmin.WriteText.toStdString(), lines);
+    }
+}
+
 } // namespace recorder_element_test

@@ -27,6 +27,8 @@ std::string RunTracker(TKeptWriteBack& w, const std::string& support, std::vecto
 {
     TRunBench b(1e-4, 0.02);
     b.run.WriteBack = &w;
+    // As a series hands its runs back: run 1 first.
+    b.run.FirstResult = runNo <= 1;
     TRorazodModel drawn(nullptr);
     TDrawnData d = ScriptDrawn(support, std::move(data), positions, positions);
     d.Comp = &drawn;

@@ -11,7 +11,6 @@ set title 'Kizilcay F-dependent admittance'
 set xlabel 'ORDER'
 plot '-' title ' '
     0.1000E+01    0.5000E+00
-    0.2000E+01    0.0000E+00
     0.3000E+01    0.2500E+00
     0.4000E+01    0.2000E+00
     0.5000E+01    0.1667E+00
@@ -36,7 +35,6 @@ set title 'Optimum order:   15'
 set xlabel 'ORDER'
 plot '-' title ' '
     0.1000E+01    0.9000E+01
-    0.2000E+01    0.0000E+00
     0.3000E+01    0.7000E+01
     0.4000E+01    0.6000E+01
     0.5000E+01    0.5000E+01
