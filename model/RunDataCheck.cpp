@@ -855,7 +855,8 @@ bool wholeNumberItems(const TRorazodComp& comp)
 }
 
 // An item of no unit: a quantity with a unit (a machine's speed in rpm, a
-// shift in degrees) may lie between two whole numbers.
+// shift in degrees) may lie between two whole numbers. (A choice also has
+// a range: an item of none is a value the library leaves open.)
 bool unitless(const TData& item)
 {
     const QString unit = item.Unit.get().trimmed();
@@ -897,7 +898,8 @@ TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& s
             // where the built-in solver asks some of them only whether they
             // are above 0. A value between two whole numbers would be two
             // circuits.
-            if (!item->Param && unitless(*item) && wholeNumberItems(comp) && ran != std::nearbyint(ran))
+            if (!item->Param && item->HasRange() && unitless(*item) && wholeNumberItems(comp) &&
+                ran != std::nearbyint(ran))
                 return itemFault(comp, i, EDataFault::OutOfRange, ran,
                                  itemText(comp, i) + QStringLiteral(" = ") + number7(ran) +
                                      QStringLiteral(" is no whole number: the item is a choice, a code or a count"));

@@ -422,17 +422,10 @@ void TVariables::checkSelectorForm(const QString& x, const QStringList& items)
             continue;
         const int args = int(items.size()) - 1;
         const bool keywordAlone = !items.isEmpty() && items.front() == QLatin1String(f.keyword);
+        // An argument that is no number is named where it is read.
         if (!keywordAlone || args < f.least || args > f.most)
             throw std::runtime_error(std::string("a KNT selector is written \"") + f.written +
                                      "\", its arguments after the keyword separated by blanks or commas");
-        // @FILE's file name is any text; the other arguments are numbers.
-        const bool file = f.least == 1;
-        for (int k = file ? 2 : 1; k <= args; ++k) {
-            double v = 0;
-            if (!readDecimal(items[k], v))
-                throw std::runtime_error(std::string("a KNT selector is written \"") + f.written + "\": '" +
-                                         items[k].toStdString() + "' is no number");
-        }
         return;
     }
 }
