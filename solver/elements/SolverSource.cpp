@@ -349,11 +349,6 @@ bool TSolverSource::SteadyPart(int k, double& frequency, TComplex& phasor) const
     // data is twice the end time: 0 for a run of the steady state alone.)
     if (k < 0 || kk >= StartTime.size() || !(StartTime[kk] < 0) || !(StopTime[kk] >= 0))
         return false;
-    // A modulated source's wave is its signal's multiple, and the signal
-    // is known only once the control system starts from the network's
-    // state: the network starts at rest, the source from its first step.
-    if (Kind == cnACSRCMOD && modBase_ >= 0 && NodeIndex(std::min(modBase_ + k, modLast_)) >= 0)
-        return false;
     if (IsSinusoidal()) {
         const std::size_t u = std::min<std::size_t>(kk, 2);
         frequency = std::fabs(Frequency);

@@ -93,7 +93,9 @@ TEST_F(CardCircuit, TheModulatedSourceRunsItsWaveTimesItsModNodesSignal)
         const double t = double(k) * dt;
         if (std::fabs(t - step) < 3 * dt)
             continue;
-        const double want = (t < step ? 0.0 : 2.0) * 1000 * std::cos(w * t + phase);
+        // The steady state is the source's own phasor (the control system
+        // starts from it); the signal scales the wave from the first step.
+        const double want = (k == 0 ? 1.0 : t < step ? 0.0 : 2.0) * 1000 * std::cos(w * t + phase);
         EXPECT_NEAR(v[k], want, 1e-6 * 2000) << "t = " << t;
         if (std::fabs(v[k] - want) > 1e-6 * 2000 && ++bad > 5)
             break;

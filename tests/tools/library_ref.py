@@ -1329,9 +1329,14 @@ def nonlinear_member(net, mb, ctx):
                 if not sw.closed:
                     return (True, True) if v1 > vig + 1e-8 else (False, False)
                 return (False, True) if i1 < ihold + 1e-8 else (True, False)
-            Switch(net, a, b, d(4), d(6) > 0, d(6) > 0, rule)
+            # the diode switch's card carries half of R_f in series
+            Switch(net, a, b, d(4) / 2 if abs(d(4)) >= 1e-10 else 0.0, d(6) > 0, d(6) > 0, rule)
         else:
             cx, cy = diode_points(mb) if model in (1, 2) else (xs, ys)
+            # the cards put R_f in series with the characteristic: each
+            # point's voltage rises by its current times R_f
+            rf = d(4) if abs(d(4)) >= 1e-10 else 0.0
+            cy = [y + rf * x for x, y in zip(cx, cy)]
             Pwl(net, a, b, *working_points(cx, cy))
     elif name == "NLRES92":
         if not (d(3) < 0 and d(1) == -1):
