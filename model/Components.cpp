@@ -75,8 +75,8 @@ namespace {
 
 // The kinds of which the library has one member: every component of such a
 // kind has that member's layout, and the deck writes it by its kind. (The
-// three-phase line is not among them: drawn with the key of a pi section
-// or a switch it is that member.)
+// three-phase line and the line/cable kind are not among them: drawn with
+// the key of a pi section, a switch or a lightning study they are that.)
 struct OneMemberKind {
     uint8_t kind;
     const char* member;
@@ -84,7 +84,7 @@ struct OneMemberKind {
 constexpr OneMemberKind kOneMemberKinds[] = {
     {8, "PROBE_I"},   {9, "PROBE_V"},   {10, "PROBE_T"}, {13, "TRANSP1"},   {14, "TRANSP2"}, {15, "TRANSP3"},
     {16, "TRANSP4"},  {17, "ABC"},      {18, "DEF"},     {24, "LIB"},       {30, "PROBE_B"}, {34, "HFS_SOUR"},
-    {43, "PROBE_M"},  {44, "ADDITIONAL"}, {47, "DIODEN"}, {52, "PROBE_D"},  {53, "LCC_"},    {54, "BUS3"},
+    {43, "PROBE_M"},  {44, "ADDITIONAL"}, {47, "DIODEN"}, {52, "PROBE_D"},  {54, "BUS3"},
     {57, "MULTIMASS"},
 };
 
