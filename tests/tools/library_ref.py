@@ -934,7 +934,8 @@ def source_member(net, mb, ctx):
         f = d(5)
         scale = (SQ2 if round(d(19)) >= 1 else 1) / (math.sqrt(3) if round(d(19)) == 2 else 1)
         floating = round(d(20)) > 0
-        mod = control_of(ctx, nodes[3][0]) if name == "ACSRCMOD" and len(nodes) > 3 and nodes[3][0] else None
+        modn = nodes[mb.terminals.index("MOD")][0] if name == "ACSRCMOD" and "MOD" in mb.terminals else ""
+        mod = control_of(ctx, modn) if modn else None
         for j in range(1 if form == 0 else 3):
             k = j if form == 2 else 0
             rad = d(6 + k) * 2 * math.pi * f if round(d(17)) != 0 else math.radians(d(6 + k))
