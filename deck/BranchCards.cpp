@@ -24,7 +24,7 @@ class BranchWriter {
 public:
     BranchWriter(TZodFile& z, TCardStream& out, TCardStream& curr, TCardStream& volt)
         : z_(z), c_(*z.Cmp), out_(out), curr_(curr), volt_(volt), w_(out.NowHighPr ? 16 : 6),
-          name_(TRorazodComp::BareSupportName(z.Cmp->SupportName))
+          name_(z.Cmp->MemberName())
     {
     }
 

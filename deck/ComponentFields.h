@@ -44,7 +44,7 @@ public:
     // The output request code as written in column 80.
     QString Out() const { return QString::number(c_.Output); }
     // The upper-case base name of the support file: the card form's key.
-    QString Key() const { return TRorazodComp::BareSupportName(c_.SupportName); }
+    QString Key() const { return c_.MemberName(); }
 
     // Stops the deck with a message that leads the user to the component.
     [[noreturn]] void Fail(const QString& why) const;

@@ -101,9 +101,9 @@ QString loadFlowNodes(const TRorazodComp& c)
 
 QString loadFlowCard(TZodFile& zod, const TRorazodComp& c)
 {
-    if (!IsLoadFlowBusName(TRorazodComp::BareSupportName(c.SupportName)))
+    if (!IsLoadFlowBusName(c.MemberName()))
         ThrowUnknownMemberName(c, "load-flow bus");
-    const QString name = TRorazodComp::BareSupportName(c.SupportName);
+    const QString name = c.MemberName();
     const QString g = loadFlowNodes(c);
     auto value = [&c](int n, double scale, int w) { return compField(c, w, c.GetDataValue(n) * scale); };
     auto item = [&zod, &c](int n, int w) { return zod.DataField(&c, w, true, n); };
@@ -303,7 +303,7 @@ int WriteRlcFBlock(TZodFile& zod, TCardStream& f, int simType, const TRorazodCus
 {
     int written = 0;
     forEachVisibleComp(circuit, [&](const TRorazodComp& c) {
-        if (TRorazodComp::BareSupportName(c.SupportName) != QLatin1String("RLC_F"))
+        if (c.MemberName() != QLatin1String("RLC_F"))
             return;
         f.WriteLine("NEXT FREQUENCY FOR SERIES RLC " + zod.DataField(&c, 10, false, 4));
         const int phases = c.NumPhases == 0 ? 1 : c.NumPhases;

@@ -289,7 +289,7 @@ void WriteSwitchCards(TZodFile& z, TCardStream& f, TCardStream& slave)
     z.SwitchPresent = true;
     if (!z.Header.SortByCard)
         f.WriteLine(QStringLiteral("/SWITCH"));
-    const QString key = TRorazodComp::BareSupportName(c.SupportName);
+    const QString key = c.MemberName();
     // Statistic and systematic switches bracket their own card.
     const bool guarded =
         key != QLatin1String("SW_STAT") && key != QLatin1String("SW_SYST") && c.IsProtected();

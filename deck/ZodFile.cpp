@@ -65,13 +65,9 @@ QString DeckComponentName(const TRorazodComp* c)
     return "component " + c->SupportName + " at node " + c->GetNodeName(1, 1, false).trimmed();
 }
 
-void ThrowUnknownMemberName(const TRorazodComp& c, const char* family)
+void ThrowUnknownMemberName(const TRorazodComp& c, const char*)
 {
-    const std::string head =
-        common::ComponentHead(c.Id.toStdString(), TRorazodComp::BareSupportName(c.SupportName).toStdString());
-    throw EDeckError("Component " + head + ": no card is known for a " + family +
-                     " member of this name (the deck knows the members of this kind by their library names), "
-                     "so no deck is written. Use the library member's own name, or a user-specified component.");
+    throw EDeckError(UnknownMemberRefusal(c).toStdString());
 }
 
 void ThrowMissingWriter(const char* writer, const TRorazodComp* c)
@@ -306,7 +302,7 @@ void TZodFile::prepareComponents(bool markedOnly)
         QString why = QString::fromStdString(check.Fault.Message);
         // The engine copies a reference branch's data from a branch of the
         // circuit; one that names none would stop the engine's run.
-        if (why.isEmpty() && TRorazodComp::BareSupportName(c->SupportName) == QLatin1String("REFOBJ1"))
+        if (why.isEmpty() && c->MemberName() == QLatin1String("REFOBJ1"))
             ReferencedBranch(*ObjectList, *c, why);
         if (!why.isEmpty())
             throw EDeckError("Component " + head(*c) + ": its " + why.toStdString() + ", so no deck is written.");
@@ -402,7 +398,7 @@ void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
         case 54:
         case 57: {
             branchStart();
-            const QString bare = TRorazodComp::BareSupportName(c.SupportName);
+            const QString bare = c.MemberName();
             const bool cigre = bare == QLatin1String("CIGRE_1") || bare == QLatin1String("CIGRE_3");
             need(w.WriteBranchCards, "WriteBranchCards", &c)(*this, cigre ? s[Freq] : br, s[Curr], s[Volt]);
             if (c.Kind == 54) {

@@ -72,6 +72,42 @@ QString TRorazodComp::BareSupportName(const QString& supName)
     return s.toUpper();
 }
 
+namespace {
+
+// The kinds of which the library has one member: every component of such a
+// kind has that member's layout, and the deck writes it by its kind. (The
+// three-phase line and the line/cable kind are not among them: drawn with
+// the key of a pi section, a switch or a lightning study they are that.)
+struct OneMemberKind {
+    uint8_t kind;
+    const char* member;
+};
+constexpr OneMemberKind kOneMemberKinds[] = {
+    {8, "PROBE_I"},   {9, "PROBE_V"},   {10, "PROBE_T"}, {13, "TRANSP1"},   {14, "TRANSP2"}, {15, "TRANSP3"},
+    {16, "TRANSP4"},  {17, "ABC"},      {18, "DEF"},     {24, "LIB"},       {30, "PROBE_B"}, {34, "HFS_SOUR"},
+    {43, "PROBE_M"},  {44, "ADDITIONAL"}, {47, "DIODEN"}, {52, "PROBE_D"},  {54, "BUS3"},
+    {57, "MULTIMASS"},
+};
+
+} // namespace
+
+QString TRorazodComp::MemberName() const
+{
+    if (!Origin.get().isEmpty())
+        return Origin.get();
+    for (const OneMemberKind& k : kOneMemberKinds)
+        if (Kind == k.kind)
+            return QString::fromLatin1(k.member);
+    QString own = BareSupportName(SupportName);
+    // Kind 26 writes any name it does not list as the general three-phase
+    // saturable transformer; its layout is that member's, and a component
+    // of another layout is not taken for it.
+    if (Kind == 26 && own != QLatin1String("SATTRAFO") && own != QLatin1String("SATTRAFO1") && DataCount() == 18 &&
+        NodeCount() == 7)
+        return QStringLiteral("SATTRAFO");
+    return own;
+}
+
 // ---------------------------------------------------------------- virtual operations
 
 bool TRorazodComp::EditData()
@@ -114,6 +150,10 @@ void TRorazodComp::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, 
     Nonlinear = t.Nonlinear != 0;
     MultiPhase = t.MultiPhase != 0;
     Standard = t.Standard != 0;
+    // A template of no origin (a member itself, or one read from a file
+    // that does not keep it) leaves the component's as it is.
+    if (!t.Origin.isEmpty())
+        Origin = t.Origin;
     NumPhases = 1;
     SetDataCount(t.DataCount());
     SetNodeCount(t.NodeCount());
@@ -168,7 +208,7 @@ void TRorazodComp::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, 
     if (withHelp)
         Help = QString::fromStdU16String(common::cp1252ToUtf16(std::string_view(t.Help.constData(), size_t(t.Help.size()))));
     if (Nonlinear)
-        Nonlin.SetKindFromSupport(BareSupportName(SupportName));
+        Nonlin.SetKindFromSupport(MemberName());
     Image.Assign(t.Image);
 }
 
@@ -364,6 +404,7 @@ void TRorazodComp::Assign(const TRorazodObject& source, bool deep)
     Protected = s->Protected;
     Standard = s->Standard;
     SupportName = s->SupportName;
+    Origin = s->Origin;
     Id = s->Id;
     Pos = s->Pos;
     Angle = s->Angle;

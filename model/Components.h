@@ -52,6 +52,9 @@ public:
     TSparse<QByteArray> DataString;
     TSparse<QByteArray> Password;
     TSparse<QString> Help;
+    // The library member a user's copy came from (bare, upper case), as its
+    // support file names it; empty for a member under its own name.
+    TSparse<QString> Origin;
     int32_t Order = 0;
     int32_t AuxNumber = 0;
     QPoint Pos;
@@ -172,6 +175,11 @@ public:
     void DrawNodeSymbol(ObjectCanvas& g, QPoint p, int mode, int direction);
     // Support name upper case without folder and extension.
     static QString BareSupportName(const QString& supName);
+    // The library member whose cards and model the component takes: the
+    // member a user's copy came from, else its own bare support name. A
+    // copy of older files that names no origin is taken by its kind where
+    // the kind has one layout (the general saturable transformer).
+    QString MemberName() const;
 
 protected:
     // The component records without the fields classes append.

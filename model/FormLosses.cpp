@@ -153,6 +153,7 @@ void compareComponents(const TRorazodComp& a, const TRorazodComp& b, TFormLosses
     compareBase(a, b, out);
     f.field("Support", QStringLiteral("support file"), TRorazodComp::BareSupportName(a.SupportName),
             TRorazodComp::BareSupportName(b.SupportName));
+    f.field("Origin", QStringLiteral("library member it was copied from"), a.Origin.get(), b.Origin.get());
     f.field("Kind", QStringLiteral("component kind"), a.Kind, b.Kind);
     f.field("Id", QStringLiteral("Id"), a.Id, b.Id);
     f.field("Angle", QStringLiteral("rotation"), a.Angle, b.Angle);

@@ -9,6 +9,7 @@
 #include "model/Groups.h"
 #include "model/Plot.h"
 #include "model/Scrambler.h"
+#include "model/Template.h"
 #include "model/TextSharing.h"
 #include "model/components/ComponentClasses.h"
 #include "model/decorations/Decorations.h"
@@ -359,7 +360,11 @@ void readComp(TStreamReader& in, TReadContext* read, TRorazodComp& c, uint16_t v
     if (nStat > 0)
         for (TStatTab& t : c.StatTab.edit())
             in.Bytes(t.Bytes.data(), 4, "station table");
-    in.Skip(16, "component record");
+    {
+        std::array<uint8_t, 16> spare{};
+        in.Bytes(spare.data(), 16, "component record");
+        c.Origin = ReadOriginField(spare);
+    }
 
     checkCount(in.Left(), nData, IsAfter74(version) ? kMinDataRecord : kMinOldDataRecord, "data count");
     c.SetDataCount(nData);
@@ -541,6 +546,33 @@ void ReadBaseRecord(TStreamReader& s, TRorazodObject& obj, uint16_t version)
     readBase(s, nullptr, obj, version);
 }
 
+std::array<uint8_t, 16> OriginField(const QString& origin)
+{
+    std::array<uint8_t, 16> field{};
+    if (!IsMemberOriginName(origin))
+        return field;
+    field[0] = uint8_t(origin.size());
+    for (int i = 0; i < origin.size(); ++i)
+        field[size_t(i + 1)] = uint8_t(origin[i].unicode());
+    return field;
+}
+
+QString ReadOriginField(const std::array<uint8_t, 16>& field)
+{
+    // Bytes that other writers left there, zeros or anything else, name no
+    // origin unless they read as one whole.
+    const int n = field[0];
+    if (n < 1 || n > kMaxOriginLength)
+        return {};
+    QString name;
+    for (int i = 1; i <= n; ++i)
+        name += QChar(field[size_t(i)]);
+    for (int i = n + 1; i < 16; ++i)
+        if (field[size_t(i)] != 0)
+            return {};
+    return IsMemberOriginName(name) ? name.toUpper() : QString();
+}
+
 QString StreamSupportName(const QString& supportName)
 {
     QString s = supportName;
@@ -579,7 +611,7 @@ void WriteCompRecord(QIODevice& s, const TRorazodComp& c, const QString& help)
     WriteUInt16(s, uint16_t(c.StatTabCount()));
     for (const TStatTab& t : c.StatTab)
         WriteBytes(s, t.Bytes.data(), 4);
-    const std::array<uint8_t, 16> reserved{};
+    const std::array<uint8_t, 16> reserved = OriginField(c.Origin);
     WriteBytes(s, reserved.data(), 16);
     for (int i = 0; i < c.DataCount(); ++i)
         WriteDataRecord(s, *c.Data.GetItem(i));

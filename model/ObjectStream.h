@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -67,6 +68,10 @@ void WriteCompRecord(QIODevice& s, const TRorazodComp& comp, const QString& help
 void ReadCompRecord(TStreamReader& s, TRorazodComp& comp, uint16_t version, TReadContext* ctx = nullptr);
 // The support name as stored: no folder, no last extension, then ".SUP".
 QString StreamSupportName(const QString& supportName);
+// The 16 spare bytes of a component record that keep a copy's origin: its
+// length, then its letters, zeros after them.
+std::array<uint8_t, 16> OriginField(const QString& origin);
+QString ReadOriginField(const std::array<uint8_t, 16>& field);
 
 // ---- list framing
 // Overwrites the 8-byte length at recordStart with endPosition - recordStart

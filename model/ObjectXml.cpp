@@ -766,6 +766,8 @@ void ReadBaseXmlAttributes(TRorazodObject& obj, const QXmlStreamAttributes& a, X
 void WriteCompXml(const TRorazodComp& c, QXmlStreamWriter& w)
 {
     w.writeAttribute(QStringLiteral("Name"), CompXmlName(c));
+    if (!c.Origin.get().isEmpty())
+        w.writeAttribute(QStringLiteral("Origin"), c.Origin);
     if (!c.Id.isEmpty())
         w.writeAttribute(QStringLiteral("Id"), c.Id);
     WriteBaseXmlAttributes(c, w);
@@ -833,6 +835,8 @@ void ReadCompXml(TRorazodComp& c, QXmlStreamReader& r, uint16_t, XmlLoadReport& 
 {
     const QXmlStreamAttributes a = r.attributes();
     c.SupportName = attr(a, "Name").toUpper();
+    if (const QString origin = attr(a, "Origin").toUpper(); IsMemberOriginName(origin))
+        c.Origin = origin;
     c.Id = attr(a, "Id");
     ReadBaseXmlAttributes(c, a, report);
     const QString where = xmlPlace(c, a);

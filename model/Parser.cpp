@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -516,6 +517,13 @@ bool readNumber(const QString& t, ParserValue& v)
     auto res = std::from_chars(s.data(), s.data() + s.size(), r, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(r))
         return false;
+    // A number typed other than 0 that a value cannot hold would run as 0
+    // without a word.
+    if (r != 0 && std::fabs(static_cast<double>(r)) < std::numeric_limits<double>::min())
+        throw EbcParserError(QStringLiteral("The number %1 lies below 2.2E-308, the smallest a value holds, so "
+                                            "it would be taken as 0.")
+                                 .arg(t),
+                             t, t);
     v = neg ? -r : r;
     return true;
 }

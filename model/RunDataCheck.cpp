@@ -1,5 +1,6 @@
 #include "model/RunDataCheck.h"
 
+#include "common/ComponentName.h"
 #include "model/Components.h"
 #include "model/Parser.h"
 #include "model/RoundEven.h"
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <string_view>
@@ -39,6 +42,30 @@ bool outsideRangeHasMeaning(QStringView bare, int item)
     return (bare == QLatin1String("PROBE_V") || bare == QLatin1String("PROBE_I")) && item == 3;
 }
 
+// Whether a number's text has a digit other than 0 before its exponent.
+bool typedNonZero(QStringView text)
+{
+    for (QChar c : text) {
+        if (c == u'e' || c == u'E')
+            return false;
+        if (c >= u'1' && c <= u'9')
+            return true;
+    }
+    return false;
+}
+
+// A number's text whose value lies below the smallest a double holds.
+bool underflows(const QString& text)
+{
+    const QByteArray t = text.trimmed().toLatin1();
+    if (t.isEmpty() || !typedNonZero(text))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double x = std::strtod(t.constData(), &end);
+    return end == t.constData() + t.size() && errno == ERANGE && std::fabs(x) < std::numeric_limits<double>::min();
+}
+
 // The number a value stands for, or why it stands for none: a text that
 // follows the value's text (" is not a number") or, after a colon, the name
 // or Variable that gives none. An empty text reads 0, as a stored value
@@ -50,15 +77,24 @@ bool valueNumber(const TValue& value, const TRorazodComp& comp, double& x, QStri
     TVariables* vars = value.Kind == TValue::vkNumber ? nullptr : comp.Vars();
     switch (value.Kind) {
     case TValue::vkNumber:
-        if (ReadValueNumber(value.Text, x))
+        if (ReadValueNumber(value.Text, x)) {
+            // A number typed other than 0 that a value cannot hold reads
+            // as 0 or as less than its digits say.
+            if (std::fabs(x) < std::numeric_limits<double>::min() && typedNonZero(value.Text)) {
+                why = QStringLiteral(" lies below 2.2E-308, the smallest a value holds, so it would be taken as 0");
+                return false;
+            }
             return true;
+        }
         x = 0;
         if (QStringView(value.Text).trimmed().isEmpty()) {
             if (blank)
                 *blank = true;
             return true;
         }
-        why = QStringLiteral(" is not a number");
+        why = underflows(value.Text)
+                  ? QStringLiteral(" lies below 2.2E-308, the smallest a value holds, so it would be taken as 0")
+                  : QStringLiteral(" is not a number");
         return false;
     case TValue::vkVariable: {
         const int at = vars ? (value.VarIndex > 0 ? int(value.VarIndex) : vars->IndexOf(value.Text)) : 0;
@@ -475,7 +511,25 @@ QString surgeTimes(const TRorazodComp& c, QStringView bare)
            QStringLiteral("); the surge would run with other times");
 }
 
-bool sameValue(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)); }
+
+// Two items that should be equal, each with as many digits as tell them
+// apart (at least seven).
+QString unequalPair(const TRorazodComp& c, int i, int j)
+{
+    const double a = c.GetDataValue(i), b = c.GetDataValue(j);
+    std::string ta, tb;
+    for (int digits = 7; digits <= 17 && ta == tb; ++digits) {
+        ta = numtext::Number(a, {digits, true});
+        tb = numtext::Number(b, {digits, true});
+    }
+    return itemText(c, i) + QStringLiteral(" = ") + QString::fromStdString(ta) + QStringLiteral(" and ") +
+           itemText(c, j) + QStringLiteral(" = ") + QString::fromStdString(tb);
+}
+
+// Values typed to the same few digits differ only in the rounding of their
+// texts: two items that must be one value may differ by a part in 1E+6.
+constexpr double kSameWithin = 1e-6;
+bool nearlySame(double a, double b) { return std::fabs(a - b) <= kSameWithin * std::max(std::fabs(a), std::fabs(b)); }
 
 // A coupled line's R and L matrices are symmetric: the lower triangle of
 // the full-matrix member and its upper one are the same couplings.
@@ -487,10 +541,11 @@ QString symmetricMatrices(const TRorazodComp& c, QStringView)
         for (int i = 1; i <= 3; ++i)
             for (int j = i + 1; j <= 3; ++j) {
                 const int upper = 9 * m + 3 * (i - 1) + j, lower = 9 * m + 3 * (j - 1) + i;
-                if (!sameValue(c.GetDataValue(upper), c.GetDataValue(lower)))
-                    return valueText(c, upper) + QStringLiteral(" and ") + valueText(c, lower) +
-                           QStringLiteral(" differ: the cell (%1, %2) of a coupled line's %3 matrix is its cell (%2, "
-                                          "%1)")
+                if (nearlySame(c.GetDataValue(upper), c.GetDataValue(lower)))
+                    continue;
+                return unequalPair(c, upper, lower) +
+                       QStringLiteral(" differ by more than a part in 1E+6: the cell (%1, %2) of a coupled line's %3 "
+                                      "matrix is its cell (%2, %1)")
                                .arg(i)
                                .arg(j)
                                .arg(m == 0 ? QLatin1Char('R') : QLatin1Char('L'));
@@ -505,9 +560,9 @@ QString oneRotationImpedance(const TRorazodComp& c, QStringView)
     if (c.DataCount() < 6)
         return {};
     for (int k : {3, 4})
-        if (!sameValue(c.GetDataValue(k), c.GetDataValue(k + 2)))
-            return valueText(c, k) + QStringLiteral(" and ") + valueText(c, k + 2) +
-                   QStringLiteral(" differ: a static three-phase branch has one impedance for the positive and the "
+        if (!nearlySame(c.GetDataValue(k), c.GetDataValue(k + 2)))
+            return unequalPair(c, k, k + 2) +
+                   QStringLiteral(" differ by more than a part in 1E+6: a static three-phase branch has one impedance for the positive and the "
                                   "negative sequence (make R2 = R1 and L2 = L1)");
     return {};
 }
@@ -534,9 +589,13 @@ QString satTrafoWindings(const TRorazodComp& c, QStringView)
                                        "1000 to 1300)");
             break;
         case 2:
-            if (turn % 60 != 30)
-                makes = QStringLiteral("a delta winding makes the shifts 30, 90, 150, 210, 270 and 330 degrees "
-                                       "(codes 2030 to 2330)");
+            // A delta winding's shift picks the pair of lines it lies
+            // across (0 and 330 the lines A-C, 30 and 60 A-B, ...): its
+            // shift is relative to its partner's, so Dd0 is as sound as
+            // Yd11. Between the pairs there is none.
+            if (turn % 30 != 0)
+                makes = QStringLiteral("a delta winding takes a multiple of 30 degrees, which picks the pair of "
+                                       "lines it lies across (codes 2000 to 2330)");
             break;
         case 3:
             if (w > 2)
@@ -786,6 +845,24 @@ const RulesByMember& rulesByMember()
     return table;
 }
 
+// The components whose items that take no Variable are whole numbers: the
+// library's members, but for the user-specified and MODELS kinds, whose
+// items are the user's own.
+bool wholeNumberItems(const TRorazodComp& comp)
+{
+    static constexpr int kOwnItems[] = {22, 23, 24, 46, 48, 56};
+    return comp.Standard && std::find(std::begin(kOwnItems), std::end(kOwnItems), comp.Kind) == std::end(kOwnItems);
+}
+
+// An item of no unit: a quantity with a unit (a machine's speed in rpm, a
+// shift in degrees) may lie between two whole numbers. (A choice also has
+// a range: an item of none is a value the library leaves open.)
+bool unitless(const TData& item)
+{
+    const QString unit = item.Unit.get().trimmed();
+    return unit.isEmpty() || unit == QLatin1String("-");
+}
+
 TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
 {
     const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
@@ -815,8 +892,19 @@ TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& s
             scan.empty.append(i);
         // An item a group passes on runs with the group's value.
         const double ran = item->Inherited >= 1 ? comp.GetDataValue(i) : x;
-        if (item->Admits(ran) || outsideRangeHasMeaning(bare, i))
+        if (item->Admits(ran) || outsideRangeHasMeaning(bare, i)) {
+            // A library member's item that takes no Variable is a choice, a
+            // code or a count: the deck writes it rounded, halves to even,
+            // where the built-in solver asks some of them only whether they
+            // are above 0. A value between two whole numbers would be two
+            // circuits.
+            if (!item->Param && item->HasRange() && unitless(*item) && wholeNumberItems(comp) &&
+                ran != std::nearbyint(ran))
+                return itemFault(comp, i, EDataFault::OutOfRange, ran,
+                                 itemText(comp, i) + QStringLiteral(" = ") + number7(ran) +
+                                     QStringLiteral(" is no whole number: the item is a choice, a code or a count"));
             continue;
+        }
         // A value beyond an end of its library range, open or closed.
         QString refusal = endRefusal(comp, bare, i, ran);
         if (refusal.isEmpty())
@@ -838,40 +926,6 @@ TDataFault memberDataFault(const TRorazodComp& comp, QStringView bare)
     return OneLineViewFault(comp);
 }
 
-// The bare support name: a view of the stored name when it is bare
-// already, as a library member's is, else of the name made bare.
-class BareName {
-public:
-    explicit BareName(const QString& supName)
-    {
-        // The characters a bare name keeps as they are: ASCII but for the
-        // separators, the dot and the small letters.
-        static constexpr std::array<bool, 128> kPlain = [] {
-            std::array<bool, 128> plain{};
-            for (int c = 0; c < 128; ++c)
-                plain[std::size_t(c)] = c != '/' && c != '\\' && c != '.' && !(c >= 'a' && c <= 'z');
-            return plain;
-        }();
-        const char16_t* p = reinterpret_cast<const char16_t*>(supName.constData());
-        const char16_t* end = p + supName.size();
-        while (p != end && *p < 128 && kPlain[*p])
-            ++p;
-        if (p == end) {
-            view_ = supName;
-        } else {
-            owned_ = TRorazodComp::BareSupportName(supName);
-            view_ = owned_;
-        }
-    }
-    BareName(const BareName&) = delete;
-    BareName& operator=(const BareName&) = delete;
-    QStringView view() const { return view_; }
-
-private:
-    QString owned_;
-    QStringView view_;
-};
-
 QString emptyNote(const TRorazodComp& comp, QStringView bare, int i)
 {
     return itemLabel(comp, i) + QStringLiteral(" of ") +
@@ -892,12 +946,29 @@ TDataFault OneLineViewFault(const TRorazodComp& comp)
 QString DataItemFault(const TRorazodComp& comp)
 {
     ItemScan scan;
-    return QString::fromStdString(dataItemFault(comp, BareName(comp.SupportName).view(), scan).Message);
+    return QString::fromStdString(dataItemFault(comp, comp.MemberName(), scan).Message);
 }
 
 QString MemberDataFault(const TRorazodComp& comp)
 {
-    return QString::fromStdString(memberDataFault(comp, BareName(comp.SupportName).view()).Message);
+    return QString::fromStdString(memberDataFault(comp, comp.MemberName()).Message);
+}
+
+QString UnknownMemberRefusal(const TRorazodComp& comp)
+{
+    const QString head = QString::fromStdString(common::ComponentHead(
+        comp.Id.toStdString(), TRorazodComp::BareSupportName(comp.SupportName).toStdString()));
+    const QString origin = comp.Origin.get();
+    const QString why = origin.isEmpty()
+                            ? QStringLiteral("no member of the standard library has this name, and the component "
+                                             "names no member it was copied from (a copy saved before copies kept "
+                                             "their origin)")
+                            : QStringLiteral("it was copied from ") + origin +
+                                  QStringLiteral(", and no member of the standard library has that name");
+    return QStringLiteral("Component ") + head + QStringLiteral(": ") + why +
+           QStringLiteral(", so neither a deck nor a run of the built-in solver can be made of it. Save it again "
+                          "from the library member with Save As in the support file editor, or place the member "
+                          "itself.");
 }
 
 QString RunDataFault(const TRorazodComp& comp)
@@ -907,13 +978,13 @@ QString RunDataFault(const TRorazodComp& comp)
 
 QString EndRefusal(const TRorazodComp& comp, int n, double x)
 {
-    return endRefusal(comp, BareName(comp.SupportName).view(), n, x);
+    return endRefusal(comp, comp.MemberName(), n, x);
 }
 
 TRunDataCheck CheckRunData(const TRorazodComp& comp)
 {
-    const BareName name(comp.SupportName);
-    const QStringView bare = name.view();
+    const QString member = comp.MemberName();
+    const QStringView bare = member;
     ItemScan scan;
     TRunDataCheck check;
     check.Fault = dataItemFault(comp, bare, scan);
@@ -928,8 +999,8 @@ TRunDataCheck CheckRunData(const TRorazodComp& comp)
 QStringList EmptyDataNotes(const TRorazodComp& comp)
 {
     QStringList notes;
-    const BareName name(comp.SupportName);
-    const QStringView bare = name.view();
+    const QString member = comp.MemberName();
+    const QStringView bare = member;
     const SurgeMember* surge = surgeMember(comp, bare);
     for (int i = 1; i <= comp.DataCount(); ++i) {
         const TData* item = comp.GetData(i);
@@ -954,7 +1025,7 @@ const TRorazodComp* ReferencedBranch(const TRorazodCustomList& circuit, const TR
     while (const TRorazodComp* c = scan.Next()) {
         if (c == &reference || c->IsHidden() || c->NodeCount() < 2)
             continue;
-        const QString bare = TRorazodComp::BareSupportName(c->SupportName);
+        const QString bare = c->MemberName();
         const auto among = [&bare](const auto& names) {
             return std::any_of(std::begin(names), std::end(names), [&bare](const char* n) { return bare == QLatin1String(n); });
         };

@@ -17,6 +17,12 @@ class TRorazodComp;
 // (`data item 1 R = "1,5" is not a number`); empty when every item can run.
 QString DataItemFault(const TRorazodComp& comp);
 
+// The words of both roads for a component whose member neither knows: a
+// name no member of the standard library has, of a copy that names no
+// member it came from. The deck and the built-in solver each stop with
+// exactly this text.
+QString UnknownMemberRefusal(const TRorazodComp& comp);
+
 // Values each of which the ranges hold but which together make no member
 // of its kind (a load-flow bus without a voltage, a machine whose
 // reactances do not fall from Xd to Xl, ...): the items and what to mend;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -282,6 +283,7 @@ void TTemplate::Assign(const TTemplate& source, bool withImage)
     Nodes = source.Nodes;
     Help = source.Help;
     PageTexts = source.PageTexts;
+    Origin = source.Origin;
     if (withImage)
         Image.Assign(source.Image);
 }
@@ -330,6 +332,25 @@ void requireFlag(uint8_t value, const char* name)
 }
 
 } // namespace
+
+bool IsMemberOriginName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > kMaxOriginLength)
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
+    });
+}
+
+void TTemplate::KeepOriginBeforeRename(const QString& oldName, const QString& newName)
+{
+    if (!Origin.isEmpty())
+        return;
+    const QString from = TRorazodComp::BareSupportName(oldName), to = TRorazodComp::BareSupportName(newName);
+    if (from != to && from != QLatin1String("NONAME") && IsMemberOriginName(from))
+        Origin = from;
+}
 
 bool TTemplate::ReadFromData(const QByteArray& bytes, QString* why)
 {
@@ -398,6 +419,20 @@ void TTemplate::readCurrent(const QByteArray& bytes)
     Help = QByteArray(help.data(), qsizetype(help.size()));
     PageTexts = buf.WideStr();
     Image.LoadFromStream(buf, Version);
+    // A copy's origin follows the icon under its own mark; a file without
+    // it ends with the icon (bytes after it that bear no mark are left as
+    // they always were).
+    Origin.clear();
+    char mark[sizeof kOriginMark];
+    if (buf.Left() > qint64(sizeof mark) && buf.CopyAhead(mark, qint64(sizeof mark)) == qint64(sizeof mark) &&
+        std::memcmp(mark, kOriginMark, sizeof mark) == 0) {
+        buf.Skip(qint64(sizeof mark), "origin mark");
+        const std::string origin = buf.AnsiStr();
+        const QString name = QString::fromLatin1(origin.data(), qsizetype(origin.size()));
+        if (!IsMemberOriginName(name))
+            refuse("The origin \"" + origin + "\" is no library member's name");
+        Origin = name.toUpper();
+    }
 }
 
 void TTemplate::readV2(const QByteArray& bytes)
@@ -557,6 +592,10 @@ QByteArray TTemplate::SaveToData() const
     WriteAnsiStr(buf, std::string_view(Help.constData(), size_t(Help.size())));
     WriteWideStr(buf, PageTexts);
     Image.SaveToStream(buf);
+    if (!Origin.isEmpty()) {
+        WriteBytes(buf, kOriginMark, qint64(sizeof kOriginMark));
+        WriteAnsiStr(buf, Origin.toLatin1().toStdString());
+    }
     return out;
 }
 
@@ -791,6 +830,7 @@ void TTemplate::AssignFromComp(const TRorazodObject* object)
     MultiPhase = c->MultiPhase;
     Image.Assign(c->Image);
     Standard = c->Standard;
+    Origin = c->Origin;
     SetDataCount(c->DataCount());
     SetNodeCount(c->NodeCount());
     for (int i = 1; i <= c->DataCount(); ++i) {

@@ -87,6 +87,11 @@ public:
     uint8_t MultiPhase = 0;
     QByteArray Help;   // 8-bit text, lines ended by CR LF
     QString PageTexts;
+    // The library member a copy saved under another name came from (bare,
+    // upper case); empty for a member under its own name and for files of
+    // no such origin. A copy is the member it came from: its cards and its
+    // model are that member's.
+    QString Origin;
 
     int DataCount() const { return int(Data.size()); }
     int NodeCount() const { return int(Nodes.size()); }
@@ -119,6 +124,10 @@ public:
     // data and node tables, help); anything but a component leaves it as it is.
     void AssignFromComp(const TRorazodObject* object);
 
+    // Before a Save As under `newName`: a template that came from a library
+    // member keeps that member as its origin.
+    void KeepOriginBeforeRename(const QString& oldName, const QString& newName);
+
 private:
     // Each throws EStreamError saying what is wrong.
     void readCurrent(const QByteArray& bytes);
@@ -127,6 +136,14 @@ private:
     void readV4(const QByteArray& bytes);
     void readV5(const QByteArray& bytes);
 };
+
+// The mark before a copy's origin at the end of a support file.
+inline constexpr char kOriginMark[4] = {'O', 'R', 'I', 'G'};
+// A member name a copy's origin may hold: the letters, digits and
+// underscores of the library's names, at most 15 of them (as the component
+// record keeps it).
+inline constexpr int kMaxOriginLength = 15;
+bool IsMemberOriginName(const QString& name);
 
 // The value of the 6-byte real of the oldest support-file layout.
 double Real48ToDouble(const uint8_t* b);

@@ -168,7 +168,7 @@ bool TCircuitIterator::takeCompanion()
     while (TRorazodComp* c = scan.Next()) {
         if (c->Class() != pending->Class() || IsVisited(c) || c->IsHidden())
             continue;
-        if (TRorazodComp::BareSupportName(c->SupportName) != QLatin1String("SM"))
+        if (c->MemberName() != QLatin1String("SM"))
             continue;
         const TNode* n1 = c->Nodes.GetItem(0);
         if (!n1 || !bus || n1->DeckName != bus->DeckName)

@@ -159,6 +159,7 @@ private:
     struct EvalState;
     bool inRange(int i) const { return i >= 1 && i <= Capacity(); }
     bool evaluateSpecial(int i, const QString& x, int knt, EvalState& st, double& value);
+    static void checkSelectorForm(const QString& x, const QStringList& items);
     bool fileForm(const QStringList& lines, int column, const QString& fileName, int knt, EvalState& st, double& value);
 
     UiServices& ui_;

@@ -288,6 +288,7 @@ bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st
     }
 
     const QStringList items = commaText(x);
+    checkSelectorForm(x, items);
     const bool sweep = items.size() >= 3 && numSim_ > 1;
     const double n1 = numSim_ > 1 ? numSim_ - 1 : 1;
     const double t = (knt - 1) / n1;
@@ -386,7 +387,47 @@ bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st
         value = finiteOrThrow(lo + (hi - lo) * frac);
         return true;
     }
-    return false;
+    // An "@" that begins none of the selectors would keep the value for
+    // every simulation without a word.
+    throw std::runtime_error("an \"@\" begins a KNT selector: @[list], @FILE, @FILEA, @LIN, @LOG, @POW or @EXP");
+}
+
+namespace {
+
+// The forms of the KNT selectors: the keyword alone as the first item,
+// then its arguments, separated by blanks or commas.
+struct SelectorForm {
+    const char* keyword;
+    int least, most;  // arguments after the keyword
+    const char* written;
+};
+constexpr SelectorForm kSelectorForms[] = {
+    {"@FILEA", 1, 2, "@FILEA name [column]"},
+    {"@FILE", 1, 2, "@FILE name [column]"},
+    {"@LIN", 2, 2, "@LIN min max"},
+    {"@LOG", 2, 2, "@LOG min max"},
+    {"@POW", 3, 3, "@POW min max p"},
+    {"@EXP", 3, 3, "@EXP min max b"},
+};
+
+} // namespace
+
+// A selector written another way (in brackets as the functions of an
+// expression are, or short of an argument) would keep the Variable's value
+// for every simulation without a word: it is refused, naming its form.
+void TVariables::checkSelectorForm(const QString& x, const QStringList& items)
+{
+    for (const SelectorForm& f : kSelectorForms) {
+        if (!x.contains(QLatin1String(f.keyword)))
+            continue;
+        const int args = int(items.size()) - 1;
+        const bool keywordAlone = !items.isEmpty() && items.front() == QLatin1String(f.keyword);
+        // An argument that is no number is named where it is read.
+        if (!keywordAlone || args < f.least || args > f.most)
+            throw std::runtime_error(std::string("a KNT selector is written \"") + f.written +
+                                     "\", its arguments after the keyword separated by blanks or commas");
+        return;
+    }
 }
 
 bool TVariables::fileForm(const QStringList& lines, int column, const QString& fileName, int knt, EvalState& st,

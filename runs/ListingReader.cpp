@@ -502,7 +502,7 @@ private:
 
     void giveComtrade(TRorazodModel& w, const Block& b)
     {
-        const int f = TRorazodComp::BareSupportName(w.SupportName) == QLatin1String("COMTRADE") ? 3 : 1;
+        const int f = w.MemberName() == QLatin1String("COMTRADE") ? 3 : 1;
         const long long m = (long long)f * rounded(w.GetDataValue(2) + w.GetDataValue(3));
         // Channel counts below zero would make no line length at all: the
         // text stays one line rather than dividing by nothing.
@@ -757,7 +757,7 @@ TLisFlags ListingFlagsOf(TRorazodObjectList& objects)
                 f.Scan = true;
         } else if (isWriter(*c)) {
             f.Blocks = true;
-            const QString name = TRorazodComp::BareSupportName(c->SupportName);
+            const QString name = c->MemberName();
             if (name == QLatin1String("WRITESCREEN") || name == QLatin1String("EXTRACT1") ||
                 name == QLatin1String("EXTRACT3"))
                 f.Scan = true;
@@ -787,7 +787,7 @@ void ClearResultTexts(TRorazodObjectList& objects)
             l->LeftText.clear();
             l->RightText.clear();
         } else if (isWriter(*c)) {
-            const QString name = TRorazodComp::BareSupportName(c->SupportName);
+            const QString name = c->MemberName();
             if (name == QLatin1String("WRITESCREEN") || name == QLatin1String("EXTRACT1") ||
                 name == QLatin1String("EXTRACT3"))
                 c->Caption.clear();
@@ -810,7 +810,7 @@ std::vector<TRorazodModel*> RunLineWriters(TRorazodObjectList& objects)
     while (TRorazodComp* c = scan.Next()) {
         if (c->IsHidden() || c->Kind != 48 || !isWriter(*c))
             continue;
-        const std::string name = TRorazodComp::BareSupportName(c->SupportName).toUpper().toStdString();
+        const std::string name = c->MemberName().toUpper().toStdString();
         for (int i = 0; i < kEveryRunNames; ++i)
             if (i != wComtrade && name == kWriterNames[size_t(i)]) {
                 out.push_back(static_cast<TRorazodModel*>(c));

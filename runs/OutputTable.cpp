@@ -222,7 +222,7 @@ void TOutputTable::addComponent(TRorazodComp& c)
 void TOutputTable::addBranchOutputs(int kind)
 {
     TRorazodComp& c = *cmp_;
-    const QString base = TRorazodComp::BareSupportName(c.SupportName);
+    const QString base = c.MemberName();
     if (base == QLatin1String("RLCD3") || base == QLatin1String("RLC_D3")) {
         for (int i = 1; i <= 3; ++i)
             addRow(kind, i, c.GetNodeName(1, i % 3 + 1, false), c.GetNodeName(1, i, false));
@@ -248,7 +248,7 @@ void TOutputTable::addNodePairOutputs(int kind)
 void TOutputTable::addSwitchOutputs(int kind)
 {
     TRorazodComp& c = *cmp_;
-    const bool triac = TRorazodComp::BareSupportName(c.SupportName) == QLatin1String("TRIAC");
+    const bool triac = c.MemberName() == QLatin1String("TRIAC");
     if (c.Kind == 28 || c.Kind == 29 || triac)
         addRow(kind, 1, c.GetNodeName(2, 1, false), c.GetNodeName(1, 1, false));
     else
@@ -353,7 +353,7 @@ void TOutputTable::addTorvaneOutputs()
         um(9, "IPB");
         um(10, "IPC");
         int n = 0;
-        if (TRorazodComp::BareSupportName(cmp_->SupportName) == QLatin1String("UMIND")) {
+        if (cmp_->MemberName() == QLatin1String("UMIND")) {
             static const int counts[4] = {3, 2, 4, 4};
             const int v = roundedItem(*cmp_, 21);
             n = v >= 0 && v <= 3 ? counts[v] : 0;

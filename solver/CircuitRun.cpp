@@ -192,7 +192,7 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
     {
         TCompScan refs(circuit);
         while (const TRorazodComp* comp = refs.Next())
-            if (!comp->IsHidden() && TRorazodComp::BareSupportName(comp->SupportName) == QLatin1String("REFOBJ1"))
+            if (!comp->IsHidden() && comp->MemberName() == QLatin1String("REFOBJ1"))
                 copies.emplace(comp, ReadReferenceBranch(circuit, *comp));
     }
     // Every component the solver has no model for is named at once, so

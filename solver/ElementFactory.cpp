@@ -115,6 +115,10 @@ std::string Ansi(const QString& s) {
     return common::utf16ToCp1252(std::u16string_view(QStringView(s).utf16(), static_cast<std::size_t>(s.size())));
 }
 
+// The member whose element a component takes: a user's copy is the member
+// it came from.
+std::string Member(const TRorazodComp& comp) { return Ansi(comp.MemberName()); }
+
 // Members of the standard component library the built-in solver has no
 // model for, upper case.
 constexpr std::string_view kWithoutModel[] = {
@@ -128,11 +132,16 @@ constexpr std::string_view kWithoutModel[] = {
     "LIBREF_3",
     "LINE3",
     "LINEPI_N",   // a PI section whose kind its data do not tell
+    "NLIN93_I",   // the inductors whose initial flux the deck sets with a
+    "NLIN96_I",   // pulse of current at the start
+    "NLIN98_I",
     "RND",        // control blocks the block table does not hold
     "TABC2ABG",
     "TABC2DQ0",
     "TABC2FRQ",
     "TABC2RMS",
+    "TACSCAP",    // the capacitor and inductor a control signal varies
+    "TACSIND",
     "TRAYYH_3",   // the Yy transformer on a three-legged core
 };
 
@@ -188,7 +197,12 @@ bool HasNoSolverModel(const std::string& bareSupportName) {
 }
 
 bool HasNoSolverModel(const TRorazodComp& comp) {
-    return HasNoSolverModel(BareSupportName(Ansi(comp.SupportName)));
+    // Kinds of which no member has a model, whatever a component's name:
+    // library components and references, the harmonic source of a scan,
+    // additional cards, the one-line view's bus bar and line.
+    static constexpr uint8_t kKinds[] = {24, 25, 34, 44, 54, 55};
+    return std::find(std::begin(kKinds), std::end(kKinds), comp.Kind) != std::end(kKinds) ||
+           HasNoSolverModel(Member(comp));
 }
 
 std::vector<std::string> MembersWithoutSolverModel() {
@@ -250,7 +264,8 @@ static bool LibraryModelText(const TRorazodComp& comp, QByteArray& text) {
     if (!library.IsOpen())
         return false;
     ScriptedUiServices quiet;
-    const QString member = TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(".sup");
+    // A user's copy of a model is the member it came from.
+    const QString member = comp.MemberName() + QStringLiteral(".sup");
     return library.LoadHelp(quiet, member, text);
 }
 
@@ -268,7 +283,7 @@ bool ModelTextEdited(const TRorazodComp& comp) {
 
 TSolverClass NativeModelClass(const TRorazodComp& c) {
     using enum TSolverClass;
-    const std::string name = BareSupportName(Ansi(c.SupportName));
+    const std::string name = Member(c);
     const bool model = Is<TRorazodModel>(c);
     if (model && OneOf(name, {"EXTRACT1", "EXTRACT3", "WRITEMAXMIN", "WRITESCREEN", "WRITEPHASOR", "WRITEMONTECARLO"}))
         return Tracker;
@@ -288,7 +303,7 @@ TSolverClass CreateSolverComp(const TRorazodComp* comp) {
     if (!comp)
         return None;
     const TRorazodComp& c = *comp;
-    const std::string name = BareSupportName(Ansi(c.SupportName));
+    const std::string name = Member(c);
     if (Is<TRorazodBranch>(c))
         return name == "TACSRES" ? NLinBranch : Branch;
     for (const TClassRow& row : kByClass)
@@ -322,7 +337,13 @@ TBuildOptions BuildOptionsFor(TSolverClass cls) {
 TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
     TDrawnData d;
     d.Comp = &comp;
-    d.SupportName = Ansi(comp.SupportName);
+    // The elements know the members by their library names: a copy runs
+    // as the member it came from.
+    d.SupportName = Member(comp);
+    // Made only for a name the elements' table does not hold: most
+    // components of a large circuit are known by it.
+    if (BareNameToCompName(d.SupportName) == TCompName::cnUnknown)
+        d.UnknownMember = Ansi(UnknownMemberRefusal(comp));
     d.Id = Ansi(comp.Id);
     d.Output = comp.Output;
     d.AuxNumber = comp.AuxNumber;
@@ -473,15 +494,15 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     TSolverClass cls = CreateSolverComp(&comp);
     const std::string bare = BareSupportName(Ansi(comp.SupportName));
     const TBuildOptions options = BuildOptionsFor(cls);
-    const std::string& name = bare;
-    if (HasNoSolverModel(name))
+    const std::string name = Member(comp);
+    if (HasNoSolverModel(comp))
         throw NoModel(comp);
     const QStringList empty = CheckDataRanges(comp, bare);
     // Empty items run as 0, as the deck writes them; the run says so.
     if (run.Sink)
         for (const QString& note : empty)
             run.Sink->Note(Ansi(note));
-    if (bare == "REFOBJ1") {
+    if (name == "REFOBJ1") {
         if (!copied)
             throw NoModel(comp);
         TDrawnData drawn = *copied;
@@ -493,7 +514,14 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         // A network part of a kind its element has no data for would drop
         // out of the network unseen while the deck gives it to the engine;
         // so would the sources whose waveform only the engine makes.
-        const TCompName kind = SupportNameToCompName(Ansi(comp.SupportName));
+        const TCompName kind = BareNameToCompName(name);
+        // A member the elements know by name that is none of theirs: the
+        // deck knows it no more than they do.
+        const bool byName = cls == Branch || cls == Source || cls == Switch || cls == LineRL || cls == LineZ ||
+                            cls == LinePI || cls == NLinBranch || cls == TrfIdeal || cls == SatTrafo || cls == Probe ||
+                            cls == LoadFlow || cls == Comp;
+        if (byName && kind == TCompName::cnUnknown && !dynamic_cast<const TRorazodUSP*>(&comp))
+            throw ESolverError(Ansi(UnknownMemberRefusal(comp)));
         const bool network = cls == Branch || cls == Source || cls == Switch || cls == LineRL || cls == LineZ;
         if ((network && kind == TCompName::cnUnknown) || kind == TCompName::cnSOUR_1 ||
             kind == TCompName::cnTRAPCHRG) {
@@ -507,7 +535,7 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     switch (cls) {
     case TSolverClass::Comp:
         // The statistic and systematic switches are switches that act once.
-        if (const TCompName kind = SupportNameToCompName(name);
+        if (const TCompName kind = BareNameToCompName(name);
             kind == TCompName::cnSW_STAT || kind == TCompName::cnSW_SYST) {
             TDrawnData drawn = ReadDrawnComp(comp);
             TSolverSwitch::TakeLibraryForm(drawn);
@@ -515,7 +543,7 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         }
         // An element of no known kind takes no node and does nothing: the
         // run would be another circuit than the one drawn.
-        if (SupportNameToCompName(name) == TCompName::cnUnknown) {
+        if (BareNameToCompName(name) == TCompName::cnUnknown) {
             if (dynamic_cast<const TRorazodUSP*>(&comp)) {
                 const std::string id = Ansi(comp.Id);
                 throw ESolverError("The built-in solver cannot simulate user-specified component " +
@@ -538,7 +566,7 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         return std::make_unique<TSolverLineRL>(run, ReadDrawnComp(comp), options);
     case TSolverClass::LinePI: {
         // LINEPI_N names no kind and LINEPI_6 has no data layout.
-        const TCompName kind = SupportNameToCompName(Ansi(comp.SupportName));
+        const TCompName kind = BareNameToCompName(name);
         if (kind == TCompName::cnUnknown || kind == TCompName::cnLINEPI_6) {
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
@@ -590,12 +618,17 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         return std::make_unique<TSolverFortran>(run, ReadDrawnComp(comp), options);
     case TSolverClass::SM:
         if (const auto* sm = dynamic_cast<const TRorazodSM*>(&comp);
-            sm && SupportNameToCompName(Ansi(comp.SupportName)) == TCompName::cnSM)
+            sm && BareNameToCompName(name) == TCompName::cnSM)
             return std::make_unique<TSolverSM>(run, ReadDrawnComp(comp), ReadDrawnMachine(*sm), options);
         // The other machines of the class (the type-59 forms, the fixed
-        // machines) have no element of their own.
-        if (dynamic_cast<const TRorazodSM*>(&comp))
+        // machines) have no element of their own; a name none of them has
+        // is no machine the deck knows either.
+        if (dynamic_cast<const TRorazodSM*>(&comp)) {
+            if (!OneOf(name, {"SM59_NC", "SM59_FC", "SM59_SAT", "IM56A", "SM_1MI", "SM_1AI", "DC_8MI", "DC_8AI",
+                              "IM_3MI", "IM_3AI"}))
+                throw ESolverError(Ansi(UnknownMemberRefusal(comp)));
             throw NoModel(comp);
+        }
         break;
     case TSolverClass::UM:
         if (const auto* um = dynamic_cast<const TRorazodUM*>(&comp))

@@ -220,8 +220,10 @@ struct TDrawnNode {
 
 struct TDrawnData {
     const TRorazodComp* Comp = nullptr;
-    std::string SupportName; // as stored
+    std::string SupportName; // the member it is: a user's copy's origin
     std::string Id;
+    // The words both roads refuse it with when its name is no member's.
+    std::string UnknownMember;
     uint8_t Output = 0;
     int NumPhases = 1;
     std::string DataString;

@@ -27,7 +27,8 @@ private:
 
     void line(const QString& card) const { f_.WriteLine(card); }
     // Exact name comparison: the chain reads the stored support name.
-    const QString& name() const { return Comp().SupportName; }
+    // A copy of a block under the user's name is the block it came from.
+    QString name() const { return Comp().Origin.get().isEmpty() ? Comp().SupportName.get() : Comp().Origin.get(); }
 
     bool connected(int n) const;
     bool enabled(int n) const;

@@ -56,11 +56,11 @@ void writeInitialValues(TZodFile& z, TCardStream& f)
     while (TRorazodComp* c = scan.Next()) {
         if (c->IsHidden())
             continue;
-        if (c->Kind == 19 && c->SupportName.get() == QLatin1String("INIT_T"))
+        if (c->Kind == 19 && c->MemberName() == QLatin1String("INIT_T"))
             f.WriteLine("77" + c->GetNodeName(1, 1, true) + "  " + z.DataField(c, 10, true, 1));
         else if (hasFluxOutput(*c))
             f.WriteLine("77" + c->GetNodeName(4, 1, true) + "  " +
-                        z.DataField(c, 10, true, c->SupportName.get() == QLatin1String("NLIN98_I") ? 3 : 4));
+                        z.DataField(c, 10, true, c->MemberName() == QLatin1String("NLIN98_I") ? 3 : 4));
     }
 }
 
@@ -85,7 +85,7 @@ void WriteTacs(TZodFile& z, TCardStream& f, bool autoPath)
             continue;
         }
         const bool block = c->Kind == 19 || c->Kind == 20 || c->Kind == 21 || c->Kind == 40;
-        if (!block || c->SupportName.get() == QLatin1String("INIT_T"))
+        if (!block || c->MemberName() == QLatin1String("INIT_T"))
             continue;
         z.Cmp = c;
         if (!c->Comment.isEmpty())
@@ -110,7 +110,7 @@ void WriteTacs(TZodFile& z, TCardStream& f, bool autoPath)
 
 void TTacsBlock::Write()
 {
-    const QString& n = name();
+    const QString n = name();
     Row row = transferRow(n);
     if (!row)
         row = statementRow(n);

@@ -547,7 +547,8 @@ QString WindingNodePair(const TRorazodComp& c, int phase, uint32_t& trafoNo, std
     }
     case 1:
         v = ns;
-        std::tie(d1, d2) = dOffsets(shift);
+        // A whole turn more or less picks the same pair of lines.
+        std::tie(d1, d2) = dOffsets((shift % 360 + 360) % 360);
         break;
     case 2: {
         // The auto chain: winding 1 from the first start to the second

@@ -117,7 +117,7 @@ bool CompDataFormLogic::EditComp(TRorazodComp& copy, const std::function<bool()>
         DataIndex[size_t(i)] = i;
     NodeIndex.assign(size_t(copy.NodeCount()) + 1, 0);
     BuildNodeList();
-    KindKey = TRorazodComp::BareSupportName(copy.SupportName);
+    KindKey = copy.MemberName();
     Characteristic.PointsRow = -1;
     bool ok = false;
     try {
@@ -191,7 +191,7 @@ void CompDataFormLogic::LoadForm(bool withData, bool withNodes)
     NumPhases = std::clamp(int(c.NumPhases), 1, kMaxPhases);
     c.HiddenToControls(HideChecked, HideName);
     LabelAngle = c.CapAngl;
-    Caption = QStringLiteral("Component: ") + KindKey;
+    Caption = QStringLiteral("Component: ") + TRorazodComp::BareSupportName(c.SupportName);
     if (c.Nonlinear)
         Characteristic.Load(c, KindKey);
 }

@@ -184,7 +184,7 @@ void SatTrafoDataFormLogic::LoadForm(bool withData, bool withNodes)
         }
     }
     BranchDataFormLogic::LoadForm(withData, withNodes);
-    Caption = QStringLiteral("Saturable transformer: ") + KindKey;
+    Caption = QStringLiteral("Saturable transformer: ") + TRorazodComp::BareSupportName(EditedComp->SupportName);
 }
 
 void SatTrafoDataFormLogic::enableSatNodes()

@@ -116,7 +116,7 @@ void NodeDataFormLogic::Load(TRorazodComp& comp, int nodeNo)
     PhaseIndexVisible = comp.Kind == kGroupKind;
     PhaseIndex = node->PhaseIndex;
 
-    const QString name = TRorazodComp::BareSupportName(comp.SupportName);
+    const QString name = comp.MemberName();
     ControlChoice = (isOneOf(name, {"DEVICE50", "DEVICE51", "DEVICE52", "DEVICE53", "DEVICE54", "DEVICE55",
                                     "DEVICE56", "DEVICE58", "DEVICE59", "DEVICE61", "DEVICE62", "DEVICE63",
                                     "DEVICE64", "DEVICE65", "DEVICE66", "TRANSF"}) &&

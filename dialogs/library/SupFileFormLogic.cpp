@@ -122,6 +122,7 @@ bool SupFileFormLogic::OpenSupportFile(bool isNew, int kind, const QString& file
         if (!loaded.LoadFromFile(ui_, FName, kind == 0))
             return false;
         sp.Assign(loaded, true);
+        OpenedAs = FName;
         HelpStr = sp.Help;
         SaveAsCaption = QStringLiteral("Save &As");
         SaveAsImports = false;
@@ -136,6 +137,7 @@ void SupFileFormLogic::OpenLocal(const TTemplate& t, const QString& name)
     KindEnabled = false;
     FlagsEnabled = false;
     sp.Assign(t, true);
+    OpenedAs = name;
     FName = isModelsKindOf(t.Kind) ? folders_.ModFileDir : folders_.UspFileDir;
     newSup = false;
     SaveCaption = QStringLiteral("&OK");
@@ -683,6 +685,7 @@ void SupFileFormLogic::SaveAsButtonClick()
             return;
         const QString member = base + QStringLiteral(".sup");
         sp.Help = HelpStr;
+        sp.KeepOriginBeforeRename(OpenedAs, member);
         if (saveTo(member, true)) {
             FName = member;
             setCaptionToFName();
@@ -700,6 +703,10 @@ void SupFileFormLogic::SaveAsButtonClick()
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".sup");
     const uint8_t standard = sp.Standard;
+    // A library member's definitions written to a file of the user's own
+    // are still that member.
+    if (standard)
+        sp.KeepOriginBeforeRename(OpenedAs, chosen);
     sp.Standard = 0;
     sp.Help = HelpStr;
     if (saveTo(chosen, false)) {

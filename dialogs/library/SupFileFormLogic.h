@@ -84,6 +84,9 @@ public:
     TTemplate sp;
     QByteArray HelpStr;
     QString FName;
+    // The name the definitions were opened under: a copy saved under
+    // another name keeps it as its origin.
+    QString OpenedAs;
     bool SupMod = false;
     bool newSup = false;
     bool GlobalEdit = true;

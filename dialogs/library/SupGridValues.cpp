@@ -167,11 +167,14 @@ bool ReadSupNodeRow(const SupNodeRow& row, int compKind, SUPNode& def, SupCellFa
     if (phases < 1 || phases > 26)
         return fail(fault, 2, QStringLiteral("\"#Phases\" value out of range (1..26)."));
     n.NumPhases = uint8_t(phases);
+    // A position typed off the grid is refused; one the definitions hold
+    // already (the library's own icons place some nodes between its lines)
+    // is kept, so that a member can be saved as it is.
     const int x = integerOr(row.PosX, 0);
-    if (x % 10 != 0)
+    if (x % 10 != 0 && x != def.PosX)
         return fail(fault, 3, QStringLiteral("\"Pos.x\" round to neares gridsize of 10"));
     const int y = integerOr(row.PosY, 0);
-    if (y % 10 != 0)
+    if (y % 10 != 0 && y != def.PosY)
         return fail(fault, 4, QStringLiteral("\"Pos.y\" round to neares gridsize of 10"));
     n.PosX = x;
     n.PosY = y;

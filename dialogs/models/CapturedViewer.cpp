@@ -488,7 +488,7 @@ ModelViewInput ModelViewInputOf(const TRorazodModel& comp)
 {
     ModelViewInput in;
     in.ModelText = QString::fromLatin1(comp.DataString);
-    in.KindKey = TRorazodComp::BareSupportName(comp.SupportName);
+    in.KindKey = comp.MemberName();
     for (int n = 1; n <= comp.DataCount(); ++n) {
         in.Data.push_back(comp.GetDataValue(n));
         const TData* item = comp.GetData(n);

@@ -48,7 +48,7 @@ std::unique_ptr<TRorazodObject> makeLcc(TRorazodCustomList* ownerList)
     return std::make_unique<TRorazodLCC>(ownerList);
 }
 
-bool isEgm(const TRorazodComp& c) { return TRorazodComp::BareSupportName(c.SupportName) == QLatin1String("LCC_EGM"); }
+bool isEgm(const TRorazodComp& c) { return c.MemberName() == QLatin1String("LCC_EGM"); }
 
 QString lccSettingsLost(const TRorazodComp& saved, const TRorazodComp& back)
 {

@@ -147,7 +147,7 @@ int32_t SwitchStateColor(double tc, double to, double tMax)
 
 void TRorazodBranch::UpdateIcon()
 {
-    const QString& n = SupportName;
+    const QString n = MemberName();
     if (n == QLatin1String("IND_RP")) {
         showIf(*this, GetDataValue(2) != 0 || std::isnan(GetDataValue(2)), tags({1}));
     } else if (n == QLatin1String("CAP_RS")) {
@@ -176,7 +176,7 @@ void TRorazodSwitch::UpdateIcon()
 {
     const double tMax = caseEndTime(*this);
     auto within = [tMax](double t) { return t >= 0 && t < tMax; };
-    if (SupportName.get() == QLatin1String("TSWITCH")) {
+    if (MemberName() == QLatin1String("TSWITCH")) {
         const double tc = GetDataValue(1), to = GetDataValue(2);
         hide(*this, tagRange(4, 8));
         show(*this, tags({tc >= 0 ? 5 : 4}));
@@ -188,7 +188,7 @@ void TRorazodSwitch::UpdateIcon()
         const double t4 = GetDataValue(4);
         if (within(tc) || (t4 > 0 && t4 < tMax))
             show(*this, tags({8}));
-    } else if (SupportName.get() == QLatin1String("SWIT_3XT") && Image.Icon().IsVector &&
+    } else if (MemberName() == QLatin1String("SWIT_3XT") && Image.Icon().IsVector &&
                Image.Icon().Elements.Count() >= 9) {
         for (int i = 1; i <= 3; ++i) {
             const double tc = GetDataValue(2 * i - 1), to = GetDataValue(2 * i);
@@ -212,7 +212,7 @@ void TRorazodStatSyst::UpdateIcon()
 
 void TRorazodSource::UpdateIcon()
 {
-    if (SupportName.get() != QLatin1String("TRAPCHRG")) {
+    if (MemberName() != QLatin1String("TRAPCHRG")) {
         const bool negative = GetDataValue(1) < 0;
         Image.ShowHideTags(tags({negative ? 2 : 1}), tags({negative ? 1 : 2}));
         if (!Image.Icon().IsVector) {
@@ -222,7 +222,7 @@ void TRorazodSource::UpdateIcon()
                 Caption = QStringLiteral("U");
         }
     }
-    if (SupportName.get() == QLatin1String("ACSOURCE") || SupportName.get() == QLatin1String("ACSRCMOD")) {
+    if (MemberName() == QLatin1String("ACSOURCE") || MemberName() == QLatin1String("ACSRCMOD")) {
         const bool p = roundData(*this, 20) != 0, q = roundData(*this, 18) != 0;
         if (p && q)
             Image.ShowHideTags(tags({5, 7}), tags({3, 4, 6}));
@@ -243,7 +243,7 @@ void TRorazodUM::UpdateIcon()
     const long mode = roundData(*this, 2);
     const bool m = mode == 0 || mode == 3;
     const int last = NodeCount();
-    const QString& n = SupportName;
+    const QString n = MemberName();
     if (n == QLatin1String("UM_1") || n == QLatin1String("UM_6") || n == QLatin1String("UM_8")) {
         enableNode(*this, 5, a);
         enableNode(*this, 6, a);
@@ -263,7 +263,7 @@ void TRorazodUM::UpdateIcon()
 
 void TRorazodTorvaneI::UpdateIcon()
 {
-    if (SupportName.get() != QLatin1String("UMIND"))
+    if (MemberName() != QLatin1String("UMIND"))
         return;
     const bool on = GetDataValue(21) == 0;
     enableNode(*this, 2, on);
@@ -275,7 +275,7 @@ void TRorazodTorvaneI::UpdateIcon()
 
 void TRorazodTACS::UpdateIcon()
 {
-    const QString& n = SupportName;
+    const QString n = MemberName();
     auto isDevice = [&n] {
         if (!n.startsWith(QLatin1String("DEVICE")) || n.size() != 8)
             return false;
@@ -335,7 +335,7 @@ void TRorazodTACS::UpdateIcon()
 
 void TRorazodSatTrafo::UpdateIcon()
 {
-    if (SupportName.get() == QLatin1String("SATTRAFO")) {
+    if (MemberName() == QLatin1String("SATTRAFO")) {
         struct Row {
             std::initializer_list<int> show, hide;
         };
@@ -358,7 +358,7 @@ void TRorazodSatTrafo::UpdateIcon()
         // The connection lines of the nodes carry the nodes' numbers as tags,
         // which the drawing's tags above share: the lines follow their nodes.
         FollowNodeLines(*this, Image.EditIcon());
-    } else if (SupportName.get() == QLatin1String("SATTRAFO1") && Image.Icon().IsVector &&
+    } else if (MemberName() == QLatin1String("SATTRAFO1") && Image.Icon().IsVector &&
                Image.Icon().Elements.Count() >= 50 &&
                Image.Icon().Elements.GetItem(48)->type() == TIconElement::Type::Shape &&
                Image.Icon().Elements.GetItem(49)->type() == TIconElement::Type::Shape) {
@@ -411,7 +411,7 @@ void TRorazodADD::UpdateIcon()
 
 void TRorazodLinePI::UpdateIcon()
 {
-    if (BareSupportName(SupportName) != QLatin1String("LINEPI_N"))
+    if (MemberName() != QLatin1String("LINEPI_N"))
         return;
     const std::unique_ptr<TTemplate> t = LoadOwnTemplate();
     if (!t)

@@ -111,7 +111,7 @@ void TRorazodModel::LoadSupport(const QString& supName, QPoint pos, bool withHel
     // The template was applied before the support name was set; the variant
     // follows the name the component now has.
     if (Kind == 46)
-        ModelVariant = VariantOfSupportName(BareSupportName(SupportName));
+        ModelVariant = VariantOfSupportName(MemberName());
 }
 
 void TRorazodModel::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp, bool withData, bool keepMatching)
@@ -122,7 +122,7 @@ void TRorazodModel::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp,
         UseAs.setText(GetModelName().left(12));
     }
     if (t.Kind == 46)
-        ModelVariant = VariantOfSupportName(BareSupportName(SupportName));
+        ModelVariant = VariantOfSupportName(MemberName());
 }
 
 void TRorazodModel::SaveToStream(QIODevice& s) const

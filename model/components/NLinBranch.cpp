@@ -50,10 +50,10 @@ void TRorazodNLinBranch::ApplyTemplate(const TTemplate& t, bool reset, bool with
 
 bool TRorazodNLinBranch::GiveTypicalArrester()
 {
-    if (!isArrester(BareSupportName(SupportName)) || Nonlin.PointCount() > 0 || DataCount() < 1)
+    if (!isArrester(MemberName()) || Nonlin.PointCount() > 0 || DataCount() < 1)
         return false;
     Nonlin.Include = false;
-    Nonlin.SetKindFromSupport(BareSupportName(SupportName));
+    Nonlin.SetKindFromSupport(MemberName());
     Nonlin.SetPointCount(int(kArrester.size()));
     int i = 1;
     for (const ArresterPoint& p : kArrester) {

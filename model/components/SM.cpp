@@ -19,7 +19,7 @@ constexpr int kMassRecordSize = 3;
 
 bool isSupport(const TRorazodComp& c, const char* name)
 {
-    return TRorazodComp::BareSupportName(c.SupportName) == QLatin1String(name);
+    return c.MemberName() == QLatin1String(name);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace rz {
 
 int TRorazodSource::Waveform() const
 {
-    const QString name = BareSupportName(SupportName);
+    const QString name = MemberName();
     if (name == QLatin1String("HEIDLERF"))
         return swHeidler;
     if (name == QLatin1String("TWOEXPF"))

@@ -25,6 +25,11 @@ TSolverBranch::TSolverBranch(TRunContext& run, const TDrawnData& comp, const TBu
     UseArena("TSolverBranch");
     if (Kind == cnRLC && BareSupportName(comp.SupportName) == "RLC_F" && GetData(4) > 0)
         nextFrequency_ = GetData(4);
+    // A branch left out would make the run another circuit than the one
+    // drawn.
+    if (Kind == cnTACSIND || Kind == cnTACSCAP)
+        throw ESolverError("The built-in solver has no model for component " +
+                           common::ComponentHead(Id, BareSupportName(comp.SupportName)) + ": the run does not start.");
     Setup();
 }
 

@@ -45,9 +45,15 @@ TSolverDiodeN::TSolverDiodeN(TRunContext& run, const TDrawnData& comp, const TBu
     TDrawnData c = OnePhase(comp);
     const int model = RoundHalfEven(comp.Item(1));
     const auto refuse = [&](const char* what) { Fail(std::string("Diode data: ") + what); };
+    // The deck puts a resistor in series with the diode whenever data 4 is
+    // 1E-10 or more: half of it with the switch of model 0, all of it with
+    // the characteristic of the others. The diode runs the circuit of its
+    // cards.
+    const double series = std::fabs(comp.Item(4)) >= 1e-10 ? comp.Item(4) : 0.0;
     if (model == 0) {
         c.SupportName = "DIODE";
         TakeItems(c, comp, {2, 3, 5, 6, 4});
+        c.Data[4] = series / 2;
         TBuildOptions o = options;
         o.WithNonlin = false;
         DiodePart = std::make_unique<TSolverSwitch>(run, c, o);
@@ -77,6 +83,12 @@ TSolverDiodeN::TSolverDiodeN(TRunContext& run, const TDrawnData& comp, const TBu
         }
         c.SupportName = "NLINRES";
         TakeItems(c, comp, {0, 0, 0, 0});
+        if (points.empty())
+            points = c.Points;
+        // The series resistor adds R·i to the voltage of every point: the
+        // characteristic of the two in series has the same breaks.
+        for (std::size_t k = 0; k + 1 < points.size(); k += 2)
+            points[k + 1] += series * points[k];
         if (!points.empty()) {
             c.HasNonlin = true;
             c.Points = points;

@@ -79,6 +79,11 @@ TSolverNLinBranch::TSolverNLinBranch(TRunContext& run, const TDrawnData& comp, c
     HasEvents = (!Compensated && SegmentKind()) || GappedArrester();
     Recorded = Output != 0;
     supportName_ = BareSupportName(comp.SupportName);
+    // A branch left out would make the run another circuit than the one
+    // drawn.
+    if (!ModelledKind())
+        throw ESolverError("The built-in solver has no model for component " +
+                           common::ComponentHead(Id, supportName_) + ": the run does not start.");
 }
 
 bool TSolverNLinBranch::GappedArrester() const { return Kind == cnMOVN && DataCount() >= 2 && GetData(2) > 0; }

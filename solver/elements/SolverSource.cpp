@@ -185,19 +185,31 @@ TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBu
     ReadParameters();
     const int n = NumPhases;
     const int drawn = NodeCount();
-    const int after = Floating ? 2 * n : n;
+    secondBase_ = !comp.Nodes.empty() && comp.Nodes[0].Enabled ? static_cast<int>(comp.Nodes[0].PhaseNames.size()) : n;
     if (Kind == cnACSRCMOD) {
-        // The drawn inputs after the terminals carry the modulating signal.
-        modBase_ = after < drawn ? after : -1;
-        for (int p = after; p < drawn; ++p)
-            NodeRefs[static_cast<std::size_t>(p)]->Kind = 7;
+        // The drawn Mod node (the fourth) carries the modulating signal, as
+        // the deck's modulation card names it; the negative terminal of a
+        // grounded source and the internal one take no part in the network.
+        int first = 0;
+        for (std::size_t d = 0; d < comp.Nodes.size() && d < 3; ++d)
+            if (comp.Nodes[d].Enabled)
+                first += static_cast<int>(comp.Nodes[d].PhaseNames.size());
+        const bool hasMod = comp.Nodes.size() >= 4 && comp.Nodes[3].Enabled && !comp.Nodes[3].PhaseNames.empty();
+        modBase_ = hasMod && first < drawn ? first : -1;
+        modLast_ = hasMod ? std::min(drawn, first + static_cast<int>(comp.Nodes[3].PhaseNames.size())) - 1 : -1;
     }
-    if (Kind == cnACSOURCE) {
-        // The negative terminal of a grounded source and the internal one
-        // take no part in its network: no node of the network is made of
-        // them.
-        for (int p = after; p < drawn; ++p)
-            NodeRefs[static_cast<std::size_t>(p)]->Kind = 13;
+    if (Kind == cnACSOURCE || Kind == cnACSRCMOD) {
+        // Only the source's own phases are terminals: the negative terminal
+        // of a grounded source, the internal one and phases of its nodes
+        // beyond the source's take no part in its network.
+        for (int p = 0; p < drawn; ++p) {
+            const bool terminal = p < n || (Floating && p >= secondBase_ && p < secondBase_ + n);
+            const bool modulation = modBase_ >= 0 && p >= modBase_ && p <= modLast_;
+            if (modulation)
+                NodeRefs[static_cast<std::size_t>(p)]->Kind = 7;
+            else if (!terminal)
+                NodeRefs[static_cast<std::size_t>(p)]->Kind = 13;
+        }
     }
     if (Kind == cnTACSSOUR || Kind == cnCTRL_VOLT) {
         controlBase_ = NodeCount();
@@ -209,7 +221,7 @@ TSolverSource::TSolverSource(TRunContext& run, const TDrawnData& comp, const TBu
         for (int k = 0; k < n; ++k) {
             const double start = StartTime[static_cast<std::size_t>(k)];
             AddOwnRef(std::make_unique<TNodeRef>(GetNodeName(k + 1), 2, this,
-                                                 Floating ? GetNodeName(n + k + 1) : std::string{},
+                                                 Floating ? GetNodeName(secondBase_ + k + 1) : std::string{},
                                                  start < 0 ? 1 : 0));
         }
     }
@@ -451,7 +463,7 @@ double TSolverSource::Value(int k, double t) const {
         const std::size_t u = std::min<std::size_t>(kk, 2);
         double v = Amplitude[u] * std::cos(Omega * t + Angle[u]);
         if (Kind == cnACSRCMOD && modBase_ >= 0) {
-            const int at = std::min(modBase_ + k, NodeCount() - 1);
+            const int at = std::min(modBase_ + k, modLast_);
             if (NodeIndex(at) >= 0)
                 v *= Control(at);
         }

@@ -61,7 +61,9 @@ public:
 private:
     void ReadParameters();
     int32_t Terminal(int k) const { return NodeIndex(k); }
-    int32_t SecondTerminal(int k) const { return Floating ? NodeIndex(NumPhases + k) : -1; }
+    // The second terminal is node 2's phase k, after all of node 1's
+    // phases (a single-phase source may be drawn with three-phase nodes).
+    int32_t SecondTerminal(int k) const { return Floating ? NodeIndex(secondBase_ + k) : -1; }
     int32_t Row(int k) const { return NodeIndex(rowBase_ + k); }
     bool OwnsRow(int k) const;
     double Control(int position) const;
@@ -79,7 +81,9 @@ private:
 
     int rowBase_ = -1;     // first source-row reference, -1 for current sources
     int controlBase_ = -1; // first control-value reference
+    int secondBase_ = 0;   // node 2's first reference
     int modBase_ = -1;     // first modulating input
+    int modLast_ = -1;     // and its last
 };
 
 // The CIGRE front and tail parameters of a peak current (A, sign ignored):

@@ -1,4 +1,5 @@
 #include "SolverTACS.h"
+
 #include "common/ComponentName.h"
 #include "solver/ElementMath.h"
 
@@ -110,6 +111,11 @@ TSolverTACS::TSolverTACS(TRunContext& run, const TDrawnData& comp, const TBuildO
     Kind = TCompName::cnTACS;
     SupportName = BareSupportName(comp.SupportName);
     BlockType = BlockCode(SupportName);
+    // A block of no name the table knows would give 0 at its output: no
+    // member has that name (the library's blocks without a model are
+    // refused before they get here).
+    if (BlockType == kNone && !comp.UnknownMember.empty() && !SupportName.empty())
+        throw ESolverError(comp.UnknownMember);
     StepGroup = GroupOf(BlockType);
     MakeTerminals(comp);
     if (BlockType == kTRANSF || BlockType == kTRANSF1 || BlockType == kTRANSFK)

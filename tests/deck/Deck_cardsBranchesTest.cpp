@@ -268,7 +268,7 @@ TEST(DeckCardsBranches, AnUnknownNameIsRefusedByItsIdAndName)
             run(r, high);
             ADD_FAILURE() << "written, high precision " << high;
         } catch (const EDeckError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Component (no Id) (WHATEVER): no card is known for a branch member", 0),
+            EXPECT_EQ(std::string(e.what()).rfind("Component (no Id) (WHATEVER): no member of the standard library has this name", 0),
                       0u)
                 << e.what();
         }

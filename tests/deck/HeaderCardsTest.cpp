@@ -464,7 +464,7 @@ TEST(deckcards, LoadFlowBlock)
         WriteLoadFlowBlock(d.zod, d.out, d.h, d.circuit.list, recordingBlocks());
         ADD_FAILURE() << "a bus of an unlisted name was written";
     } catch (const EDeckError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Component B9 (LF_XX): no card is known for a load-flow bus member", 0),
+        EXPECT_EQ(std::string(e.what()).rfind("Component B9 (LF_XX): no member of the standard library has this name", 0),
                   0u)
             << e.what();
     }

@@ -76,7 +76,7 @@ PICKS = {
     "adf": ["adf_comment_time.adf", "adf_step.adf", "adf_names.adf"],
     "pss": ["pss_5.pss", "pss_25.pss", "pss_12_9.pss"],
     "csv": ["csv_full.csv", "csv_power.csv", "csv_hertz.csv", "csv_blank_lines.csv"],
-    "sup": ["current_vector.sup", "current_bitmap.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
+    "sup": ["current_vector.sup", "current_bitmap.sup", "current_origin.sup", "v2.sup", "v3.sup", "v4.sup", "v5.sup"],
     "objstream": ["comp.bin", "conn.bin", "group.bin", "unknown.bin", "old74.bin", "old74_current.bin", "protected.bin",
                   "placeholders.bin", "classes.bin", "classes74.bin", "comtrade72.bin", "plots.bin", "plots703.bin",
                   "decorations.bin", "decorations74.bin", "lcc.bin", "lcc74.bin"],

@@ -195,19 +195,10 @@ TEST(LibrarySolver, EveryMemberRunsWithItsModelOrIsRefusedByName) {
             summary["joins or names nodes"].push_back(bare);
             continue;
         }
-        if (o.listing.find("Component C1 of kind ") != std::string::npos &&
-            o.listing.find("has no model in the built-in solver and is left out.") != std::string::npos) {
-            // The console says so too, naming the member by its library
-            // name; and a member left out takes no node, so no note of a
-            // node that nothing holds stands in its place.
-            const std::string line =
-                "Component C1 of kind " + bare + " has no model in the built-in solver and is left out.";
-            EXPECT_NE(o.output.find(line), std::string::npos) << o.output;
-            EXPECT_NE(o.listing.find(line), std::string::npos) << o.listing;
-            EXPECT_EQ(o.output.find("Pivot element is zero"), std::string::npos) << o.output;
-            summary["runs, left out with a warning"].push_back(bare);
-            continue;
-        }
+        // A member the solver has no model for is refused by name, never
+        // left out of a run that goes on without it.
+        EXPECT_EQ(o.listing.find("is left out."), std::string::npos) << o.listing;
+        EXPECT_EQ(o.listing.find("its output stays 0"), std::string::npos) << o.listing;
         // A control block of a name the block table does not hold would
         // only write 0.
         if (o.listing.find("TSolverTACS.") != std::string::npos) {

@@ -929,7 +929,7 @@ TEST_F(StandardLibrary, RzDeckWritesEveryMemberUnderAUsersOwnNameAsItsOwnOrRefus
         const int libRc = rzDeck(libFolder / "case.qcp", libFolder / "case.zod", libLog);
         const int ownRc = rzDeck(ownFolder / "case.qcp", ownFolder / "case.zod", ownLog);
         const bool namedRefusal = ownLog.find("Component K1 (" + ownUtf8 + "): ") != std::string::npos &&
-                                  ownLog.find("no card is known for") != std::string::npos;
+                                  ownLog.find("no member of the standard library has this name") != std::string::npos;
         if (ownRc != 0) {
             EXPECT_FALSE(fs::exists(ownFolder / "case.zod"));
             // A member that is no circuit alone is refused for that under

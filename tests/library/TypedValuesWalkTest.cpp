@@ -476,7 +476,7 @@ TEST(TypedValuesWalk, EveryItemReachesTheDeckAndTheRunAsTypedByEveryRoadOfAValue
         std::filesystem::path literal, other;
     };
     std::vector<Pair> pairs;
-    long compared = 0, refusedAlike = 0, emptied = 0;
+    long compared = 0, refusedAlike = 0, emptied = 0, notSingle = 0;
     std::map<std::string, long> refusedBy;
     long keptAsNumbers = 0;
     for (const std::string& member : librun::ArchiveMembers()) {
@@ -501,10 +501,15 @@ TEST(TypedValuesWalk, EveryItemReachesTheDeckAndTheRunAsTypedByEveryRoadOfAValue
                 if (!item || item->Inherited > 0 || asNumber.count(n))
                     continue;
                 // A word is added as a Variable of the item's stored
-                // default: here the number the item holds.
+                // default, a single-precision number: a default that number
+                // cannot hold exactly is walked as typed text by the other
+                // roads of a value.
                 item->Value.Float = float(item->Value.GetFloat(nullptr));
-                if (double(item->Value.Float) != item->Value.GetFloat(nullptr))
-                    continue;
+                if (double(item->Value.Float) != item->Value.GetFloat(nullptr)) {
+                    ++notSingle;
+                    if (source == Words)
+                        continue;
+                }
                 const QString name = QString::fromStdString(names[std::size_t(n)]);
                 const QString typed = item->Value.Text;
                 switch (source) {
@@ -646,7 +651,9 @@ TEST(TypedValuesWalk, EveryItemReachesTheDeckAndTheRunAsTypedByEveryRoadOfAValue
     std::cout << "[ roads    ] " << compared << " member circuits by another road of their values, " << pairs.size()
               << " decks read back against the typed numbers, " << emptied << " empty items named; "
               << refusedAlike << " values that give no number refused on both roads (" << keptAsNumbers
-              << " items kept as numbers: their names cut to a narrow field were another's)\n";
+              << " items kept as numbers: their names cut to a narrow field were another's); items of a default a "
+                 "single-precision number cannot hold walked as typed texts: "
+              << notSingle / kSources << "\n";
     librun::CloseLibrary();
 }
 

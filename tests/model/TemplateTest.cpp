@@ -102,6 +102,28 @@ TEST_F(TemplateTest, CurrentLayoutReadsAndWritesByteForByte)
     EXPECT_EQ(QByteArray::fromStdString(testsupport::readFile(out / "saved.sup")), want);
 }
 
+// A user's copy of a library member names the member it came from after
+// its image; a file without that mark names none, and a name no member can
+// have is refused rather than taken for another member.
+TEST_F(TemplateTest, ACopysOriginIsReadAndWrittenByteForByte)
+{
+    TTemplate plain;
+    ASSERT_TRUE(plain.ReadFromData(fixture("current_vector.sup")));
+    EXPECT_EQ(plain.Origin, QString());
+
+    const QByteArray bytes = fixture("current_origin.sup");
+    TTemplate copy;
+    ASSERT_TRUE(copy.ReadFromData(bytes));
+    EXPECT_EQ(copy.Origin, expect("current_origin.sup")["origin"].toString());
+    EXPECT_EQ(copy.Kind, expect("current_origin.sup")["kind"].toInt());
+    EXPECT_EQ(copy.SaveToData(), bytes);
+
+    TTemplate bad;
+    QString why;
+    EXPECT_FALSE(bad.ReadFromData(fixture("current_origin_bad.sup"), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("SAT TRAFO"))) << why.toStdString();
+}
+
 TEST_F(TemplateTest, OlderLayoutsReadIntoTheExpectedTemplates)
 {
     struct Case {

@@ -76,15 +76,11 @@ TEST(VariablesEval, SweepsAndListsOverSeveralSimulations)
         {"@[ 1 2.5, x ]", 3, {1, 2.5, 0}},
         {"@LIN,0,10", 11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"@LIN,0,10", 1, {7}},  // kept
-        {"@LIN,0", 3, {7, 7, 7}},
         {"@LOG,1,100", 3, {1, 10, 100}},
-        {"@LOG,1", 3, {1, 1, 1}},
         {"@POW,0,10,2", 3, {0, 2.5, 10}},
-        {"@POW,0,10", 3, {7, 7, 7}},
         {"@EXP,0,10,2", 3, {0, 10.0 / 3, 10}},
         {"@EXP,0,10,1", 3, {0, 5, 10}},  // the linear limit
         {"@EXP 0 10 e", 2, {0, 10}},
-        {"@NONE", 2, {7, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -111,6 +107,15 @@ TEST(VariablesEval, FormErrorsAreCollectedAndLaterSuccessClearsThem)
         {"@FILE,X.TXT,Q", "'Q' is not a valid integer value"},
         {"@FILE,X.TXT,0", "Column 0 is not valid"},
         {"@POW,0,1,-1", "Floating point overflow"},
+        // A selector short of an argument, or an "@" that begins none, kept
+        // the value for every simulation without a word.
+        {"@LIN,0", "a KNT selector is written \"@LIN min max\", its arguments after the keyword separated by "
+                   "blanks or commas"},
+        {"@LOG,1", "a KNT selector is written \"@LOG min max\", its arguments after the keyword separated by "
+                   "blanks or commas"},
+        {"@POW,0,10", "a KNT selector is written \"@POW min max p\", its arguments after the keyword separated "
+                      "by blanks or commas"},
+        {"@NONE", "an \"@\" begins a KNT selector: @[list], @FILE, @FILEA, @LIN, @LOG, @POW or @EXP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);

@@ -287,7 +287,7 @@ def nonlin(case):
 
 
 def diode(case):
-    """The diode of the exponential law, as the element defines it: the law
+    """The diode of the exponential law, as its cards define it: the law
     i = Is (exp(v/Vt) - 1) sampled at m + 1 voltages from 0 to Vmax, the
     reverse resistance below 0 (the point -1/Rr, -1 V), straight lines
     between the points and beyond the ends; across it C, fed by the sine
@@ -300,6 +300,10 @@ def diode(case):
     m = round(d(10))
     vol = [-1.0] + [d(9) * h / d(10) for h in range(m + 1)]
     cur = [-1 / d(7)] + [d(8) * (math.exp(v / vt) - 1) for v in vol[1:]]
+    # the cards put R_f in series with the law: the pair's voltage at each
+    # point is the law's plus the drop on R_f
+    rf = d(4) if abs(d(4)) >= 1e-10 else 0.0
+    vol = [v + rf * i for v, i in zip(vol, cur)]
 
     def current(v):
         k = 1

@@ -401,6 +401,12 @@ def main():
 
     emit_file('current_vector.sup', *current_vector())
     emit_file('current_bitmap.sup', *current_bitmap())
+    # A user's copy of a library member: its origin after the image, under
+    # its mark; a name no member can have is refused.
+    vector = current_vector()[0]
+    emit_file('current_origin.sup', vector + b'ORIG' + ansi('SATTRAFO'),
+              {'kind': 5, 'standard': 0, 'origin': 'SATTRAFO'})
+    emit_file('current_origin_bad.sup', vector + b'ORIG' + ansi('SAT TRAFO'), {'refused': True})
     v2, v2e = v2_file()
     emit_file('v2.sup', v2, v2e)
     emit_file('v2_long.sup', *v2_file(b'\0'))

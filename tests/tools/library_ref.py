@@ -934,7 +934,8 @@ def source_member(net, mb, ctx):
         f = d(5)
         scale = (SQ2 if round(d(19)) >= 1 else 1) / (math.sqrt(3) if round(d(19)) == 2 else 1)
         floating = round(d(20)) > 0
-        mod = control_of(ctx, nodes[3][0]) if name == "ACSRCMOD" and len(nodes) > 3 and nodes[3][0] else None
+        modn = nodes[mb.terminals.index("MOD")][0] if name == "ACSRCMOD" and "MOD" in mb.terminals else ""
+        mod = control_of(ctx, modn) if modn else None
         for j in range(1 if form == 0 else 3):
             k = j if form == 2 else 0
             rad = d(6 + k) * 2 * math.pi * f if round(d(17)) != 0 else math.radians(d(6 + k))
@@ -1329,9 +1330,14 @@ def nonlinear_member(net, mb, ctx):
                 if not sw.closed:
                     return (True, True) if v1 > vig + 1e-8 else (False, False)
                 return (False, True) if i1 < ihold + 1e-8 else (True, False)
-            Switch(net, a, b, d(4), d(6) > 0, d(6) > 0, rule)
+            # the diode switch's card carries half of R_f in series
+            Switch(net, a, b, d(4) / 2 if abs(d(4)) >= 1e-10 else 0.0, d(6) > 0, d(6) > 0, rule)
         else:
             cx, cy = diode_points(mb) if model in (1, 2) else (xs, ys)
+            # the cards put R_f in series with the characteristic: each
+            # point's voltage rises by its current times R_f
+            rf = d(4) if abs(d(4)) >= 1e-10 else 0.0
+            cy = [y + rf * x for x, y in zip(cx, cy)]
             Pwl(net, a, b, *working_points(cx, cy))
     elif name == "NLRES92":
         if not (d(3) < 0 and d(1) == -1):

@@ -22,9 +22,14 @@ int TypeOf(const TDrawnData& comp) {
     const std::string name = BareSupportName(comp.SupportName);
     const bool digit = name.size() >= 4 && name[3] >= '0' && name[3] <= '9';
     const int type = digit ? name[3] - '0' : -1;
-    if (type != 1 && type != 3 && type != 4 && type != 6 && type != 8)
+    if (type != 1 && type != 3 && type != 4 && type != 6 && type != 8) {
+        // A name that gives no type is no member's: the deck refuses it in
+        // the same words.
+        if (!comp.UnknownMember.empty())
+            throw ESolverError(comp.UnknownMember);
         throw ESolverError("Universal machine " + common::ComponentHead(comp.Id, name) +
                            ": the built-in solver knows the universal machine types 1, 3, 4, 6 and 8 only.");
+    }
     return type;
 }
 

@@ -88,7 +88,8 @@ void WindingTerminalNames(const TDrawnData& comp, int& counter, std::string& sta
     }
     case 1:
         n1 = n2 = node(2 * w - 2);
-        switch (shift) {
+        // A whole turn more or less picks the same pair of lines.
+        switch ((shift % 360 + 360) % 360) {
         case 30: case 60: s1 = 0; s2 = 1; break;
         case 90: case 120: s1 = 2; s2 = 1; break;
         case 150: case 180: s1 = 2; s2 = 0; break;

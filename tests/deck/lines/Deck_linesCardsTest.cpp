@@ -60,7 +60,7 @@ TEST(DeckLinesCards, ANameNoCardFormKnowsIsRefusedByIt)
             LineCards(d, *c, false);
             ADD_FAILURE() << "written, sorted " << sorted;
         } catch (const EDeckError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Component L4 (LINEXX): no card is known for a line member", 0), 0u)
+            EXPECT_EQ(std::string(e.what()).rfind("Component L4 (LINEXX): no member of the standard library has this name", 0), 0u)
                 << e.what();
         }
     }

@@ -228,7 +228,7 @@ TEST(DeckTacsGolden, ANameNoBlockKnowsIsRefusedByIt)
         tacs(b, support, nodes, {98});
         EXPECT_FALSE(b.WriteDeck()) << support;
         const std::string error = LastError(b);
-        EXPECT_NE(error.find(std::string("Component (no Id) (") + support + "): no card is known for a TACS member"),
+        EXPECT_NE(error.find(std::string("Component (no Id) (") + support + "): no member of the standard library has this name"),
                   std::string::npos)
             << error;
         EXPECT_FALSE(std::filesystem::exists(b.DeckPath())) << support;

@@ -540,9 +540,9 @@ TEST(DeckXfmrNonlinear, AnUnlistedNameIsRefusedByItsIdAndName)
         ADD_FAILURE() << "an unlisted nonlinear member was written";
     } catch (const EDeckError& e) {
         const std::string what = e.what();
-        EXPECT_EQ(what.rfind("Component R7 (NOSUCH): no card is known for a nonlinear member of this name", 0), 0u)
+        EXPECT_EQ(what.rfind("Component R7 (NOSUCH): no member of the standard library has this name", 0), 0u)
             << what;
-        EXPECT_NE(what.find("Use the library member's own name, or a user-specified component."), std::string::npos)
+        EXPECT_NE(what.find("or place the member itself."), std::string::npos)
             << what;
     }
 }

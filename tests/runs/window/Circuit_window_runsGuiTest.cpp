@@ -5,6 +5,7 @@
 // files, and the solver's header and result name.
 #include "model/Plot.h"
 #include "runs/window/CircuitRuns.h"
+#include "model/RunDataCheck.h"
 #include "settings/Settings.h"
 #include "solver/SolverController.h"
 #include "tests/runs/CompilerFixture.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -231,7 +233,7 @@ TEST_F(Circuit_window_runs, AMemberOfAUsersOwnNameIsRefusedAsEveryDeckRefusal)
         {"a value beyond what a card carries", [](TRorazodComp& c) { c.SetDataValue(1, 1e200); },
          QStringLiteral("Component \u00dc1 (RLC): its ")},
         {"a branch saved under the user's own name", [&](TRorazodComp& c) { c.SupportName = umlaut; },
-         "Component \u00dc1 (" + umlaut + "): no card is known for a branch member of this name"},
+         "Component \u00dc1 (" + umlaut + "): no member of the standard library has this name"},
     };
     load->Id = QStringLiteral("\u00dc1");
     // What follows the refusal's box on each road, as the first refusal
@@ -264,6 +266,58 @@ TEST_F(Circuit_window_runs, AMemberOfAUsersOwnNameIsRefusedAsEveryDeckRefusal)
         }
     }
     EXPECT_TRUE(starts().empty());
+}
+
+// A user's copy of a library member that keeps the member it came from is
+// that member on the window's Write deck and Run Solver: the same cards and
+// the same run; a copy that names no origin is refused on both with one
+// text.
+TEST_F(Circuit_window_runs, AUsersCopyIsTheMemberItCameFromOnWriteDeckAndRunSolver)
+{
+    settings.SolverSettings.FilenameSuffix = "I";
+    settings.SolverSettings.ShowDebugWindow = false;
+    const auto cards = [](const QByteArray& deck) {
+        QList<QByteArray> out;
+        for (const QByteArray& l : deck.split('\n'))
+            if (!l.startsWith("C "))
+                out << l;
+        return out;
+    };
+    // The run's recorded rows, without the date the plot file is made.
+    const auto rows = [&] {
+        QString pl4 = QString::fromLatin1(contents(res("caseI.pl4")));
+        pl4.replace(QRegularExpression(QStringLiteral("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{2}  [0-9.]{8}")), QString());
+        return pl4.toLatin1();
+    };
+    const auto both = [&](QByteArray& deck, QByteArray& run, QString& said) {
+        ui.clear();
+        QFile::remove(res("case.zod"));
+        ui.queueFileName(res("case.zod"));
+        runs->SaveDeckAs();
+        deck = contents(res("case.zod"));
+        QFile::remove(res("caseI.pl4"));
+        runs->RunSolver();
+        const solver::TSolverController& c = runs->SolverController();
+        waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; });
+        run = rows();
+        said = ui.messages().join(QStringLiteral(" | "));
+    };
+    QByteArray memberDeck, memberRun, copyDeck, copyRun, olderDeck, olderRun;
+    QString memberSaid, copySaid, olderSaid;
+    both(memberDeck, memberRun, memberSaid);
+    ASSERT_FALSE(memberDeck.isEmpty()) << memberSaid.toStdString();
+    ASSERT_FALSE(memberRun.isEmpty()) << memberSaid.toStdString();
+    load->SupportName = QStringLiteral("MYLOAD");
+    load->Origin = QStringLiteral("RLC");
+    both(copyDeck, copyRun, copySaid);
+    EXPECT_EQ(cards(copyDeck), cards(memberDeck)) << copySaid.toStdString();
+    EXPECT_EQ(copyRun, memberRun) << copySaid.toStdString();
+    load->Origin.clear();
+    both(olderDeck, olderRun, olderSaid);
+    EXPECT_TRUE(olderDeck.isEmpty());
+    EXPECT_TRUE(olderRun.isEmpty());
+    const QString text = UnknownMemberRefusal(*load);
+    EXPECT_EQ(olderSaid.count(text), 2) << olderSaid.toStdString();
 }
 
 TEST_F(Circuit_window_runs, AListOffBlockBecomesOneCommentLine)

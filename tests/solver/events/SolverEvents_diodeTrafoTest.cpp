@@ -36,12 +36,14 @@ TEST(Diode, PiecewiseLinearModelPoints) {
     ASSERT_NE(dynamic_cast<const TSolverNLinBranch*>(d.DiodePart.get()), nullptr);
     const auto& p = Curve(d).Points();
     ASSERT_EQ(p.size(), 6u);
+    // The characteristic's points, each voltage raised by the drop on the
+    // series resistor R_f = 0.01 the cards put beside it.
     EXPECT_DOUBLE_EQ(p[0], -1e-6);
-    EXPECT_DOUBLE_EQ(p[1], -1);
+    EXPECT_DOUBLE_EQ(p[1], -1 + 0.01 * -1e-6);
     EXPECT_DOUBLE_EQ(p[2], 7e-7);
-    EXPECT_DOUBLE_EQ(p[3], 0.7);
+    EXPECT_DOUBLE_EQ(p[3], 0.7 + 0.01 * 7e-7);
     EXPECT_NEAR(p[4], 130.0000007, 1e-9);
-    EXPECT_DOUBLE_EQ(p[5], 2);
+    EXPECT_NEAR(p[5], 2 + 0.01 * 130.0000007, 1e-12);
     EXPECT_EQ(d.Snubber, nullptr);
 }
 
@@ -86,7 +88,9 @@ TEST(Diode, SnubberOnlyWhenAsked) {
     EXPECT_EQ(d.Snubber->GetData(3), 0.1);
     ASSERT_NE(dynamic_cast<const TSolverSwitch*>(d.DiodePart.get()), nullptr);
     EXPECT_EQ(d.DiodePart->Kind, TCompName::cnDIODE);
-    EXPECT_EQ(d.DiodePart->GetData(5), 0.01);
+    // The switch of model 0 carries half the forward resistance, as its
+    // card does.
+    EXPECT_EQ(d.DiodePart->GetData(5), 0.005);
 }
 
 namespace {
@@ -109,7 +113,8 @@ TEST(Diode, IdealModelIsTheDiodeSwitch) {
                                                        TBuildOptions{}));
     });
     NetRun sw = Rectifier([](TSolverThread& run) {
-        run.AddElement(std::make_unique<TSolverSwitch>(run.Context(), Drawn("DIODE", {0, 0, 0, 0, 0.01}, {{"N1"}, {"N2"}}),
+        // Model 0's card: the diode switch with half of R_f.
+        run.AddElement(std::make_unique<TSolverSwitch>(run.Context(), Drawn("DIODE", {0, 0, 0, 0, 0.005}, {{"N1"}, {"N2"}}),
                                                        TBuildOptions{}));
     });
     ASSERT_EQ(model0.capture->Values.size(), sw.capture->Values.size());
@@ -127,7 +132,7 @@ TEST(Diode, HalfWaveRectifierDividesTheVoltageWhileConducting) {
                                                        TBuildOptions{}));
     });
     const std::size_t n1 = static_cast<std::size_t>(r.Row("N1")), n2 = static_cast<std::size_t>(r.Row("N2"));
-    const double ratio = 10 / (10 + 0.01);
+    const double ratio = 10 / (10 + 0.01 / 2);  // model 0 runs half of R_f
     int conducting = 0, blocking = 0;
     const auto& v = r.capture->Values;
     for (std::size_t i = 1; i + 1 < v.size(); ++i) {

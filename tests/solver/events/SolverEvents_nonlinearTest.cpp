@@ -577,24 +577,21 @@ TEST(NonlinearEdges, GapResistorResealRules) {
     }
 }
 
-TEST(NonlinearEdges, KindsWithoutAModelWarnAndTheRunGoesOn) {
+// A branch the solver has no model for would leave the run another circuit
+// than the one drawn: it is refused by name before the run.
+TEST(NonlinearEdges, KindsWithoutAModelAreRefusedByName) {
     const std::string netlist = "dt 1e-4\ntmax 0.001\nfreq 50\nV N1 0 10 0 50 -1\nR N1 0 5\n";
-    NetRun r = MakeEventRun(netlist, [](TSolverThread& run) {
-        TDrawnData d = Drawn("DHM96", {1, 2}, {{"N1"}, {"0"}});
-        d.Id = "H1";
-        run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), d, TBuildOptions{}));
-    });
-    r.run->Execute();
-    ASSERT_FALSE(r.run->Failed) << r.run->Log();
-    const std::string frame = "ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR/ERROR";
-    const std::string text = "Component H1 of kind DHM96 has no model in the built-in solver and is left out.";
-    const std::string line = frame + "\r\n" + text + "\r\n" + frame + "\r\n";
-    const auto at = r.run->Log().find(line);
-    ASSERT_NE(at, std::string::npos) << r.run->Log();
-    EXPECT_EQ(r.run->Log().find(line, at + 1), std::string::npos);
-    // The run's notes, which a console and the results window show, carry
-    // the line once; the member takes no node.
-    EXPECT_EQ(r.run->Warnings, std::vector<std::string>{text});
+    std::string said;
+    try {
+        NetRun r = MakeEventRun(netlist, [](TSolverThread& run) {
+            TDrawnData d = Drawn("DHM96", {1, 2}, {{"N1"}, {"0"}});
+            d.Id = "H1";
+            run.AddElement(std::make_unique<TSolverNLinBranch>(run.Context(), d, TBuildOptions{}));
+        });
+    } catch (const ESolverError& e) {
+        said = e.what();
+    }
+    EXPECT_EQ(said, "The built-in solver has no model for component H1 (DHM96): the run does not start.");
 }
 
 TEST(NonlinearEdges, RmsCurveThatCannotBeConvertedStopsTheSetUp) {

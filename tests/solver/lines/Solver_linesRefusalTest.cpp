@@ -23,7 +23,8 @@ const Refusal kRefusals[] = {
     // Sequence values whose negative sequence is not the positive one: no
     // static three-phase branch has them.
     {"NegativeApartFromPositive", "LINERL012", drawn::kLineRL, {0, 0.01, 10, 0.02, 0, 0.01, 1},
-     "differ: a static three-phase branch has one impedance for the positive and the negative sequence"},
+     "differ by more than a part in 1E+6: a static three-phase branch has one impedance for the positive and the "
+     "negative sequence"},
     {"SingularCompanion", "LINERL_3", drawn::kLineRL, std::vector<double>(13, 0.0), "Singular matrix"},
     // [R] + (2/dt)[L] has an inverse, [R] + jw[L] at 50 Hz none.
     {"SingularSteadyState", "LINERL_2", drawn::kLineRL, {1, 0, -1, 0, 1 / (2 * 3.141592653589793 * 50), 0, 1},
