@@ -5,6 +5,7 @@
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
+#include "common/XmlTagBound.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/components/Source.h"
@@ -229,6 +230,9 @@ bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly
 
 bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses)
 {
+    // Another save of this file while the text is made wins; this one is
+    // then told it lost.
+    const common::FileStamp since = common::fileStamp(writeTo.toStdString());
     // The XML form keeps no data of a protected component: it would come
     // back with its library's data and run as another circuit.
     const TRorazodCustomList& list =
@@ -249,7 +253,8 @@ bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnl
                               .arg(kMaxXmlProjectBytes >> 20));
     losses = keptBy(text, true, selectedOnly);
     try {
-        common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())));
+        common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())),
+                                    &since);
     } catch (const std::exception& e) {
         throw EModelError(QStringLiteral("Cannot write %1: %2").arg(writeTo, QString::fromUtf8(e.what())));
     }
@@ -396,6 +401,16 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
 bool CircuitDocument::ReadXmlProjectText(const QByteArray& text, const QString& fileName, bool newCir)
 {
     LastXmlLoad = {};
+    // The XML reader's check of repeated attribute names is quadratic in an
+    // element's attributes: more than any element of the form holds is
+    // refused before it reads.
+    if (const auto crowded = common::FindCrowdedXmlTag(std::string_view(text.constData(), size_t(text.size())),
+                                                       common::kMostXmlAttributes)) {
+        ShowError2(ui_, QStringLiteral("Cannot open file %1 (line %2)").arg(fileName).arg(crowded->line),
+                   QStringLiteral("An element has more than %1 attributes; no element of an XML project holds so many")
+                       .arg(common::kMostXmlAttributes));
+        return false;
+    }
     QXmlStreamReader r(text);
     // A new circuit is read into a fresh document and taken over whole; an
     // insertion changes this one only once the document read completely.
