@@ -69,7 +69,7 @@ std::optional<std::vector<Member>> readNote(const std::filesystem::path& note)
     return members;
 }
 
-bool exists(const std::filesystem::path& p)
+bool present(const std::filesystem::path& p)
 {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
@@ -128,13 +128,13 @@ void PlacePair(AtomicFileWriter& first, AtomicFileWriter& second)
 bool SettlePair(const std::filesystem::path& file, std::string* why, bool lockHeld)
 {
     const std::filesystem::path note = PairNote(file);
-    if (!exists(note))
+    if (!present(note))
         return true;
     std::optional<FolderLock> lock;
     if (!lockHeld)
         lock.emplace(file.parent_path());
     // Another reader may have completed it while this one waited.
-    if (!exists(note))
+    if (!present(note))
         return true;
     auto fail = [&](const std::string& reason) {
         if (why)
@@ -149,14 +149,14 @@ bool SettlePair(const std::filesystem::path& file, std::string* why, bool lockHe
     // every later one must wait too, or a file the replacement needs is gone.
     bool waiting = false;
     for (const Member& m : *members) {
-        const bool here = exists(folder / m.temp);
+        const bool here = present(folder / m.temp);
         if (waiting && !here)
             return fail("the new " + m.target + " is gone: run it again");
         waiting = waiting || here;
     }
     for (const Member& m : *members) {
         const std::filesystem::path temp = folder / m.temp;
-        if (!exists(temp))
+        if (!present(temp))
             continue;
         if (std::rename(temp.c_str(), (folder / m.target).c_str()) != 0)
             return fail("the replacement cannot be completed: " + (folder / m.target).string() + ": " +

@@ -88,8 +88,9 @@ TEST(FilePair, AWriterStoppedAtAnyStepLeavesOneWholePair)
         // The killed writer's temporary files of an unplaced pair are left
         // for the stale-file clean-up of the next writer; a note never is.
         EXPECT_FALSE(fs::exists(PairNote(plot)));
-        if (std::string(c.found) == "new")
+        if (std::string(c.found) == "new") {
             EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"caseI.lis", "caseI.pl4"}));
+        }
     }
 }
 
