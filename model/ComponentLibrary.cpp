@@ -342,6 +342,17 @@ std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QS
         a->entries_.push_back(std::move(e));
         at += recordSize;
     }
+    // Names are looked up without regard to letter case: of two entries of
+    // one name only the first could ever be read, and which one a store
+    // replaced would be anyone's guess.
+    QHash<QString, qsizetype> seen;
+    seen.reserve(qsizetype(a->entries_.size()));
+    for (const Entry& e : a->entries_) {
+        const QString name = fromLatin8(e.name);
+        if (seen.contains(name.toCaseFolded()))
+            refuse(QStringLiteral("it holds two entries named %1").arg(name));
+        seen.insert(name.toCaseFolded(), 0);
+    }
     refuseOverlaps(a->entries_, img, size, refuse);
     return a;
 }
