@@ -544,21 +544,28 @@ std::string WriteResultPair(TSolverThread& run, const std::filesystem::path& pl4
             common::PlacePair(*plot, *listing);
             return {};
         } catch (const std::exception& e) {
-            line("The plot file " + pl4.string() + " and its listing were not written: " + e.what());
+            // Stopped between its two files, the new pair waits under its
+            // note, and the message says so.
+            std::error_code ec;
+            if (std::filesystem::exists(common::PairNote(pl4), ec))
+                return e.what();
+            line(plotName + " and its listing were not written: " + e.what());
         }
-        // Stopped between its two files, the new pair waits under its note,
-        // and the message says so.
-        if (std::filesystem::exists(common::PairNote(pl4)))
-            return failure;
     } else {
         if (plot)
             plot->abandon();
         if (listing)
             listing->abandon();
-        line(pl4Why.empty() ? plotName + " was not written either: the two are replaced only together"
-                            : plotName + " was not written: " + pl4Why);
-        line(lisWhy.empty() ? listingName + " was not written either: the two are replaced only together"
-                            : listingName + " was not written: " + lisWhy);
+        // The file that failed first, then the one that goes with it.
+        if (!pl4Why.empty())
+            line(plotName + " was not written: " + pl4Why);
+        if (!lisWhy.empty())
+            line(listingName + " was not written: " + lisWhy);
+        const std::string either = " was not written either: the two are replaced only together";
+        if (pl4Why.empty())
+            line(plotName + either);
+        if (lisWhy.empty())
+            line(listingName + either);
     }
     if (hadPl4 && hadLis)
         line("The earlier " + pl4.filename().string() + " and " + lis.filename().string() +

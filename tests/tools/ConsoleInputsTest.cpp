@@ -568,19 +568,19 @@ TEST_F(ConsoleInputs, AFailedRunKeepsTheEarlierPairWhole)
 // new pair whole, and the message says which.
 TEST_F(ConsoleInputs, ARunOnAFullOrReadOnlyDiskLeavesOneWholePair)
 {
-    fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
-    const std::string project = (inputs / "rlc.qcp").string();
+    // The motor case's plot file is some 350 KB, its listing some 6 KB.
+    fs::copy_file(Example("motor.qcp"), inputs / "motor.qcp");
+    const std::string project = (inputs / "motor.qcp").string();
     const fs::path earlier = out / "earlier";
     fs::create_directories(earlier);
     Outcome r = RunTool({Tool("rz-solve"), project, "--out", earlier.string()}, home);
     ASSERT_EQ(r.status, 0) << r.err;
     // The earlier pair is marked, so that a file of it beside one of the new
     // pair shows.
-    for (const char* name : {"rlcI.pl4", "rlcI.lis"})
+    for (const char* name : {"motorI.pl4", "motorI.lis"})
         testsupport::writeFile(earlier / name, testsupport::readFile(earlier / name) + "earlier");
-    const std::string plot = testsupport::readFile(earlier / "rlcI.pl4"),
-                      listing = testsupport::readFile(earlier / "rlcI.lis");
-    const std::uintmax_t smaller = std::min(plot.size(), listing.size());
+    const std::string plot = testsupport::readFile(earlier / "motorI.pl4"),
+                      listing = testsupport::readFile(earlier / "motorI.lis");
     const std::string script =
         "free=$1; m=$2; old=$3; res=$4; ro=$5; shift 5\n"
         "mount -t tmpfs -o size=8m tmpfs \"$m\" || exit 90\n"
@@ -601,7 +601,7 @@ TEST_F(ConsoleInputs, ARunOnAFullOrReadOnlyDiskLeavesOneWholePair)
     const Case cases[] = {
         {"no room", 0, false, false, "No space left on device"},
         {"30 KiB", 30 << 10, false, false, "No space left on device"},
-        {"room for the smaller file", smaller + (8 << 10), false, false, "No space left on device"},
+        {"room for the listing alone", 300 << 10, false, false, "No space left on device"},
         {"read-only", 4 << 20, true, false, "Read-only file system"},
         {"room for both", 4 << 20, false, true, ""},
     };
@@ -620,17 +620,53 @@ TEST_F(ConsoleInputs, ARunOnAFullOrReadOnlyDiskLeavesOneWholePair)
         EXPECT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.status, c.replaced ? 0 : 1) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-        EXPECT_EQ(FilesUnder(result), (std::set<std::string>{"rlcI.lis", "rlcI.pl4"}));
-        const bool plotEarlier = testsupport::readFile(result / "rlcI.pl4") == plot,
-                   listingEarlier = testsupport::readFile(result / "rlcI.lis") == listing;
+        EXPECT_EQ(FilesUnder(result), (std::set<std::string>{"motorI.lis", "motorI.pl4"}));
+        const bool plotEarlier = testsupport::readFile(result / "motorI.pl4") == plot,
+                   listingEarlier = testsupport::readFile(result / "motorI.lis") == listing;
         EXPECT_EQ(plotEarlier, listingEarlier) << "a mixed pair";
         EXPECT_EQ(plotEarlier, !c.replaced);
         if (!c.replaced) {
-            EXPECT_NE(r.err.find("The earlier rlcI.pl4 and rlcI.lis of this name stay as they were."),
+            EXPECT_NE(r.err.find("The earlier motorI.pl4 and motorI.lis of this name stay as they were."),
                       std::string::npos)
                 << r.err;
         }
     }
+}
+
+// A Variables file just under its cap, of names too long for the engine
+// that share their first letters: each gets its deck name without a search
+// through all those made before it, within the processor time every
+// command here has, and the deck names stay distinct.
+TEST_F(ConsoleInputs, AVariablesFileNearItsCapOfLongNamesIsEvaluated)
+{
+    std::string text;
+    int n = 0;
+    while (text.size() < 15800000) {
+        const std::string i = std::to_string(n++);
+        text += "VARIABLE_" + std::string(7 - i.size(), '0') + i + "=" + i + "*2+1\r\n";
+    }
+    const fs::path file = Input("long.var", text);
+    const Outcome r = RunTool({Tool("rz-vars"), file.string()}, home);
+    ASSERT_TRUE(r.exited) << "ended by signal " << -r.status;
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    const std::size_t names = r.out.find("Deck names:\n");
+    ASSERT_NE(names, std::string::npos);
+    std::set<std::string> deckNames;
+    std::size_t lines = 0;
+    for (std::size_t at = names + 12; at < r.out.size();) {
+        const std::size_t end = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, end - at);
+        // "NAME DECK=EXPRESSION"
+        const std::size_t blank = line.find(' '), eq = line.find('=');
+        ASSERT_TRUE(blank != std::string::npos && eq != std::string::npos) << line;
+        const std::string deck = line.substr(blank + 1, eq - blank - 1);
+        EXPECT_LE(deck.size(), 6u) << line;
+        deckNames.insert(deck);
+        ++lines;
+        at = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    EXPECT_EQ(lines, std::size_t(n));
+    EXPECT_EQ(deckNames.size(), std::size_t(n));
 }
 
 TEST_F(ConsoleInputs, TheDeckWriterRemovesWhatAKilledRunLeft)
