@@ -71,6 +71,22 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
         throw FileWriteError("Cannot write in folder " + folder.string() + ": " + errnoText());
     if (replaces)
         mode_ = static_cast<int>(mode);
+    found_ = fileStamp(file_);
+}
+
+FileStamp fileStamp(const std::filesystem::path& p)
+{
+    struct stat st{};
+    FileStamp id;
+    if (::stat(p.c_str(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    id.ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return id;
 }
 
 #ifdef __linux__
@@ -239,6 +255,14 @@ void AtomicFileWriter::writeAt(long long offset, const void* data, size_t size)
 
 void AtomicFileWriter::commit()
 {
+    seal();
+    place();
+}
+
+void AtomicFileWriter::seal()
+{
+    if (sealed_)
+        return;
     if (fd_ < 0)
         throw FileWriteError("File " + target_.string() + " is closed");
     if (stream_) {
@@ -259,9 +283,24 @@ void AtomicFileWriter::commit()
         abandon();
         throw FileWriteError("Cannot write " + target_.string() + ": " + why);
     }
+    sealed_ = true;
+}
+
+void AtomicFileWriter::place(bool keepOnFailure)
+{
+    if (!sealed_ || temp_.empty())
+        throw FileWriteError("File " + target_.string() + " is not ready to be placed");
+    if (guardReplaced_ && fileStamp(file_) != found_) {
+        abandon();
+        throw FileWriteError("Cannot replace " + target_.string() +
+                             ": another program wrote it while this one did; its file stays and this "
+                             "one was not written");
+    }
     if (::rename(temp_.c_str(), file_.c_str()) != 0) {
         std::string why = errnoText();
-        ::unlink(temp_.c_str());
+        // Kept, the file is no longer this writer's to remove.
+        if (!keepOnFailure)
+            ::unlink(temp_.c_str());
         temp_.clear();
         throw FileWriteError("Cannot replace " + target_.string() + ": " + why);
     }
@@ -281,9 +320,11 @@ void AtomicFileWriter::abandon()
     }
 }
 
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes)
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, const FileStamp* since)
 {
     AtomicFileWriter w(target);
+    if (since)
+        w.refuseIfReplaced(*since);
     w.write(bytes);
     w.commit();
 }

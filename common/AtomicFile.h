@@ -22,6 +22,16 @@ public:
 // system's 40 links) and so names no file.
 std::filesystem::path resolveWriteTarget(const std::filesystem::path& target);
 
+// Whether a file is there, and its identity and times: two stamps of one
+// name differ once another writer has replaced or changed the file.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long dev = 0, ino = 0;
+    long long size = 0, mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::filesystem::path& file);
+
 // Streams bytes into a temporary file next to the file `target` names (see
 // resolveWriteTarget); commit() makes it that file, with the permission bits
 // of the file it replaces. Destroying an uncommitted writer removes the
@@ -49,9 +59,29 @@ public:
     // Flushes, syncs and renames; throws FileWriteError on any failure (the
     // target then keeps its old content).
     void commit();
+    // commit() in its two halves, for files that are placed together: seal()
+    // ends the writing (flushed, synced, closed, with its final permission
+    // bits) and leaves the new content under tempPath(); place() renames it
+    // over the target. A place() that fails removes the temporary file unless
+    // asked to keep it, for someone else to place. Both throw FileWriteError.
+    void seal();
+    void place(bool keepOnFailure = false);
     void abandon();
 
+    // From here on, commit() and place() refuse to replace a target that
+    // another writer has replaced or made since this writer began, or since
+    // `since` was taken (the start of a save that gathers its bytes first):
+    // the other's content stays and this writer is told it lost.
+    void refuseIfReplaced() { guardReplaced_ = true; }
+    void refuseIfReplaced(const FileStamp& since)
+    {
+        guardReplaced_ = true;
+        found_ = since;
+    }
+
     const std::filesystem::path& target() const { return target_; }
+    // The file written: the target with its links followed.
+    const std::filesystem::path& file() const { return file_; }
     const std::filesystem::path& tempPath() const { return temp_; }
 
 private:
@@ -64,10 +94,15 @@ private:
     int fd_ = -1;
     int mode_ = -1;         // permission bits of the file replaced, or -1
     long long written_ = 0; // bytes written so far
+    bool sealed_ = false;
+    bool guardReplaced_ = false;
+    FileStamp found_; // the target as found when the writer was made
     std::unique_ptr<Stream> stream_;
 };
 
-// One-shot form: writes all of `bytes` to `target` atomically.
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+// One-shot form: writes all of `bytes` to `target` atomically; with
+// `since`, refuses a target replaced after it (refuseIfReplaced).
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         const FileStamp* since = nullptr);
 
 } // namespace common

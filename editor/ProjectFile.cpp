@@ -205,6 +205,9 @@ bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString&
         tellLosses(losses, QStringLiteral("XML form"), fileName);
         return written;
     }
+    // Another save of this file while the stream is made wins; this one is
+    // then told it lost.
+    const common::FileStamp since = common::fileStamp(QFile::encodeName(writeTo).toStdString());
     try {
         auto zip = ZipArchive::createEmpty(writeTo, kContainerLabel);
         const int entry = zip->add(toCp1252(ProjectEntryName(fileName)));
@@ -229,7 +232,7 @@ bool CircuitDocument::writeProjectFileAs(const QString& fileName, const QString&
             out.Finish();
             zip->setData(entry, packed);
         }
-        zip->saveToFile(writeTo);
+        zip->saveToFile(writeTo, &since);
         tellLosses(losses, QStringLiteral("version 5 form"), fileName);
         return true;
     } catch (const LibraryError& e) {
@@ -275,6 +278,8 @@ bool CircuitDocument::BackupAndSave()
         if (backup != real && QFileInfo::exists(real)) {
             // The old file is moved aside only once the new one is complete,
             // so a failed save never costs the last good copy.
+            const std::filesystem::path realPath = QFile::encodeName(real).toStdString();
+            const common::FileStamp since = common::fileStamp(realPath);
             const QString temp = real + QStringLiteral(".saving");
             QFile::remove(temp);
             bool written = false;
@@ -290,6 +295,14 @@ bool CircuitDocument::BackupAndSave()
             if (!written) {
                 QFile::remove(temp);
                 return false;
+            }
+            // Another save of this file while this one wrote wins; this one
+            // is told it lost, and its file is not put in place.
+            if (common::fileStamp(realPath) != since) {
+                QFile::remove(temp);
+                throw EModelError(QStringLiteral("Cannot replace %1: another program wrote it while this one did; "
+                                                 "its file stays and this one was not written")
+                                      .arg(FileName));
             }
             QFile::remove(backup);
             QFile::rename(real, backup);

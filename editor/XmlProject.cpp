@@ -5,6 +5,7 @@
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
+#include "common/XmlTagBound.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Groups.h"
@@ -221,6 +222,9 @@ bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly
 
 bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses)
 {
+    // Another save of this file while the text is made wins; this one is
+    // then told it lost.
+    const common::FileStamp since = common::fileStamp(writeTo.toStdString());
     const TRorazodCustomList& list =
         selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList) : static_cast<const TRorazodCustomList&>(RootList);
     // A component the document cannot name would be left out when it is
@@ -259,7 +263,8 @@ bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnl
                                          "would lose theirs; save the project in the compressed form (.qcp)")
                               .arg(writeTo, ComponentNamesText(losing)));
     try {
-        common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())));
+        common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())),
+                                    &since);
     } catch (const std::exception& e) {
         throw EModelError(QStringLiteral("Cannot write %1: %2").arg(writeTo, QString::fromUtf8(e.what())));
     }
@@ -416,6 +421,16 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir, const QB
 bool CircuitDocument::ReadXmlProjectText(const QByteArray& text, const QString& fileName, bool newCir)
 {
     LastXmlLoad = {};
+    // The XML reader's check of repeated attribute names is quadratic in an
+    // element's attributes: more than any element of the form holds is
+    // refused before it reads.
+    if (const auto crowded = common::FindCrowdedXmlTag(std::string_view(text.constData(), size_t(text.size())),
+                                                       common::kMostXmlAttributes)) {
+        ShowError2(ui_, QStringLiteral("Cannot open file %1 (line %2)").arg(fileName).arg(crowded->line),
+                   QStringLiteral("An element has more than %1 attributes; no element of an XML project holds so many")
+                       .arg(common::kMostXmlAttributes));
+        return false;
+    }
     QXmlStreamReader r(text);
     // A new circuit is read into a fresh document and taken over whole; an
     // insertion changes this one only once the document read completely.

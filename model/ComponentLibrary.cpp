@@ -365,6 +365,17 @@ std::unique_ptr<ZipArchive> ZipArchive::loadFromImage(QByteArray image, const QS
         a->entries_.push_back(std::move(e));
         at += recordSize;
     }
+    // Names are looked up without regard to letter case: of two entries of
+    // one name only the first could ever be read, and which one a store
+    // replaced would be anyone's guess.
+    QHash<QString, qsizetype> seen;
+    seen.reserve(qsizetype(a->entries_.size()));
+    for (const Entry& e : a->entries_) {
+        const QString name = fromLatin8(e.name);
+        if (seen.contains(name.toCaseFolded()))
+            refuse(QStringLiteral("it holds two entries named %1").arg(name));
+        seen.insert(name.toCaseFolded(), 0);
+    }
     refuseOverlaps(a->entries_, img, size, refuse);
     return a;
 }
@@ -797,12 +808,13 @@ QByteArray ZipArchive::buildImage() const
     return image;
 }
 
-void ZipArchive::saveToFile(const QString& fileName) const
+void ZipArchive::saveToFile(const QString& fileName, const common::FileStamp* since) const
 {
-    saveToFile(std::filesystem::path(QFile::encodeName(fileName).toStdString()), fileName);
+    saveToFile(std::filesystem::path(QFile::encodeName(fileName).toStdString()), fileName, since);
 }
 
-void ZipArchive::saveToFile(const std::filesystem::path& file, const QString& fileName) const
+void ZipArchive::saveToFile(const std::filesystem::path& file, const QString& fileName,
+                            const common::FileStamp* since) const
 {
     const QByteArray image = buildImage();
     // What no reader would take is not written: the old file stays.
@@ -813,6 +825,8 @@ void ZipArchive::saveToFile(const std::filesystem::path& file, const QString& fi
                                .toStdString());
     try {
         common::AtomicFileWriter w(file);
+        if (since)
+            w.refuseIfReplaced(*since);
         w.write(image.constData(), size_t(image.size()));
         w.commit();
     } catch (const std::exception& ex) {
@@ -993,6 +1007,9 @@ void UpdateLibraryArchive(const std::filesystem::path& file, const QString& show
                                .arg(shown)
                                .arg(seconds)
                                .toStdString());
+    // A writer that holds no lock (an older program) may still replace the
+    // archive while this store changes it: this store then loses, and says so.
+    const common::FileStamp read = common::fileStamp(target);
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec);
     std::unique_ptr<ZipArchive> archive;
@@ -1014,7 +1031,7 @@ void UpdateLibraryArchive(const std::filesystem::path& file, const QString& show
         throw LibraryError(QStringLiteral("Library archive %1 does not exist").arg(shown).toStdString());
     }
     change(*archive);
-    archive->saveToFile(file, shown);
+    archive->saveToFile(file, shown, &read);
 }
 
 bool TComponentLibrary::DeleteSupport(UiServices& ui, const QString& name)

@@ -20,6 +20,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace common {
+struct FileStamp;
+}
+
 namespace rz {
 
 class UiServices;
@@ -110,11 +114,14 @@ public:
 
     // Writes the whole archive to a temporary file beside `fileName` and
     // renames it over it. Throws LibraryError (the old file stays as it was),
-    // also for an archive larger than a reader takes.
-    void saveToFile(const QString& fileName) const;
+    // also for an archive larger than a reader takes. With `since`, a file
+    // another writer replaced after that stamp was taken is left as the
+    // other wrote it, and the error says this save lost.
+    void saveToFile(const QString& fileName, const common::FileStamp* since = nullptr) const;
     // The same to the file of that name as bytes (which need not be UTF-8);
     // `shown` names it in messages.
-    void saveToFile(const std::filesystem::path& file, const QString& shown) const;
+    void saveToFile(const std::filesystem::path& file, const QString& shown,
+                    const common::FileStamp* since = nullptr) const;
     // The archive file as saveToFile would write it.
     QByteArray image() const { return buildImage(); }
 

@@ -3,6 +3,8 @@
 #include "services/MsgBoxes.h"
 #include "model/ExprHelpers.h"
 
+#include <QStringView>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -153,9 +155,24 @@ QString TVariables::GetText() const
     return s;
 }
 
+// Whether `s` is the text of `lines`, each ended by CR LF, in any letter
+// case; compared in place, without copies of a text that may be long.
+static bool sameTextIgnoringCase(const QString& s, const QStringList& lines)
+{
+    qsizetype at = 0;
+    for (const QString& l : lines) {
+        if (at + l.size() + 2 > s.size() ||
+            QStringView(s).sliced(at, l.size()).compare(l, Qt::CaseInsensitive) != 0 ||
+            s[at + l.size()] != u'\r' || s[at + l.size() + 1] != u'\n')
+            return false;
+        at += l.size() + 2;
+    }
+    return at == s.size();
+}
+
 void TVariables::SetText(const QString& s)
 {
-    if (s.toUpper() != GetText().toUpper()) {
+    if (!sameTextIgnoringCase(s, text_)) {
         text_ = SplitTextLines(s);
         evaluated_ = false;
         DoChange();
@@ -170,10 +187,6 @@ QString TVariables::GetExpression(int i) const
 QString TVariables::GetDeckName(int i) const
 {
     return inRange(i) ? vars_[static_cast<size_t>(i - 1)].DeckName : QString();
-}
-QString TVariables::GetDeckExpression(int i) const
-{
-    return inRange(i) ? vars_[static_cast<size_t>(i - 1)].DeckExpression : QString();
 }
 double TVariables::GetValue(int i) const
 {
@@ -285,32 +298,48 @@ int TVariables::Check(QString& message) const
     return 0;
 }
 
+// What line `l` defines once its comments are taken out (empty when it
+// defines nothing); `inComment` carries a block comment from line to line.
+static QString definitionText(const QString& l, bool& inComment)
+{
+    QString s = inComment ? QString() : l;
+    const int p = l.indexOf(QLatin1Char('%'));
+    const int b = l.indexOf(QStringLiteral("/*"));
+    const int e = l.indexOf(QStringLiteral("*/"));
+    if (!inComment && p >= 0 && (b < 0 || p < b)) {
+        s = l.left(p).trimmed();
+    } else {
+        if (!inComment && b >= 0) {
+            s = l.left(b);
+            inComment = true;
+        }
+        if (inComment && e >= 0) {
+            s += l.mid(e + 2);
+            inComment = false;
+        }
+    }
+    if (s.trimmed().isEmpty() || !s.contains(QLatin1Char('=')))
+        return {};
+    return s;
+}
+
 void TVariables::ParseText()
 {
-    SetCount(static_cast<int>(text_.size()));
+    // A Variable for each definition, not for each line, and the table made
+    // at its size at once: comments and empty lines take no entry, and a
+    // long text no table grown step by step.
+    int defined = 0;
     bool inComment = false;
+    for (const QString& l : text_)
+        defined += definitionText(l, inComment).isEmpty() ? 0 : 1;
+    SetCount(defined);
+    inComment = false;
     int n = 0;
-    for (int j = 0; j < text_.size(); ++j) {
-        const QString& l = text_[j];
-        QString s = inComment ? QString() : l;
-        const int p = l.indexOf(QLatin1Char('%'));
-        const int b = l.indexOf(QStringLiteral("/*"));
-        const int e = l.indexOf(QStringLiteral("*/"));
-        if (!inComment && p >= 0 && (b < 0 || p < b)) {
-            s = l.left(p).trimmed();
-        } else {
-            if (!inComment && b >= 0) {
-                s = l.left(b);
-                inComment = true;
-            }
-            if (inComment && e >= 0) {
-                s += l.mid(e + 2);
-                inComment = false;
-            }
-        }
-        const int eq = s.indexOf(QLatin1Char('='));
-        if (s.trimmed().isEmpty() || eq < 0)
+    for (int j = 0; j < text_.size() && n < defined; ++j) {
+        const QString s = definitionText(text_[j], inComment);
+        if (s.isEmpty())
             continue;
+        const int eq = s.indexOf(QLatin1Char('='));
         VarType& v = vars_[static_cast<size_t>(n)];
         v.LineIndex = j;
         v.Name = s.left(eq).trimmed().toUpper();
@@ -318,7 +347,6 @@ void TVariables::ParseText()
         v.Expression = v.WrittenExpression.toUpper();
         ++n;
     }
-    SetCount(n);
 }
 
 void TVariables::FindVariable(const QString& name, double& value)
@@ -497,22 +525,23 @@ bool TVariables::ValidateScript(VariablesEditor& editor, bool askMissing, bool& 
 
 QStringList SplitTextLines(const QString& s)
 {
+    // Each line is cut out at its own size: a line grown a character at a
+    // time would keep the room its growing took, for every line of a long
+    // text.
     QStringList out;
-    QString cur;
-    const int n = s.size();
-    for (int i = 0; i < n; ++i) {
+    const qsizetype n = s.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = s[i];
         if (c == u'\r' || c == u'\n') {
-            out << cur;
-            cur.clear();
+            out << s.mid(start, i - start);
             if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
                 ++i;
-        } else {
-            cur += c;
+            start = i + 1;
         }
     }
-    if (!cur.isEmpty())
-        out << cur;
+    if (start < n)
+        out << s.mid(start);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "services/UiServices.h"
 #include "model/Parser.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -43,22 +44,24 @@ public:
     virtual void markErrorLine(int lineIndex) = 0;
 };
 
+// One Variable of the table. Its deck expression is not held here: every
+// Variable of a long text would carry one, and it follows from the
+// expression and the renames MakeDeckNames made.
 struct VarType {
     QString Name;           // upper case
+    QString DeckName;       // the name the engine reads, once MakeDeckNames made it
     QString Expression;     // upper case after ParseText; as given after AddVariable
-    double Value = 0;
-    QString ErrorText;
-    int LineIndex = 0;      // 0-based line of Text
-    QString DeckName;
-    QString DeckExpression;
-    bool Changed = false;
     // The expression in the letter case it was written in: file names of the
     // file forms keep their case on a file system that tells case apart.
     QString WrittenExpression;
+    QString ErrorText;
     // Why the last evaluation gave no number the user wrote: an error of
     // the expression, a name no Variable above it defines (which reads 1.0),
     // itself, or another Variable with such a fault. Empty when it gave one.
     QString Fault;
+    double Value = 0;
+    int LineIndex = 0;      // 0-based line of Text
+    bool Changed = false;
 };
 
 // How a data value's expression reads over the Variables, asking nothing.
@@ -139,7 +142,6 @@ public:
     // column question: the Variables after it were not evaluated.
     bool Evaluate(int knt, bool showErrors, int fromLine, int toLine);
     void MakeDeckNames();
-    void AddDecimalPoints(int r);
 
     // While set, DoChange does not call OnChange.
     bool LockChange = false;
@@ -171,6 +173,10 @@ private:
     int currentKNT_ = 0;
     int current_ = 0;
     std::vector<VarType> vars_;
+    // What MakeDeckNames made: the name expressions use for each name too
+    // long for the engine (the deck name of its first Variable).
+    bool deckNamesMade_ = false;
+    QHash<QString, QString> deckRenames_;
     QStringList text_;
     TbcParser parser_;
     ModalResult columnAnswer_ = ModalResult::None;

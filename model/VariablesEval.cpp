@@ -467,16 +467,23 @@ void TVariables::MakeDeckNames()
     // 5-character prefix and a counter digit (0-9 as always, then A-Z), and
     // shorter prefixes with more counter characters only once those run out,
     // so no two deck names meet within that width.
-    const QStringList functions = parser_.GetFunctions();
+    const QStringList functionList = parser_.GetFunctions();
+    const QSet<QString> functions(functionList.begin(), functionList.end());
     QSet<QString> used;
     QHash<QString, QString> renames;  // upper-case Name -> DeckName
+    // Where the search of each prefix and counter width goes on: the
+    // candidates before it are taken for good (names are only ever added),
+    // so every name costs what its own candidates cost, not what those of
+    // all the names before it of that prefix did.
+    QHash<QString, long long> searched;
     auto uniqueName = [&](const QString& name) {
         for (int suffix = 1; suffix <= DeckNameWidth; ++suffix) {
             const QString prefix = name.left(DeckNameWidth - suffix);
             long long combos = 1;
             for (int k = 0; k < suffix; ++k)
                 combos *= 36;
-            for (long long c = 0; c < combos; ++c) {
+            long long& c = searched[prefix + QChar(u'0' + suffix)];
+            for (; c < combos; ++c) {
                 QString tail(suffix, u'0');
                 long long r = c;
                 for (int k = suffix - 1; k >= 0; --k, r /= 36)
@@ -499,38 +506,16 @@ void TVariables::MakeDeckNames()
         if (n != v.Name && !renames.contains(v.Name.toUpper()))
             renames.insert(v.Name.toUpper(), n);
     }
-    // Each expression is scanned once and every whole word mapped through the
-    // one table, so a rename never lands on text an earlier rename produced.
-    for (int i = 1; i <= count_; ++i) {
-        VarType& v = vars_[static_cast<size_t>(i - 1)];
-        const QString& e = v.Expression;
-        QString out;
-        out.reserve(e.size());
-        for (int p = 0; p < e.size();) {
-            if (!IsNameChar(e[p])) {
-                out += e[p++];
-                continue;
-            }
-            int q = p;
-            while (q < e.size() && IsNameChar(e[q]))
-                ++q;
-            const QString word = e.mid(p, q - p);
-            auto it = renames.constFind(word.toUpper());
-            out += it != renames.constEnd() ? it.value() : word;
-            p = q;
-        }
-        v.DeckExpression = out;
-    }
-    for (int r = 1; r <= count_; ++r)
-        AddDecimalPoints(r);
+    deckRenames_ = std::move(renames);
+    deckNamesMade_ = true;
 }
 
-void TVariables::AddDecimalPoints(int r)
+namespace {
+
+// A number of a deck expression always carries its decimal point: the
+// engine would read it as an integer otherwise.
+QString withDecimalPoints(const QString& s)
 {
-    if (r < 1 || r > count_)
-        return;
-    VarType& v = vars_[static_cast<size_t>(r - 1)];
-    const QString& s = v.DeckExpression;
     QString out;
     out.reserve(s.size() + 8);
     bool inNumber = false, inName = false, hasPoint = false, hasExponent = false, exponentSign = false;
@@ -575,7 +560,34 @@ void TVariables::AddDecimalPoints(int r)
     }
     if (inNumber && !hasPoint && !hasExponent)
         out += u'.';
-    v.DeckExpression = out;
+    return out;
+}
+
+} // namespace
+
+QString TVariables::GetDeckExpression(int i) const
+{
+    if (!deckNamesMade_ || !inRange(i))
+        return {};
+    // Each expression is scanned once and every whole word mapped through the
+    // one table, so a rename never lands on text an earlier rename produced.
+    const QString& e = vars_[static_cast<size_t>(i - 1)].Expression;
+    QString out;
+    out.reserve(e.size());
+    for (int p = 0; p < e.size();) {
+        if (!IsNameChar(e[p])) {
+            out += e[p++];
+            continue;
+        }
+        int q = p;
+        while (q < e.size() && IsNameChar(e[q]))
+            ++q;
+        const QString word = e.mid(p, q - p);
+        auto it = deckRenames_.constFind(word.toUpper());
+        out += it != deckRenames_.constEnd() ? it.value() : word;
+        p = q;
+    }
+    return withDecimalPoints(out);
 }
 
 QStringList CommaTextItems(const QString& s) { return commaText(s); }

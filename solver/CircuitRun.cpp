@@ -4,6 +4,7 @@
 #include "model/CircuitContext.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
+#include "common/FilePair.h"
 #include "common/FolderLock.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
@@ -375,9 +376,14 @@ std::string Pl4Bytes(const TSolverThread& run) {
 }
 
 void WritePl4File(const TSolverThread& run, const std::filesystem::path& file) {
-    common::AtomicFileWriter writer(file);
-    EmitPl4(run, [&](std::string_view block) { writer.write(block); });
-    writer.commit();
+    SealedPl4File(run, file)->place();
+}
+
+std::unique_ptr<common::AtomicFileWriter> SealedPl4File(const TSolverThread& run, const std::filesystem::path& file) {
+    auto writer = std::make_unique<common::AtomicFileWriter>(file);
+    EmitPl4(run, [&](std::string_view block) { writer->write(block); });
+    writer->seal();
+    return writer;
 }
 
 TPl4Stream::TPl4Stream(const std::filesystem::path& file) : writer_(std::make_unique<common::AtomicFileWriter>(file)) {}
@@ -452,7 +458,7 @@ void TPl4Stream::Finish(const TSolverThread& run) {
     Flush();
     const std::string head = layout_->Head(run, n);
     writer_->writeAt(0, head.data(), head.size());
-    writer_->commit();
+    writer_->seal();
 }
 
 TLisStream::TLisStream(const std::filesystem::path& file) : writer_(std::make_unique<common::AtomicFileWriter>(file)) {}
@@ -473,22 +479,105 @@ void TLisStream::Write(std::string_view text) {
 
 void TLisStream::Finish(const TSolverThread& run) {
     Write(run.Log());
-    if (!error_.empty())
+    if (!error_.empty()) {
+        writer_->abandon();
         throw common::FileWriteError(error_);
-    writer_->commit();
+    }
+    writer_->seal();
 }
 
-void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file) {
+namespace {
+
+// The listing sealed under its temporary name: the run's stream of that
+// name, or a writer of its own (held in `own`).
+common::AtomicFileWriter& SealedLisFile(const TSolverThread& run, const std::filesystem::path& file,
+                                        std::unique_ptr<common::AtomicFileWriter>& own) {
     if (auto* stream = dynamic_cast<TLisStream*>(run.LogSink.get()); stream && stream->File() == file) {
         stream->Finish(run);
-        return;
+        return stream->Writer();
     }
-    common::writeFileAtomically(file, run.Log());
+    own = std::make_unique<common::AtomicFileWriter>(file);
+    own->write(run.Log());
+    own->seal();
+    return *own;
 }
 
-void RemoveResultFile(const std::filesystem::path& file) {
+bool IsFile(const std::filesystem::path& p) {
     std::error_code ec;
-    std::filesystem::remove(file, ec);
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+} // namespace
+
+void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file) {
+    std::unique_ptr<common::AtomicFileWriter> own;
+    SealedLisFile(run, file, own).place();
+}
+
+std::string WriteResultPair(TSolverThread& run, const std::filesystem::path& pl4, const std::filesystem::path& lis) {
+    // A replacement an earlier run was stopped in is completed first: the
+    // pair this one keeps, should it fail, is then a whole one.
+    common::SettlePair(pl4, nullptr, true);
+    const bool hadPl4 = IsFile(pl4), hadLis = IsFile(lis);
+    std::unique_ptr<common::AtomicFileWriter> ownPl4, ownLis;
+    common::AtomicFileWriter* plot = nullptr;
+    common::AtomicFileWriter* listing = nullptr;
+    std::string pl4Why, lisWhy;
+    try {
+        if (auto* stream = dynamic_cast<TPl4Stream*>(run.ResultSink.get()); stream && stream->File() == pl4) {
+            stream->Finish(run);
+            plot = &stream->Writer();
+        } else {
+            ownPl4 = SealedPl4File(run, pl4);
+            plot = ownPl4.get();
+        }
+    } catch (const std::exception& e) {
+        pl4Why = e.what();
+    }
+    try {
+        listing = &SealedLisFile(run, lis, ownLis);
+    } catch (const std::exception& e) {
+        lisWhy = e.what();
+    }
+    const std::string plotName = "The plot file " + pl4.string(), listingName = "The listing file " + lis.string();
+    std::string failure;
+    auto line = [&failure](const std::string& text) { failure += (failure.empty() ? "" : "\n") + text; };
+    if (pl4Why.empty() && lisWhy.empty()) {
+        try {
+            common::PlacePair(*plot, *listing);
+            return {};
+        } catch (const std::exception& e) {
+            // Stopped between its two files, the new pair waits under its
+            // note, and the message says so.
+            std::error_code ec;
+            if (std::filesystem::exists(common::PairNote(pl4), ec))
+                return e.what();
+            line(plotName + " and its listing were not written: " + e.what());
+        }
+    } else {
+        if (plot)
+            plot->abandon();
+        if (listing)
+            listing->abandon();
+        // The file that failed first, then the one that goes with it.
+        if (!pl4Why.empty())
+            line(plotName + " was not written: " + pl4Why);
+        if (!lisWhy.empty())
+            line(listingName + " was not written: " + lisWhy);
+        const std::string either = " was not written either: the two are replaced only together";
+        if (pl4Why.empty())
+            line(plotName + either);
+        if (lisWhy.empty())
+            line(listingName + either);
+    }
+    if (hadPl4 && hadLis)
+        line("The earlier " + pl4.filename().string() + " and " + lis.filename().string() +
+             " of this name stay as they were.");
+    else if (hadPl4 || hadLis)
+        line("The earlier " + (hadPl4 ? pl4 : lis).filename().string() + " of this name stays as it was.");
+    else
+        line("No file of this name is there.");
+    return failure;
 }
 
 void StoreResults(TSolverThread& run) {
@@ -560,32 +649,20 @@ TSolverCommandResult RunSolverCommand(const TRorazodCustomList& circuit, const T
     TSolverCommandResult result;
     result.Pl4 = std::filesystem::path(file).replace_extension(".pl4");
     result.Lis = std::filesystem::path(file).replace_extension(".lis");
+    // A replacement of this pair that an earlier run was stopped in is
+    // completed before this run's writers start.
+    common::SettlePair(result.Pl4);
     auto stream = std::make_unique<TPl4Stream>(result.Pl4);
-    TPl4Stream& pl4 = *stream;
     run->ResultSink = std::move(stream);
     run->LogSink = std::make_unique<TLisStream>(result.Lis);
     run->Execute();
     {
         // The pair is placed as one under the folder's lock, as the
-        // controller places its runs' files; a file that could not be
-        // written takes the earlier one of its name with it.
+        // controller places its runs' files; until both are written the
+        // earlier pair stays.
         const common::FolderLock placing(file.parent_path());
-        std::exception_ptr failed;
-        try {
-            pl4.Finish(*run);
-        } catch (...) {
-            RemoveResultFile(result.Pl4);
-            failed = std::current_exception();
-        }
-        try {
-            WriteLisFile(*run, result.Lis);
-        } catch (...) {
-            RemoveResultFile(result.Lis);
-            if (!failed)
-                failed = std::current_exception();
-        }
-        if (failed)
-            std::rethrow_exception(failed);
+        if (const std::string failure = WriteResultPair(*run, result.Pl4, result.Lis); !failure.empty())
+            throw ESolverError(failure);
     }
     StoreResults(*run);
     result.Messages = run->Messages;

@@ -65,12 +65,17 @@ std::filesystem::path SimulationFileName(const std::filesystem::path& base, int 
 std::string Pl4Bytes(const TSolverThread& run);
 void WritePl4File(const TSolverThread& run, const std::filesystem::path& file);
 
+// The same, sealed under its temporary name (AtomicFileWriter::seal) for
+// WriteResultPair to place.
+std::unique_ptr<common::AtomicFileWriter> SealedPl4File(const TSolverThread& run, const std::filesystem::path& file);
+
 // The plot file written as the run records its rows: the rows go to a
 // temporary file beside `file` a block at a time, so the run holds one
 // block whatever its length. Finish, once the run has ended, gives the file
-// its last rows and the header its final counts, and renames it into place:
-// the same bytes WritePl4File gives a run that kept its rows, for a run that
-// ended, stopped or failed alike. A sink never finished leaves no file.
+// its last rows and the header its final counts and seals it: the same bytes
+// WritePl4File gives a run that kept its rows, for a run that ended, stopped
+// or failed alike, waiting under its temporary name to be placed
+// (WriteResultPair). A sink never placed leaves no file.
 class TPl4Stream : public TResultSink {
 public:
     // Opens the temporary file; throws common::FileWriteError.
@@ -84,6 +89,7 @@ public:
     // Throws on a file that could not be written (and leaves none).
     void Finish(const TSolverThread& run);
     const std::filesystem::path& File() const;
+    common::AtomicFileWriter& Writer() { return *writer_; }
 
     // The header and abscissae of a run's file.
     class Layout;
@@ -103,8 +109,8 @@ private:
 };
 // The listing file written as the run's log grows: the text goes to a
 // temporary file beside `file`, and Finish, once the run has ended, adds
-// what the run still holds and renames it into place, the same bytes
-// WriteLisFile gives a run that kept its whole log. A sink never finished
+// what the run still holds and seals it, the same bytes WriteLisFile gives a
+// run that kept its whole log, waiting to be placed. A sink never placed
 // leaves no file.
 class TLisStream : public TLogSink {
 public:
@@ -118,6 +124,7 @@ public:
     // Throws on a file that could not be written (and leaves none).
     void Finish(const TSolverThread& run);
     const std::filesystem::path& File() const;
+    common::AtomicFileWriter& Writer() { return *writer_; }
 
 private:
     std::unique_ptr<common::AtomicFileWriter> writer_;
@@ -128,9 +135,13 @@ private:
 // that name has it finished.
 void WriteLisFile(const TSolverThread& run, const std::filesystem::path& file);
 
-// Removes a plot or listing file a run should have replaced and could not:
-// an earlier run's would pass for its own. Call under the folder's lock.
-void RemoveResultFile(const std::filesystem::path& file);
+// Writes the run's plot file and listing as one pair (common::PlacePair):
+// from the run's streams where they were opened for these names, else
+// from what the run kept. Call under the folder's lock. Gives an empty text
+// when the new pair is in place; else the message of what was not written
+// and why, and which files of the name are there: the earlier pair stays as
+// it was until the new pair is complete.
+std::string WriteResultPair(TSolverThread& run, const std::filesystem::path& pl4, const std::filesystem::path& lis);
 
 // Applies what the elements hand back to the drawing; call on the thread
 // that owns the circuit once the run has ended.

@@ -4,6 +4,7 @@
 #include "services/StreamHelpers.h"
 #include "common/AtomicFile.h"
 #include "common/Cores.h"
+#include "common/FilePair.h"
 #include "common/FolderLock.h"
 #include "common/LargeHeap.h"
 #include "model/CircuitCopy.h"
@@ -74,8 +75,12 @@ std::unique_ptr<TPl4Stream> OpenPl4Stream(const std::filesystem::path& runName) 
     std::filesystem::create_directories(runName.parent_path(), ec);
     if (ec || !std::filesystem::is_directory(runName.parent_path()))
         return nullptr;
+    const std::filesystem::path pl4 = std::filesystem::path(runName).replace_extension(".pl4");
+    // A replacement of this pair that an earlier run was stopped in is
+    // completed before this run's writers start.
+    common::SettlePair(pl4);
     try {
-        return std::make_unique<TPl4Stream>(std::filesystem::path(runName).replace_extension(".pl4"));
+        return std::make_unique<TPl4Stream>(pl4);
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -387,29 +392,13 @@ void TSolverController::WriteFiles(TSolverThread& run, bool quiet) {
     const auto pl4 = std::filesystem::path(file).replace_extension(".pl4");
     const auto lis = std::filesystem::path(file).replace_extension(".lis");
     // Another run into the same folder (another window, a console run)
-    // places its pair after or before this one, never between its two files.
+    // places its pair after or before this one, never between its two files;
+    // until this run's pair is whole the earlier pair stays.
     const common::FolderLock placing(file.parent_path());
-    // A file this run should have replaced and could not goes, so that an
-    // earlier run's never passes for this one's; nothing else of the folder
-    // is touched, and only here, under the lock, once the run has ended.
-    std::string failure;
-    try {
-        if (auto* stream = dynamic_cast<TPl4Stream*>(run.ResultSink.get()); stream && stream->File() == pl4)
-            stream->Finish(run);
-        else
-            WritePl4File(run, pl4);
+    const std::string failure = WriteResultPair(run, pl4, lis);
+    if (failure.empty()) {
         Written.push_back(pl4);
-    } catch (const std::exception& e) {
-        RemoveResultFile(pl4);
-        failure = "The plot file " + pl4.string() + " was not written: " + e.what();
-    }
-    try {
-        WriteLisFile(run, lis);
         Written.push_back(lis);
-    } catch (const std::exception& e) {
-        RemoveResultFile(lis);
-        failure += (failure.empty() ? "" : "\n") + std::string("The listing file ") + lis.string() +
-                   " was not written: " + e.what();
     }
     if (!failure.empty()) {
         WriteErrors.push_back(failure);

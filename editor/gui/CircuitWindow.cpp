@@ -487,8 +487,9 @@ void CircuitWindow::SaveProject()
             ShowError2(ui_, QStringLiteral("Unable to save circuit! File access denied."),
                        QStringLiteral("Use File|Save As or check out the file properties."));
         else
-            ShowError3(ui_, QStringLiteral("Unable to save circuit! File access denied."),
-                       QStringLiteral("Use File|Save As or check out the file properties."), why);
+            // The cause leads: a full disk is no denied access.
+            ShowError2(ui_, QStringLiteral("Unable to save circuit! ") + why,
+                       QStringLiteral("Use File|Save As or check out the file properties."));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "linecable/model/MatrixImport.h"
 #include "services/BoundedFile.h"
 
+#include "common/XmlTagBound.h"
+
 #include "linecable/model/LCCComponent.h"
 #include "model/Variables.h"
 
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -286,6 +289,15 @@ QStringList MatrixMemoLines(const TMatrixData& d)
 
 TMatrixImportResult ReadMatrixImport(const QByteArray& xml, const QString& fileName, const TMatrixImportInput& in)
 {
+    // The XML reader's check of repeated attribute names is quadratic in an
+    // element's attributes: more than any element of the form holds is
+    // refused before it reads.
+    if (const auto crowded = common::FindCrowdedXmlTag(std::string_view(xml.constData(), size_t(xml.size())),
+                                                       common::kMostXmlAttributes))
+        throw EMatrixImportError(fileName + QStringLiteral(": an element has more than %1 attributes (line %2); no "
+                                                           "element of a matrix file holds so many")
+                                                .arg(common::kMostXmlAttributes)
+                                                .arg(crowded->line));
     return MatrixFileReader(xml, fileName, in).Read();
 }
 

@@ -2,6 +2,8 @@
 
 #include "postproc/readers/ReaderIo.h"
 
+#include "common/FilePair.h"
+
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -17,6 +19,10 @@ std::string rtrim(const std::string& s)
 
 PlotFile::PlotFile(const std::string& name) : name_(name)
 {
+    // A run stopped between the two files of its pair is completed first, or
+    // its plot file is not read beside a listing of another run.
+    if (std::string why; !common::SettlePair(name, &why))
+        throw PlotFileError(why);
     f_ = std::fopen(name.c_str(), "rb");
     struct stat st {};
     if (!f_ || ::fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {

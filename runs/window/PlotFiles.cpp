@@ -1,6 +1,7 @@
 #include "runs/window/PlotFiles.h"
 
 #include "common/Cp1252.h"
+#include "common/FilePair.h"
 #include "process/EngineCommand.h"
 #include "runs/PL4FileData.h"
 #include "services/CardFields.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -140,8 +142,12 @@ bool ReadPL4Bytes(QByteArrayView b, TPL4FileData& data, double& timeScale, int& 
 bool ReadPL4File(const QString& fileName, TPL4FileData& data, double& timeScale, int& kind, QString* why,
                  std::vector<bool>* found)
 {
-    QFile f(fileName);
     const QString shown = QDir::toNativeSeparators(fileName);
+    // A run stopped between the two files of its pair is completed first, or
+    // its plot file is not read beside a listing of another run.
+    if (std::string pairWhy; !common::SettlePair(QFile::encodeName(fileName).toStdString(), &pairWhy))
+        return fail(why, QString::fromLocal8Bit(pairWhy.c_str()));
+    QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return fail(why, QStringLiteral("Cannot open file \"") + shown + QStringLiteral("\": ") + f.errorString());
     if (f.size() == 0)

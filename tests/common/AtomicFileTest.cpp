@@ -157,4 +157,44 @@ TEST(AtomicFile, StreamedLargeFileKeepsEveryByte)
     EXPECT_TRUE(testsupport::readFile(target) == bytes);
 }
 
+// Two saves of one file at the same moment: the one that would replace the
+// other's file is told and leaves it, whichever comes second, for a file
+// that was there and for one both create; a writer that does not ask keeps
+// replacing as before.
+TEST(AtomicFile, AWriterWhoseTargetWasReplacedMeanwhileIsToldAndLeavesIt)
+{
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "an existing file" : "a new file");
+        TempDir dir;
+        const auto target = dir / "case.qcp";
+        if (existed)
+            testsupport::writeFile(target, "old");
+        AtomicFileWriter first(target), second(target);
+        first.refuseIfReplaced();
+        second.refuseIfReplaced();
+        first.write("first");
+        second.write("second");
+        second.commit();
+        try {
+            first.commit();
+            ADD_FAILURE() << "the save that lost was not told";
+        } catch (const FileWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find("another program wrote it"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(testsupport::readFile(target), "second");
+        int files = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, 1);
+    }
+    TempDir dir;
+    const auto target = dir / "plain.txt";
+    AtomicFileWriter first(target), second(target);
+    first.write("first");
+    second.write("second");
+    second.commit();
+    first.commit();
+    EXPECT_EQ(testsupport::readFile(target), "first");
+}
+
 }  // namespace atomic_file_test

@@ -171,11 +171,14 @@ TEST(CircuitWindow, CloseQuestionAnswers)
         else
             EXPECT_TRUE(asked.isEmpty());
         EXPECT_EQ(QFileInfo::exists(file), c.saved);
-        // The save's own reason follows, naming the file.
+        // The save's own reason leads, naming the file: a missing folder is
+        // no denied access.
         if (c.answer == ModalResult::Yes && !c.writable) {
-            EXPECT_TRUE(asked.value(1).startsWith(QStringLiteral("Unable to save circuit! File access denied.\n"
-                                                                 "Use File|Save As or check out the file properties.\n")))
+            EXPECT_TRUE(asked.value(1).startsWith(QStringLiteral("Unable to save circuit! Cannot write ")))
                 << asked.value(1).toStdString();
+            EXPECT_TRUE(asked.value(1).endsWith(QStringLiteral("\nUse File|Save As or check out the file properties.")))
+                << asked.value(1).toStdString();
+            EXPECT_FALSE(asked.value(1).contains(QStringLiteral("File access denied"))) << asked.value(1).toStdString();
             EXPECT_TRUE(asked.value(1).contains(file)) << asked.value(1).toStdString();
         }
     }

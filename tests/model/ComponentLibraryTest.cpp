@@ -224,6 +224,38 @@ TEST_F(ComponentLibraryTest, DamagedEntriesAreRefusedNamingArchiveAndEntry)
     EXPECT_TRUE(ui.messages()[0].contains("CRC"));
 }
 
+// Two entries of one name, in any letter case, are refused by that name at
+// the load, for a library and a project container alike: only the first
+// could ever be read, and a store would replace either.
+TEST_F(ComponentLibraryTest, AnArchiveOfTwoEntriesOfOneNameIsRefused)
+{
+    struct Case {
+        const char* second;
+        bool refused;
+    };
+    const Case cases[] = {{"Resistor.sup", true}, {"RESISTOR.SUP", true}, {"Resistor.sup2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        auto a = ZipArchive::createEmpty(qs(dir / "twice.scl"));
+        a->setData(a->add("Resistor.sup"), sup);
+        a->setData(a->add("Other.sup"), sup);
+        a->setData(a->add(c.second), sup);
+        a->saveToFile(qs(dir / "twice.scl"));
+        for (const QString& label : {QStringLiteral("Library archive"), QStringLiteral("Project file")}) {
+            try {
+                auto back = ZipArchive::load(qs(dir / "twice.scl"), label);
+                EXPECT_FALSE(c.refused);
+                EXPECT_EQ(back->count(), 3);
+            } catch (const LibraryError& e) {
+                EXPECT_TRUE(c.refused) << e.what();
+                const QString msg = QString::fromUtf8(e.what());
+                EXPECT_TRUE(msg.contains(QStringLiteral("two entries named ") + c.second)) << e.what();
+                EXPECT_TRUE(msg.startsWith(label)) << e.what();
+            }
+        }
+    }
+}
+
 // An entry is refused for its size only beyond what its kind of archive holds,
 // and such a refusal names the limit rather than calling the entry damaged: a
 // project's stream of 300 MiB (more than a library entry may be) comes back

@@ -7,6 +7,7 @@
 // writes the same listing, and a run without a single time step says so.
 #include "Solver_runFixture.h"
 
+#include "common/AtomicFile.h"
 #include "solver/CircuitRun.h"
 
 #include "tests/support/TestFiles.h"
@@ -179,7 +180,9 @@ TEST(RunLimits, StreamedRunsKeepNoRowsAndWriteTheSameFile) {
         EXPECT_EQ(streamed.run->Stopped, c.stop);
         // Nothing stands at the file's name before the run has ended.
         EXPECT_FALSE(std::filesystem::exists(dir / "case.pl4"));
-        static_cast<TPl4Stream&>(*streamed.run->ResultSink).Finish(*streamed.run);
+        auto& stream = static_cast<TPl4Stream&>(*streamed.run->ResultSink);
+        stream.Finish(*streamed.run);
+        stream.Writer().place();
         const std::string b = testsupport::readFile(dir / "case.pl4");
         EXPECT_EQ(b, Pl4Bytes(*kept.run));
         EXPECT_EQ(HeaderRows(b), kept.run->ResultRows);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -218,6 +219,26 @@ TEST_F(ConsoleInputs, RefusedInputsEndWithAMessageAndWriteNothing)
         Input("one.xml", "<?xml version=\"1.0\"?>\n<project><header TopLeftX=\"0\" TopLeftY=\"0\"/><objects>"
                          "<comp Name=\"RLC\" Id=\"R1\"><comp_content/></comp></objects></project>\n")
             .string();
+    // An element of 20,000 attributes: the XML reader's check of repeated
+    // names would compare each with every one before it.
+    std::string crowded = "<?xml version=\"1.0\"?>\n<project><header TopLeftX=\"0\" TopLeftY=\"0\"/>\n<objects>"
+                          "<comp Name=\"RLC\" Id=\"R1\"";
+    for (int i = 0; i < 20000; ++i)
+        crowded += " a" + std::to_string(i) + "=\"1\"";
+    crowded += "><comp_content/></comp></objects></project>\n";
+    const std::string crowdedProject = Input("crowded.xml", crowded).string();
+    // A library archive of two entries of one name, in two letter cases.
+    const std::string twice = (inputs / "twice.scl").string();
+    ASSERT_EQ(RunTool({testsupport::python(), "-c",
+                       "import sys, zipfile, warnings\n"
+                       "warnings.simplefilter('ignore')\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                       "    z.writestr('Resistor.sup', b'x')\n"
+                       "    z.writestr('RESISTOR.SUP', b'y')\n",
+                       twice},
+                      home)
+                  .status,
+              0);
     // A Variables text whose @FILE table is one byte over what a data file holds.
     fs::resize_file(Input("bigdata.txt", "1\n"), (std::uintmax_t(64) << 20) + 1);
     const std::string bigTable = Input("table.var", "A=@FILE,BIGDATA.TXT\n").string();
@@ -263,6 +284,18 @@ TEST_F(ConsoleInputs, RefusedInputsEndWithAMessageAndWriteNothing)
          {"does not begin with ZEBP"}},
         {"project stream without its magic, run", {Tool("rz-solve"), zeroStream, "--out", o},
          {"does not begin with ZEBP"}},
+        {"an element of 20,000 attributes", {Tool("rz-proj"), "dump", crowdedProject},
+         {"crowded.xml (line 3)", "more than 256 attributes"}},
+        {"an element of 20,000 attributes, deck", {Tool("rz-deck"), crowdedProject, "-o", o + "/c.zod"},
+         {"more than 256 attributes"}},
+        {"an element of 20,000 attributes, run", {Tool("rz-solve"), crowdedProject, "--out", o},
+         {"more than 256 attributes"}},
+        {"an archive of two entries of one name", {Tool("rz-lib"), "list", twice},
+         {"twice.scl", "two entries named RESISTOR.SUP"}},
+        {"more simulations than a run takes on", {Tool("rz-vars"), bigTable, "--knt", "1001"},
+         {"--knt 1001: a run takes on at most 1000 simulations"}},
+        {"more simulations than a run takes on, a range", {Tool("rz-vars"), bigTable, "--knt", "2..2147483647"},
+         {"at most 1000 simulations"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,22 +485,62 @@ TEST_F(ConsoleInputs, AProjectStreamBeyondTheLibraryEntryLimitRoundTrips)
     EXPECT_NE(r.out.find("objects 1"), std::string::npos) << r.out.substr(0, 500);
 }
 
-TEST_F(ConsoleInputs, AFailedRunLeavesNoEarlierResultBehind)
+// A run that cannot write its pair keeps the earlier pair whole and says
+// so, whether neither file fits, or one fits and the other does not; a run
+// whose pair fits replaces both. Never a new file beside an earlier one,
+// never neither, and nothing else left behind.
+TEST_F(ConsoleInputs, AFailedRunKeepsTheEarlierPairWhole)
 {
     fs::copy_file(Example("rlc.qcp"), inputs / "rlc.qcp");
     const std::string project = (inputs / "rlc.qcp").string();
     Outcome r = RunTool({Tool("rz-solve"), project, "--out", out.string()}, home);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(fs::exists(out / "rlcI.pl4") && fs::exists(out / "rlcI.lis"));
-    // The disk is full for this run: it writes nothing, and nothing of the
-    // run before may pass for its result.
+    const std::string plot = testsupport::readFile(out / "rlcI.pl4"), listing = testsupport::readFile(out / "rlcI.lis");
+    const std::set<std::string> pair = {"rlcI.lis", "rlcI.pl4"};
+    const rlim_t smaller = std::min(plot.size(), listing.size()), larger = std::max(plot.size(), listing.size());
+    ASSERT_GT(larger - smaller, 256u) << "the case's two files should differ in size";
+    struct Case {
+        const char* name;
+        rlim_t fileSize;
+        const char* notWritten; // the file named first as not written
+    };
+    const Case cases[] = {
+        {"nothing fits", 1, "rlcI.pl4 was not written: "},
+        {"only the smaller file fits", smaller + (larger - smaller) / 2,
+         plot.size() < listing.size() ? "rlcI.lis was not written: " : "rlcI.pl4 was not written: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Limits full;
+        full.fileSize = c.fileSize;
+        r = RunTool({Tool("rz-solve"), project, "--out", out.string()}, home, full);
+        EXPECT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.notWritten), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("The earlier rlcI.pl4 and rlcI.lis of this name stay as they were."), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("rlcI"), std::string::npos) << r.out;
+        EXPECT_EQ(FilesUnder(out), pair);
+        EXPECT_TRUE(testsupport::readFile(out / "rlcI.pl4") == plot);
+        EXPECT_TRUE(testsupport::readFile(out / "rlcI.lis") == listing);
+    }
+    Limits roomy;
+    roomy.fileSize = larger + 4096;
+    r = RunTool({Tool("rz-solve"), project, "--out", out.string()}, home, roomy);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FilesUnder(out), pair);
+
+    // Without an earlier pair the message says nothing is there.
+    const fs::path fresh = out / "fresh";
+    fs::create_directories(fresh);
     Limits full;
     full.fileSize = 1;
-    r = RunTool({Tool("rz-solve"), project, "--out", out.string()}, home, full);
-    EXPECT_TRUE(r.exited) << r.err;
+    r = RunTool({Tool("rz-solve"), project, "--out", fresh.string()}, home, full);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("rlcI.pl4 was not written"), std::string::npos) << r.err;
-    EXPECT_EQ(FilesUnder(out), std::set<std::string>{}) << *FilesUnder(out).begin();
+    EXPECT_NE(r.err.find("No file of this name is there."), std::string::npos) << r.err;
+    EXPECT_EQ(FilesUnder(fresh), std::set<std::string>{});
+    fs::remove_all(fresh);
 
     // The deck's writer names the write that failed, and the deck, not the
     // temporary name it is written under.
@@ -486,6 +559,114 @@ TEST_F(ConsoleInputs, AFailedRunLeavesNoEarlierResultBehind)
         EXPECT_NE(r.err.find((out / target).string() + ": File too large"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out / target));
     }
+}
+
+// The same on a real small disk: rz-solve writes into a file system of its
+// own (a tmpfs in a mount namespace of its own, where the system lets one be
+// made) that holds the earlier pair and has `free` bytes left, or is
+// read-only. Whatever the room, the folder then holds the earlier pair or the
+// new pair whole, and the message says which.
+TEST_F(ConsoleInputs, ARunOnAFullOrReadOnlyDiskLeavesOneWholePair)
+{
+    // The motor case's plot file is some 350 KB, its listing some 6 KB.
+    fs::copy_file(Example("motor.qcp"), inputs / "motor.qcp");
+    const std::string project = (inputs / "motor.qcp").string();
+    const fs::path earlier = out / "earlier";
+    fs::create_directories(earlier);
+    Outcome r = RunTool({Tool("rz-solve"), project, "--out", earlier.string()}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The earlier pair is marked, so that a file of it beside one of the new
+    // pair shows.
+    for (const char* name : {"motorI.pl4", "motorI.lis"})
+        testsupport::writeFile(earlier / name, testsupport::readFile(earlier / name) + "earlier");
+    const std::string plot = testsupport::readFile(earlier / "motorI.pl4"),
+                      listing = testsupport::readFile(earlier / "motorI.lis");
+    const std::string script =
+        "free=$1; m=$2; old=$3; res=$4; ro=$5; shift 5\n"
+        "mount -t tmpfs -o size=8m tmpfs \"$m\" || exit 90\n"
+        "cp -a \"$old\"/. \"$m\"/ || exit 91\n"
+        "avail=$(df --output=avail -B1 \"$m\" | tail -n 1)\n"
+        "if [ \"$avail\" -gt \"$free\" ]; then fallocate -l $((avail - free)) \"$m/.filler\" || exit 92; fi\n"
+        "if [ \"$ro\" = 1 ]; then mount -o remount,ro \"$m\" || exit 93; fi\n"
+        "\"$@\"; status=$?\n"
+        "cp -a \"$m\"/. \"$res\"/ && rm -f \"$res/.filler\"\n"
+        "exit $status\n";
+    struct Case {
+        const char* name;
+        std::uintmax_t free;
+        bool readOnly;
+        bool replaced;    // the new pair is there, else the earlier
+        const char* said; // on stderr
+    };
+    const Case cases[] = {
+        {"no room", 0, false, false, "No space left on device"},
+        {"30 KiB", 30 << 10, false, false, "No space left on device"},
+        {"room for the listing alone", 300 << 10, false, false, "No space left on device"},
+        {"read-only", 4 << 20, true, false, "Read-only file system"},
+        {"room for both", 4 << 20, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path disk = out / "disk", result = out / "result";
+        fs::remove_all(result);
+        fs::create_directories(disk);
+        fs::create_directories(result);
+        r = RunTool({"/usr/bin/unshare", "-rm", "--", "/bin/sh", "-c", script, "sh", std::to_string(c.free),
+                     disk.string(), earlier.string(), result.string(), c.readOnly ? "1" : "0", Tool("rz-solve"),
+                     project, "--out", disk.string()},
+                    home);
+        if (r.status >= 90 || (r.status == 1 && r.err.find("unshare") != std::string::npos))
+            GTEST_SKIP() << "no file system of its own can be made here: " << r.err;
+        EXPECT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, c.replaced ? 0 : 1) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(FilesUnder(result), (std::set<std::string>{"motorI.lis", "motorI.pl4"}));
+        const bool plotEarlier = testsupport::readFile(result / "motorI.pl4") == plot,
+                   listingEarlier = testsupport::readFile(result / "motorI.lis") == listing;
+        EXPECT_EQ(plotEarlier, listingEarlier) << "a mixed pair";
+        EXPECT_EQ(plotEarlier, !c.replaced);
+        if (!c.replaced) {
+            EXPECT_NE(r.err.find("The earlier motorI.pl4 and motorI.lis of this name stay as they were."),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+
+// A Variables file just under its cap, of names too long for the engine
+// that share their first letters: each gets its deck name without a search
+// through all those made before it, within the processor time every
+// command here has, and the deck names stay distinct.
+TEST_F(ConsoleInputs, AVariablesFileNearItsCapOfLongNamesIsEvaluated)
+{
+    std::string text;
+    int n = 0;
+    while (text.size() < 15800000) {
+        const std::string i = std::to_string(n++);
+        text += "VARIABLE_" + std::string(7 - i.size(), '0') + i + "=" + i + "*2+1\r\n";
+    }
+    const fs::path file = Input("long.var", text);
+    const Outcome r = RunTool({Tool("rz-vars"), file.string()}, home);
+    ASSERT_TRUE(r.exited) << "ended by signal " << -r.status;
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    const std::size_t names = r.out.find("Deck names:\n");
+    ASSERT_NE(names, std::string::npos);
+    std::set<std::string> deckNames;
+    std::size_t lines = 0;
+    for (std::size_t at = names + 12; at < r.out.size();) {
+        const std::size_t end = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, end - at);
+        // "NAME DECK=EXPRESSION"
+        const std::size_t blank = line.find(' '), eq = line.find('=');
+        ASSERT_TRUE(blank != std::string::npos && eq != std::string::npos) << line;
+        const std::string deck = line.substr(blank + 1, eq - blank - 1);
+        EXPECT_LE(deck.size(), 6u) << line;
+        deckNames.insert(deck);
+        ++lines;
+        at = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    EXPECT_EQ(lines, std::size_t(n));
+    EXPECT_EQ(deckNames.size(), std::size_t(n));
 }
 
 TEST_F(ConsoleInputs, TheDeckWriterRemovesWhatAKilledRunLeft)

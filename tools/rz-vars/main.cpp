@@ -56,7 +56,9 @@ private:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: rz-vars FILE.var [--knt N | --knt FIRST..LAST] [--use-parser]\n");
+    std::fprintf(stderr, "usage: rz-vars FILE.var [--knt N | --knt FIRST..LAST] [--use-parser]\n"
+                         "  KNT runs from 1 to at most %d, the simulations a run takes on.\n",
+                 rz::TVariables::kMaxNumSim);
     return 2;
 }
 
@@ -84,6 +86,13 @@ static int run(int argc, char** argv)
             }
             if (!ok1 || !ok2 || first < 1 || last < first)
                 return usage();
+            // No run takes on more simulations: a larger number would only
+            // have the Variables evaluated for runs that can never be.
+            if (last > rz::TVariables::kMaxNumSim) {
+                std::fprintf(stderr, "rz-vars: --knt %d: a run takes on at most %d simulations\n", last,
+                             rz::TVariables::kMaxNumSim);
+                return 2;
+            }
         } else if (file.isEmpty() && !a.startsWith(QStringLiteral("--"))) {
             file = a;
             fileArg = argv[i];
@@ -106,15 +115,19 @@ static int run(int argc, char** argv)
         std::fprintf(stderr, "Can't open %s\n", fileArg);
         return 2;
     }
-    const QString text = QString::fromStdU16String(
-        common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
-
     ConsoleUi ui;
     ConsoleOwner owner(QFileInfo(file).absolutePath() + QLatin1Char('/'));
     rz::TVariables vars(ui, &owner, 0);
     vars.SetUseParser(useParser);
     vars.SetNumSim(last);
-    vars.SetText(text);
+    {
+        // The file's bytes and its whole text go once the Variables hold its
+        // lines.
+        const QString text = QString::fromStdU16String(
+            common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+        bytes = QByteArray();
+        vars.SetText(text);
+    }
     bool ok = true;
     for (int knt = first; knt <= last; ++knt) {
         if (!vars.Evaluate(knt, true, -1, -1)) {

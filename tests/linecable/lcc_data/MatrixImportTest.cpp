@@ -247,6 +247,15 @@ TEST(lcc_dialog_import, RefusalsNameFileAndFault)
         EXPECT_TRUE(msg.startsWith(QStringLiteral("m.xml: "))) << msg.toStdString();
         EXPECT_TRUE(msg.contains(QString::fromLatin1(c.fault))) << msg.toStdString();
     }
+    // An element of more attributes than any element of the form holds is
+    // refused before the XML reader compares each with every one before it.
+    QString crowded = QStringLiteral("<ZY NumPhases=\"1\">\n<Z");
+    for (int i = 0; i < 300; ++i)
+        crowded += QStringLiteral(" a%1=\"1\"").arg(i);
+    crowded += QStringLiteral(">1</Z><Y>1</Y></ZY>");
+    const QString msg = Refusal(crowded);
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("m.xml: an element has more than 256 attributes (line 2)")))
+        << msg.toStdString();
 }
 
 TEST(lcc_dialog_import, ComponentChangedOnlyOnSuccess)

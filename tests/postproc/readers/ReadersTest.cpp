@@ -5,9 +5,12 @@
 #include "postproc/readers/Leec.h"
 #include "postproc/readers/Leep.h"
 #include "postproc/readers/MurvainHooks.h"
+#include "postproc/readers/PlotFile.h"
+#include "postproc/readers/ReaderIo.h"
 #include "postproc/readers/PlotReaders.h"
 #include "postproc/readers/ReaderCommon.h"
 #include "tests/postproc/readers/Fixtures.h"
+#include "common/FilePair.h"
 
 #include <gtest/gtest.h>
 
@@ -690,6 +693,33 @@ TEST(MurvainHooks, NamesFromTheWorkingFolderAndDamagedFilesReported)
     const std::string log = testsupport::readFile(dir / "murvain.log");
     EXPECT_NE(log.find("FILE TYPE  2 C-LIKE      \n"), std::string::npos);
     EXPECT_NE(log.find("NUMVAR=           5\n"), std::string::npos);
+}
+
+// A run stopped between the two files of its pair: its plot file is read
+// once the replacement is completed, never beside a listing of another run;
+// where the replacement cannot be completed the file is refused, saying why.
+TEST(Readers, APlotFileOfAPairStoppedBetweenItsFilesIsCompletedOrRefused)
+{
+    testsupport::TempDir dir;
+    const auto plot = dir / "caseI.pl4", listing = dir / "caseI.lis", note = common::PairNote(plot);
+    testsupport::writeFile(plot, "new plot");
+    testsupport::writeFile(listing, "old listing");
+    testsupport::writeFile(dir / ".caseI.lis.tmp7-7", "new listing");
+    testsupport::writeFile(note, "RZPAIR 1\n.caseI.pl4.tmp7-6\tcaseI.pl4\n.caseI.lis.tmp7-7\tcaseI.lis\n");
+    {
+        pp::PlotFile f(plot.string());
+        EXPECT_EQ(f.size(), 8);
+    }
+    EXPECT_EQ(testsupport::readFile(listing), "new listing");
+    EXPECT_FALSE(std::filesystem::exists(note));
+
+    testsupport::writeFile(note, "not a note\n");
+    try {
+        pp::PlotFile f(plot.string());
+        ADD_FAILURE() << "a plot file of a pair that cannot be completed was read";
+    } catch (const pp::PlotFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("stopped while it replaced them"), std::string::npos) << e.what();
+    }
 }
 
 } // namespace

@@ -168,17 +168,21 @@ TEST_F(Plot_pl4load, AnUnreadableFileIsToldWithItsReason)
         const char* bytes;  // null: no file
         qsizetype size;
         const char* reason;
+        bool damagedNote = false; // of a run stopped between the two files of its pair
     } cases[] = {
         {"absent", nullptr, 0, "Cannot open file"},
         {"empty", "", 0, "Unexpected end of file"},
         {"header only", good.constData(), 80, "The file is shorter than its variable names"},
         {"cut inside the data", good.constData(), good.size() - 6, "The data do not end inside the file"},
+        {"a pair that cannot be completed", good.constData(), good.size(), "stopped while it replaced them", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir tmp;
         if (c.bytes)
             writeFile(tmp / "cut.pl4", std::string(c.bytes, size_t(c.size)));
+        if (c.damagedNote)
+            writeFile(tmp / ".cut.pair", "not a note\n");
         root.Clear();
         TRorazodPlot* p = plot({sub("4BUSA")});
         p->SetSeriesPoints(0, {1, 2}, {5, 6});
