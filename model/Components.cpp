@@ -761,7 +761,7 @@ void TRorazodComp::SetDataText(int n, const QString& text)
         }
     }
     if (vars && isName && !vars->Exists(t)) {
-        vars->AddVariable(t, FormatValueNumber(double(item->Value.Float)), false);
+        vars->AddVariable(t, ValueNumberText(item->Value), false);
     } else if (!evaluates) {
         throw EInvalidVariable(QStringLiteral("Invalid variable name :") + t);
     }
@@ -890,7 +890,7 @@ bool TRorazodComp::TextToValueEx(const QString& text, TValue& value, QString& ne
         value.SetFloat(0);
         return true;
     }
-    const QString old = value.IsVariable() ? FormatValueNumber(double(value.Float)) : value.Text;
+    const QString old = value.IsVariable() ? FormatStoredNumber(value.Float) : value.Text;
     double v = 0;
     if (TryEvaluate(text, v)) {
         value.SetFloat(v);

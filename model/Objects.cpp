@@ -60,6 +60,27 @@ bool ReadValueNumber(const QString& text, double& v)
     return readNumberText(text, v);
 }
 
+QString FormatStoredNumber(float x)
+{
+    if (!std::isfinite(x))
+        return FormatValueNumber(double(x));
+    for (int digits = 6; digits < 9; ++digits) {
+        const QString text = FormatFloatGeneral(double(x), digits, 0);
+        double back = 0;
+        if (readNumberText(text, back) && float(back) == x)
+            return text;
+    }
+    return FormatFloatGeneral(double(x), 9, 0);
+}
+
+QString ValueNumberText(const TValue& v)
+{
+    double x = 0;
+    if (v.Kind == TValue::vkNumber && readNumberText(v.Text, x))
+        return FormatValueNumber(x);
+    return FormatStoredNumber(v.Float);
+}
+
 namespace {
 
 // The general reading of a plain number's characters, which are ASCII.
@@ -255,7 +276,7 @@ bool TValue::ResolveVariable(TRorazodComp& comp)
     if (idx <= 0) {
         if (CircuitContext* ctx = comp.Context())
             ShowError(ctx->Ui(), QStringLiteral("Variable ") + Text + QStringLiteral(" not found. Added automatically."));
-        idx = vars->AddVariable(Text, FormatValueNumber(Float), true);
+        idx = vars->AddVariable(Text, FormatStoredNumber(Float), true);
     }
     // An index past what the value holds leaves the lookup to the name.
     VarIndex = idx <= kMaxVarIndex ? idx : 0;

@@ -68,6 +68,9 @@ public:
 
 // The general number format of values: at most 15 significant digits, '.'.
 QString FormatValueNumber(double x);
+// A value's stored single-precision number as it was given: the fewest
+// digits that read back as the same number (0.03, not 0.0299999993294477).
+QString FormatStoredNumber(float x);
 // The text of a number value read as the value reads it: false (and 0) for a
 // text that is no finite number.
 bool ReadValueNumber(const QString& text, double& v);
@@ -106,6 +109,10 @@ struct TValue {
     bool ResolveVariable(TRorazodComp& comp);
     bool operator==(const TValue&) const = default;
 };
+
+// The number a value stands for as text, for a Variable that takes its
+// place: its own text when that is a number, else its stored number.
+QString ValueNumberText(const TValue& v);
 
 // A value that nearly every object leaves at the number 0 (the hide flag):
 // that value is not held at all, any other behind one pointer.
