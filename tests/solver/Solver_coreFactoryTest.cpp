@@ -219,7 +219,7 @@ TEST(SolverFactory, RefusalNamesTheComponent) {
     ref->Id = QStringLiteral("R17");
     EXPECT_EQ(refusal(ref), "The built-in solver has no model for component R17 (REFOBJ1): the run does not start.");
     ref->Id.clear();
-    EXPECT_EQ(refusal(ref), "The built-in solver has no model for component (no Id) (REFOBJ1): the run does not start.");
+    EXPECT_EQ(refusal(ref), "The built-in solver has no model for component (no Id) (REFOBJ1) at (0, 0): the run does not start.");
     sm59->Id = QStringLiteral("G2");
     EXPECT_EQ(refusal(sm59), "The built-in solver has no model for component G2 (SM59_NC): the run does not start.");
     // A user-specified component's cards are the engine's: refused by name,

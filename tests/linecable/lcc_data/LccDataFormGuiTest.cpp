@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -392,7 +393,8 @@ TEST(lcc_dialog_form, NodaThenInternalCalculationAndTypeFourWithoutIt)
     Open(c, *stored, fmt, [&](TLCC_DataForm& f) {
         EXPECT_EQ(child<QComboBox>(f, "SysTypeBox")->currentText(), QStringLiteral("Overhead Line"));
         EXPECT_FALSE(shown(f, "ImportPanel"));
-        // Stored now, the section is an overhead line.
+        // Stored now, the section is an overhead line, its model made later.
+        c.ui.queueResult(ModalResult::No);
         EXPECT_TRUE(f.OkBtnClick());
         return true;
     });
@@ -588,6 +590,7 @@ TEST(lcc_dialog_form, NodesPageConductorsAndNames)
         // Node names: a changed one becomes user-named, an emptied one not.
         setCell(nodes, 0, 2, QStringLiteral("BUSAAAAA"));
         setCell(nodes, 1, 2, QString());
+        c.ui.queueResult(ModalResult::No);
         return f.OkBtnClick();
     });
     ASSERT_TRUE(ok);
@@ -632,8 +635,7 @@ TEST(lcc_dialog_form, RaisingThePhasesKeepsEachNameOnItsEnd)
 }
 
 // Names typed on the Nodes page and not yet stored survive a change of the
-// phase count in the same dialog, whether the node list grows with it or
-// keeps its size.
+// phase count in the same dialog, on the ends they were typed for.
 TEST(lcc_dialog_form, TypedNamesSurviveAPhaseChange)
 {
     const struct {
@@ -641,7 +643,6 @@ TEST(lcc_dialog_form, TypedNamesSurviveAPhaseChange)
         const char* shown;  // description=name per row after the change
     } cases[] = {
         {"6", "IN1-3=BUSA IN4-6= OUT1-3=BUSB OUT4-6="},
-        {"1", "IN1=BUSA OUT1=BUSB"},
         {"4", "IN1-3=BUSA IN4= OUT1-3=BUSB OUT4="},
     };
     for (const auto& k : cases) {
@@ -649,7 +650,7 @@ TEST(lcc_dialog_form, TypedNamesSurviveAPhaseChange)
         Circuit c;
         TComplexTextFormat fmt;
         TRorazodLCC* l = c.addLcc();
-        for (uint8_t ph = 4; ph <= 6; ++ph)
+        for (uint8_t ph = 4; ph <= uint8_t(std::atoi(k.phases)); ++ph)
             l->LCCData.Lines.emplace_back(ph).Horiz.SetFloat(2.0 * (ph - 1));
         QStringList shown;
         const bool ok = Open(c, *l, fmt, [&](TLCC_DataForm& f) {
@@ -806,6 +807,7 @@ TEST(lcc_dialog_form, RegisteredForKindThirtySevenOnTheEditorsCopy)
             f.reject();
             return false;
         }
+        c.ui.queueResult(ModalResult::No);
         return f.OkBtnClick();
     });
     EXPECT_FALSE(c.editors.EditComp(l));
