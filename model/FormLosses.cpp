@@ -60,6 +60,18 @@ QByteArray written(Write write)
 }
 
 // What a class stores after the base record every object begins with.
+std::map<ObjClass, TOwnLossNamer>& ownLossNamers()
+{
+    static std::map<ObjClass, TOwnLossNamer> namers;
+    return namers;
+}
+
+TOwnLossNamer ownLossNamer(ObjClass cls)
+{
+    const auto it = ownLossNamers().find(cls);
+    return it == ownLossNamers().end() ? nullptr : it->second;
+}
+
 QByteArray classBytes(const TRorazodObject& obj)
 {
     const QByteArray all = written([&](QBuffer& s) { obj.SaveToStream(s); });
@@ -198,7 +210,10 @@ void compareComponents(const TRorazodComp& a, const TRorazodComp& b, TFormLosses
         const auto* h = dynamic_cast<const TRorazodGroup*>(&b);
         f.secret("Own", QStringLiteral("its page texts"), h && g->PageText == h->PageText);
     } else if (a.Class() != b.Class() || ownBytes(a) != ownBytes(b)) {
-        out.Add(&a, QStringLiteral("Own"), 0, QStringLiteral("its own %1 settings").arg(className(a.Class())));
+        const TOwnLossNamer namer = ownLossNamer(a.Class());
+        const QString named = namer ? namer(a, b) : QString();
+        out.Add(&a, QStringLiteral("Own"), 0,
+                named.isEmpty() ? QStringLiteral("its own %1 settings").arg(className(a.Class())) : named);
     }
 }
 
@@ -376,5 +391,7 @@ void CompareKeptObjects(const TRorazodCustomList& saved, const TRorazodCustomLis
     match(savedOthers, backOthers,
           [&out](const TRorazodObject& a, const TRorazodObject& b) { compareOthers(a, b, out); });
 }
+
+void SetOwnLossNamer(ObjClass cls, TOwnLossNamer namer) { ownLossNamers()[cls] = namer; }
 
 } // namespace rz

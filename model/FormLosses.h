@@ -3,6 +3,8 @@
 // circuit as saved against the circuit read back from the written file,
 // object by object and item by item. The forms poorer than the current one
 // (XML, the version-5 form) tell the user this list when they save.
+#include "model/ObjectKinds.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,12 @@ private:
 
 // How a notice names an object: its kind, caption and place.
 QString DescribeObject(const TRorazodObject& obj);
+
+// A component class that names what of its own settings a poorer form left
+// out: given the saved component and the one read back, the words, empty
+// when it names nothing. Set by the class's registration.
+using TOwnLossNamer = QString (*)(const TRorazodComp& saved, const TRorazodComp& back);
+void SetOwnLossNamer(ObjClass cls, TOwnLossNamer namer);
 
 // Compares the objects of `saved` (into groups) with those read back into
 // `back`. `withComponents` false leaves components out (a form whose reader

@@ -139,6 +139,7 @@ struct LowerEndReason {
 };
 constexpr const char* kJoinsByR = "a resistor of 0 Ohm joins its nodes; draw a connection or a switch";
 constexpr const char* kJoinsByL = "an inductance of 0 joins its nodes; draw a connection or a switch";
+constexpr const char* kDirectSine = "a sine of 0 Hz is a direct value; draw a DC source for one";
 constexpr const char* kNoPickUp =
     "the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current, and the relay start on none";
 constexpr LowerEndReason kLowerEndReasons[] = {
@@ -152,6 +153,21 @@ constexpr LowerEndReason kLowerEndReasons[] = {
     {"DEVICE50", "Tol", "a window of 0 % around f0 holds no frequency"},
     {"W1RELAY67N", "IPICK", kNoPickUp},
     {"W1RELAY67N", "IBASE", kNoPickUp},
+    {"RAMP", "T0", "a ramp of no rise time divides by it; a step is a DC source"},
+    {"SLOPE_RA", "T0", "the first slope A/T0 of no rise time divides by it"},
+    {"SAW10", "T", "a sawtooth of no period divides by it"},
+    {"PULSE10", "T", "a pulse train of no period divides by it"},
+    {"PULSE10", "Width", "a pulse of no width is on at no time"},
+    {"AC1PH", "f", kDirectSine},
+    {"AC1PHUG", "f", kDirectSine},
+    {"AC3PH", "f", kDirectSine},
+    {"HEIDLER", "T_f", "a front of no time divides by it"},
+    {"HEIDLER", "tau", "a tail of no time divides by it"},
+    {"STANDLER", "tau", "a wave of no time constant divides by it"},
+    {"PULSE_03", "Period", "a pulse train of no period divides by it"},
+    {"PULSE_03", "Width", "a pulse of no width is on at no time"},
+    {"RAMP_04", "Period", "a sawtooth of no period divides by it"},
+    {"DEVICE66", "f", "an RMS value over the period of 0 Hz has no window"},
 };
 
 bool itemNamed(const TRorazodComp& c, int n, std::string_view want);
@@ -284,6 +300,138 @@ QString distanceAngle(const TRorazodComp& c, QStringView)
                    QStringLiteral(" give the characteristic angle no direction, and ") + valueText(c, k) +
                    QStringLiteral(" puts its zone's centre on that angle");
     return {};
+}
+
+// A distance zone holds the points strictly left of each of its four
+// edges (the corners counter-clockwise): corners that repeat, lie on one
+// line or turn the other way leave it no area, and the relay would never
+// see a fault in it. The area is that of a large square clipped by the four
+// edges' half-planes.
+double zoneArea(const std::array<std::pair<double, double>, 4>& v, double reach)
+{
+    std::vector<std::pair<double, double>> poly = {{-reach, -reach}, {reach, -reach}, {reach, reach}, {-reach, reach}};
+    for (int e = 0; e < 4 && !poly.empty(); ++e) {
+        const double ax = v[std::size_t(e)].first, ay = v[std::size_t(e)].second;
+        const double bx = v[std::size_t((e + 1) % 4)].first, by = v[std::size_t((e + 1) % 4)].second;
+        const auto side = [&](const std::pair<double, double>& p) {
+            return (p.second - ay) * (bx - ax) - (by - ay) * (p.first - ax);
+        };
+        std::vector<std::pair<double, double>> kept;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const auto& p = poly[i];
+            const auto& q = poly[(i + 1) % poly.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp > 0)
+                kept.push_back(p);
+            if ((sp > 0) != (sq > 0) && sp != sq) {
+                const double r = sp / (sp - sq);
+                kept.emplace_back(p.first + r * (q.first - p.first), p.second + r * (q.second - p.second));
+            }
+        }
+        poly = std::move(kept);
+    }
+    double twice = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const auto& p = poly[i];
+        const auto& q = poly[(i + 1) % poly.size()];
+        twice += p.first * q.second - q.first * p.second;
+    }
+    return std::fabs(twice) / 2;
+}
+
+QString distanceZones(const TRorazodComp& c, QStringView bare)
+{
+    if (bare == QLatin1String("W1RELAY21C")) {
+        for (const char* radius : {"Z1RAD", "Z2RAD", "Z3RAD"})
+            if (const int k = item(c, radius); k > 0 && !(c.GetDataValue(k) > 0))
+                return valueText(c, k) + QStringLiteral(": a circle of no radius holds no point, and the relay would "
+                                                       "never see a fault in its zone");
+        return {};
+    }
+    for (int zone = 1; zone <= 3; ++zone) {
+        std::array<int, 8> at{};
+        std::array<std::pair<double, double>, 4> v{};
+        double largest = 0;
+        for (int k = 0; k < 4; ++k) {
+            at[std::size_t(2 * k)] = item(c, QStringLiteral("Z%1R%2").arg(zone).arg(k + 1).toLatin1().constData());
+            at[std::size_t(2 * k + 1)] = item(c, QStringLiteral("Z%1X%2").arg(zone).arg(k + 1).toLatin1().constData());
+            if (at[std::size_t(2 * k)] == 0 || at[std::size_t(2 * k + 1)] == 0)
+                return {};
+            v[std::size_t(k)] = {c.GetDataValue(at[std::size_t(2 * k)]), c.GetDataValue(at[std::size_t(2 * k + 1)])};
+            largest = std::max({largest, std::fabs(v[std::size_t(k)].first), std::fabs(v[std::size_t(k)].second)});
+        }
+        const QString zoneText = QStringLiteral("zone %1").arg(zone);
+        const auto corner = [&](int k) {
+            return valueText(c, at[std::size_t(2 * k)]) + QStringLiteral(", ") + valueText(c, at[std::size_t(2 * k + 1)]);
+        };
+        for (int k = 0; k < 4; ++k) {
+            const int next = (k + 1) % 4;
+            if (v[std::size_t(k)] == v[std::size_t(next)])
+                return corner(next) + QStringLiteral(" repeat the corner before (") + corner(k) +
+                       QStringLiteral("): ") + zoneText +
+                       QStringLiteral(" has an edge of no length and holds no point; give its four corners "
+                                      "counter-clockwise");
+        }
+        const double reach = 1e3 * (largest + 1);
+        if (zoneArea(v, reach) > 1e-9 * (largest + 1) * (largest + 1))
+            continue;
+        const QString first = itemText(c, at[0]), last = itemText(c, at[7]);
+        double twice = 0;
+        for (int k = 0; k < 4; ++k) {
+            const auto& p = v[std::size_t(k)];
+            const auto& q = v[std::size_t((k + 1) % 4)];
+            twice += p.first * q.second - q.first * p.second;
+        }
+        if (std::fabs(twice) <= 1e-12 * (largest + 1) * (largest + 1))
+            return QStringLiteral("the corners of ") + zoneText + QStringLiteral(" (") + first +
+                   QStringLiteral(" to ") + last.section(u' ', 3) +
+                   QStringLiteral(") lie on one line: the zone has no area and holds no point");
+        return QStringLiteral("the corners of ") + zoneText + QStringLiteral(" (") + first + QStringLiteral(" to ") +
+               last.section(u' ', 3) +
+               QStringLiteral(") go clockwise or cross: no point lies left of all four edges, so the zone holds "
+                              "none; give its corners counter-clockwise");
+    }
+    return {};
+}
+
+// The second slope of a slope-ramp runs from T0 to T1: at T1 = T0 it
+// divides by 0, and before T0 it would run backwards.
+QString slopeTimes(const TRorazodComp& c, QStringView)
+{
+    const int t0 = item(c, "T0"), t1 = item(c, "T1");
+    if (t0 == 0 || t1 == 0 || c.GetDataValue(t1) > c.GetDataValue(t0))
+        return {};
+    return valueText(c, t1) + QStringLiteral(" s is not after ") + valueText(c, t0) +
+           QStringLiteral(" s: the second slope runs from T0 to T1");
+}
+
+// The CIGRE wave is its peak's median wave (T_f, T_h and S_m all 0) or the
+// wave of all three typed; one or two of them 0 is neither. A peak of 0 is
+// no stroke at all.
+QString cigreWave(const TRorazodComp& c, QStringView)
+{
+    const int tf = item(c, "T_f"), th = item(c, "T_h"), sm = item(c, "S_m"), peak = item(c, "Amp");
+    if (peak > 0 && c.GetDataValue(peak) == 0)
+        return valueText(c, peak) + QStringLiteral(" A: a lightning current of no peak has no wave");
+    if (tf == 0 || th == 0 || sm == 0)
+        return {};
+    const int zeros = int(c.GetDataValue(tf) == 0) + int(c.GetDataValue(th) == 0) + int(c.GetDataValue(sm) == 0);
+    if (zeros == 0 || zeros == 3)
+        return {};
+    return valueText(c, tf) + QStringLiteral(" s, ") + valueText(c, th) + QStringLiteral(" s and ") +
+           valueText(c, sm) +
+           QStringLiteral(" A/s: the wave of a peak alone has all three 0, a wave of its own all three above 0");
+}
+
+// A transport delay reaches back as far as its line holds: a delay beyond
+// Max would run Max instead.
+QString delayLine(const TRorazodComp& c, QStringView)
+{
+    const int delay = item(c, "Delay"), most = item(c, "Max");
+    if (delay == 0 || most == 0 || c.GetDataValue(most) >= c.GetDataValue(delay))
+        return {};
+    return valueText(c, most) + QStringLiteral(" s is below ") + valueText(c, delay) +
+           QStringLiteral(" s: the delay line holds Max seconds, and the delay would be cut to it");
 }
 
 // The surges given by a front time and a time to half value, with the item
@@ -594,6 +742,10 @@ constexpr MemberRule kMemberRules[] = {
     cross("MOV MOV_3 MOVN", arresterPoints),
     cross("NLINR_T NLRES91", resistanceOverTime),
     cross("W1RELAY21C", distanceAngle),
+    cross("W1RELAY21P W1RELAY21C", distanceZones),
+    cross("SLOPE_RA", slopeTimes),
+    cross("CIGRE", cigreWave),
+    cross("DEVICE53", delayLine),
 };
 
 // The items the item check found left empty.

@@ -50,6 +50,8 @@
 #include "solver/elements/transformers/SolverXFMR.h"
 #include "transformers/TransformerRecords.h"
 #include "services/ScriptedUiServices.h"
+#include "services/StreamHelpers.h"
+#include "services/TextFileHelpers.h"
 #include "solver/tacs/SolverTACS.h"
 #include "solver/tacs/SolverFortran.h"
 #include "solver/elements/machines/SolverSM.h"
@@ -261,17 +263,25 @@ static bool SameModelText(QByteArrayView a, QByteArrayView b) {
     return lines(a) == lines(b);
 }
 
-bool ModelTextEdited(const TRorazodComp& comp) {
-    const auto* model = dynamic_cast<const TRorazodModel*>(&comp);
+// The model text of the library's member the component was made from, as
+// the library holds it; false when the library is closed or has none.
+static bool LibraryModelText(const TRorazodComp& comp, QByteArray& text) {
     TComponentLibrary& library = ComponentLibrary();
-    // A component without text (as older files can bring it) is the
-    // library's model by its name alone.
-    if (!model || !library.IsOpen() || model->DataString.get().trimmed().isEmpty())
+    if (!library.IsOpen())
         return false;
     ScriptedUiServices quiet;
+    const QString member = TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(".sup");
+    return library.LoadHelp(quiet, member, text);
+}
+
+bool ModelTextEdited(const TRorazodComp& comp) {
+    const auto* model = dynamic_cast<const TRorazodModel*>(&comp);
+    // A component without text (as older files can bring it) is the
+    // library's model by its name alone.
+    if (!model || model->DataString.get().trimmed().isEmpty())
+        return false;
     QByteArray own;
-    const QString member = TRorazodComp::BareSupportName(model->SupportName) + QStringLiteral(".sup");
-    if (!library.LoadHelp(quiet, member, own))
+    if (!LibraryModelText(comp, own))
         return false;
     return !SameModelText(own, model->DataString.get());
 }
@@ -339,6 +349,14 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
     d.OutputEnable = comp.OutputEnable;
     d.NumPhases = std::max<int>(comp.NumPhases, 1);
     d.DataString = comp.DataString.toStdString();
+    // A model component that carries no text (older files) runs the
+    // library's model by its name: its declarations (the inputs' defaults)
+    // are that model's.
+    if (Is<TRorazodModel>(comp) && comp.DataString.get().trimmed().isEmpty() && NativeModelClass(comp) != TSolverClass::None) {
+        QByteArray own;
+        if (LibraryModelText(comp, own))
+            d.DataString = TextToAnsi(RtfToPlainText(std::string_view(own.constData(), std::size_t(own.size()))));
+    }
     const int dataCount = comp.DataCount();
     d.Data.reserve(static_cast<std::size_t>(dataCount));
     d.DataNames.reserve(static_cast<std::size_t>(dataCount));

@@ -29,6 +29,7 @@ namespace rz::solver {
 
 class TSolverComp;
 class TSolverCompList;
+struct TPortMismatch;
 
 // Raised by an element whose data make the model meaningless (a zero
 // impedance); it ends the run through the run's error path.
@@ -378,6 +379,14 @@ public:
     virtual int ChangeState(int index, double dt, double t);
     virtual void IterateNonlinear(int /*index*/, double& /*deriv*/, double /*x*/, double /*t*/, double& /*value*/,
                                   bool /*first*/) {}
+    // An element whose source stands on a prediction (TPortCorrection; the
+    // run's synchronous machines): after the step's
+    // solution `x`, its ports and what its own equations send through them
+    // less what the solution took, with the slope of that difference; false
+    // when it has nothing to say this step. Then the currents the run added
+    // at its ports, `count` of them.
+    virtual bool PortMismatch(const TVector& /*x*/, TPortMismatch& /*m*/) { return false; }
+    virtual void TakePortCorrection(const double* /*added*/, std::size_t /*count*/) {}
     virtual void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode);
     // The frequency the element is evaluated at in the phasor solution of
     // the moment: its subnetwork's, or the one the whole solution is at.

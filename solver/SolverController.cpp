@@ -11,6 +11,7 @@
 #include "model/Traversal.h"
 #include "model/Variables.h"
 #include "solver/CircuitRun.h"
+#include "linecable/fitting/InternalModels.h"
 #include "solver/elements/lines/LineCableComp.h"
 
 #include <algorithm>
@@ -45,6 +46,11 @@ void PrepareComponents(const TRorazodCustomList& circuit, const std::filesystem:
         if (AddLccOrCopyModel(lccList, *lcc) < 0)
             continue;
         const bool internal = lcc->InternalLCC();
+        // The run makes every model here: what only the engine's model
+        // carries is refused, not left out without a word.
+        if (!internal)
+            if (const std::string why = UnmodelledCableConstantsOptions(lcc->GetLCCData()); !why.empty())
+                throw std::runtime_error("Line/cable " + c->Id.toStdString() + ": " + why);
         lcc->SetInternalLCC(true);
         bool made = false;
         try {

@@ -214,6 +214,9 @@ void TSolverThread::AddElement(std::unique_ptr<TSolverComp> element) {
         e->AddEventElements(EventElements);
     if (e->Compensated)
         CompensatedElements.Add(e);
+    // A synchronous machine's source stands on a predicted current.
+    if (ClassBits(*e) & kSM)
+        ports_.Add(e);
     if (e->Recorded)
         RecordedElements.Add(e);
     if (e->Kind == TCompName::cnIND_I0 || e->Kind == TCompName::cnCAP_U0)

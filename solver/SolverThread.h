@@ -9,6 +9,7 @@
 // message list and its log, and a stop request is honoured after the next
 // accepted time step.
 #include "solver/ControlSolve.h"
+#include "solver/PortCorrection.h"
 #include "solver/RowRecorder.h"
 #include "solver/RunLog.h"
 #include "solver/SolverComp.h"
@@ -474,6 +475,8 @@ private:
     // Refuses the circuits that contradict themselves, before the run and
     // at the events that make them.
     std::unique_ptr<TTopologyCheck> topology_;
+    // The sources that stood on a prediction, settled after each solution.
+    TPortCorrection ports_;
     // The run's own lines of every step, listed as the elements' event
     // lines are (TRunContext::EventLinesListed) and counted beyond.
     bool StepLineListed(TRunLog::TStepLine kind) { return log_.StepLineListed(kind, run_.EventLinesListed); }

@@ -66,12 +66,10 @@ void TSolverThread::TimeLoop() {
 
 void TSolverThread::BeginTimeLoop(TLoopState& s) {
     const std::vector<float>& first = recorder_.BeginTimeRows();
-    // An inductor given its own initial current makes the network at t = 0
-    // other than the steady state: that row waits for the solution around
-    // the current, formed in the first step, and is read then from the
-    // values every element held at t = 0.
-    for (int e = 0; e < InitialValueElements.Count() && !s.startRestart; ++e)
-        s.startRestart = InitialValueElements.Get(e)->Kind == TCompName::cnIND_I0;
+    // An inductor given its own initial current starts as its cards state
+    // it: the current in the inductor, the node voltages of the steady state
+    // at t = 0; the first step takes the network on from there.
+    s.startRestart = false;
     s.rowZeroPending = s.startRestart && s.steps > 0 && firstScriptPass_;
     if (s.rowZeroPending)
         for (int e = 0; e < RecordedElements.Count(); ++e) {
@@ -139,6 +137,8 @@ int TSolverThread::SolveNetworkStep(TLoopState& s) {
         SignalsOld.Assign(Signals);
         Y->Solve(B, X, s.firstStep ? 0 : NetworkRow);
         CheckRepairs(s.t, s.firstStep, s.firstStep || NetworkRow < kNoRowChanged);
+        if (!ports_.Empty())
+            ports_.Settle(*Y, X, B);
         if (firstSolution)
             NoteInitialCurrents();
         injectionsKnown_ = true;

@@ -20,6 +20,10 @@ namespace xfchecks {
 
 std::string Num(double v) { return numtext::Significant(v, 10); }
 
+// Rounding leaves the symmetry of matrices built symmetric a few ulps
+// off, relative to their largest entry.
+constexpr double kModelSymmetrySlack = 1e-9;
+
 // A dialog's control, a grid's cell given column first as the grids count.
 TTransformerFault Fault(EDataFault code, const char* control, int col, int row, double value, std::string text)
 {
@@ -278,245 +282,320 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
     return std::nullopt;
 }
 
-std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
+// Named: the library builds as one unit.
+namespace xfrecord {
+
+using xfchecks::Fault;
+using xfchecks::Num;
+
+const char* const kWindings[4] = {"Prim.", "Sec.", "Tert.", "Quart."};
+const char* const kPairNames[6] = {"P-S", "P-T", "S-T", "P-Q", "S-Q", "T-Q"};
+// The windings of each pair, in pair order.
+const int kPairWindings[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
+
+int Pairs(const tXFMR& rec) { return rec.NumWindings * (rec.NumWindings - 1) / 2; }
+
+// One number of the record and the rule it keeps: above 0, or (`zeroOk`)
+// not below 0; `finite` refuses what is not a number at all as well. The
+// refusal says `item` (the label as the dialog shows it, its place first,
+// up to the number), the number and `why`; an above-0 rule with
+// `whyNegative` says that of a negative value.
+struct TFieldRule {
+    const char* control;
+    int col, row; // the grid's cell, column first, from 1; 0 for an edit
+    std::string item;
+    double value;
+    bool zeroOk;
+    bool finite;
+    std::string why;
+    std::string whyNegative = {};
+};
+
+std::optional<TTransformerFault> FirstBroken(const std::vector<TFieldRule>& rules)
 {
-    static const char* const windings[4] = {"Prim.", "Sec.", "Tert.", "Quart."};
-    static const char* const pairNames[6] = {"P-S", "P-T", "S-T", "P-Q", "S-Q", "T-Q"};
-    if (!(rec.Freq > 0))
-        return xfchecks::Fault(EDataFault::NotAbove, "eFreq", 0, 0, rec.Freq,
-                               "Test frequency [Hz] " + xfchecks::Num(rec.Freq) +
-                                   ": the transformer's frequency must lie above 0.");
-    const int n = rec.NumWindings;
-    if (n < 2 || n > 4)
-        return std::nullopt; // the model build names the winding count itself
-    for (int w = 0; w < n; ++w) {
-        const std::string at = std::string("Ratings, ") + windings[w] + ": ";
-        if (!(rec.Ur[size_t(w)] > 0))
-            return xfchecks::Fault(EDataFault::NotAbove, "sgRatingsConnections", w + 1, 1, rec.Ur[size_t(w)],
-                         at + "L-L voltage [kV] " + xfchecks::Num(rec.Ur[size_t(w)]) +
-                             ": a winding's rated voltage must lie above 0.");
-        if (!(rec.Sr[size_t(w)] > 0))
-            return xfchecks::Fault(EDataFault::NotAbove, "sgRatingsConnections", w + 1, 2, rec.Sr[size_t(w)],
-                                   at + "Power [MVA] " + xfchecks::Num(rec.Sr[size_t(w)]) +
-                                       ": a winding's rated power must lie above 0.");
+    for (const TFieldRule& r : rules) {
+        const bool kept = (r.zeroOk ? r.value >= 0 : r.value > 0) && (!r.finite || std::isfinite(r.value));
+        if (kept)
+            continue;
+        const bool negative = !r.whyNegative.empty() && r.value < 0;
+        const EDataFault code = r.zeroOk || negative ? EDataFault::Below : EDataFault::NotAbove;
+        return Fault(code, r.control, r.col, r.row, r.value, r.item + Num(r.value) + (negative ? r.whyNegative : r.why));
     }
-    // An autotransformer winding (A) and the next winding share their turns:
-    // the series part carries the difference of their phase voltages.
+    return std::nullopt;
+}
+
+std::optional<TTransformerFault> Frequency(const tXFMR& rec)
+{
+    return FirstBroken({{"eFreq", 0, 0, "Test frequency [Hz] ", rec.Freq, false, false,
+                         ": the transformer's frequency must lie above 0."}});
+}
+
+std::optional<TTransformerFault> Ratings(const tXFMR& rec)
+{
+    std::vector<TFieldRule> rules;
+    for (int w = 0; w < rec.NumWindings; ++w) {
+        const std::string at = std::string("Ratings, ") + kWindings[w] + ": ";
+        rules.push_back({"sgRatingsConnections", w + 1, 1, at + "L-L voltage [kV] ", rec.Ur[size_t(w)], false, false,
+                         ": a winding's rated voltage must lie above 0."});
+        rules.push_back({"sgRatingsConnections", w + 1, 2, at + "Power [MVA] ", rec.Sr[size_t(w)], false, false,
+                         ": a winding's rated power must lie above 0."});
+    }
+    return FirstBroken(rules);
+}
+
+// An autotransformer winding (A) and the next winding share their turns:
+// the series part carries the difference of their phase voltages.
+std::optional<TTransformerFault> AutoVoltages(const tXFMR& rec)
+{
     auto phase = [&](int w) {
         return rec.Coupl[size_t(w)] == 1 ? rec.Ur[size_t(w)] : rec.Ur[size_t(w)] / std::sqrt(3.0);
     };
-    for (int w = 0; w + 1 < n; ++w)
-        if (rec.Coupl[size_t(w)] == 2) {
-            if (!(phase(w + 1) < phase(w)))
-                return xfchecks::Fault(EDataFault::Order, "sgRatingsConnections", w + 2, 1, rec.Ur[size_t(w + 1)],
-                                       std::string("Ratings, ") + windings[w + 1] + ": L-L voltage [kV] " +
-                                           xfchecks::Num(rec.Ur[size_t(w + 1)]) + " is not below the " + windings[w] +
-                                           " winding's " + xfchecks::Num(rec.Ur[size_t(w)]) +
-                                           ": the autotransformer's series winding would get " +
-                                           xfchecks::Num(phase(w) - phase(w + 1)) +
-                                           " kV; the A winding is the one of the higher voltage.");
-            break;
-        }
-    const int pairs = n * (n - 1) / 2;
+    int w = 0;
+    while (w + 1 < rec.NumWindings && rec.Coupl[size_t(w)] != 2)
+        ++w;
+    if (w + 1 >= rec.NumWindings || phase(w + 1) < phase(w))
+        return std::nullopt;
+    return Fault(EDataFault::Order, "sgRatingsConnections", w + 2, 1, rec.Ur[size_t(w + 1)],
+                 std::string("Ratings, ") + kWindings[w + 1] + ": L-L voltage [kV] " + Num(rec.Ur[size_t(w + 1)]) +
+                     " is not below the " + kWindings[w] + " winding's " + Num(rec.Ur[size_t(w)]) +
+                     ": the autotransformer's series winding would get " + Num(phase(w) - phase(w + 1)) +
+                     " kV; the A winding is the one of the higher voltage.");
+}
+
+// The positive-sequence tests where the model takes them: the leakage
+// their impedances, the windings' resistances their losses and powers.
+std::optional<TTransformerFault> ShortCircuits(const tXFMR& rec)
+{
     const bool leakage = rec.LBasedOn == tBasedOn::tbTestReport;
     const bool resistance = rec.RBasedOn == tBasedOn::tbTestReport;
-    // The windings of each pair, in pair order.
-    static const int kPairWindings[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
-    if (leakage || resistance)
-        for (int k = 0; k < pairs; ++k) {
-            const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
-            const double a = rec.Sr[size_t(kPairWindings[k][0])], b = rec.Sr[size_t(kPairWindings[k][1])];
-            // The resistance takes the losses and the power alone.
-            const char* control = leakage ? "sgShortPos" : "sgRShortPos";
-            if (auto f = xfchecks::CheckShortRow(control, k + 1, "Short circuit, positive sequence", pairNames[k],
-                                                 t.Impedance, t.BasePower, t.Losses, true, std::min(a, b),
-                                                 std::max(a, b), leakage))
+    if (!leakage && !resistance)
+        return std::nullopt;
+    const char* control = leakage ? "sgShortPos" : "sgRShortPos";
+    for (int k = 0; k < Pairs(rec); ++k) {
+        const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
+        const double a = rec.Sr[size_t(kPairWindings[k][0])], b = rec.Sr[size_t(kPairWindings[k][1])];
+        if (auto f = xfchecks::CheckShortRow(control, k + 1, "Short circuit, positive sequence", kPairNames[k],
+                                             t.Impedance, t.BasePower, t.Losses, true, std::min(a, b), std::max(a, b),
+                                             leakage))
+            return f;
+        // The windings' resistances are the test's losses: none leaves a
+        // winding without the branch its resistance stands on.
+        if (resistance)
+            if (auto f = FirstBroken({{control, 3, k + 1,
+                                       std::string("Short circuit, positive sequence, ") + kPairNames[k] +
+                                           ": Loss (kW) ",
+                                       t.Losses, false, false,
+                                       ": the windings' resistances come from the load losses, which must lie above "
+                                       "0."}}))
                 return f;
-            // The windings' resistances are the test's losses: none leaves
-            // a winding without the branch its resistance stands on.
-            if (resistance && !(t.Losses > 0))
-                return xfchecks::Fault(EDataFault::NotAbove, control, 3, k + 1, t.Losses,
-                                       std::string("Short circuit, positive sequence, ") + pairNames[k] +
-                                           ": Loss (kW) " + xfchecks::Num(t.Losses) +
-                                           ": the windings' resistances come from the load losses, which must lie "
-                                           "above 0.");
-        }
-    // Two windings share the pair's resistance by the primary's portion.
-    const bool pairResistances = resistance || (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP);
-    if (pairResistances && n == 2 && !(rec.PResPortion > 0 && rec.PResPortion < 1))
-        return xfchecks::Fault(EDataFault::OutOfRange, "lePResPortion", 0, 0, rec.PResPortion,
-                               "Portion on primary " +
-                                   xfchecks::Num(rec.PResPortion) +
-                                   ": it must lie between 0 and 1 (both excluded), or a winding is left without "
-                                   "resistance.");
-    // The windings' leakage seen from the primary with the others shorted:
-    // M(i, j) = (x1i + x1j − xij)/2 on one base, i, j = 2..n. A negative
-    // eigenvalue is a leakage of negative energy.
-    if (leakage && n >= 3) {
-        auto pairOf = [](int i, int j) { // windings counted from 0, i < j
-            static const int index[4][4] = {{-1, 0, 1, 3}, {0, -1, 2, 4}, {1, 2, -1, 5}, {3, 4, 5, -1}};
-            return index[i][j];
-        };
-        std::array<double, 6> x{};
-        bool usable = true;
-        for (int k = 0; k < pairs; ++k) {
-            const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
-            const double z = t.Impedance / 100, r = t.Losses / (1000 * t.BasePower);
-            usable = usable && r <= z;
-            x[size_t(k)] = usable ? std::sqrt(z * z - r * r) * rec.Sr[0] / t.BasePower : 0.0;
-        }
-        const int m = n - 1;
-        std::vector<double> a(size_t(m * m));
-        for (int i = 0; i < m; ++i)
-            for (int j = 0; j < m; ++j)
-                a[size_t(i * m + j)] = i == j ? x[size_t(pairOf(0, i + 1))]
-                                              : (x[size_t(pairOf(0, i + 1))] + x[size_t(pairOf(0, j + 1))] -
-                                                 x[size_t(pairOf(std::min(i, j) + 1, std::max(i, j) + 1))]) /
-                                                    2;
-        if (usable && EnergyFault(a, m, -1)) {
-            std::string text = "Short circuit, positive sequence: Impedance";
-            for (int k = 0; k < pairs; ++k)
-                text += std::string(k ? (k == pairs - 1 ? " and " : ", ") : " ") + pairNames[k] + " " +
-                        xfchecks::Num(rec.TestReport.ShortPos[size_t(k)].Impedance) + " % (on " +
-                        xfchecks::Num(rec.TestReport.ShortPos[size_t(k)].BasePower) + " MVA)";
-            text += " give the windings a leakage of negative energy: no windings on one core have them, and the "
-                    "model would make energy. The square roots of the reactances on one base must form triangles.";
-            int largest = 0;
-            for (int k = 1; k < pairs; ++k)
-                if (x[size_t(k)] > x[size_t(largest)])
-                    largest = k;
-            return xfchecks::Fault(EDataFault::MakesEnergy, "sgShortPos", 1, largest + 1,
-                                   rec.TestReport.ShortPos[size_t(largest)].Impedance, text);
-        }
     }
-    // Design data the model takes: the core and the windings have a size,
-    // the channels between them are no narrower than nothing, the core
-    // steel has a mass, and the conductors conduct. A zero or negative one
-    // gives a model that stores negative energy or silently drops a loss.
+    return std::nullopt;
+}
+
+// Two windings share the pair's resistance by the primary's portion.
+std::optional<TTransformerFault> ResistancePortion(const tXFMR& rec)
+{
+    const bool pairResistances = rec.RBasedOn == tBasedOn::tbTestReport ||
+                                 (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP);
+    if (!pairResistances || rec.NumWindings != 2 || (rec.PResPortion > 0 && rec.PResPortion < 1))
+        return std::nullopt;
+    return Fault(EDataFault::OutOfRange, "lePResPortion", 0, 0, rec.PResPortion,
+                 "Portion on primary " + Num(rec.PResPortion) +
+                     ": it must lie between 0 and 1 (both excluded), or a winding is left without resistance.");
+}
+
+// The windings' leakage seen from the primary with the others shorted:
+// M(i, j) = (x1i + x1j − xij)/2 on one base, i, j = 2..n. A negative
+// eigenvalue is a leakage of negative energy.
+std::optional<TTransformerFault> TestLeakage(const tXFMR& rec)
+{
+    const int n = rec.NumWindings, pairs = Pairs(rec);
+    if (rec.LBasedOn != tBasedOn::tbTestReport || n < 3)
+        return std::nullopt;
+    static const int index[4][4] = {{-1, 0, 1, 3}, {0, -1, 2, 4}, {1, 2, -1, 5}, {3, 4, 5, -1}};
+    std::array<double, 6> x{};
+    for (int k = 0; k < pairs; ++k) {
+        const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
+        const double z = t.Impedance / 100, r = t.Losses / (1000 * t.BasePower);
+        // Losses above the impedance leave no reactance to judge.
+        if (!(r <= z))
+            return std::nullopt;
+        x[size_t(k)] = std::sqrt(z * z - r * r) * rec.Sr[0] / t.BasePower;
+    }
+    const int m = n - 1;
+    std::vector<double> a(size_t(m * m));
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= m; ++j)
+            a[size_t((i - 1) * m + j - 1)] =
+                i == j ? x[size_t(index[0][i])]
+                       : (x[size_t(index[0][i])] + x[size_t(index[0][j])] - x[size_t(index[i][j])]) / 2;
+    if (!EnergyFault(a, m, -1))
+        return std::nullopt;
+    std::string text = "Short circuit, positive sequence: Impedance";
+    int largest = 0;
+    for (int k = 0; k < pairs; ++k) {
+        text += std::string(k ? (k == pairs - 1 ? " and " : ", ") : " ") + kPairNames[k] + " " +
+                Num(rec.TestReport.ShortPos[size_t(k)].Impedance) + " % (on " +
+                Num(rec.TestReport.ShortPos[size_t(k)].BasePower) + " MVA)";
+        if (x[size_t(k)] > x[size_t(largest)])
+            largest = k;
+    }
+    text += " give the windings a leakage of negative energy: no windings on one core have them, and the model "
+            "would make energy. The square roots of the reactances on one base must form triangles.";
+    return Fault(EDataFault::MakesEnergy, "sgShortPos", 1, largest + 1,
+                 rec.TestReport.ShortPos[size_t(largest)].Impedance, text);
+}
+
+// Design data the model takes: the core and the windings have a size, the
+// channels between them are no narrower than nothing. A zero or negative
+// one gives a model that stores negative energy.
+std::optional<TTransformerFault> DesignGeometry(const tXFMR& rec)
+{
+    const bool leakage = rec.LBasedOn == tBasedOn::tbDesign;
+    if (!leakage && rec.CBasedOn != tBasedOn::tbDesign)
+        return std::nullopt;
     const tDesignData& dd = rec.DesignData;
-    const bool capDesign = rec.CBasedOn == tBasedOn::tbDesign;
-    if (rec.LBasedOn == tBasedOn::tbDesign || capDesign) {
-        const char* grid = rec.LBasedOn == tBasedOn::tbDesign ? "sgLDesign" : "sgCDesign";
-        const char* edit = rec.LBasedOn == tBasedOn::tbDesign ? "leLCoreDiam" : "leCCoreDiam";
-        if (!(dd.CoreDiam > 0) || !std::isfinite(dd.CoreDiam))
-            return xfchecks::Fault(EDataFault::NotAbove, edit, 0, 0, dd.CoreDiam,
-                                   "Core diameter (c) " + xfchecks::Num(dd.CoreDiam) +
-                                       " m: the core's diameter must lie above 0; the leakage flux paths are "
-                                       "measured from it.");
-        for (int k = 0; k < n && k < 6; ++k) {
-            const std::string at = "Design, Winding " + std::to_string(k + 1) + ": ";
-            const double a = dd.LeakChan[size_t(k)].a, b = dd.Winding[size_t(k)].b, h = dd.Winding[size_t(k)].h;
-            if (!(a >= 0) || !std::isfinite(a))
-                return xfchecks::Fault(EDataFault::Below, grid, 1, k + 1, a,
-                                       at + "a [m] " + xfchecks::Num(a) +
-                                           ": a channel's width cannot be negative (the leakage would store "
-                                           "negative energy).");
-            if (!(b > 0) || !std::isfinite(b))
-                return xfchecks::Fault(EDataFault::NotAbove, grid, 2, k + 1, b,
-                                       at + "b [m] " + xfchecks::Num(b) +
-                                           ": a winding's radial build must lie above 0.");
-            if (!(h > 0) || !std::isfinite(h))
-                return xfchecks::Fault(EDataFault::NotAbove, grid, 3, k + 1, h,
-                                       at + "h or w [m] " + xfchecks::Num(h) +
-                                           ": a winding's height must lie above 0.");
-        }
+    const char* grid = leakage ? "sgLDesign" : "sgCDesign";
+    std::vector<TFieldRule> rules = {
+        {leakage ? "leLCoreDiam" : "leCCoreDiam", 0, 0, "Core diameter (c) ", dd.CoreDiam, false, true,
+         " m: the core's diameter must lie above 0; the leakage flux paths are measured from it."}};
+    for (int k = 0; k < rec.NumWindings; ++k) {
+        const std::string at = "Design, Winding " + std::to_string(k + 1) + ": ";
+        rules.push_back({grid, 1, k + 1, at + "a [m] ", dd.LeakChan[size_t(k)].a, true, true,
+                         ": a channel's width cannot be negative (the leakage would store negative energy)."});
+        rules.push_back({grid, 2, k + 1, at + "b [m] ", dd.Winding[size_t(k)].b, false, true,
+                         ": a winding's radial build must lie above 0."});
+        rules.push_back({grid, 3, k + 1, at + "h or w [m] ", dd.Winding[size_t(k)].h, false, true,
+                         ": a winding's height must lie above 0."});
     }
-    // The windings' turns scale every design value to the winding next to
-    // the core; a pancake winding's flux paths are counted per pancake.
-    const bool turnsUsed = rec.LBasedOn == tBasedOn::tbDesign || rec.RBasedOn == tBasedOn::tbDesign ||
-                           rec.CoreBasedOn == tBasedOn::tbDesign;
-    if (turnsUsed && !(dd.nIturns > 0)) {
-        const char* edit = rec.LBasedOn == tBasedOn::tbDesign   ? "leLIturns"
-                           : rec.RBasedOn == tBasedOn::tbDesign ? "leRIturns"
-                                                                : "leCoreIturns";
-        return xfchecks::Fault(EDataFault::NotAbove, edit, 0, 0, dd.nIturns,
-                               "#Wind. 1 turns " + std::to_string(dd.nIturns) +
-                                   ": the winding next to the core has turns above 0; the design's inductances, "
-                                   "resistances and core flux all follow from them.");
+    return FirstBroken(rules);
+}
+
+// The windings' turns scale every design value to the winding next to the
+// core; a pancake winding's flux paths are counted per pancake.
+std::optional<TTransformerFault> DesignTurns(const tXFMR& rec)
+{
+    const bool l = rec.LBasedOn == tBasedOn::tbDesign, r = rec.RBasedOn == tBasedOn::tbDesign;
+    std::vector<TFieldRule> rules;
+    if (l || r || rec.CoreBasedOn == tBasedOn::tbDesign)
+        rules.push_back({l ? "leLIturns" : r ? "leRIturns" : "leCoreIturns", 0, 0, "#Wind. 1 turns ",
+                         double(rec.DesignData.nIturns), false, false,
+                         ": the winding next to the core has turns above 0; the design's inductances, resistances "
+                         "and core flux all follow from them."});
+    if (l && rec.DesignData.TypeOfWinding == tWinding::Pancake)
+        rules.push_back({"leLPancakes", 0, 0, "#Wind. 1 pancakes ", double(rec.DesignData.sHV), false, false,
+                         ": a pancake winding has pancakes above 0; its leakage is counted per pancake."});
+    return FirstBroken(rules);
+}
+
+// The leg's flux crosses its area along its length: a core of no size, or
+// a negative one, has a negative reluctance and a loss resistance that
+// gives power. H = a·B/(1 - b·|B|) rises with B for a > 0 and b >= 0; the
+// loss (f/50)^1.5·(d·B² + e·B^10) is no gain for d, e >= 0; the losses
+// follow the steel's mass.
+std::optional<TTransformerFault> CoreDesign(const tXFMR& rec)
+{
+    if (rec.CoreBasedOn != tBasedOn::tbDesign)
+        return std::nullopt;
+    const tCoreDim& leg = rec.DesignData.LegDim;
+    const tCore& c = rec.Core;
+    const std::string size = ": the leg's size must lie above 0; its magnetising curve and losses follow from it.";
+    const std::string falls = ": it cannot be negative, or the core's curve falls or its losses turn into a source.";
+    return FirstBroken({{"sgCoreDim", 1, 1, "Core dim., Leg: Area [m^2] ", leg.Area, false, true, size},
+                        {"sgCoreDim", 2, 1, "Core dim., Leg: Length [m] ", leg.Length, false, true, size},
+                        {"leCoreA", 0, 0, "a= ", c.a, false, true,
+                         ": it must lie above 0, or the core draws no magnetising current."},
+                        {"leCoreB", 0, 0, "b= ", c.b, true, true, falls},
+                        {"leCoreD", 0, 0, "d= ", c.d, true, true, falls},
+                        {"leCoreE", 0, 0, "e= ", c.e, true, true, falls},
+                        {"leCoreS", 0, 0, "Dens= ", c.Density, false, true,
+                         ": the core steel's density must lie above 0; the core's losses follow its mass."}});
+}
+
+// The conductors conduct: a zero or negative one silently drops a loss.
+std::optional<TTransformerFault> DesignResistances(const tXFMR& rec)
+{
+    if (rec.RBasedOn != tBasedOn::tbDesign)
+        return std::nullopt;
+    std::vector<TFieldRule> rules;
+    for (int k = 0; k < rec.NumWindings; ++k) {
+        const tWindingDesign& w = rec.DesignData.Winding[size_t(k)];
+        const std::string at = "Design resistances, Winding " + std::to_string(k + 1) + ": ";
+        const std::pair<const char*, double> fields[] = {{"Cond. [S/m] ", w.Cond},
+                                                         {"Width [mm] ", w.CondWidth},
+                                                         {"Height [mm] ", w.CondHeight},
+                                                         {"#parallel ", double(w.Parallel)},
+                                                         {"Len. [m/turn] ", w.TurnLength}};
+        for (int c = 0; c < 5; ++c)
+            rules.push_back({"sgRDesign", c + 1, k + 1, at + fields[c].first, fields[c].second, false, true,
+                             ": it must lie above 0, or the winding has no resistance of its own."});
     }
-    if (rec.LBasedOn == tBasedOn::tbDesign && dd.TypeOfWinding == tWinding::Pancake && !(dd.sHV > 0))
-        return xfchecks::Fault(EDataFault::NotAbove, "leLPancakes", 0, 0, dd.sHV,
-                               "#Wind. 1 pancakes " + std::to_string(dd.sHV) +
-                                   ": a pancake winding has pancakes above 0; its leakage is counted per pancake.");
-    if (rec.CoreBasedOn == tBasedOn::tbDesign) {
-        // The leg's flux crosses its area along its length: a core of no
-        // size, or a negative one, has a negative reluctance and a loss
-        // resistance that gives power.
-        const std::pair<const char*, double> leg[] = {{"Area [m^2]", dd.LegDim.Area}, {"Length [m]", dd.LegDim.Length}};
-        for (int c = 0; c < 2; ++c)
-            if (!(leg[c].second > 0) || !std::isfinite(leg[c].second))
-                return xfchecks::Fault(EDataFault::NotAbove, "sgCoreDim", c + 1, 1, leg[c].second,
-                                       std::string("Core dim., Leg: ") + leg[c].first + " " +
-                                           xfchecks::Num(leg[c].second) +
-                                           ": the leg's size must lie above 0; its magnetising curve and losses "
-                                           "follow from it.");
-        // H = a·B/(1 - b·|B|) rises with B for a > 0 and b >= 0; the loss
-        // (f/50)^1.5·(d·B² + e·B^10) is no gain for d, e >= 0.
-        const std::tuple<const char*, const char*, double, bool> steel[] = {
-            {"leCoreA", "a= ", rec.Core.a, true},
-            {"leCoreB", "b= ", rec.Core.b, false},
-            {"leCoreD", "d= ", rec.Core.d, false},
-            {"leCoreE", "e= ", rec.Core.e, false}};
-        for (const auto& [edit, label, v, positive] : steel)
-            if (!std::isfinite(v) || (positive ? !(v > 0) : !(v >= 0)))
-                return xfchecks::Fault(positive ? EDataFault::NotAbove : EDataFault::Below, edit, 0, 0, v,
-                                       std::string(label) + xfchecks::Num(v) +
-                                           (positive ? ": it must lie above 0, or the core draws no magnetising "
-                                                       "current."
-                                                     : ": it cannot be negative, or the core's curve falls or its "
-                                                       "losses turn into a source."));
-    }
-    if (rec.CoreBasedOn == tBasedOn::tbDesign && (!(rec.Core.Density > 0) || !std::isfinite(rec.Core.Density)))
-        return xfchecks::Fault(EDataFault::NotAbove, "leCoreS", 0, 0, rec.Core.Density,
-                               "Dens= " + xfchecks::Num(rec.Core.Density) +
-                                   ": the core steel's density must lie above 0; the core's losses follow its mass.");
-    if (rec.RBasedOn == tBasedOn::tbDesign)
-        for (int k = 0; k < n && k < 6; ++k) {
-            const tWindingDesign& w = dd.Winding[size_t(k)];
-            const std::string at = "Design resistances, Winding " + std::to_string(k + 1) + ": ";
-            const std::pair<const char*, double> fields[] = {
-                {"Cond. [S/m]", w.Cond}, {"Width [mm]", w.CondWidth}, {"Height [mm]", w.CondHeight},
-                {"#parallel", double(w.Parallel)}, {"Len. [m/turn]", w.TurnLength}};
-            for (int c = 0; c < 5; ++c)
-                if (!(fields[c].second > 0) || !std::isfinite(fields[c].second))
-                    return xfchecks::Fault(EDataFault::NotAbove, "sgRDesign", c + 1, k + 1, fields[c].second,
-                                           at + fields[c].first + " " + xfchecks::Num(fields[c].second) +
-                                               ": it must lie above 0, or the winding has no resistance of its own.");
-        }
+    return FirstBroken(rules);
+}
+
+// Typical values the user edited: pair resistances above 0, and leakage
+// reactances above 0 that, referred to the pair's smaller rating, lie
+// within the bounds of a test's.
+std::optional<TTransformerFault> TypicalValues(const tXFMR& rec)
+{
+    std::vector<TFieldRule> rules;
     if (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP)
-        for (int k = 0; k < pairs; ++k)
-            if (!(rec.Typical.R[size_t(k)] > 0) || !std::isfinite(rec.Typical.R[size_t(k)]))
-                return xfchecks::Fault(rec.Typical.R[size_t(k)] < 0 ? EDataFault::Below : EDataFault::NotAbove,
-                                       "sgRTypical", 1, k + 1, rec.Typical.R[size_t(k)],
-                                       std::string("Typical resistances, ") + pairNames[k] + ": R[%] " +
-                                           xfchecks::Num(rec.Typical.R[size_t(k)]) +
-                                           (rec.Typical.R[size_t(k)] < 0
-                                                ? ": a resistance cannot be negative (the winding would make energy)."
-                                                : ": it must lie above 0, or a winding is left without resistance."));
-    if (rec.LBasedOn == tBasedOn::tbTypical)
-        for (int k = 0; k < pairs; ++k) {
-            const double x = rec.Typical.X[size_t(k)];
-            if (!(x > 0))
-                return xfchecks::Fault(EDataFault::NotAbove, "sgLTypical", 1, k + 1, x,
-                             std::string("Typical reactances, ") + pairNames[k] + ": X[%] " +
-                                 xfchecks::Num(x) + ": a leakage reactance must lie above 0.");
-            // On the primary's power; referred to the pair's smaller rating
-            // it lies within the bounds of a test's.
-            const double a = rec.Sr[size_t(kPairWindings[k][0])], b = rec.Sr[size_t(kPairWindings[k][1])];
-            const double referred = x / 100 * std::min(a, b) / rec.Sr[0];
-            if (!(referred >= xfchecks::kLowestLeakage && referred <= xfchecks::kHighestImpedance))
-                return xfchecks::Fault(EDataFault::OutOfRange, "sgLTypical", 1, k + 1, x,
-                             std::string("Typical reactances, ") + pairNames[k] + ": X[%] " + xfchecks::Num(x) +
-                                 " on the Prim.'s " + xfchecks::Num(rec.Sr[0]) + " MVA is " +
-                                 xfchecks::Num(100 * referred) + " % on the pair's smaller rating: a leakage lies "
-                                 "between " + xfchecks::Num(100 * xfchecks::kLowestLeakage) + " % and " +
-                                 xfchecks::Num(100 * xfchecks::kHighestImpedance) + " % of it.");
-        }
-    // The leakage model is the transformer: without a basis it has none.
-    if (rec.LBasedOn == tBasedOn::tbOmit)
-        return xfchecks::Fault(EDataFault::NoModel, "cbLBasedOn", 0, 0, 0,
-                               "Ind. (the inductance source): none is chosen; the leakage model is the transformer's "
-                               "coupling and must be built from design data, a test report or typical values.");
+        for (int k = 0; k < Pairs(rec); ++k)
+            rules.push_back({"sgRTypical", 1, k + 1, std::string("Typical resistances, ") + kPairNames[k] + ": R[%] ",
+                             rec.Typical.R[size_t(k)], false, true,
+                             ": it must lie above 0, or a winding is left without resistance.",
+                             ": a resistance cannot be negative (the winding would make energy)."});
+    if (auto f = FirstBroken(rules))
+        return f;
+    if (rec.LBasedOn != tBasedOn::tbTypical)
+        return std::nullopt;
+    for (int k = 0; k < Pairs(rec); ++k) {
+        const double x = rec.Typical.X[size_t(k)];
+        const std::string at = std::string("Typical reactances, ") + kPairNames[k] + ": X[%] ";
+        if (auto f = FirstBroken({{"sgLTypical", 1, k + 1, at, x, false, false,
+                                   ": a leakage reactance must lie above 0."}}))
+            return f;
+        const double a = rec.Sr[size_t(kPairWindings[k][0])], b = rec.Sr[size_t(kPairWindings[k][1])];
+        const double referred = x / 100 * std::min(a, b) / rec.Sr[0];
+        if (!(referred >= xfchecks::kLowestLeakage && referred <= xfchecks::kHighestImpedance))
+            return Fault(EDataFault::OutOfRange, "sgLTypical", 1, k + 1, x,
+                         at + Num(x) + " on the Prim.'s " + Num(rec.Sr[0]) + " MVA is " + Num(100 * referred) +
+                             " % on the pair's smaller rating: a leakage lies between " +
+                             Num(100 * xfchecks::kLowestLeakage) + " % and " +
+                             Num(100 * xfchecks::kHighestImpedance) + " % of it.");
+    }
+    return std::nullopt;
+}
+
+// The leakage model is the transformer: without a basis it has none.
+std::optional<TTransformerFault> LeakageBasis(const tXFMR& rec)
+{
+    if (rec.LBasedOn != tBasedOn::tbOmit)
+        return std::nullopt;
+    return Fault(EDataFault::NoModel, "cbLBasedOn", 0, 0, 0,
+                 "Ind. (the inductance source): none is chosen; the leakage model is the transformer's coupling and "
+                 "must be built from design data, a test report or typical values.");
+}
+
+// The record's checks in the order the dialog's pages read, the first
+// fault winning. Each takes a record of 2 to 4 windings.
+using TRecordCheck = std::optional<TTransformerFault> (*)(const tXFMR&);
+constexpr TRecordCheck kRecordChecks[] = {Ratings,        AutoVoltages,   ShortCircuits,     ResistancePortion,
+                                          TestLeakage,    DesignGeometry, DesignTurns,       CoreDesign,
+                                          DesignResistances, TypicalValues, LeakageBasis};
+
+} // namespace xfrecord
+
+std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
+{
+    if (auto f = xfrecord::Frequency(rec))
+        return f;
+    // The model build names a winding count outside 2..4 itself.
+    if (rec.NumWindings < 2 || rec.NumWindings > 4)
+        return std::nullopt;
+    for (const xfrecord::TRecordCheck check : xfrecord::kRecordChecks)
+        if (auto f = check(rec))
+            return f;
     return std::nullopt;
 }
 
@@ -642,6 +721,42 @@ std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
                                       "C[" + std::to_string(i + 1) + "][" + std::to_string(j + 1) +
                                           "] of the capacitance matrix is not a number: the capacitances must be "
                                           "built again");
+    // Whatever the windings connect to, their flux linkages and charges
+    // store energy: both matrices symmetric and of no negative energy, for
+    // every connection. A model stored before this held is refused too.
+    const struct {
+        const tXFMRMatrix3* m;
+        int order;
+        const char* name;
+        const char* field;
+        const char* mend;
+    } matrices[] = {{&x.A, n, "inverse inductance matrix", "A", "the leakage model must be built again"},
+                    {&x.C, cOrder, "capacitance matrix", "C", "the capacitances must be built again"}};
+    for (const auto& [m, order, name, field, mend] : matrices) {
+        if (order < 1)
+            continue;
+        const size_t k = size_t(order);
+        std::vector<double> a(k * k);
+        for (size_t i = 0; i < k; ++i)
+            for (size_t j = 0; j < k; ++j)
+                a[i * k + j] = (*m)[i][j];
+        const TEnergyFault f = EnergyFault(a, order, xfchecks::kModelSymmetrySlack);
+        if (f.What == TEnergyFault::Kind::NotFinite)
+            return MakeDataFault(EDataFault::NotANumber, field, f.Row, f.Column,
+                                 (*m)[size_t(f.Row - 1)][size_t(f.Column - 1)],
+                                 std::string("the ") + name + " is not a number at row " + std::to_string(f.Row) +
+                                     ", column " + std::to_string(f.Column) + "; " + mend);
+        if (f.What == TEnergyFault::Kind::NotSymmetric)
+            return MakeDataFault(EDataFault::NotSymmetric, field, f.Row, f.Column,
+                                 (*m)[size_t(f.Row - 1)][size_t(f.Column - 1)],
+                                 std::string("the ") + name + " is not symmetric at row " + std::to_string(f.Row) +
+                                     ", column " + std::to_string(f.Column) +
+                                     ": the windings would not be reciprocal; " + mend);
+        if (f)
+            return MakeDataFault(EDataFault::MakesEnergy, field, 0, 0, f.Smallest,
+                                 std::string("the ") + name + " has the negative eigenvalue " +
+                                     xfchecks::Num(f.Smallest) + ": the model would make energy; " + mend);
+    }
     if (auto fault = XfmrResistanceFault(x, n))
         return fault;
     if (x.CoreBasedOn == tBasedOn::tbOmit)

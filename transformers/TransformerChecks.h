@@ -34,11 +34,13 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec);
 // series resistance r1 above 0 (a winding without resistance has no branch
 // to stand on), and with frequency-dependent resistance the cells' r2..r5
 // above 0. The compensating inductance r6 may take either sign: the fit
-// makes it -(r4 + r5) so that the cells add no inductance at the power
-// frequency, and what counts is the whole network's energy. With the
-// inverse inductances A (order `order`, NumPhases blocks) the windings' flux
-// linkages λ store ½ λᵀ(A + A·D·A)λ, D holding each winding's r6; that must
-// not fall below what A alone stores. What fails, or nothing.
+// makes it negative, the inductance the two cells (r2 ∥ r4, r3 ∥ r5) have
+// at the rated frequency taken back, so that the winding keeps its tested
+// reactance there; it lies in series with the winding's leakage, and what
+// counts is the energy of the two together. With the inverse inductances A
+// (order `order`, NumPhases blocks) the windings' flux linkages λ store
+// ½ λᵀ(A + A·D·A)λ, D holding each winding's r6; that must not fall below
+// what A alone stores. What fails, or nothing.
 std::optional<TDataFault> XfmrResistanceFault(const tXFMR& rec, int order);
 
 // Whether the record holds a model at all: a built leakage model is never
@@ -47,7 +49,9 @@ bool XfmrHasModel(const tXFMR& rec);
 
 // What the engine's deck and the built-in solver read of a built model of
 // matrix order `order`, checked item by item, named by its field: a model
-// at all, every matrix entry a number, the winding resistances
+// at all, every matrix entry a number, the inverse inductance and
+// capacitance matrices symmetric and of no negative energy (for every
+// connection: autotransformers and zigzags too), the winding resistances
 // (XfmrResistanceFault), and the core's curves: one point of positive
 // inductance or resistance, or several rising from the origin in both
 // values (a loss current may stand still), a final slope and a hysteresis

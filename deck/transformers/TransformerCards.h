@@ -35,7 +35,10 @@ QString SubstitutePhaseLetter(const QString& name, const QString& letters);
 // node table of the windings' start and end nodes. An internal node raises
 // trafoNo and is named from it. `zigzagEnd`: the end of a zigzag winding
 // named as a Y winding's (connection 0), by the Y table of the zigzag's
-// shift as it stood. Throws EDeckError for a pair the table cannot give.
+// shift as it stood. `firstLetters` other than "ABC" name the winding's own
+// terminal (the first node of its pair in the table) at whichever end it
+// lies, once; `secondLetters` the other end of a Y winding. Throws
+// EDeckError for a pair the table cannot give.
 QString WindingNodePair(const TRorazodComp& c, int phase, uint32_t& trafoNo, std::span<const int> nodeTable,
                         int shift, int connection, int position, const QString& firstLetters,
                         const QString& secondLetters, bool zigzagEnd = false);

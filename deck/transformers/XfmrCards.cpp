@@ -6,6 +6,7 @@
 #include "services/CardFields.h"
 #include "deck/ComponentFields.h"
 #include "model/Components.h"
+#include "transformers/TransformerChecks.h"
 #include "transformers/TransformerRecords.h"
 
 #include <cmath>
@@ -133,6 +134,11 @@ private:
         for (int c = 0; c < 4; ++c)
             if (x_.Core.Saturation[size_t(c)].Count > 10)
                 fail(QStringLiteral("magnetising curve %1 holds more than 10 points").arg(c + 1));
+        // What the built-in solver takes of a stored model, the engine takes:
+        // a model of negative energy (one stored before the build held to
+        // it) is refused on both roads by one rule.
+        if (const auto fault = transformers::XfmrModelFault(x_, slotCount * phases()))
+            fail(QString::fromStdString(fault->Message));
     }
 
     // --- the core ---
@@ -566,8 +572,15 @@ QString WindingNodePair(const TRorazodComp& c, int phase, uint32_t& trafoNo, std
         refuse(QStringLiteral("winding %1 has the unknown connection code %2").arg(k).arg(connection));
     }
     const int p1 = wrapPhase(phase + d1), p2 = wrapPhase(phase + d2);
+    // Letters other than "ABC" name the winding's own terminal where its
+    // resistance lies in series with it: at whichever end the shift puts
+    // the terminal, once (a delta takes it at its start, each leg its own),
+    // and no other node (a neutral brought out keeps its name).
+    const bool own = firstLetters != QLatin1String("ABC");
+    const bool firstOwn = own && !secondHalf && u == ns;
+    const bool secondOwn = own && !secondHalf && !firstOwn && !internal && v == ns;
     QString first = c.GetNodeName(u, p1, true);
-    if (c.GetNodePhaseIndex(u) != 0 && firstLetters != QLatin1String("ABC"))
+    if (c.GetNodePhaseIndex(u) != 0 && firstOwn)
         first = SubstitutePhaseLetter(first, firstLetters);
     QString second;
     if (internal) {
@@ -575,7 +588,9 @@ QString WindingNodePair(const TRorazodComp& c, int phase, uint32_t& trafoNo, std
         second = "T" + IntToZeroPadded(trafoNo, 4) + phaseLetter(p2);
     } else {
         second = c.GetNodeName(v, p2, true);
-        if (c.GetNodePhaseIndex(v) != 0 && connection == 0)
+        if (c.GetNodePhaseIndex(v) != 0 && secondOwn)
+            second = SubstitutePhaseLetter(second, firstLetters);
+        else if (c.GetNodePhaseIndex(v) != 0 && connection == 0)
             second = SubstitutePhaseLetter(second, secondLetters);
     }
     return first.leftJustified(6, u' ', true) + second.leftJustified(6, u' ', true);

@@ -1,5 +1,6 @@
 #include "linecable/engine/LccModelMaking.h"
 
+#include "linecable/engine/HeldModelGate.h"
 #include "linecable/engine/PunchGate.h"
 #include "linecable/fitting/FitModal.h"
 #include "linecable/fitting/FitULM.h"
@@ -329,6 +330,11 @@ bool TLccModelMaking::RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir,
 TLccError TLccModelMaking::GetLccError() const
 {
     return TLccError{error_.Message(), error_.Detail(), error_.Hint()};
+}
+
+QString TLccModelMaking::HeldModelFault(const TRorazodLCC& lcc)
+{
+    return rz::HeldModelFault(lcc);
 }
 
 } // namespace rz

@@ -60,6 +60,7 @@ public:
     bool MakeLccDataCase(TRorazodLCC& lcc, const QString& resultDir, int runNo) override;
     bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo) override;
     TLccError GetLccError() const override;
+    QString HeldModelFault(const TRorazodLCC& lcc) override;
 
     // The pause after writing a data case (ms).
     int PauseMs = 400;

@@ -344,29 +344,6 @@ void ModelAt(const TULMData& u, TComplex s, Matrix& yc, Matrix& h) {
 
 // The rms errors of the model's Yc elements and H over the fitting
 // frequencies, as the fits report them.
-void ModelErrors(const ULMWork& w, const TULMData& u, double& accuracyY, double& accuracyH) {
-    const int32_t n = w.n;
-    double sumY = 0.0, sumH = 0.0;
-    Matrix yc, h;
-    for (int32_t m = 0; m < w.nf; ++m) {
-        ModelAt(u, w.s.GetC(m), yc, h);
-        const Matrix& ycRef = w.yc[static_cast<size_t>(m)];
-        const Matrix& hRef = w.h[static_cast<size_t>(m)];
-        for (int32_t i = 0; i < n; ++i)
-            for (int32_t k = 0; k < n; ++k) {
-                if (k >= i) {
-                    const TComplex d = yc.GetC(i, k) - ycRef.GetC(i, k);
-                    sumY += d.Re * d.Re + d.Im * d.Im;
-                }
-                const TComplex d = h.GetC(i, k) - hRef.GetC(i, k);
-                sumH += d.Re * d.Re + d.Im * d.Im;
-            }
-    }
-    const double rows = n * (n + 1) / 2.0;
-    accuracyY = w.nf > 0 ? std::sqrt(sumY / (rows * w.nf)) : 0.0;
-    accuracyH = w.nf > 0 ? std::sqrt(sumH / (double(n) * n * w.nf)) : 0.0;
-}
-
 double LargestDifference(const Matrix& a, const Matrix& b) {
     double d = 0.0;
     for (int32_t i = 0; i < a.Rows; ++i)
@@ -384,6 +361,38 @@ double RelativeDifference(const Matrix& a, const Matrix& b) {
             size += y.Re * y.Re + y.Im * y.Im;
         }
     return size > 0.0 ? std::sqrt(d / size) : std::sqrt(d);
+}
+
+// The model against its data at the fitting frequencies: the root mean
+// squares the fit minimised, and the largest errors in the measures the
+// gate takes between the samples.
+void ModelErrors(const ULMWork& w, const TULMData& u, TULMFitSummary& report) {
+    const int32_t n = w.n;
+    double sumY = 0.0, sumH = 0.0;
+    report.ErrorH = report.ErrorHAt = report.ErrorY = report.ErrorYAt = 0.0;
+    Matrix yc, h;
+    for (int32_t m = 0; m < w.nf; ++m) {
+        ModelAt(u, w.s.GetC(m), yc, h);
+        const Matrix& ycRef = w.yc[static_cast<size_t>(m)];
+        const Matrix& hRef = w.h[static_cast<size_t>(m)];
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = 0; k < n; ++k) {
+                if (k >= i) {
+                    const TComplex d = yc.GetC(i, k) - ycRef.GetC(i, k);
+                    sumY += d.Re * d.Re + d.Im * d.Im;
+                }
+                const TComplex d = h.GetC(i, k) - hRef.GetC(i, k);
+                sumH += d.Re * d.Re + d.Im * d.Im;
+            }
+        const double dh = LargestDifference(h, hRef), dy = RelativeDifference(yc, ycRef);
+        if (dh > report.ErrorH)
+            report.ErrorH = dh, report.ErrorHAt = w.f.Get(m);
+        if (dy > report.ErrorY)
+            report.ErrorY = dy, report.ErrorYAt = w.f.Get(m);
+    }
+    const double rows = n * (n + 1) / 2.0;
+    report.AccuracyY = w.nf > 0 ? std::sqrt(sumY / (rows * w.nf)) : 0.0;
+    report.AccuracyH = w.nf > 0 ? std::sqrt(sumH / (double(n) * n * w.nf)) : 0.0;
 }
 
 static const char* const kHFields = "HMin, HMax, epsH [%] and Nitr";
@@ -713,13 +722,34 @@ TULMSettings ULMSettings(const TSectionData& section) {
     return s;
 }
 
+double ULMErrorBoundH(const TULMSettings& cfg) { return std::max(5e-2, 10.0 * cfg.EpsH / 100.0); }
+
+double ULMErrorBoundY(const TULMSettings& cfg) { return std::max(5e-2, 10.0 * cfg.EpsY / 100.0); }
+
+std::string ULMErrorWarning(const TULMSettings& cfg, const TULMFitSummary& s) {
+    std::string text;
+    if (s.ErrorH > ULMErrorBoundH(cfg))
+        text += "The fitted propagation function H misses the section's by " + numtext::General15(s.ErrorH) +
+                " at " + numtext::General15(s.ErrorHAt) + " Hz (a lossless wave is 1; at most " +
+                numtext::General15(ULMErrorBoundH(cfg)) + " is expected): raise HMax, or lower the top of the " +
+                "band (Decades).";
+    if (s.ErrorY > ULMErrorBoundY(cfg))
+        text += std::string(text.empty() ? "" : "\n") + "The fitted characteristic admittance Yc misses the " +
+                "section's by " + numtext::General15(100.0 * s.ErrorY) + " % of its size at " +
+                numtext::General15(s.ErrorYAt) + " Hz (at most " + numtext::General15(100.0 * ULMErrorBoundY(cfg)) +
+                " % is expected): raise YMax, or lower the top of the band (Decades).";
+    return text;
+}
+
 std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary) {
     std::string counts;
     for (size_t g = 0; g < ulm.GroupPoles.size(); ++g)
         counts += (g ? "-" : "") + std::to_string(ulm.GroupPoles[g]);
     return "Universal Line Model fitting:\nPoles H: " + counts + "\nAccuracy H :" +
-           numtext::General15(summary.AccuracyH) + "\nPoles Y: " + std::to_string(ulm.PolesY) +
-           "\nAccuracy Y: " + numtext::General15(summary.AccuracyY) +
+           numtext::General15(summary.AccuracyH) + " (largest error " + numtext::General15(summary.ErrorH) +
+           " at " + numtext::General15(summary.ErrorHAt) + " Hz)\nPoles Y: " + std::to_string(ulm.PolesY) +
+           "\nAccuracy Y: " + numtext::General15(summary.AccuracyY) + " (largest error " +
+           numtext::General15(100.0 * summary.ErrorY) + " % at " + numtext::General15(summary.ErrorYAt) + " Hz)" +
            (summary.MergedGroups ? "\nH was fitted again (modes of nearly equal delays grouped wider than epsDeg "
                                    "[deg] asks, or its starting poles held within the band) so that it stays a "
                                    "line's between its fitting frequencies and at the time steps a run may take."
@@ -809,7 +839,7 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         }
         if (!made)
             RefuseFit(services, firstFault);
-        ModelErrors(w, model, report.AccuracyY, report.AccuracyH);
+        ModelErrors(w, model, report);
         ULMSteadyState(model, w.fss);
         CheckFiniteVector(model.YcPoles, "Yc pole list", services);
         CheckStablePoles(model.YcPoles, "characteristic admittance Yc", services);
@@ -827,8 +857,13 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
         report.FreqMatrix = w.fmtx;
         report.FreqSS = w.fss;
         report.LengthKm = w.length;
+        // A model that misses its data is told whether or not the fit is
+        // shown: a run takes it as it is.
+        const std::string warning = ULMErrorWarning(cfg, report);
         if (show)
-            services.InfoMessage(ULMSummaryText(model, report));
+            services.InfoMessage(ULMSummaryText(model, report) + (warning.empty() ? "" : "\n" + warning));
+        else if (!warning.empty())
+            services.InfoMessage(warning);
         services.Status("Finished", 100);
     } catch (const std::exception& e) {
         failure = e.what();

@@ -35,6 +35,13 @@ TULMSettings ULMSettings(const TSectionData& section);
 struct TULMFitSummary {
     double AccuracyY = 0.0; // RmsErr of the Yc element fit
     double AccuracyH = 0.0; // RmsErr of the phase-domain H fit
+    // The model's error in the measures of the gate, at the fitting
+    // frequencies, and the frequency (Hz) where it is largest: H's largest
+    // element error (H has no unit; a lossless wave's is 1), and Yc's
+    // largest error relative to Yc's own size there. An average over the
+    // band hides where the fit misses: H is near 1 over most of it.
+    double ErrorH = 0.0, ErrorHAt = 0.0;
+    double ErrorY = 0.0, ErrorYAt = 0.0;
     double TraceErrorY = 0.0;          // RmsErr of the last Yc trace fit
     std::vector<double> GroupErrorsH;  // RmsErr of each group's last fit
     std::vector<int32_t> CountsY;              // Yc pole counts, in the order tried
@@ -58,6 +65,18 @@ bool FitULM(TSectionData& section, const TMatrixData& imported, bool show, FitSe
 
 // The summary text of a finished fit.
 std::string ULMSummaryText(const TULMData& ulm, const TULMFitSummary& summary);
+
+// How far a model may miss its data at its fitting frequencies before the
+// user is warned: H by a twentieth of a lossless wave, Yc by a twentieth of
+// its size, or ten times the tolerance asked of the fit where that is more.
+// A fit held to few poles misses by a few hundredths where the section's
+// functions bend most; beyond a twentieth the run's waves are no longer the
+// section's.
+double ULMErrorBoundH(const TULMSettings& cfg);
+double ULMErrorBoundY(const TULMSettings& cfg);
+// The warning of a fit that misses its data beyond those bounds, naming the
+// error, where it is and what to raise; empty when it stays within them.
+std::string ULMErrorWarning(const TULMSettings& cfg, const TULMFitSummary& summary);
 
 // The per-unit-length matrices (ohm/km, S/km) a fit starts from: those of
 // GetImportedZY for a "Matrix Import" section when `imported` is given, else

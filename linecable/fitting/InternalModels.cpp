@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -92,6 +93,28 @@ TMatrix Transform(const SectionMatrices& m, const TSectionData& section, TVector
 
 } // namespace
 
+std::string UnmodelledCableConstantsOptions(const TSectionData& s) {
+    if (!s.CableConstant || s.ModelType != 1 || s.LineCablePipe == 1)
+        return {};
+    std::vector<std::string> named;
+    if (s.NCROS)
+        named.push_back("Cross bonded");
+    if (s.NPAIS > 1)
+        named.push_back("Num sections " + std::to_string(s.NPAIS));
+    if (!s.Homogenous && s.IRSEP != 0)
+        named.push_back("Short circuit sheath/armour");
+    if ((s.NCROS || !s.Homogenous) && s.RSG != 0.0)
+        named.push_back("RSG [ohm] " + numtext::General15(s.RSG));
+    if (named.empty())
+        return {};
+    std::string list;
+    for (size_t i = 0; i < named.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+    return "Its PI model asks for " + list +
+           " (Model page, Cable Constants): the built-in model is one homogenous section whose sheaths and "
+           "armours are grounded solidly, and models none of these. Run the case through Zod, or clear them.";
+}
+
 bool MakeBergeronModel(TSectionData& section, const TMatrixData* imported, FitServices& services,
                        TBergeronModel& model, std::string& failure) {
     try {
@@ -135,7 +158,15 @@ bool MakeBergeronModel(TSectionData& section, const TMatrixData* imported, FitSe
                                         "its velocity and surge impedance cannot be computed.");
             velocity[static_cast<size_t>(i)] = 1.0 / std::sqrt(l * c);
             resistance[static_cast<size_t>(i)] = zii.Re;
-            made.ModalLosses.SetComplex(i, {zii.Re * lenKm, std::sqrt(l / c)});
+            double zc = std::sqrt(l / c);
+            if (section.LineCablePipe != 1 && !section.CableConstant && section.IRSEP == 1) {
+                const std::complex<double> z(zii.Re, zii.Im), y(ym.GetValue(i, i), ym.GetImag(i, i));
+                zc = std::sqrt(z / y).real();
+                if (!(zc > 0.0) || !std::isfinite(zc))
+                    RefuseFit(services, "Mode " + std::to_string(i + 1) + " has the surge impedance Re sqrt(Z/Y) = " +
+                                            numtext::General15(zc) + " ohm: a travelling mode has one above 0.");
+            }
+            made.ModalLosses.SetComplex(i, {zii.Re * lenKm, zc});
             made.ModalTravelTimes.SetValue(i, m.trLength / (velocity[static_cast<size_t>(i)] * 1000.0));
         }
 

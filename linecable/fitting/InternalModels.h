@@ -43,6 +43,17 @@ constexpr int32_t kMaxTwoDigitPhases = 99;
 // success `model` is replaced and true returned; otherwise `failure` says why
 // and `model` is untouched. Refusals (phases the cards cannot name, a mode
 // without travelling part, a frequency of 0) are also shown as errors.
+// The options of the engine's cable-constants PI model (the Model page
+// with "Cable Constants") that the PI made here does not model: it is one
+// homogenous section whose screens the elimination grounds solidly, so
+// cross bonding, more than one section, a short circuit of sheath and
+// armour and a grounding resistance RSG are beyond it. The refusal naming
+// them and what to do, empty for a section without them.
+std::string UnmodelledCableConstantsOptions(const TSectionData& section);
+
+// A cable's Bergeron model takes its surge impedances as the engine's
+// "Modal impedance calculation" asks: sqrt(Im Z / Im Y) of each mode
+// (IRSEP 0), or Re sqrt(Z / Y) (IRSEP 1, without "Cable Constants").
 bool MakeBergeronModel(TSectionData& section, const TMatrixData* imported, FitServices& services,
                        TBergeronModel& model, std::string& failure);
 bool MakePiModel(TSectionData& section, const TMatrixData* imported, FitServices& services, TPiModel& model,

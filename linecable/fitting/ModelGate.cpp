@@ -258,3 +258,115 @@ void CheckEnergisation(const TEnergisation& e, const std::string& what, const st
 }
 
 } // namespace rz
+
+namespace rz {
+
+namespace {
+
+struct THeldRefusal {
+    TDataFault fault;
+};
+
+[[noreturn]] void RefuseHeld(EDataFault code, double value, const std::string& text)
+{
+    throw THeldRefusal{MakeDataFault(code, "", 0, 0, value, text)};
+}
+
+void HeldFinite(const Matrix& m, const std::string& what)
+{
+    for (int32_t i = 0; i < m.Rows; ++i)
+        for (int32_t k = 0; k < m.Cols; ++k) {
+            const TComplex v = m.GetC(i, k);
+            if (!std::isfinite(v.Re) || !std::isfinite(v.Im))
+                RefuseHeld(EDataFault::NotANumber, v.Re,
+                           "entry (" + std::to_string(i + 1) + ", " + std::to_string(k + 1) + ") of its " + what +
+                               " is not a number");
+        }
+}
+
+void HeldFinite(const Vector& v, const std::string& what)
+{
+    for (int32_t i = 0; i < v.Count; ++i) {
+        const TComplex x = v.GetC(i);
+        if (!std::isfinite(x.Re) || !std::isfinite(x.Im))
+            RefuseHeld(EDataFault::NotANumber, x.Re,
+                       "entry " + std::to_string(i + 1) + " of its " + what + " is not a number");
+    }
+}
+
+void HeldSize(int32_t have, int32_t want, const std::string& what)
+{
+    if (have != want)
+        RefuseHeld(EDataFault::NoModel, have,
+                   "its " + what + " holds " + std::to_string(have) + " entries where the model has " +
+                       std::to_string(want));
+}
+
+void HeldStable(const Vector& poles, const std::string& what)
+{
+    for (int32_t i = 0; i < poles.Count; ++i)
+        if (!(poles.GetC(i).Re < 0.0))
+            RefuseHeld(EDataFault::Unstable, poles.GetC(i).Re,
+                       "the pole " + Num(poles.GetC(i).Re) +
+                           (poles.GetC(i).Im != 0.0 ? (poles.GetC(i).Im > 0 ? " + j" : " - j") +
+                                                          Num(std::fabs(poles.GetC(i).Im))
+                                                    : std::string()) +
+                           " rad/s of its " + what + " lies outside the left half plane");
+}
+
+} // namespace
+
+TDataFault HeldULMFault(const TULMData& u, int phases, double fMax)
+{
+    try {
+        const int32_t n = u.NumPhases;
+        if (n != phases)
+            RefuseHeld(EDataFault::NotTheModel, n,
+                       "it is a model of " + std::to_string(n) + " phases, the section has " + std::to_string(phases));
+        const int32_t rows = n * (n + 1) / 2;
+        HeldSize(u.YcPoles.Count, u.PolesY, "list of Yc poles");
+        HeldSize(u.YcResidues.Rows, rows, "Yc residue matrix (rows)");
+        HeldSize(u.YcResidues.Cols, u.PolesY, "Yc residue matrix (columns)");
+        HeldSize(u.YcD.Count, rows, "list of Yc constant terms");
+        HeldSize(static_cast<int32_t>(u.GroupPoles.size()), u.ModesH, "list of delay groups");
+        HeldSize(u.Tau.Count, u.ModesH, "list of group delays");
+        HeldSize(u.HPoles.Count, u.PolesH, "list of H poles");
+        int32_t grouped = 0;
+        for (int32_t g : u.GroupPoles) {
+            if (g < 0)
+                RefuseHeld(EDataFault::NoModel, g, "a delay group claims " + std::to_string(g) + " poles");
+            grouped += g;
+        }
+        HeldSize(grouped, u.PolesH, "delay groups' poles");
+        HeldSize(u.HResidues.Rows, n * n, "H residue matrix (rows)");
+        HeldSize(u.HResidues.Cols, u.PolesH, "H residue matrix (columns)");
+        if (n < 1 || u.ModesH < 1)
+            RefuseHeld(EDataFault::NoModel, n, "it holds no fitted function");
+        HeldFinite(u.YcPoles, "Yc poles");
+        HeldFinite(u.HPoles, "H poles");
+        HeldFinite(u.YcResidues, "Yc residues");
+        HeldFinite(u.HResidues, "H residues");
+        HeldFinite(u.YcD, "Yc constant terms");
+        HeldFinite(u.Tau, "group delays");
+        HeldFinite(u.SteadyY, "steady-state admittance");
+        HeldFinite(u.SteadyInv, "steady-state transfer admittance");
+        HeldFinite(u.SteadyYc, "steady-state characteristic admittance");
+        HeldStable(u.YcPoles, "characteristic admittance Yc");
+        HeldStable(u.HPoles, "propagation function H");
+        for (int32_t g = 0; g < u.Tau.Count; ++g)
+            if (!(u.Tau.Get(g) > 0.0))
+                RefuseHeld(EDataFault::NotAbove, u.Tau.Get(g),
+                           "the delay of group " + std::to_string(g + 1) + " is " + Num(u.Tau.Get(g)) +
+                               " s: a wave takes time to travel");
+        const TEnergisation e = EnergiseULM(u, fMax);
+        if (EnergisationGrew(e))
+            RefuseHeld(EDataFault::Unstable, e.Peak,
+                       "a short energisation of it grows to " + Num(e.Peak) + " times the step at " + Num(e.PeakTime) +
+                           " s: it makes energy");
+    } catch (const THeldRefusal& r) {
+        return r.fault;
+    }
+    return {};
+}
+
+} // namespace rz

@@ -6,6 +6,8 @@
 // semi-definite; a model made of them is finite and, where fitted, stable.
 // What fails is refused with the quantity, the frequency and the section
 // data that give it; nothing is written.
+#include "common/DataFault.h"
+#include "linecable/fitting/FitData.h"
 #include "linecable/fitting/FitServices.h"
 #include "linecable/fitting/ModelEnergisation.h"
 #include "numerics/MatrixObjects.h"
@@ -87,5 +89,17 @@ void CheckResidueCancellation(double cancellation, const std::string& what, cons
 // grew.
 void CheckEnergisation(const TEnergisation& e, const std::string& what, const std::string& fields,
                        FitServices& services);
+
+} // namespace rz
+
+namespace rz {
+
+// A fitted universal line model kept from an earlier fit (a project read
+// back, a copy) before a run takes it: of `phases` phases, every count
+// matching its lists, every number finite, every pole in the left half
+// plane, every delay above 0, and a short energisation at the step its band
+// asks (`fMax` Hz, its highest fitting frequency) bounded, as the fit
+// itself left it. The first fault, none when it passes.
+TDataFault HeldULMFault(const TULMData& model, int phases, double fMax);
 
 } // namespace rz

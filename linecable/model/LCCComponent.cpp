@@ -3,6 +3,7 @@
 
 #include "linecable/model/FitDataStream.h"
 #include "linecable/model/QlcFile.h"
+#include "model/FormLosses.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
@@ -12,6 +13,7 @@
 #include "services/ScriptedUiServices.h"
 #include "services/StreamHelpers.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -48,9 +50,47 @@ std::unique_ptr<TRorazodObject> makeLcc(TRorazodCustomList* ownerList)
 
 bool isEgm(const TRorazodComp& c) { return TRorazodComp::BareSupportName(c.SupportName) == QLatin1String("LCC_EGM"); }
 
+QString lccSettingsLost(const TRorazodComp& saved, const TRorazodComp& back)
+{
+    const auto* a = dynamic_cast<const TRorazodLCC*>(&saved);
+    if (!a)
+        return {};
+    // What the form read back holds of the section; a component read back
+    // as another class holds none of it.
+    const auto* b = dynamic_cast<const TRorazodLCC*>(&back);
+    const TLCCData& x = a->LCCData;
+    const bool homogenous = b ? b->LCCData.Homogenous : false, ncros = b ? b->LCCData.NCROS : false;
+    const uint8_t irsep = b ? b->LCCData.IRSEP : 0, npais = b ? b->LCCData.NPAIS : 0;
+    const double rsg = b ? b->LCCData.RSG.GetFloat(a->Vars()) : 0.0;
+    const bool printed = b ? (x.StandAlone != b->LCCData.StandAlone || x.IZPR != b->LCCData.IZPR ||
+                              x.ICPR != b->LCCData.ICPR || x.NoICAP != b->LCCData.NoICAP)
+                           : (x.StandAlone || x.IZPR != 0 || x.ICPR != 0 || x.NoICAP);
+    QStringList lost;
+    const auto item = [&](bool differs, const QString& what) {
+        if (differs)
+            lost << what;
+    };
+    item(x.Homogenous != homogenous, QStringLiteral("Homogenous"));
+    item(x.NCROS != ncros, QStringLiteral("Cross bonded"));
+    item(x.IRSEP != irsep, x.CableConstant ? QStringLiteral("Short circuit sheath/armour")
+                                           : QStringLiteral("the modal impedance calculation"));
+    item(x.NPAIS != npais, QStringLiteral("Num sections %1").arg(x.NPAIS));
+    item(x.RSG.GetFloat(a->Vars()) != rsg, QStringLiteral("RSG [ohm] ") + x.RSG.GetText());
+    item(printed, QStringLiteral("the printed output options"));
+    item(x.ModelType == 5 && a->ULMData.NumPhases != 0 && (!b || b->ULMData.NumPhases == 0),
+         QStringLiteral("the fitted universal line model (it is made again before a run)"));
+    if (lost.isEmpty())
+        return {};
+    return QStringLiteral("its line/cable settings ") + lost.join(QStringLiteral(", "));
+}
+
 } // namespace
 
-void RegisterLCCClass() { RegisterObjectMaker(ObjClass::LCC, &makeLcc); }
+void RegisterLCCClass()
+{
+    RegisterObjectMaker(ObjClass::LCC, &makeLcc);
+    SetOwnLossNamer(ObjClass::LCC, &lccSettingsLost);
+}
 
 TRorazodLCC::TRorazodLCC(TRorazodCustomList* ownerList) : TCompClass(ownerList) {}
 
@@ -70,6 +110,7 @@ void TRorazodLCC::CopyModel(const TRorazodLCC& source)
     ModalTransform = source.ModalTransform;
     ModalLosses.Assign(source.ModalLosses);
     ModalTravelTimes.Assign(source.ModalTravelTimes);
+    GatePassed = source.GatePassed;
 }
 
 int TRorazodLCC::phaseOfConductor(int i) const
@@ -450,6 +491,7 @@ void TRorazodLCC::Assign(const TRorazodObject& source, bool deep)
     ModalTransform = l->ModalTransform;
     ModalLosses.Assign(l->ModalLosses);
     ModalTravelTimes.Assign(l->ModalTravelTimes);
+    GatePassed = l->GatePassed;
 }
 
 bool TRorazodLCC::SameAs(const TRorazodObject& other) const
@@ -666,12 +708,16 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
             Id = name;
     }
     TVariables* vars = Vars();
-    const bool needed =
-        force || NeedsUpdate || (vars && vars->UseParser() && UsesVariables(runNumber > 0));
-    if (!needed)
-        return true;
-    QStringList* log = ctx ? ctx->RunLog() : nullptr;
     TLCCModelMaker* maker = ctx ? ctx->LccModelMaker() : nullptr;
+    // A universal line model whose fitted functions the form it was read
+    // from does not carry (the XML form) is made again: its text alone
+    // cannot run.
+    const bool fitMissing = LCCData.ModelType == 5 && ULMData.NumPhases == 0 && !Template;
+    const bool needed =
+        force || NeedsUpdate || fitMissing || (vars && vars->UseParser() && UsesVariables(runNumber > 0));
+    if (!needed)
+        return Template || checkHeldModel(ui);
+    QStringList* log = ctx ? ctx->RunLog() : nullptr;
     ModelFailure.clear();
     // The cause as the model making knows it, for the deck to name.
     const auto failed = [this](const TLccError& e) {
@@ -694,6 +740,8 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
     if (InternalLCC) {
         const bool ok = maker->MakeInternalModel(*this, messages);
         NeedsUpdate = !ok;
+        // A model just made has passed its fit's gate.
+        GatePassed = ok ? HeldModelKey() : QByteArray();
         if (log)
             log->append(runLogLine(runNumber));
         return ok || failed(maker->GetLccError());
@@ -722,7 +770,54 @@ bool TRorazodLCC::PrepareRun(const QString& folder, int runNumber, bool force, b
     if (messages)
         ShowInformation2(ui, QStringLiteral("New files have been successfully generated and are located in"), folder);
     NeedsUpdate = false;
+    // The engine's punch has passed the punch gate.
+    GatePassed = HeldModelKey();
     return true;
+}
+
+QByteArray TRorazodLCC::HeldModelKey() const
+{
+    QByteArray key;
+    QBuffer b(&key);
+    b.open(QIODevice::WriteOnly);
+    WriteBytes(b, DataString.get().constData(), qint64(DataString.get().size()));
+    LCCData.SaveToStream(b);
+    if (LCCData.ModelType == 5)
+        SaveULMData(b, ULMData);
+    for (int i = 1; i <= std::min(3, DataCount()); ++i) {
+        const double v = GetDataValue(i);
+        WriteBytes(b, reinterpret_cast<const char*>(&v), qint64(sizeof v));
+    }
+    return key;
+}
+
+bool TRorazodLCC::HeldModelPasses(QString* fault)
+{
+    CircuitContext* ctx = Context();
+    TLCCModelMaker* maker = ctx ? ctx->LccModelMaker() : nullptr;
+    // Without model making there is no gate to ask: nothing is run either.
+    if (!maker)
+        return true;
+    const QByteArray key = HeldModelKey();
+    if (!GatePassed.isEmpty() && key == GatePassed)
+        return true;
+    const QString why = maker->HeldModelFault(*this);
+    GatePassed = why.isEmpty() ? key : QByteArray();
+    if (fault)
+        *fault = why;
+    return why.isEmpty();
+}
+
+bool TRorazodLCC::checkHeldModel(UiServices& ui)
+{
+    QString fault;
+    if (HeldModelPasses(&fault))
+        return true;
+    ModelFailure = QStringLiteral("the model section ") + Id + QStringLiteral(" holds is refused: ") + fault +
+                   QStringLiteral("; make it again (the section's dialog: OK after a change, or Run)");
+    ShowError2(ui, QStringLiteral("The model held for LCC model ") + Id + QStringLiteral(" is refused."),
+               QStringLiteral("CAUSE: ") + fault);
+    return false;
 }
 
 // ---------------------------------------------------------------- stream and XML
@@ -866,6 +961,10 @@ void TRorazodLCC::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& 
         LCCData.ReadXML(e);
     });
     settleModelText();
+    // A universal line model's fitted functions are not in this form: the
+    // text beside them cannot run, so the model is made again.
+    if (LCCData.ModelType == 5)
+        NeedsUpdate = true;
 }
 
 } // namespace rz

@@ -39,6 +39,10 @@ public:
     virtual bool RunZodForPunch(TRorazodLCC& lcc, const QString& resultDir, int runNo) = 0;
     // The cause of the last failure.
     virtual TLccError GetLccError() const = 0;
+    // Why the model the component holds from before (read with its project,
+    // copied, made by an earlier run) may not be used: what is wrong and
+    // where; empty when it passes the gate a model just made passes.
+    virtual QString HeldModelFault(const TRorazodLCC& lcc) = 0;
 };
 
 class TRorazodLCC : public TCompClass<TRorazodLCC, TRorazodComp, ObjClass::LCC>,
@@ -67,6 +71,16 @@ public:
     // Why the last PrepareRun made no model (empty after one that did): the
     // deck names it when it stops for want of the model. Not stored.
     QString ModelFailure;
+    // The model held when it last passed the gate (or was made): the held
+    // model is checked once, not at every use. Not stored.
+    QByteArray GatePassed;
+    // The held model as the gate sees it: its text, fitted model and the
+    // section it is the model of.
+    QByteArray HeldModelKey() const;
+    // Whether the model held passes the gate (asked of the circuit's model
+    // maker once per model and remembered); no message. Copies take the
+    // answer along, so a run on a copy of the circuit does not ask again.
+    bool HeldModelPasses(QString* fault = nullptr);
 
     TLCCData& GetLCCData() { return LCCData; }
     const TLCCData& GetLCCData() const { return LCCData; }
@@ -146,6 +160,9 @@ private:
     // After reading: an old library text is dropped, and an empty model
     // text asks for the model to be made again.
     void settleModelText();
+    // The held model before a run takes it: refused, told to the user and
+    // named in ModelFailure, when it fails the gate.
+    bool checkHeldModel(UiServices& ui);
     QString runLogLine(int runNumber) const;
     int phaseOfConductor(int i) const;
     QByteArray conductorName(int i, bool in, const TNodeNames* names) const;
@@ -199,8 +216,10 @@ void TakeTemplateData(TRorazodLCC& reference, const TRorazodLCC& tmpl);
 // none.
 bool SyncLCCTemplates(TRorazodCustomList& circuit, UiServices& ui);
 
-// Makes CreateObject build TRorazodLCC for kinds 37 and 53. The program, the
-// tools and the harnesses that read circuits call it once at start.
+// Makes CreateObject build TRorazodLCC for kinds 37 and 53, and has a
+// poorer project form's save name the section's settings it leaves out (the
+// Model page's options, a fitted model) by the page's names. The program,
+// the tools and the harnesses that read circuits call it once at start.
 void RegisterLCCClass();
 
 } // namespace rz

@@ -86,6 +86,10 @@ void TRunLineCable::CopyModelFrom(const solver::TLineCableComp& other)
         CopyModel(*o);
 }
 
-void RegisterRunLineCableClass() { RegisterObjectMaker(ObjClass::LCC, &makeRunLineCable); }
+void RegisterRunLineCableClass()
+{
+    RegisterLCCClass();
+    RegisterObjectMaker(ObjClass::LCC, &makeRunLineCable);
+}
 
 } // namespace rz

@@ -118,10 +118,18 @@ bool PrepareSolverCircuit(CircuitDocument& doc, TSolverPreparation& preparation)
         TCompScan scan(doc.RootList);
         while (TRorazodComp* c = scan.Next()) {
             auto* lcc = c->Class() == ObjClass::LCC ? dynamic_cast<TRorazodLCC*>(c) : nullptr;
+            if (!lcc || c->IsHidden())
+                continue;
             // A fitted model is made again by the run only when its data
             // changed: fitting it anew each run would give the same model.
-            if (!lcc || c->IsHidden() || lcc->LCCData.ModelType >= 2)
+            // The one held is judged here, on the circuit itself, so that
+            // the run's copy takes the answer and the next run does not ask
+            // again; the run refuses it, with its reason, when it fails.
+            if (lcc->LCCData.ModelType >= 2) {
+                if (!lcc->NeedsUpdate && !lcc->Template)
+                    lcc->HeldModelPasses();
                 continue;
+            }
             // The built-in solver runs its own models: it never waits for
             // the engine, nor tells of an engine it does not use. A model
             // that could not be made takes nothing away: the section keeps

@@ -572,6 +572,10 @@ int TSolverNLinBranch::TimeStep(bool first, int pass, double a, double b, double
                 State[3 * kk] = -SegmentG[kk] * v;
                 State[3 * kk + 1] = GetData(3);
                 State[3 * kk + 2] = 0;
+                // The step starts there: a turning point the step finds
+                // lies at that flux, not at the flux the open phase held.
+                OldState[3 * kk + 1] = GetData(3);
+                OldState[3 * kk + 2] = 0;
                 // The phase joins the matrix now; the first step stamps below.
                 if (!first) {
                     StampConductance(y, ra, rb, SegmentG[kk]);

@@ -439,8 +439,10 @@ double TSolverSource::Value(int k, double t) const {
     case cnACSRCMOD:
     case cnAC1PHUG:
     case cnAC3PH: {
+        // The card's cosine runs in the time since t = 0, as the engine's does:
+        // the start time switches it on, it does not move its phase.
         const std::size_t u = std::min<std::size_t>(kk, 2);
-        double v = Amplitude[u] * std::cos(Omega * (t - std::max(start, 0.0)) + Angle[u]);
+        double v = Amplitude[u] * std::cos(Omega * t + Angle[u]);
         if (Kind == cnACSRCMOD && modBase_ >= 0) {
             const int at = std::min(modBase_ + k, NodeCount() - 1);
             if (NodeIndex(at) >= 0)
@@ -455,8 +457,11 @@ double TSolverSource::Value(int k, double t) const {
         const double a1 = GetData(2), t1 = GetData(3), a2 = GetData(4), t2 = GetData(5);
         return a1 / t1 * s + std::max(s - t1, 0.0) * (a2 - a1 * t2 / t1) / (t2 - t1);
     }
-    case cnSAW10: return GetData(2) * Frac(s / GetData(3));
-    case cnPULSE10: return Frac(s / GetData(3)) < GetData(4) ? GetData(2) : 0.0;
+    // The card's expressions in the engine's TIMEX, the time since t = 0:
+    // A*(TIMEX/T - TRUNC(TIMEX/T)) and A*NOT(TIMEX/T - TRUNC(TIMEX/T) - W),
+    // NOT(x) being 1 for x <= 0.
+    case cnSAW10: return GetData(2) * Frac(t / GetData(3));
+    case cnPULSE10: return Frac(t / GetData(3)) - GetData(4) <= 0 ? GetData(2) : 0.0;
     case cnSURGE: return GetData(2) * (std::exp(GetData(3) * s) - std::exp(GetData(4) * s));
     case cnTWOEXPF: return GetData(2) / GetData(10) * (std::exp(GetData(8) * s) - std::exp(GetData(9) * s));
     case cnHEIDLER:

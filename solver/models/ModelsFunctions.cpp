@@ -197,11 +197,13 @@ double Sum(const double* a, int32_t l, R&)
         s += a[i];
     return s;
 }
+// A value that is no number makes no smallest or largest, wherever it
+// stands among the arguments.
 double Min(const double* a, int32_t l, R&)
 {
     double m = X(a, l);
     for (int32_t i = 1; i <= l; ++i)
-        if (a[i] < m)
+        if (a[i] < m || std::isnan(a[i]))
             m = a[i];
     return m;
 }
@@ -209,7 +211,7 @@ double Max(const double* a, int32_t l, R&)
 {
     double m = X(a, l);
     for (int32_t i = 1; i <= l; ++i)
-        if (a[i] > m)
+        if (a[i] > m || std::isnan(a[i]))
             m = a[i];
     return m;
 }

@@ -412,7 +412,28 @@ void TParserNode::EvaluateCall()
         return;
     for (int32_t i = 0; i < n; ++i)
         args[static_cast<std::size_t>(i)] = EvalFirst(Child(i));
-    const double r = f.Callback(args.data(), n - 1, Parser->Model);
+    double r = 0;
+    try {
+        r = f.Callback(args.data(), n - 1, Parser->Model);
+    } catch (const EParserError& e) {
+        // The message names the variables the refused arguments came from:
+        // "Root of negative number" alone leaves the user to find which
+        // input or item of the model was out of its range.
+        std::string named;
+        for (int32_t i = 0; i < n; ++i) {
+            const TParserNode* c = Child(i);
+            if (!c || c->NodeKind != TNodeKind::nkVariable || c->Name.empty() || c->Children.Count() > 0)
+                continue;
+            char value[32];
+            std::snprintf(value, sizeof value, "%.15g", args[static_cast<std::size_t>(i)]);
+            named += (named.empty() ? "" : ", ") + c->Name + " = " + value;
+        }
+        if (named.empty())
+            throw;
+        EParserError placed(std::string(e.what()) + " (" + named + ")");
+        placed.Pos = e.Pos;
+        throw placed;
+    }
     if (!std::isfinite(r) && std::all_of(args.begin(), args.begin() + n, [](double x) { return std::isfinite(x); }))
         Parser->CheckFinite(r, Name);
     Value.assign(1, r);

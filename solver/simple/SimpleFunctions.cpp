@@ -129,16 +129,19 @@ double Atanh(const double* a, int32_t, R&) {
 }
 double Atan2(const double* a, int32_t, R&) { return std::atan2(a[0], a[1]); }
 double Seq6(const double* a, int32_t, R&) { return std::fmod(Round(a[0] - 1), 6.0) + 1; }
+// A value that is no number makes no smallest or largest, wherever it
+// stands among the arguments: the result is no number, which the call
+// refuses.
 double Min(const double* a, int32_t last, R&) {
     double v = a[0];
     for (int32_t i = 1; i <= last; ++i)
-        v = std::min(v, a[i]);
+        v = std::isnan(a[i]) ? a[i] : std::min(v, a[i]);
     return v;
 }
 double Max(const double* a, int32_t last, R&) {
     double v = a[0];
     for (int32_t i = 1; i <= last; ++i)
-        v = std::max(v, a[i]);
+        v = std::isnan(a[i]) ? a[i] : std::max(v, a[i]);
     return v;
 }
 double Not(const double* a, int32_t, R&) { return a[0] <= 0 ? 1.0 : 0.0; }

@@ -483,14 +483,20 @@ void TSolverTACS::PrepareSources() {
         TStart = GetData(2);
         TStop = GetData(3);
         break;
+    // The pulse train, the sawtooth and the ramp step count their wave from
+    // the start time as their cards give it, also one before t = 0; the
+    // sine runs in the time since t = 0 whatever its start.
     case kAC_02:
-    case kPULSE_03:
         TStart = notNegative(GetData(4));
+        TStop = GetData(5);
+        break;
+    case kPULSE_03:
+        TStart = GetData(4);
         TStop = GetData(5);
         break;
     case kRAMP_04:
     case kRAMPSTEP:
-        TStart = notNegative(GetData(3));
+        TStart = GetData(3);
         TStop = GetData(4);
         break;
     case kTCONST:

@@ -253,20 +253,16 @@ void TSolverTACS::SourceStep(bool first, double dt, double t) {
                                                       GetData(3) * std::numbers::pi / 180)
                                : 0.0);
         return;
-    case kPULSE_03:
-        if (t < TStart)
+    case kPULSE_03: {
+        // A pulse of the width every period from the start time, up to the
+        // stop time, as the card's window gives it.
+        if (waiting)
             return;
-        if (t - TStart > GetData(3)) {
-            PutSignal(y, 0);
-            if (PulseOn) {
-                TStart += GetData(2);
-                PulseOn = false;
-            }
-        } else {
-            PutSignal(y, amplitude);
-            PulseOn = true;
-        }
+        const bool on = t < TStop && std::fmod(t - TStart, GetData(2)) <= GetData(3);
+        PutSignal(y, on ? amplitude : 0.0);
+        PulseOn = on;
         return;
+    }
     case kRAMP_04:
         if (waiting)
             return;

@@ -219,10 +219,13 @@ const std::vector<OrderCase>& Cases() {
              ref << "set RB 10\nset CB 100\n";
          },
          "controlback", 4e-5, 250, 2, {}, 2e-6, true, 0, {{"v: N2", 1}}},
-        // Initial states a member imposes, the network's own: a capacitor
-        // of 30 V and an inductor of 2 A, each discharging into 10 ohm
-        // (the typed current the one the resistor takes), compared from
-        // t = 0 on.
+        // Initial states a member imposes: a capacitor of 30 V and an
+        // inductor of 2 A, each discharging into 10 ohm. The capacitor's
+        // state is the network's own (the typed current the one the
+        // resistor takes), compared from t = 0 on. The inductor starts as
+        // its cards state it, its node at the steady state's 0 V: the
+        // trapezoidal rule taken on from there errs at the first order of
+        // the step, from the first step on.
         {"CAP_U0",
          [](Circuit& c, std::ostringstream& ref) {
              c.Add("CAP_U0", {"N1", ""}, {{1, 20}, {2, 30}, {3, 0}, {4, -3}});
@@ -236,7 +239,7 @@ const std::vector<OrderCase>& Cases() {
              c.Add("RESISTOR", {"N1", ""}, {{1, 10}});
              ref << "set U -20\nset R 10\nset L 10\n";
          },
-         "discharge", 4e-5, 250},
+         "discharge", 4e-5, 250, 1, {}, 2e-6, true, 1},
         // Every source wave, into 10 ohm and a capacitor; a corner a third
         // into a step. A fitted Standler wave of a tail twice its front:
         // (t/tau)^2.26 starts smoothly (one of a tail ten times its front
@@ -348,10 +351,10 @@ TEST_F(LibraryConvergence, HalvingTheStepCutsTheErrorAsTheRuleSays) {
     }
 }
 
-// The network at t = 0 solved around an inductor's own current: 2 A in the
-// inductor leave through the 10 ohm beside it, -20 V. The row records the
-// steady state before it (0 V) beside the inductor's 2 A.
-TEST_F(LibraryConvergence, TheRowAtTimeZeroCarriesAnInductorsOwnCurrent) {
+// The row at t = 0 is the state an inductor's cards give: the node at the
+// steady state's 0 V beside the inductor's own 2 A; the first step takes
+// the 2 A through the 10 ohm beside it, -20 V less the step's share.
+TEST_F(LibraryConvergence, TheRowAtTimeZeroIsTheStateAnInductorsCardsGive) {
     Circuit c;
     c.Add("IND_I0", {"N1", ""}, {{1, 10}, {2, 2}});
     c.Add("RESISTOR", {"N1", ""}, {{1, 10}});
@@ -359,8 +362,11 @@ TEST_F(LibraryConvergence, TheRowAtTimeZeroCarriesAnInductorsOwnCurrent) {
     const RunResult r = c.Run(4e-5, 10);
     ASSERT_TRUE(r.Refused.empty()) << r.Refused;
     const std::vector<double> v = r.Series("v: N1");
-    ASSERT_FALSE(v.empty());
-    EXPECT_NEAR(v[0], -20, 1e-4);
+    ASSERT_GT(v.size(), 1u);
+    EXPECT_EQ(v[0], 0);
+    // i = G v + h, h = 2 A from the cards, v/R + i = 0, G = dt/2L.
+    const double g = 4e-5 / (2 * 0.01);
+    EXPECT_NEAR(v[1], -2 / (0.1 + g), 1e-4);
 }
 
 // A gapped arrester on a DC source through 150 ohm: the gap flashes over at

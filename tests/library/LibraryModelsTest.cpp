@@ -436,7 +436,8 @@ TEST_F(LibraryModels, ButterworthFiltersFollowScipy)
 }
 
 // A cut-off below 0 Hz is no frequency: the filter's run ends at its first
-// step, its log naming the input and the value, the error its line.
+// step, its log and its error naming the input and the value, the error
+// its line.
 TEST_F(LibraryModels, ButterworthFiltersRefuseANegativeCutOff)
 {
     for (const char* name : {"BLPFILT", "BHPFILT"}) {
@@ -450,7 +451,7 @@ TEST_F(LibraryModels, ButterworthFiltersRefuseANegativeCutOff)
             << out;
         EXPECT_NE(out.find(std::string(name) + ": its input fc = -50 Hz is no cut-off frequency"), std::string::npos)
             << out;
-        EXPECT_NE(out.find("Root of negative number in Model " + std::string(name) + " at line 13, column 11"),
+        EXPECT_NE(out.find("Root of negative number (FC = -50) in Model " + std::string(name) + " at line 13, column 11"),
                   std::string::npos)
             << out;
         // 0 Hz is the limit of either filter: it runs.

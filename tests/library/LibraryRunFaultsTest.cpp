@@ -215,7 +215,7 @@ TEST_F(LibraryRun, DataOutsideTheLibrarysRangesAreRefusedBeforeTheRun) {
     const std::vector<Refusal> refusals = {
         {"RLC", {"A", ""}, {{1, -5}}, {"C2 (RLC)", "data item 1 R = -5", "range 0.."}},
         {"TRAFO_S", {"A", "", "B", ""}, {{4, -0.5}, {5, 1}, {7, 1}}, {"(TRAFO_S)", "R_1 = -0.5", "range 0.."}},
-        {"PULSE10", {"A"}, {{4, 1.5}}, {"(PULSE10)", "Width = 1.5", "range 0..1"}},
+        {"PULSE10", {"A"}, {{4, 1.5}}, {"(PULSE10)", "Width = 1.5", "range (0..1"}},
         {"DIODEN", {"A", ""}, {{1, 4}}, {"(DIODEN)", "Model = 4", "range 0..3"}},
         {"AC1PH", {"A"}, {{5, -1}}, {"(AC1PH)", "A1 = -1", "range 0..1"}},
         {"SM", {"A"}, {{4, 3}, {41, 1}}, {"C2", "number of poles (data 4), 3, is not an even whole number"}},

@@ -125,10 +125,46 @@ TEST_F(MemberData, SetsNoMemberCanBeAreRefusedByItemOnBothRoads)
          {"C2 (W1RELAY21C)", "data item 13 RANG = 0 and data item 14 XANG = 0", "data item 4 Z1RC = -1"}},
         {"circular zones with their centres given", "W1RELAY21C", {"R", "X", "", "", ""},
          {{4, 1}, {7, 1}, {10, 1}, {13, 0}, {14, 0}}, {}, {}},
+        // Distance zones that hold no point: the relay would never see a
+        // fault in them.
+        {"a quadrilateral zone whose second corner repeats its first", "W1RELAY21P", {"R", "X", "", "", ""},
+         {{6, 5}, {7, -1}}, {},
+         {"C2 (W1RELAY21P)", "data item 6 Z1R2 = 5, data item 7 Z1X2 = -1 repeat the corner before (data item 4 "
+                             "Z1R1 = 5, data item 5 Z1X1 = -1)",
+          "zone 1 has an edge of no length"}},
+        {"a quadrilateral zone whose last corner repeats its first", "W1RELAY21P", {"R", "X", "", "", ""},
+         {{26, 15}, {27, -3}}, {},
+         {"C2 (W1RELAY21P)", "data item 20 Z3R1 = 15, data item 21 Z3X1 = -3 repeat the corner before (data item "
+                             "26 Z3R4 = 15, data item 27 Z3X4 = -3)"}},
+        {"a quadrilateral zone on one line", "W1RELAY21P", {"R", "X", "", "", ""},
+         {{12, 0}, {13, 0}, {14, 2}, {15, 0}, {16, 4}, {17, 0}, {18, 6}, {19, 0}}, {},
+         {"C2 (W1RELAY21P)", "the corners of zone 2 (data item 12 Z2R1 to Z2X4) lie on one line"}},
+        {"a quadrilateral zone given clockwise", "W1RELAY21P", {"R", "X", "", "", ""},
+         {{22, -3}, {23, -3}, {24, -3}, {25, 15}, {26, 15}, {27, 15}}, {},
+         {"C2 (W1RELAY21P)", "the corners of zone 3 (data item 20 Z3R1 to Z3X4) go clockwise or cross",
+          "give its corners counter-clockwise"}},
+        {"a triangular zone (three corners on one edge's line)", "W1RELAY21P", {"R", "X", "", "", ""},
+         {{4, 0}, {5, 0}, {6, 2}, {7, 0}, {8, 4}, {9, 0}, {10, 2}, {11, 3}}, {}, {}},
+        {"the library's quadrilateral zones", "W1RELAY21P", {"R", "X", "", "", ""}, {}, {}, {}},
+        {"a circular zone of no radius", "W1RELAY21C", {"R", "X", "", "", ""}, {{9, 0}}, {},
+         {"C2 (W1RELAY21C)", "data item 9 Z2RAD = 0: a circle of no radius holds no point"}},
         {"a negative earth-fault pick-up", "W1RELAY67N", {"V", "I", "", "", ""}, {{1, -0.1}}, {},
          {"C2 (W1RELAY67N)", "data item 1 IPICK = -0.1 is not above 0"}},
         {"an earth-fault base current of 0", "W1RELAY67N", {"V", "I", "", "", ""}, {{3, 0}}, {},
          {"C2 (W1RELAY67N)", "data item 3 IBASE = 0 is not above 0"}},
+        // Source and control data that leave a wave no meaning.
+        {"a slope-ramp whose second slope ends where the first does", "SLOPE_RA", {"A"}, {{3, 1e-3}, {5, 1e-3}}, {},
+         {"C2 (SLOPE_RA)", "data item 5 T1 = 0.001 s is not after data item 3 T0 = 0.001 s", "from T0 to T1"}},
+        {"a slope-ramp whose second slope ends before the first", "SLOPE_RA", {"A"}, {{3, 2e-3}, {5, 1e-3}}, {},
+         {"C2 (SLOPE_RA)", "data item 5 T1 = 0.001 s is not after data item 3 T0 = 0.002 s"}},
+        {"a CIGRE wave with its tail time alone 0", "CIGRE", {"A"}, {{4, 0}}, {},
+         {"C2 (CIGRE)", "data item 4 T_h = 0 s", "all three 0"}},
+        {"the CIGRE wave of its peak alone", "CIGRE", {"A"}, {{3, 0}, {4, 0}, {5, 0}}, {}, {}},
+        {"a CIGRE wave of no peak", "CIGRE", {"A"}, {{2, 0}}, {},
+         {"C2 (CIGRE)", "data item 2 Amp = 0 A: a lightning current of no peak"}},
+        {"a transport delay beyond its line", "DEVICE53", {"Y", "X"}, {{2, 0.02}, {3, 0.01}}, {},
+         {"C2 (DEVICE53)", "data item 3 Max = 0.01 s is below data item 2 Delay = 0.02 s", "cut to it"}},
+        {"a transport delay of its line's length", "DEVICE53", {"Y", "X"}, {{2, 0.01}, {3, 0.01}}, {}, {}},
         {"a line differential whose far end arrives before it is measured", "W1RELAY87L",
          {"", "", "", "", "", "", "", "", "", "", ""}, {{7, -0.005}}, {},
          {"C2 (W1RELAY87L)", "data item 7 TDELAY = -0.005 lies outside its range 0.."}},
@@ -225,6 +261,26 @@ TEST_F(MemberData, EveryOpenEndOfTheLibraryIsRefusedAtTypingAndAtTheRunWithOneTe
          "IPICK = 0 is not above 0: the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current"},
         {"W1RELAY67N", "IBASE", {"V", "I", "", "", ""}, "(0..", "0", "1e-3",
          "IBASE = 0 is not above 0: the pick-up current 10*IPICK*IBASE/sqrt(3) would be no current"},
+        {"RAMP", "T0", {"A"}, "(0..", "0", "1e-3", "T0 = 0 is not above 0: a ramp of no rise time divides by it"},
+        {"SLOPE_RA", "T0", {"A"}, "(0..", "0", "1e-3",
+         "T0 = 0 is not above 0: the first slope A/T0 of no rise time divides by it"},
+        {"SAW10", "T", {"A"}, "(0..", "0", "1e-3", "T = 0 is not above 0: a sawtooth of no period divides by it"},
+        {"PULSE10", "T", {"A"}, "(0..", "0", "1e-3", "T = 0 is not above 0: a pulse train of no period divides by it"},
+        {"PULSE10", "Width", {"A"}, "(0..1", "0", "1e-3", "Width = 0 is not above 0: a pulse of no width is on at no time"},
+        {"AC1PH", "f", {"A"}, "(0..", "0", "1e-3", "f = 0 is not above 0: a sine of 0 Hz is a direct value"},
+        {"AC1PHUG", "f", {"A", "B"}, "(0..", "0", "1e-3", "f = 0 is not above 0: a sine of 0 Hz is a direct value"},
+        {"AC3PH", "f", {"A"}, "(0..", "0", "1e-3", "f = 0 is not above 0: a sine of 0 Hz is a direct value"},
+        {"HEIDLER", "T_f", {"A"}, "(0..", "0", "1e-9", "T_f = 0 is not above 0: a front of no time divides by it"},
+        {"HEIDLER", "tau", {"A"}, "(0..", "0", "1e-5", "tau = 0 is not above 0: a tail of no time divides by it"},
+        {"STANDLER", "tau", {"A"}, "(0..", "0", "1e-5",
+         "tau = 0 is not above 0: a wave of no time constant divides by it"},
+        {"PULSE_03", "Period", {"Y"}, "(0..", "0", "1e-3",
+         "Period = 0 is not above 0: a pulse train of no period divides by it"},
+        {"PULSE_03", "Width", {"Y"}, "(0..", "0", "1e-3", "Width = 0 is not above 0: a pulse of no width is on at no time"},
+        {"RAMP_04", "Period", {"Y"}, "(0..", "0", "1e-3",
+         "Period = 0 is not above 0: a sawtooth of no period divides by it"},
+        {"DEVICE66", "f", {"Y", "X"}, "(0..", "0", "1e-3",
+         "f = 0 is not above 0: an RMS value over the period of 0 Hz has no window"},
     };
     const auto table = librun::TableRanges();
     std::set<std::pair<std::string, std::string>> walked;
@@ -252,6 +308,7 @@ TEST_F(MemberData, EveryOpenEndOfTheLibraryIsRefusedAtTypingAndAtTheRunWithOneTe
             const std::string range = e.range;
             EXPECT_EQ(shown, range == "(0.."      ? "Legal range is (0..1E30; a round bracket leaves its end out."
                              : range == "(0..100" ? "Legal range is (0..100; a round bracket leaves its end out."
+                             : range == "(0..1"   ? "Legal range is (0..1; a round bracket leaves its end out."
                                                   : "Legal range is 0 to 1E30.");
         }
 

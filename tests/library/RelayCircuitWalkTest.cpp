@@ -2,13 +2,16 @@
 // through the measuring members a user draws before it (the RMS meter, the
 // zero-crossing frequency meter, the impedance meter, the fundamental and
 // harmonic phasor meter, or the currents and voltages themselves), at the
-// library's defaults and at typed data, at 1.1, 2, 5, 10 and 20 times its
-// pick-up (the zone grid of the distance relays, the angle grid of the
-// directional relay, the slope grid of the differential relays, the bands of
-// the frequency relay): the level phase a first shows, and when, counted
-// from the fault, against tests/tools/relay_walk_ref.py, which takes the
-// circuit's continuous solution and the published curves and rules. A relay
-// the library gains joins the walk, or the test fails.
+// library's defaults (TSTART 0) and at typed data, at 1.1, 2, 5, 10 and 20
+// times its pick-up (the zone grid of the distance relays, the angle grid
+// of the directional relay, the slope grid of the differential relays, the
+// bands of the frequency relay). Every circuit starts healthy in its steady
+// state and the fault (or the change of frequency) comes at a time, so that
+// the meters' settling after it is walked: no operation before it, and the
+// level phase a first shows, and when, counted from the fault, against
+// tests/tools/relay_walk_ref.py, which takes the circuit's continuous
+// solution and the published curves and rules. A relay the library gains
+// joins the walk, or the test fails.
 #include "LibraryRunFixture.h"
 
 #include "model/components/Model.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -187,6 +191,9 @@ void Voltage(std::vector<WalkCase>& all)
          "W1RELAY27",
          {{1, 20}, {2, 80}, {3, 10}, {4, 1}, {5, 0.2}, {6, 1}, {7, 2}, {8, 0.5}, {9, 0.1}},
          {20, 80, 10, 1, 0.2, 1, 2, 0.5, 0.1}},
+        // A stage time under one period: the meter must show the healthy
+        // bus from the first step, or the stage runs out before the fault.
+        {"typed (stage 2 of 10 ms)", "W1RELAY27", {{5, 0.01}}, {400, 80, 50, 1, 0.01, 0, 0, 1, 1}},
         {"defaults", "W1RELAY59", {}, {400, 110, 130, 1, 0.1, 0, 0, 1, 1}},
         {"typed (curve 1)",
          "W1RELAY59",
@@ -241,8 +248,12 @@ void Voltage(std::vector<WalkCase>& all)
 }
 
 // ------------------------------------------------------------- frequency
-// A source of frequency f from t = 0 (the moment the frequency is off),
-// measured by the zero-crossing meter; f in every band and above them.
+// A network at 50 Hz from before t = 0 (two current sources into a star:
+// the first at 50 Hz stops at tf, the second at f starts there, its angle
+// making the wave continuous), measured by the zero-crossing meter; f in
+// every band and above them. tf is a whole number of periods of f, so that
+// the second source's wave is the same whether its angle counts from t = 0
+// or from its start.
 void Frequency(std::vector<WalkCase>& all)
 {
     struct Set {
@@ -260,18 +271,22 @@ void Frequency(std::vector<WalkCase>& all)
         for (const double f : s.f) {
             WalkCase c;
             c.relay = "W1RELAY81";
-            c.what = std::string(s.name) + " at " + Fmt(f) + " Hz";
+            c.what = std::string(s.name) + " at " + Fmt(f) + " Hz from the fault on";
             c.dt = 2e-5;
-            c.tEnd = 0.65;
+            const double tf = std::round(0.1 * f) / f;
+            c.tEnd = tf + 0.65;
+            // Continuous at tf: 2 pi 50 tf + 0 = 2 pi f tf + angle (mod 2 pi).
+            const double angle = std::remainder((2 * kPi * 50 - 2 * kPi * f) * tf, 2 * kPi) * 180 / kPi;
             const Settings data = s.data;
             c.draw = [=](Circuit& k) {
-                k.Add("AC3PH", {"SRC"}, {{2, 1000}, {3, f}, {4, 0}, {6, 0}, {7, 1000}});
+                k.Add("AC3PH", {"SRC"}, {{1, -1}, {2, 10}, {3, 50}, {4, 0}, {6, -1}, {7, tf}});
+                k.Add("AC3PH", {"SRC"}, {{1, -1}, {2, 10}, {3, f}, {4, angle}, {6, tf}, {7, 0}});
                 Star(k, "SRC", 100, 100, 100);
                 Meter(k, "ABC2FRQ", {"SRC", "FRQ"});
                 Relay(k, "W1RELAY81", {"FRQ"}, data);
             };
-            c.question = "freq relay=81" + Keys({{"f", f}, {"phi", 0}, {"dt", c.dt}, {"tend", c.tEnd}, {"f0", 50},
-                                                 {"dev", 10}, {"f1", s.v[0]},
+            c.question = "freq relay=81" + Keys({{"f1", 50}, {"f", f}, {"tf", tf}, {"phi", 0}, {"dt", c.dt},
+                                                 {"tend", c.tEnd}, {"f0", 50}, {"dev", 10}, {"fr1", s.v[0]},
                                                  {"f2b", s.v[1]}, {"f3", s.v[2]}, {"f4", s.v[3]}, {"tb", s.v[4]},
                                                  {"tx", s.v[5]}});
             all.push_back(std::move(c));
@@ -279,10 +294,13 @@ void Frequency(std::vector<WalkCase>& all)
 }
 
 // -------------------------------------------------------------- distance
-// A source of 1 kV (peak) feeds through a measuring switch a star whose
-// phase a is R + jX (R with L, or with C for a negative X) and whose phases
-// b and c are 1 kohm, far outside every zone; the impedance meter sees it
-// from t = 0, the fault's inception.
+// A source of 1 kV (peak) feeds through a measuring switch a load of 1 kohm
+// a phase, far outside every zone; at 0.1 s a switch joins a fault star
+// whose phase a is R + jX (R with L, or with C for a negative X) and whose
+// phases b and c are 1 Mohm. The source's angle starts the fault branch at
+// its own steady state (its current, or its capacitor's voltage, passing
+// 0), so that the impedance meter's settling over the period after the
+// fault is what the zones see.
 void Distance(std::vector<WalkCase>& all)
 {
     const auto branch = [](double x) -> std::map<int, double> {
@@ -326,29 +344,35 @@ void Distance(std::vector<WalkCase>& all)
         {"typed", "W1RELAY21C", circTyped, {0.02, 0.2, 0.4}, circTypedShapes,
          {{1, 2}, {2, 4}, {4, 4}, {3, 8}, {5, 9}, {3, 12}, {9, 3}}},
     };
+    const double tf = 0.1;
     for (const Set& s : sets)
         for (const auto& [r, x] : s.points) {
             WalkCase c;
             c.relay = s.relay;
-            c.what = std::string(s.name) + " at R = " + Fmt(r) + ", X = " + Fmt(x);
-            c.dt = 1e-3;
-            c.tEnd = 0.8;
+            c.what = std::string(s.name) + " at R = " + Fmt(r) + ", X = " + Fmt(x) + " from the fault on";
+            c.dt = 1e-4;
+            c.tEnd = tf + 0.75;
             const Settings data = s.data;
             const char* relay = s.relay;
-            std::map<int, double> star = {{1, r}, {4, 1000}, {7, 1000}};
+            std::map<int, double> star = {{1, r}, {4, 1e6}, {7, 1e6}};
             for (const auto& [item, value] : branch(x))
                 star[item] = value;
+            // 2 pi 50 tf is a whole turn: the angle alone places the zero.
+            const double angle = (x < 0 ? 180 : 90) + std::atan2(x, r) * 180 / kPi;
             c.draw = [=](Circuit& k) {
-                k.Add("AC3PH", {"SRC"}, {{2, 1000}, {3, 50}, {6, -1}, {7, 1000}});
+                k.Add("AC3PH", {"SRC"}, {{2, 1000}, {3, 50}, {4, angle}, {6, -1}, {7, 1000}});
                 Three(k, "SWMEAS", {"SRC", "BUS"});
-                k.Add("RLCY3", {"BUS", ""}, star);
+                Star(k, "BUS", 1000, 1000, 1000);
+                Three(k, "SWITCH_3", {"BUS", "FLT"}, {{1, tf}, {2, 1000}});
+                k.Add("RLCY3", {"FLT", ""}, star);
                 Meter(k, "UI2RX", {"BUS", "SRC", "ZR", "ZX"});
                 Relay(k, relay, {"ZR", "ZX"}, data);
             };
             const bool quad = std::string(s.relay) == "W1RELAY21P";
             c.question = std::string("zone relay=") + (quad ? "21P" : "21C") +
-                         Keys({{"r", r}, {"x", x}, {"dt", c.dt}, {"t1", s.times[0]}, {"t2", s.times[1]},
-                               {"t3", s.times[2]}}) +
+                         Keys({{"e", 1000}, {"phis", angle}, {"zl", 1000}, {"r", r}, {"x", x}, {"tf", tf},
+                               {"dt", c.dt}, {"tend", c.tEnd}, {"f", 50}, {"fs", 1000}, {"t1", s.times[0]},
+                               {"t2", s.times[1]}, {"t3", s.times[2]}}) +
                          (quad ? " z=" : " c=") + s.shapes;
             all.push_back(std::move(c));
         }
@@ -356,11 +380,13 @@ void Distance(std::vector<WalkCase>& all)
 
 // ------------------------------------------------------ directional earth
 // A source of 1 kV (peak, a phase) behind a series impedance Zs in each
-// phase; phase a faulted to ground through Rf from t = 0 (the other phases
-// end in 1 Mohm). The relay reads the bus voltages and the currents of the
-// measuring switch, oriented towards the fault (dir = +1) or back to the
-// bus. The zero-sequence voltage is -Zs If / 3 and the current dir If / 3:
-// the angle between them is that of -Zs, or of Zs with the switch turned.
+// phase feeds a load of 1 Mohm a phase; at 0.1 s a switch faults phase a
+// to ground through Rf (the other phases through 1 Mohm). The relay reads
+// the bus voltages and the currents of the measuring switch, oriented
+// towards the fault (dir = +1) or back to the bus. The zero-sequence
+// voltage is -Zs If / 3 and the current dir If / 3: the angle between them
+// is that of -Zs, or of Zs with the switch turned. The source's angle
+// starts the fault loop near its own steady state.
 void EarthFault(std::vector<WalkCase>& all)
 {
     struct Point {
@@ -371,7 +397,7 @@ void EarthFault(std::vector<WalkCase>& all)
     struct Set {
         const char* name;
         Settings data;
-        // ipick ibase vmin amin amax tdir ku ki, sampling (Hz)
+        // ipick ibase vmin amin amax tdir ku ki, sampling (Hz), method
         std::vector<double> v;
         std::vector<Point> points;
     };
@@ -384,13 +410,13 @@ void EarthFault(std::vector<WalkCase>& all)
         grid.push_back({60, -1, m});
     grid.push_back({60, -1, 0.8});
     const Set sets[] = {
-        {"defaults", {}, {0.1, 1, 1, -90, 90, 0.1, 1, 1, 1000}, grid},
-        {"typed (window 0 to 120 degrees, recursive transform)",
-         {{1, 0.05}, {3, 2}, {4, 2}, {5, 0}, {6, 120}, {7, 0.2}, {12, 1}},
-         {0.05, 2, 2, 0, 120, 0.2, 1, 1, 1000},
+        {"defaults", {}, {0.1, 1, 1, -90, 90, 0.1, 1, 1, 1000, 0}, grid},
+        {"typed (window 0 to 110 degrees, recursive transform)",
+         {{1, 0.05}, {3, 2}, {4, 2}, {5, 0}, {6, 110}, {7, 0.2}, {12, 1}},
+         {0.05, 2, 2, 0, 110, 0.2, 1, 1, 1000, 1},
          grid},
     };
-    const double e = 1000;
+    const double e = 1000, tf = 0.1;
     for (const Set& s : sets)
         for (const Point& p : s.points) {
             const double pick = 10 * s.v[0] * s.v[1] / std::sqrt(3.0);
@@ -405,7 +431,7 @@ void EarthFault(std::vector<WalkCase>& all)
             c.what = std::string(s.name) + ": Zs at " + Fmt(p.angle) + " degrees, " + (p.dir > 0 ? "towards" : "away from") +
                      " the fault, " + Fmt(p.times) + " times pick-up";
             c.dt = 1e-4;
-            c.tEnd = 0.5;
+            c.tEnd = tf + 0.45;
             c.latch = true;
             const Settings data = s.data;
             std::map<int, double> series;
@@ -417,18 +443,26 @@ void EarthFault(std::vector<WalkCase>& all)
                     series[3 + 3 * ph] = 1e6 / (kW * -zx);
             }
             const double dir = p.dir;
+            // The loop's current (or its capacitor's voltage) passes 0 at tf.
+            const double loop = std::atan2(zx, std::max(zr, 0.0) + rf) * 180 / kPi;
+            const double angle = (zx < 0 ? 180 : 90) + loop;
             c.draw = [=](Circuit& k) {
-                k.Add("AC3PH", {"SRC"}, {{2, e}, {3, 50}, {6, -1}, {7, 1000}});
+                k.Add("AC3PH", {"SRC"}, {{2, e}, {3, 50}, {4, angle}, {6, -1}, {7, 1000}});
                 Three(k, "RLC3", {"SRC", "BUS"}, series);
                 Three(k, "SWMEAS", dir > 0 ? std::vector<std::string>{"BUS", "FLT"} : std::vector<std::string>{"FLT", "BUS"});
-                Star(k, "FLT", rf, 1e6, 1e6);
-                TRorazodModel* r = Relay(k, "W1RELAY67N", {"BUS", "FLT"}, data);
+                Star(k, "FLT", 1e6, 1e6, 1e6);
+                Three(k, "SWITCH_3", {"FLT", "GF"}, {{1, tf}, {2, 1000}});
+                Star(k, "GF", rf, 1e6, 1e6);
+                // The current of the measuring switch, the one switch at BUS.
+                TRorazodModel* r = Relay(k, "W1RELAY67N", {"BUS", "BUS"}, data);
                 if (r)
                     r->RecordText = QByteArray("TRIP AS TRIP");
             };
-            c.question = "ef relay=67N" + Keys({{"e", e}, {"zr", std::max(zr, 0.0)}, {"zx", zx}, {"rf", rf}, {"dir", p.dir},
-                                               {"ipick", s.v[0]}, {"ibase", s.v[1]}, {"vmin", s.v[2]}, {"amin", s.v[3]},
-                                               {"amax", s.v[4]}, {"tdir", s.v[5]}, {"ku", s.v[6]}, {"ki", s.v[7]},
+            c.question = "ef relay=67N" + Keys({{"e", e}, {"phis", angle}, {"zr", std::max(zr, 0.0)}, {"zx", zx},
+                                               {"rf", rf}, {"rl", 1e6}, {"rg", 1e6}, {"dir", p.dir}, {"tf", tf},
+                                               {"dt", c.dt}, {"tend", c.tEnd}, {"ipick", s.v[0]}, {"ibase", s.v[1]},
+                                               {"vmin", s.v[2]}, {"amin", s.v[3]}, {"amax", s.v[4]},
+                                               {"tdir", s.v[5]}, {"ku", s.v[6]}, {"ki", s.v[7]}, {"method", s.v[9]},
                                                {"f", 50}, {"ts", 1 / s.v[8]}});
             all.push_back(std::move(c));
         }
@@ -436,47 +470,51 @@ void EarthFault(std::vector<WalkCase>& all)
 
 // ---------------------------------------------------------- differential
 // Phasor differential: a source of 10 V (peak, a phase) feeds through the
-// side-1 measuring switch, 1 ohm, the fault star at the middle, 1 ohm and
-// the side-2 measuring switch (turned into the protected line) a load star;
-// phasor meters of the fundamental and a harmonic read the two currents.
-// The grid sets the load and the fault so that the (restraint,
+// side-1 measuring switch, 1 ohm, the middle, 1 ohm and the side-2
+// measuring switch (turned into the protected line) a load star: a through
+// current from before t = 0; at 0.05 s a switch joins a fault star at the
+// middle. Phasor meters of the fundamental and a harmonic read the two
+// currents. The grid sets the load and the fault so that the (restraint,
 // differential) point lies below and above the slopes on either side of
-// the knee. The typed transformer relay sees side 1 through one of two
-// equal parallel paths (half the current: KMAG 2) with its switch turned
-// (SHIFT 180 degrees).
+// the knee. The typed line relay gets side 1's phasors 5 ms late, through
+// a transport delay each, as from the far end, and holds side 2 back by its
+// TDELAY. The typed transformer relay sees side 1 through one of two equal
+// parallel paths (half the current: KMAG 2) with its switch turned (SHIFT
+// 180 degrees).
 void Differential(std::vector<WalkCase>& all)
 {
     struct Set {
         const char* name;
         const char* relay;
         Settings data;
-        // s1 s2 base knee top kmag shift
+        // s1 s2 base knee top kmag shift, the delay of side 1
         std::vector<double> v;
         bool split;
     };
     const Set sets[] = {
-        {"defaults", "W1RELAY87L", {}, {0.3, 0.6, 0.2, 2, 0.02, 1, 0}, false},
+        {"defaults", "W1RELAY87L", {}, {0.3, 0.6, 0.2, 2, 0.02, 1, 0, 0}, false},
         {"typed (and side 1 arriving 5 ms late)", "W1RELAY87L",
-         {{1, 0.2}, {2, 0.5}, {3, 0.5}, {4, 5}, {5, 0.04}, {7, 0.005}}, {0.2, 0.5, 0.5, 5, 0.04, 1, 0}, false},
-        {"defaults", "W1RELAY87T", {}, {0.3, 0.6, 0.2, 2, 0.02, 1, 0}, false},
+         {{1, 0.2}, {2, 0.5}, {3, 0.5}, {4, 5}, {5, 0.04}, {7, 0.005}}, {0.2, 0.5, 0.5, 5, 0.04, 1, 0, 0.005}, false},
+        {"defaults", "W1RELAY87T", {}, {0.3, 0.6, 0.2, 2, 0.02, 1, 0, 0}, false},
         {"typed (side 1 halved and turned)", "W1RELAY87T", {{5, 0.03}, {7, 2}, {8, 180}},
-         {0.3, 0.6, 0.2, 2, 0.03, 2, 180}, true},
+         {0.3, 0.6, 0.2, 2, 0.03, 2, 180, 0}, true},
     };
     // (load ohm, fault ohm): through currents and faults of several sizes.
     const std::vector<std::pair<double, double>> grid = {
         {10, 1e6}, {2, 1e6},  {40, 12}, {40, 6},  {40, 2},   {10, 10}, {10, 4},
-        {10, 1},   {3, 20},   {3, 8},   {3, 2},   {1e6, 4},  {1e6, 20}, {1e6, 100}};
-    const double e = 10;
+        {10, 1},   {3, 20},   {3, 8},   {3, 2.3}, {3, 1.8},  {1e6, 4},  {1e6, 20}, {1e6, 100}};
+    const double e = 10, tf = 0.05;
     for (const Set& s : sets)
         for (const auto& [rload, rf] : grid) {
             WalkCase c;
             c.relay = s.relay;
-            c.what = std::string(s.name) + ": load " + Fmt(rload) + " ohm, fault " + Fmt(rf) + " ohm";
+            c.what = std::string(s.name) + ": load " + Fmt(rload) + " ohm, fault " + Fmt(rf) + " ohm from 50 ms on";
             c.dt = 1e-4;
-            c.tEnd = 0.1;
+            c.tEnd = tf + 0.1;
             const Settings data = s.data;
             const char* relay = s.relay;
             const bool split = s.split;
+            const double delay = s.v[7];
             c.draw = [=](Circuit& k) {
                 k.Add("AC3PH", {"SRC"}, {{2, e}, {3, 50}, {6, -1}, {7, 1000}});
                 if (split) {
@@ -490,27 +528,30 @@ void Differential(std::vector<WalkCase>& all)
                     Three(k, "RESISTOR", {"S1", "A"}, {{1, 1}});
                 }
                 Three(k, "RESISTOR", {"A", "M"}, {{1, 1}});
-                Star(k, "M", rf, rf, rf);
+                Three(k, "SWITCH_3", {"M", "MF"}, {{1, tf}, {2, 1000}});
+                Star(k, "MF", rf, rf, rf);
                 Three(k, "RESISTOR", {"M", "B"}, {{1, 1}});
                 Three(k, "SWMEAS", {"C", "B"});
                 Star(k, "C", rload, rload, rload);
                 Meter(k, "ABC2PHRH", {split ? "S1" : "SRC", "F1R", "F1I", "H1R", "H1I"}, {}, 1);
                 Meter(k, "ABC2PHRH", {"C", "F2R", "F2I", "H2R", "H2I"}, {}, 1);
-                Relay(k, relay, {"F1R", "F1I", "H1R", "H1I", "F2R", "F2I", "H2R", "H2I"}, data);
+                std::vector<std::string> one = {"F1R", "F1I", "H1R", "H1I"};
+                if (delay > 0)
+                    for (std::string& name : one) {
+                        // Each phase of each signal through its own delay.
+                        const std::string late = "D" + name;
+                        for (const char phase : {'A', 'B', 'C'})
+                            k.Add("DEVICE53", {late + phase, name + phase}, {{2, delay}, {3, delay}});
+                        name = late;
+                    }
+                Relay(k, relay, {one[0], one[1], one[2], one[3], "F2R", "F2I", "H2R", "H2I"}, data);
             };
-            // The currents into the line at both ends (phase a, the source's
-            // angle 0): a resistive ladder.
-            // 1 ohm to A (two paths of 2 ohm when split), 1 ohm to the middle.
-            const double r1 = 2;
-            const double right = 1 + rload;
-            const double par = rf * right / (rf + right);
-            const double isrc = e / (r1 + par);
-            const double iload = isrc * par / right;
-            const double i1 = split ? -isrc / 2 : isrc;
-            c.question = std::string("diff relay=") + (std::string(s.relay) == "W1RELAY87L" ? "87L" : "87T") +
-                         Keys({{"i1r", i1}, {"i1i", 0}, {"i2r", -iload}, {"i2i", 0}, {"kmag", s.v[5]},
-                               {"shift", s.v[6]}, {"s1", s.v[0]}, {"s2", s.v[1]}, {"base", s.v[2]}, {"knee", s.v[3]},
-                               {"top", s.v[4]}, {"dt", c.dt}});
+            const bool line = std::string(s.relay) == "W1RELAY87L";
+            c.question = std::string("diff relay=") + (line ? "87L" : "87T") +
+                         Keys({{"e", e}, {"rload", rload}, {"rf", rf}, {"split", split ? 1.0 : 0.0}, {"tf", tf},
+                               {"dt", c.dt}, {"tend", c.tEnd}, {"f", 50}, {"fs", 1000}, {"h", 3}, {"delay", delay},
+                               {"tdelay", line ? delay : 0.0}, {"kmag", s.v[5]}, {"shift", s.v[6]}, {"s1", s.v[0]},
+                               {"s2", s.v[1]}, {"base", s.v[2]}, {"knee", s.v[3]}, {"top", s.v[4]}, {"ratio", 15}});
             all.push_back(std::move(c));
         }
 }
@@ -595,6 +636,46 @@ std::pair<double, double> FirstOperation(const RunResult& r, bool latch)
 
 } // namespace
 
+// The meters in front of the relays on a healthy network in its steady
+// state: they have read it since long before t = 0, so they show its
+// steady values from the first step (the RMS of each phase, the mean power,
+// the frequency), not 0 or the nominal frequency for their first window.
+// The network: 1 kV (peak) at 20 degrees into 10 + j5 ohm a phase.
+TEST_F(RelayCircuits, MetersOfAHealthyNetworkShowItsSteadyValuesFromTheFirstStep)
+{
+    Circuit k;
+    k.Add("AC3PH", {"SRC"}, {{2, 1000}, {3, 50}, {4, 20}, {6, -1}, {7, 1000}});
+    Three(k, "SWMEAS", {"SRC", "BUS"});
+    Three(k, "RLC3", {"BUS", ""}, {{1, 10}, {2, 5 / kW * 1000}, {4, 10}, {5, 5 / kW * 1000}, {7, 10}, {8, 5 / kW * 1000}});
+    const auto record = [](TRorazodComp* m, const char* lines) {
+        if (auto* model = dynamic_cast<TRorazodModel*>(m))
+            model->RecordText = QByteArray(lines);
+    };
+    record(Meter(k, "ABC2RMS", {"BUS", "VR"}), "RMS[1] AS VRMS\r\nRMS[3] AS VRMSC");
+    record(Meter(k, "ABC2RMS", {"SRC", "IR"}, {}, 1), "RMS[2] AS IRMS");
+    record(Meter(k, "WMETER", {"BUS", "SRC", "PW", "PS"}), "P[1] AS P1\r\nPSUM AS PSUM");
+    // A nominal frequency of 49 Hz: the 50 Hz it measured before t = 0 shows.
+    record(Meter(k, "ABC2FRQ", {"BUS", "FQ"}, {{1, 49}}), "F[1] AS F1\r\nF[2] AS F2");
+    const RunResult r = k.Run(1e-4, 300);
+    ASSERT_EQ(r.Refused, "");
+    ASSERT_FALSE(r.Failed) << r.Log.substr(0, 3000);
+    const std::complex<double> v = std::polar(1000.0, 20 * kPi / 180), i = v / std::complex<double>(10, 5);
+    const double p = (v * std::conj(i)).real() / 2;
+    const struct {
+        const char* name;
+        double value;
+    } shown[] = {{"m: VRMS", 1000 / std::sqrt(2.0)}, {"m: VRMSC", 1000 / std::sqrt(2.0)},
+                 {"m: IRMS", std::abs(i) / std::sqrt(2.0)}, {"m: P1", p}, {"m: PSUM", 3 * p}, {"m: F1", 50},
+                 {"m: F2", 50}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.name);
+        const std::vector<double> y = r.Series(s.name);
+        ASSERT_EQ(y.size(), 301u);
+        for (std::size_t n = 0; n < y.size(); ++n)
+            ASSERT_NEAR(y[n], s.value, 2e-3 * std::fabs(s.value)) << "at step " << n;
+    }
+}
+
 TEST_F(RelayCircuits, EveryLibraryRelayIsWalked)
 {
     std::set<std::string> walked;
@@ -635,9 +716,13 @@ TEST_F(RelayCircuits, EveryRelayOperatesWhenItsCurveSaysCountedFromTheFault)
         ASSERT_EQ(r.Refused, "");
         ASSERT_FALSE(r.Failed) << r.Log.substr(0, 3000);
         const auto [when, shown] = FirstOperation(r, c.latch);
-        // The fault's moment: where the case's question puts it.
+        // The fault's moment: where the case's question puts it. Every case
+        // starts from a healthy network.
         const std::size_t at = c.question.find(" tf=");
-        const double tf = at == std::string::npos ? 0.0 : std::stod(c.question.substr(at + 4));
+        ASSERT_NE(at, std::string::npos) << c.question;
+        const double tf = std::stod(c.question.substr(at + 4));
+        EXPECT_TRUE(when < 0 || when >= tf - 1e-9) << "operated at " << when << " (level " << shown
+                                                   << "), before the fault at " << tf;
         if (level == 0) {
             EXPECT_LT(when, 0) << "operated at " << when << " (level " << shown << "); the rule says never";
             continue;

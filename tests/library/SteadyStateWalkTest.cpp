@@ -349,6 +349,9 @@ struct SourceMember {
     const char* skipped = nullptr;
     // At its defaults it is on before t = 0 (else it starts at 0 or later).
     bool onByDefault = false;
+    // Its typed waveform is 0 at t = 0 (a sawtooth's tooth begins there):
+    // the network at rest is its state, and nothing is said.
+    bool zeroAtStart = false;
 };
 
 } // namespace
@@ -418,7 +421,7 @@ TEST_F(SteadyStateWalk, EverySourceMemberAtItsDefaultsAndTypedData) {
         {"DC1PHUG", true, {{1, 7}, {2, -0.5}}, dc1phug},
         {"RAMP", false, {{2, 9}, {3, 2e-3}, {4, -0.1}}, ramp},
         {"SLOPE_RA", false, {{6, -1e-3}}, none, true},
-        {"SAW10", false, {{4, -5e-3}}, none, true},
+        {"SAW10", false, {{4, -5e-3}}, none, true, nullptr, false, true},
         {"PULSE10", false, {{5, -5e-3}}, none, true},
         {"SURGE", false, {{5, -1e-5}}, none, true},
         {"HEIDLER", false, {{6, -1e-5}}, none, true},
@@ -478,7 +481,7 @@ TEST_F(SteadyStateWalk, EverySourceMemberAtItsDefaultsAndTypedData) {
             // later, makes the network's own transient after t = 0: the
             // start alone is compared.
             c.until = (typed ? !m.transient : m.onByDefault) ? 0.04 : 0;
-            if (typed && m.transient)
+            if (typed && m.transient && !m.zeroAtStart)
                 c.warned = "its waveform has no steady state";
             cases.push_back(std::move(c));
         }

@@ -68,8 +68,11 @@ TEST(RunSources, WaveformsMatchTheirClosedForms) {
         {"TWOEXPF", {-1, 100, 0, 0, 0, 0, 0, -1e4, -1e6, 2}, 1e-4, 50 * (std::exp(-1.0) - std::exp(-100.0))},
         {"STANDLER", {-1, 3, 1e-5, 2, 0, 0}, 1e-5, 3 * std::exp(-1.0)},
         {"AC1PH", {0, 10, 50, 30, 0, -1, 0}, 1e-3, 10 * std::cos(2 * kPi * 50 * 1e-3 + kPi / 6)},
-        // A later start counts the cosine's argument from the start.
-        {"AC1PH", {0, 10, 50, 30, 0, 4e-3, 0}, 5e-3, 10 * std::cos(2 * kPi * 50 * 1e-3 + kPi / 6)},
+        // A later start switches the cosine on; its argument runs from t = 0.
+        {"AC1PH", {0, 10, 50, 30, 0, 4e-3, 0}, 5e-3, 10 * std::cos(2 * kPi * 50 * 5e-3 + kPi / 6)},
+        // So do the sawtooth's and the pulse train's, the engine's TIMEX.
+        {"SAW10", {0, 4, 1e-3, 0.4e-3, 0}, 2.25e-3, 1},
+        {"PULSE10", {0, 5, 1e-3, 0.5, 0.3e-3, 0}, 1.6e-3, 0},
         {"AC1PH", {0, 10, 50, 30, 0, 4e-3, 0}, 3e-3, 0},
         // Angle in seconds.
         {"AC1PH", {0, 10, 50, 1e-3, 1, -1, 0}, 0, 10 * std::cos(2 * kPi * 50 * 1e-3)},

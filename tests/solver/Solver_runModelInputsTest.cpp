@@ -133,6 +133,28 @@ TEST(ModelInputs, ASignalInputReadsTheBlockItIsDrawnOnAndOverwritesNothing)
              EXPECT_LE(at, 0.15) << d.text;
          },
          nullptr},
+        {"CAR2POL of an older file, its model text not stored, on a signal nothing writes",
+         [](P& p) {
+             Constant(p, "A", 3, {0, 0});
+             auto* pol = dynamic_cast<TRorazodModel*>(p.Add("CAR2POL", "POL", {}, {400, 100}));
+             ASSERT_NE(pol, nullptr);
+             P::Unnamed(pol);
+             // The run takes the library's model by its name: its inputs'
+             // declared defaults are that model's.
+             pol->DataString.clear();
+             P::Name(pol, 1, "NOSIG");
+             pol->RecordText = QByteArray("MAG[1] AS MAG1\r\nANG[1] AS ANG1");
+         },
+         [](const solvertest::StoreDump& d) {
+             const int mag = Column(d, "MAG1"), ang = Column(d, "ANG1");
+             ASSERT_TRUE(mag >= 0 && ang >= 0) << d.text;
+             ASSERT_GT(d.y.size(), 2u) << d.text;
+             for (std::size_t k = 1; k < d.y.size(); ++k) {
+                 EXPECT_EQ(d.y[k][static_cast<std::size_t>(mag)], 0) << "MAG[1] of the default 0 at row " << k;
+                 EXPECT_EQ(d.y[k][static_cast<std::size_t>(ang)], 0) << "ANG[1] at row " << k;
+             }
+         },
+         nullptr},
         {"an input naming a signal nothing writes, its model declaring no default",
          [](P& p) {
              Constant(p, "A", 3, {0, 0});

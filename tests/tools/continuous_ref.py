@@ -80,7 +80,7 @@ def source_wave(name, d, tmax):
     if name == "AC1PH":
         f, amp, start, stop = d(3), d(2), d(6), stop_of(d(7))
         rad = d(4) * 2 * math.pi * f if round(d(5)) != 0 else math.radians(d(4))
-        shape = lambda t: amp * math.cos(2 * math.pi * f * (t - max(start, 0)) + rad)
+        shape = lambda t: amp * math.cos(2 * math.pi * f * t + rad)
         return window(shape, start, stop, absolute=True), [start, stop]
     if name == "DC1PH":
         return window(lambda s: d(2), d(3), stop_of(d(4))), [d(3), stop_of(d(4))]
@@ -94,16 +94,20 @@ def source_wave(name, d, tmax):
         start, stop = d(6), stop_of(d(7))
         shape = lambda s: a1 * s / t1 if s <= t1 else a1 + (a2 - a1) * (s - t1) / (t2 - t1)
         return window(shape, start, stop), [start, start + t1, stop]
+    # The sawtooth and the pulse train run in the engine's time since t = 0
+    # (their expressions' TIMEX); the start switches them on.
     if name == "SAW10":
         start, stop, period = d(4), stop_of(d(5)), d(3)
-        breaks = [start + k * period for k in range(int((min(stop, tmax) - start) / period) + 2)]
-        return window(lambda s: d(2) * frac(s / period), start, stop), [b for b in breaks if b < stop] + [stop]
+        breaks = [k * period for k in range(int(min(stop, tmax) / period) + 2)]
+        return window(lambda t: d(2) * frac(t / period), start, stop, absolute=True), \
+            [start] + [b for b in breaks if start < b < stop] + [stop]
     if name == "PULSE10":
         start, stop, period, on = d(5), stop_of(d(6)), d(3), d(4)
         breaks = []
-        for k in range(int((min(stop, tmax) - start) / period) + 2):
-            breaks += [start + k * period, start + (k + on) * period]
-        return window(lambda s: d(2) if frac(s / period) < on else 0.0, start, stop), [b for b in breaks if b < stop] + [stop]
+        for k in range(int(min(stop, tmax) / period) + 2):
+            breaks += [k * period, (k + on) * period]
+        return window(lambda t: d(2) if frac(t / period) - on <= 0 else 0.0, start, stop, absolute=True), \
+            [start] + sorted(b for b in breaks if start < b < stop) + [stop]
     if name == "SURGE":
         return window(lambda s: d(2) * (math.exp(d(3) * s) - math.exp(d(4) * s)), d(5), stop_of(d(6))), \
             [d(5), stop_of(d(6))]

@@ -13,8 +13,8 @@ point. Lossless travelling-wave segments are exact at the grid points when
 their travel time is a whole number of steps; switches and gaps change the
 circuit between steps by their own rules; a memoryless nonlinear branch (an
 arrester) is met by Newton's method in every step. A state a member imposes
-at t = 0 (an inductor's own current) starts the stepping from the network
-solved around it. Surges given by their front and tail times are fitted
+at t = 0 (an inductor's own current) starts the stepping as the member's
+cards state it: that current beside the steady state's node voltages. Surges given by their front and tail times are fitted
 here with scipy from the published forms; CIGRE's wave is cigre_ref.py's.
 
 Input, case after case (node "0" or "-" is ground):
@@ -29,7 +29,7 @@ Input, case after case (node "0" or "-" is ground):
       names N1 N2 ..             the names of its data items
       points X1 Y1 X2 Y2 ..      its characteristic
     R A B OHM                    harness resistor
-    V A B PEAK DEG HZ START      harness source PEAK*cos(2*pi*HZ*(t - max(START,0)) + DEG);
+    V A B PEAK DEG HZ START      harness source PEAK*cos(2*pi*HZ*t + DEG) from START on;
                                  START < 0: on in the steady state
     probe A B ..                 node voltages to print ("v: A")
     end
@@ -81,7 +81,6 @@ class Net:
         self.initial_flux = []  # (element, function of the steady state)
         self.timed = []
         self.smooth = []  # memoryless nonlinear branches solved by Newton's method
-        self.consistent = False  # the start re-solved around the states the members impose
 
     def node(self, name):
         if name in ("", "0", "-"):
@@ -211,10 +210,9 @@ class Wave:
 
 
 def sine(peak, rad, hz, start, stop=math.inf):
+    # The start switches the sine on; its phase is that of t = 0.
     w = 2 * math.pi * hz
-    t0 = max(start, 0.0)
-    return Wave(lambda t: peak * math.cos(w * (t - t0) + rad), cmath.rect(peak, rad) if start < 0 else None, start,
-                stop)
+    return Wave(lambda t: peak * math.cos(w * t + rad), cmath.rect(peak, rad) if start < 0 else None, start, stop)
 
 
 # ---------------------------------------------------------------- lines
@@ -449,11 +447,11 @@ def member_network(net, mb, ctx):
             else:
                 out_branch(net, a, b, lambda x, step, j=j: x[j])
     elif name == "IND_I0":
-        # its own current at t = 0 and the network that carries it
+        # its own current at t = 0, the nodes at the steady state's
+        # voltages: the state its cards give
         for a, b in pairs():
             j = net.inductor(a, b, d(1))
             net.initial.append((j, mb.d(2)))
-            net.consistent = True
             out_branch(net, a, b, lambda x, step, j=j: x[j])
     elif name in ("CAPACITO", "CAP_RS"):
         for a, b in pairs():
@@ -960,9 +958,12 @@ def source_member(net, mb, ctx):
         phases.append((nodes[0][0], window(lambda s: a * s / t0 if s <= t0 else a + (a1 - a) * (s - t0) / (t1 - t0),
                                            d(6), d(7))))
     elif name == "SAW10":
-        phases.append((nodes[0][0], window(lambda s: d(2) * frac(s / d(3)), d(4), d(5))))
+        # the engine's time since t = 0: A (t/T - trunc(t/T))
+        phases.append((nodes[0][0], Wave(lambda t: d(2) * frac(t / d(3)), None, d(4), stop_of(d(5)))))
     elif name == "PULSE10":
-        phases.append((nodes[0][0], window(lambda s: d(2) if frac(s / d(3)) < d(4) else 0.0, d(5), d(6))))
+        # A while t/T - trunc(t/T) - W <= 0
+        phases.append((nodes[0][0], Wave(lambda t: d(2) if frac(t / d(3)) - d(4) <= 0 else 0.0, None, d(5),
+                                         stop_of(d(6)))))
     elif name == "SURGE":
         phases.append((nodes[0][0], window(lambda s: d(2) * (math.exp(d(3) * s) - math.exp(d(4) * s)), d(5), d(6))))
     elif name == "HEIDLER":
@@ -1393,37 +1394,31 @@ CONTROL_SOURCES = {"DC_01": (2, 3), "AC_02": (4, 5), "PULSE_03": (4, 5), "RAMP_0
 def control_series(mb, dt, steps):
     """The signal of a control source at every step, by its help text: 0 at
     t = 0, before the first control pass; an inactive source keeps its
-    value."""
+    value. The pulse train, the sawtooth and the ramp step count from their
+    start time, also one before t = 0; the sine runs in the time since
+    t = 0."""
     name, d = mb.name, mb.d
     tmax = dt * steps
     out = np.zeros(steps + 1)
     a, b = CONTROL_SOURCES[name]
     start, stop = d(a), d(b)
-    if name != "DC_01":
+    if name == "AC_02":
         start = max(start, 0.0)
     stop = 2 * tmax if stop == 0 else stop
     always = start <= 0 and stop >= tmax
     last = 0.0
-    pulse_start, pulse_on = start, False
     for n in range(1, steps + 1):
         t = n * dt
         active = always or t >= start
-        if name == "PULSE_03":
-            if t >= pulse_start:
-                if t - pulse_start > d(3):
-                    last = 0.0
-                    if pulse_on:
-                        pulse_start += d(2)
-                        pulse_on = False
-                else:
-                    last, pulse_on = d(1), True
-        elif not active:
+        if not active:
             pass
         elif name == "DC_01":
             last = d(1) if t < stop else 0.0
         elif t < stop:
             if name == "AC_02":
                 last = d(1) * math.cos(2 * math.pi * d(2) * t + math.radians(d(3)))
+            elif name == "PULSE_03":
+                last = d(1) if math.fmod(t - start, d(2)) <= d(3) else 0.0
             elif name == "RAMP_04":
                 last = d(1) * math.fmod(t - start, d(2)) / d(2)
             else:
@@ -1665,12 +1660,6 @@ def run(net, steps, freq, dt):
         raise SystemExit("Newton's method does not converge")
 
     b0 = b_at(0)
-    if net.consistent:
-        # The network at t = 0 carries the values members impose: what they
-        # impose of the states (E x) holds, the rest follows; the run is
-        # recorded and starts from there.
-        A = with_sources(A0, steady_on, float, [sw.closed for sw in net.switches])
-        x = np.linalg.solve(np.where(diff[:, None], E, -A), np.where(diff, E @ x, b0))
     rows = [[0.0] + [f(x, 0) for _, f in net.outputs]]
     for step in range(1, steps + 1):
         if step == 1:

@@ -29,10 +29,13 @@ the electrical angle p*theta:
   a_i = p*theta - i*2*pi/3.
 Before tf no current flows: the phase-a voltage V*cos(w*t + phi) gives
 v_q = V*sqrt(3/2) = w*psi_d, so if0 = v_q/(w*Lad), and p*theta = w*t + phi +
-pi/2. From tf on the terminals see Rsw to ground: v_abc = Rsw*i_abc.
+pi/2. From tf on the terminals see Rsw and Lsw to ground:
+v_abc = Rsw*i_abc + Lsw*d(i_abc)/dt; the state is then the flux linkage of
+each phase with its fault path, psi_abc + Lsw*i_abc, and Lsw adds to the
+d-, q- and 0-axis self inductances when the currents are found from it.
 
 Arguments (key=value): Ra Ll Lad Laq L0 Lkf Lf Lkd Lg Lkq Rf Rkd Rg Rkq p V
-f phi (degrees) J Rsw tf T dt.
+f phi (degrees) J Rsw [Lsw, default 0] tf T dt.
 Prints one row per multiple of dt from 0 to T: t, i_a, i_b, i_c, Te, w.
 """
 import math
@@ -66,7 +69,10 @@ def main(argv):
     L[5, 6] = L[6, 5] = laq
     for k in (5, 6):
         L[1, k] = L[k, 1] = laq
-    Linv = np.linalg.inv(L)
+    Lpath = L.copy()
+    for k in range(3):
+        Lpath[k, k] += m.get("Lsw", 0.0)
+    Linv = np.linalg.inv(Lpath)
     rrot = np.array([m["Rf"], m["Rkd"], m["Rg"], m["Rkq"]])
     s23, s13 = math.sqrt(2.0 / 3.0), 1.0 / math.sqrt(3.0)
 

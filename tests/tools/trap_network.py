@@ -16,7 +16,8 @@ Input (one item a line, blank node name "0" is ground):
     I  A B PEAK DEG HZ START     sinusoidal current into A, out of B
 Voltage sources with the same two nodes share one equation and add up.
 A source with START < 0 is on in the steady state; otherwise it is
-A·cos(ω(t − START) + φ) from START on.
+A·cos(ωt + φ) from START on: the start switches it on, its phase is that
+of t = 0.
 
 Output: "P NODE RE IM" per node (steady-state phasor, peak), then one
 line "T t v(node1) v(node2) ..." per step from t = 0, nodes in the order of
@@ -114,7 +115,7 @@ def main(path):
         peak, deg, hz, start = p
         if t < start:
             return 0.0
-        return peak * math.cos(2 * math.pi * hz * (t - max(start, 0.0)) + math.radians(deg))
+        return peak * math.cos(2 * math.pi * hz * t + math.radians(deg))
 
     # Steady state.
     w = 2 * math.pi * freq

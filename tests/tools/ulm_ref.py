@@ -10,6 +10,10 @@ residues, constant terms, group delays) and compared:
 
   yc_rms     root-mean-square error of the upper-triangle Yc elements
   h_rms      root-mean-square error of all H elements
+  h_max      the largest error of an H element at one fitting frequency,
+             and that frequency
+  yc_rel     the largest error of Yc relative to Yc's own size (Frobenius
+             norms) at one fitting frequency, and that frequency
   ss_model   largest difference between the printed steady-state matrices and
              those rebuilt here from the printed model (formula check)
   ss_yc ss_y ss_inv   largest difference between the printed SteadyYc,
@@ -113,13 +117,19 @@ def main():
 
     iu = np.triu_indices(n)
     yc_sq = h_sq = 0.0
+    h_max = (0.0, 0.0)
+    yc_rel = (0.0, 0.0)
     for fm, z, y in zip(f, zs, ys):
         yc, h = exact(z, y, g, length)
         s = 2j * np.pi * fm
         yc_sq += np.sum(np.abs(model_yc(s)[iu] - yc[iu]) ** 2)
         h_sq += np.sum(np.abs(model_h(s) - h) ** 2)
+        h_max = max(h_max, (np.max(np.abs(model_h(s) - h)), fm))
+        yc_rel = max(yc_rel, (np.linalg.norm(model_yc(s) - yc) / np.linalg.norm(yc), fm))
     print("yc_rms %.17g" % np.sqrt(yc_sq / (nt * len(f))))
     print("h_rms %.17g" % np.sqrt(h_sq / (n * n * len(f))))
+    print("h_max %.17g %.17g" % h_max)
+    print("yc_rel %.17g %.17g" % yc_rel)
 
     def two_port(yc, h):
         eye = np.eye(n)

@@ -16,6 +16,7 @@ the textbook x*V^2/(S*w), x = sqrt((z/100)^2 - (P/(1000 S))^2), at p's phase
 voltage and the power per phase. An autotransformer's H-L test drives the
 series winding with the common one shorted and is referred to the H voltage.
 Two windings in their own order: A unscaled is (1/y)[[3,-1,-2],[-1,1,0],[-2,0,2]].
+Every A: no negative eigenvalue (the windings' flux linkages store energy).
 Capacitance (test report or typical): C is the nodal matrix stamped from the
 capacitor list. Frequency-dependent resistance: numpy samples the law
 (square root, the tabulated curve through a shape-preserving cubic, or the
@@ -105,6 +106,11 @@ def check(path, order, residuals):
     ck.count += 1
     if np.any(a[outside] != 0):
         ck.failures.append("A holds values outside its blocks")
+    # Whatever the windings connect to, their flux linkages store energy.
+    ck.count += 1
+    ev = np.linalg.eigvalsh((a[:order, :order] + a[:order, :order].T) / 2)
+    if ev.min() < -1e-9 * max(abs(ev).max(), 1e-300):
+        ck.failures.append("A has the negative eigenvalue %g: the model makes energy" % ev.min())
 
     if b[OFF_LBASED] == TB_TESTREPORT and not zig:
         auto = next((k + 1 for k in range(n) if coupl[k] == 2), 0)

@@ -110,6 +110,7 @@ void PrintULM(const TULMData& u, const TULMFitSummary& s) {
     PrintMatrix("SteadyY", u.SteadyY);
     PrintMatrix("SteadyInv", u.SteadyInv);
     std::printf("AccuracyY %.17g\nAccuracyH %.17g\nTraceErrorY %.17g\n", s.AccuracyY, s.AccuracyH, s.TraceErrorY);
+    std::printf("ErrorH %.17g %.17g\nErrorY %.17g %.17g\n", s.ErrorH, s.ErrorHAt, s.ErrorY, s.ErrorYAt);
     for (size_t g = 0; g < s.GroupErrorsH.size(); ++g)
         std::printf("GroupErrorH %zu %.17g\n", g, s.GroupErrorsH[g]);
     std::printf("CountsY");

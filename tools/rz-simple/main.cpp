@@ -25,9 +25,10 @@ int usage() {
     return 2;
 }
 
+// A finite number: a signal never carries "nan" or "inf".
 bool ReadNumber(const std::string& s, double& x) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
-    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(x);
 }
 
 class TToolOwner : public TSimpleOwner {
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
         } else if (const auto eq = a.find('='); eq != std::string::npos && eq > 0) {
             double v = 0;
             if (!ReadNumber(a.substr(eq + 1), v)) {
-                std::fprintf(stderr, "rz-simple: \"%s\": the value after = is not a number\n", a.c_str());
+                std::fprintf(stderr, "rz-simple: \"%s\": the value after = is not a finite number\n", a.c_str());
                 return 2;
             }
             names.emplace_back(a.substr(0, eq), v);

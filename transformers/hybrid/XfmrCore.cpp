@@ -26,6 +26,9 @@ constexpr int kSolverIterations = 100;
 constexpr int kCoreFitIterations = 500;
 // The most a fitted core's magnetising current may miss a test point by.
 constexpr double kCoreFitMiss = 0.3;
+// Samples of a period in the conversion a curve through the tests' own
+// points takes.
+constexpr int kExactSamples = 720;
 
 double Check(double v, const char* what) {
     if (!std::isfinite(v))
@@ -154,7 +157,7 @@ tWaves SolveOuterFlux(const tXFMR& rec, const tWaves& fla, const tWaves& flc, in
 }
 
 void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u,
-                           const std::vector<double>& tested) {
+                           const std::vector<double>& tested, const std::vector<double>& testedCurrents) {
     // The setting, not the count an earlier build left: a linear core's
     // single point would make every later curve linear.
     const int setting = std::clamp(core.SaturationPointSetting(), 1, kMaxSaturationPoints);
@@ -162,7 +165,30 @@ void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, dou
     for (int k = 0; k < LimbCurves(rec); ++k) {
         const Limb limb = LimbOf(rec, k);
         tCurve curve;
-        if (f.b != 0) {
+        // The flux linkage of the fitted curve at a current.
+        const auto flux = [&](double i) {
+            const double x = i / limb.l;
+            return limb.A * (x / (f.c * std::sqrt(x) + f.b * x + f.a) + f.La * x);
+        };
+        const bool exact = k == 0 && tested.size() > 1 && testedCurrents.size() == tested.size();
+        if (exact) {
+            const std::size_t n = tested.size();
+            const int points = std::min<int>(std::max<int>(setting, int(n) + 3), 10);
+            for (std::size_t p = 0; p < n; ++p) {
+                curve.X[p] = tested[p];
+                curve.Y[p] = testedCurrents[p];
+            }
+            // Beyond the last test: the fitted curve's current, scaled to
+            // the test's there; the current doubles from point to point.
+            const double last = testedCurrents[n - 1];
+            const double scale = FrolichCurrent(limb.l, limb.A, tested[n - 1], f.La, f.c, f.b, f.a) / last;
+            std::size_t m = n;
+            for (double i = 2 * last; int(m) < points; i *= 2, ++m) {
+                curve.Y[m] = i;
+                curve.X[m] = flux(i * scale);
+            }
+            curve.Count = uint8_t(m);
+        } else if (f.b != 0) {
             std::vector<double> cur;
             // The tests' fluxes first, then the rated flux's current and its
             // multiples in table order, none twice.
@@ -186,9 +212,8 @@ void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, dou
             std::sort(cur.begin(), cur.end());
             curve.Count = uint8_t(cur.size());
             for (std::size_t p = 0; p < cur.size(); ++p) {
-                const double x = cur[p] / limb.l;
                 curve.Y[p] = cur[p];
-                curve.X[p] = limb.A * (x / (f.c * std::sqrt(x) + f.b * x + f.a) + f.La * x);
+                curve.X[p] = flux(cur[p]);
             }
         } else {
             curve.Count = 1;
@@ -353,7 +378,7 @@ double FrolichError(const tXFMR& rec, const TCoreFitData& d, double a, double b,
 }
 
 bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, double& Lz, double& c,
-                           const TFitHooks& hooks, std::vector<double>* tested) {
+                           const TFitHooks& hooks, std::vector<double>* tested, std::vector<double>* testedCurrents) {
     const tTestReport& tr = rec.TestReport;
     const int nop = tr.nop;
     if (nop < 1 || nop > kXfmrOpenPoints)
@@ -420,6 +445,7 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
         Lz = double(rec.Core.ZeroInductance) / 1000;
     }
     d.Lz = Lz;
+    const std::vector<double> magnetising = it; // RMS, before the conversion
     if (!RmsToPeakCurve3(nop, d.steps, it, vp, rec.Freq, delta, hooks.message)) {
         // The conversion's own box says only that it did not converge: the
         // points it could not take are named.
@@ -446,6 +472,16 @@ bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, do
         }
     if (tested)
         *tested = vp;
+    if (testedCurrents) {
+        // The same conversion finer: a period of 720 samples meets the
+        // RMS of a saturated current to what the bisection asks.
+        std::vector<double> i = magnetising, v(static_cast<std::size_t>(nop));
+        for (int k = 0; k < nop; ++k)
+            v[std::size_t(k)] = tr.OpenPos[std::size_t(k)].Voltage * ue * 10;
+        testedCurrents->clear();
+        if (RmsToPeakCurve3(nop, kExactSamples, i, v, rec.Freq, delta, {}))
+            *testedCurrents = i;
+    }
     double phir = std::sqrt(2.0) * ue * 1000 / (kTwoPi * rec.Freq);
     if (!delta)
         phir /= std::sqrt(3.0);
@@ -616,6 +652,7 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
     }
     double u = 0, p = 0, uCurve = 0;
     std::vector<double> tested; // the open-circuit points' peak flux linkages
+    std::vector<double> testedCurrents; // and their peak currents on straight chords
     int reference = 0; // the winding the curves and loss refer to when not the one at position 1
     bool transferCurves = false;
     f.Lz = double(core.ZeroInductance) / 1000;
@@ -635,7 +672,10 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
             tr.ZeroCoreAvail = false;
             tr.OpenPos = rec.Typical.OpenPos;
         }
-        if (!FitCoreFromTestReport(fit, f.a, f.b, f.La, f.Lz, f.c, hooks, &tested))
+        // A triplex core's legs each carry their phase's test alone: its
+        // curve runs through the tests' own points.
+        if (!FitCoreFromTestReport(fit, f.a, f.b, f.La, f.Lz, f.c, hooks, &tested,
+                                   rec.TypeOfCore == 0 ? &testedCurrents : nullptr))
             return false;
         TestReportCoreLosses(fit, u, p);
         reference = fit.TestReport.ExcitationAt + 1;
@@ -654,7 +694,7 @@ bool BuildCore(tXFMR& rec, bool store, double& a, double& b, double& c, const TF
         uCurve = u;
     for (double v : {f.a, f.b, f.c, u, p, uCurve})
         Check(v, "a core parameter");
-    BuildSaturationCurves(core, rec, f, uCurve, tested);
+    BuildSaturationCurves(core, rec, f, uCurve, tested, testedCurrents);
     BuildLossCurves(core, rec, p, u, f);
     if (reference > 0) {
         // The record keeps curves and loss at the winding next to the core.

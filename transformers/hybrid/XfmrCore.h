@@ -35,9 +35,12 @@ tWaves SolveOuterFlux(const tXFMR& rec, const tWaves& fla, const tWaves& flc, in
 // curve was fitted to), so that between its points, where the model runs
 // along straight chords, it passes through the fitted curve where the tests
 // were made; it then holds at least three points more than the tests, at
-// most ten.
+// most ten. With `testedCurrents` (a triplex core, whose legs each carry
+// their phase's test alone) the curve runs through the tests' own points
+// and no point lies below the last of them; beyond it the fitted curve,
+// scaled to meet it, gives the saturation.
 void BuildSaturationCurves(tCore& core, const tXFMR& rec, const TFrolich& f, double u,
-                           const std::vector<double>& tested = {});
+                           const std::vector<double>& tested = {}, const std::vector<double>& testedCurrents = {});
 // Fills Core.Losses from the rated-voltage core loss p (kW) at the phase
 // voltage u (kV).
 void BuildLossCurves(tCore& core, const tXFMR& rec, double p, double u, const TFrolich& f);
@@ -64,9 +67,13 @@ double FrolichError(const tXFMR& rec, const TCoreFitData& d, double a, double b,
 // open-circuit points of the test report; Lz from the zero-sequence points
 // or the record. False after a message for inconsistent data or a failed
 // curve conversion. The fit's report goes to hooks.message.
-// `tested` (when given) takes the peak flux linkage of every point.
+// `tested` (when given) takes the peak flux linkage of every point, and
+// `testedCurrents` the peak current of each that a curve running on
+// straight chords from the origin through them draws at the point's RMS
+// current under a sinusoidal flux.
 bool FitCoreFromTestReport(const tXFMR& rec, double& a, double& b, double La, double& Lz, double& c,
-                           const TFitHooks& hooks = {}, std::vector<double>* tested = nullptr);
+                           const TFitHooks& hooks = {}, std::vector<double>* tested = nullptr,
+                           std::vector<double>* testedCurrents = nullptr);
 // Core loss (kW) at 100 % voltage and the excited winding's phase voltage (kV).
 void TestReportCoreLosses(const tXFMR& rec, double& u, double& p);
 

@@ -491,8 +491,16 @@ int BuildLeakage(tXFMR& rec, const TErrorSink& message) {
                 star[std::size_t(i)] = (row - sum / (n - 1)) / (n - 2);
             }
         }
+        // Each half takes the zigzag's star share (scaled by the halves'
+        // angle) and the two halves the sum of theirs between them: a
+        // negative share is a negative short-circuit reactance between two
+        // coils, which no windings have and whose model makes energy.
         if (star[std::size_t(R)] < 0)
-            Say(message, "Zigzag part of star-equivalent is negative.\nResult could be inaccurate.");
+            throw EXfmrModelError("the zigzag winding " + std::string(kXfmrWindingNames[R - 1]) +
+                                  " gets the negative share " + Number(100 * star[std::size_t(R)]) +
+                                  " % of the star equivalent of the pair reactances: its two halves would be "
+                                  "coupled by a negative leakage and the model would make energy; a zigzag "
+                                  "winding must not lie between two others in the pair reactances");
         const double xz = (t * t + t + 1) * star[std::size_t(R)] / (t * t + 1);
         for (int i = 1; i <= n; ++i)
             for (int j = 1; j <= n; ++j)
@@ -517,17 +525,52 @@ int BuildLeakage(tXFMR& rec, const TErrorSink& message) {
         for (int q = 1; q <= S; ++q)
             if (p != q)
                 y(p, q) = zb(br.branchAt.at(std::size_t(p)), br.branchAt.at(std::size_t(q))) / omega;
-    y(1, S + 1) = y(S + 1, 1) = rhoc * y(1, 2);
-    for (int p = 2; p <= S; ++p)
-        y(p, S + 1) = y(S + 1, p) = y(p - 1, S + 1) + y(p - 1, p);
-
+    // The core node is a winding on the core's surface. Its short-circuit
+    // values grow outward through the adjacent pairs, as concentric
+    // windings' do; pair reactances that do not follow the winding sequence
+    // make that an (n+1)-winding system of negative energy. The core is then
+    // joined behind the innermost winding (its values to the others those
+    // of the innermost winding plus its own), which stores energy whenever
+    // the pair reactances do; the tested pairs are the same either way.
     std::vector<std::vector<double>> m(static_cast<std::size_t>(S), std::vector<double>(static_cast<std::size_t>(S)));
-    for (int p = 1; p <= S; ++p)
-        for (int q = 1; q <= S; ++q)
-            m[std::size_t(p - 1)][std::size_t(q - 1)] = (y(p, S + 1) + y(q, S + 1) - y(p, q)) / 2;
-    for (const auto& row : m)
-        for (double e : row)
-            Finite(e, "the leakage matrix");
+    const auto referToCore = [&](bool behindInnermost) {
+        y(1, S + 1) = y(S + 1, 1) = rhoc * y(1, 2);
+        for (int p = 2; p <= S; ++p)
+            y(p, S + 1) = y(S + 1, p) = behindInnermost ? y(1, S + 1) + y(1, p) : y(p - 1, S + 1) + y(p - 1, p);
+        std::vector<double> flat;
+        for (int p = 1; p <= S; ++p)
+            for (int q = 1; q <= S; ++q) {
+                const double e = Finite((y(p, S + 1) + y(q, S + 1) - y(p, q)) / 2, "the leakage matrix");
+                m[std::size_t(p - 1)][std::size_t(q - 1)] = e;
+                flat.push_back(e);
+            }
+        // Inverted next: stored energy for every current, none left at 0.
+        const TEnergyFault f = EnergyFault(flat, S, -1);
+        return !f && f.Smallest > kEnergySlack * f.Largest ? std::nullopt : std::optional<double>(f.Smallest);
+    };
+    if (referToCore(false)) {
+        if (const std::optional<double> smallest = referToCore(true)) {
+            std::string pairs;
+            for (int j = 2; j <= n; ++j)
+                for (int i = 1; i < j; ++i)
+                    pairs += std::string(pairs.empty() ? "" : ", ") + kXfmrPairNames[PairIndex(i, j) - 1] + " " +
+                             Number(100 * z(i, j)) + " %";
+            throw EXfmrModelError("the pair reactances on the primary's power (" + pairs +
+                                  (J > 0 ? ", referred to the autotransformer's series and common windings" : "") +
+                                  ") give the windings a leakage of negative energy (eigenvalue " +
+                                  Number(omega * *smallest * 100) +
+                                  " %): no windings on one core have them, and the model would make energy");
+        }
+        std::string order;
+        for (int p = 1; p <= S; ++p) {
+            const int b = br.branchAt.at(std::size_t(p));
+            const int w = R > 0 && b > R ? b - 1 : b;
+            order += std::string(p > 1 ? ", " : "") + kXfmrWindingNames[w - 1];
+        }
+        Say(message, "Winding sequence from the core (" + order +
+                         ") does not fit the short-circuit reactances.\nThe core is joined behind the innermost "
+                         "winding.");
+    }
     if (!InvertMatrix(S, m, message))
         throw EXfmrModelError("the leakage matrix cannot be inverted");
 
@@ -703,55 +746,8 @@ void BuildCapacitance(tXFMR& rec) {
     rec.C = c;
 }
 
-// Named: the library builds as one unit.
-namespace xfgate {
 
-// Rounding leaves the symmetry of matrices built symmetric a few ulps
-// off, relative to their largest entry.
-constexpr double kModelSymmetrySlack = 1e-9;
-
-} // namespace xfgate
-
-std::optional<TDataFault> CheckXfmrModel(const tXFMR& rec, int order) {
-    if (order < 1 || order > kXfmrMatrixOrder)
-        return MakeDataFault(EDataFault::NoModel, "A", 0, 0, order,
-                     "the model's order " + std::to_string(order) + " lies outside 1.." +
-                         std::to_string(kXfmrMatrixOrder));
-    const std::size_t n = std::size_t(order);
-    // The inverse inductances are not held to positive energy here: a
-    // zigzag's negative star branch and an autotransformer's series and
-    // common windings give an indefinite branch matrix the build accepts
-    // (with its box); the test data's own leakage is checked before the build.
-    const struct {
-        const tXFMRMatrix3* m;
-        const char* name;
-        bool definite;
-        const char* field;
-    } matrices[] = {{&rec.A, "inverse inductance matrix", false, "A"}, {&rec.C, "capacitance matrix", true, "C"}};
-    for (const auto& [m, name, definite, field] : matrices) {
-        std::vector<double> a(n * n);
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = 0; j < n; ++j)
-                a[i * n + j] = (*m)[i][j];
-        const TEnergyFault f = EnergyFault(a, int(n), xfgate::kModelSymmetrySlack);
-        const std::string at = " at row " + std::to_string(f.Row) + ", column " + std::to_string(f.Column);
-        const double entry = f.Row > 0 ? (*m)[std::size_t(f.Row - 1)][std::size_t(f.Column - 1)] : f.Smallest;
-        if (f.What == TEnergyFault::Kind::NotFinite)
-            return MakeDataFault(EDataFault::NotANumber, field, f.Row, f.Column, entry,
-                         std::string("the ") + name + " is not a number" + at);
-        if (f.What == TEnergyFault::Kind::NotSymmetric)
-            return MakeDataFault(EDataFault::NotSymmetric, field, f.Row, f.Column, entry,
-                         std::string("the ") + name + " is not symmetric" + at +
-                             ": the windings would not be reciprocal");
-        if (f && definite)
-            return MakeDataFault(EDataFault::MakesEnergy, field, 0, 0, f.Smallest,
-                         std::string("the ") + name + " has the negative eigenvalue " +
-                             Number(f.Smallest) + ": the model would make energy");
-    }
-    // What the deck and the solver check, the windings' resistances and the
-    // core's curves among it.
-    return XfmrModelFault(rec, order);
-}
+std::optional<TDataFault> CheckXfmrModel(const tXFMR& rec, int order) { return XfmrModelFault(rec, order); }
 
 void ClearModel(tXFMR& rec) {
     rec.A = {};

@@ -26,6 +26,8 @@ public:
 
 // The names of the winding pairs in pair order.
 inline constexpr const char* kXfmrPairNames[6] = {"P-S", "P-T", "S-T", "P-Q", "S-Q", "T-Q"};
+// The names of the windings in winding order.
+inline constexpr const char* kXfmrWindingNames[4] = {"P", "S", "T", "Q"};
 
 // Phase voltages in kV of windings 1..NumWindings (element w - 1): Ur, or
 // Ur / sqrt(3) unless the winding is delta-connected.
@@ -115,11 +117,10 @@ void ClearModel(tXFMR& rec);
 // the earlier core would not be this transformer's.
 bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
 // The gate of a built model of matrix order `order`, before the engine or
-// the built-in solver takes it: every entry of the inverse inductance and
-// capacitance matrices a number, both symmetric, the capacitances of no
-// negative energy (positive semi-definite), and what the deck and the
-// solver check (XfmrModelFault: the winding resistances with their ladder,
-// the core's curves). What fails, or nothing.
+// the built-in solver takes it: what they check themselves
+// (XfmrModelFault: both matrices numbers, symmetric and of no negative
+// energy whatever the windings connect to, the winding resistances with
+// their ladder, the core's curves). What fails, or nothing.
 std::optional<TDataFault> CheckXfmrModel(const tXFMR& rec, int order);
 // The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});

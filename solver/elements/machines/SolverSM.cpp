@@ -4,6 +4,7 @@
 #include "solver/elements/machines/MachineGate.h"
 
 #include "common/CardField.h"
+#include "solver/PortCorrection.h"
 #include "solver/Stamps.h"
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/machines/SpeedIteration.h"
@@ -616,11 +617,62 @@ int TSolverSM::TimeStep(bool first, int pass, double a, double b, double c, bool
         State[U(i)] = norton.Phases[U(i)];
         InjectCurrent(inj, ReturnRow(i), NodeIndex(i), norton.Phases[U(i)]);
     }
+    sourcePending_ = true;
     return kNoRowChanged;
+}
+
+TThree TSolverSM::OwnStatorCurrent(const TThree& u) const {
+    TThree e{};
+    for (int k = 0; k < 2; ++k) {
+        e[D] += (RotorVoltage[U(F + k)] - RotorHistory[U(F + k)]) * RotorCouplingD[U(k)];
+        e[Q] += (RotorVoltage[U(G + k)] - RotorHistory[U(G + k)]) * RotorCouplingQ[U(k)];
+    }
+    const TThree h = Park.ToAxes(PhaseHistory);
+    const TThree vdq = Park.ToAxes(u);
+    return {(e[D] + h[D] - vdq[D]) / RdEq, (e[Q] + h[Q] - vdq[Q]) / RqEq, (h[Z] - vdq[Z]) * AxisConductance[Z]};
+}
+
+// The network's matrix holds the mean of the two axes' step conductances
+// and the source their difference times the predicted currents; a fault
+// bends the currents, and for the first steps after it the prediction runs
+// over the bend. Once the step is solved the machine states what it sends
+// in at the solved voltages, with its own conductance in each axis.
+bool TSolverSM::PortMismatch(const TVector& x, TPortMismatch& m) {
+    if (!sourcePending_)
+        return false;
+    TThree u{};
+    for (int i = 0; i < 3; ++i)
+        u[U(i)] = x.GetValue(NodeIndex(i)) - x.GetValue(ReturnRow(i));
+    const TThree own = Park.ToPhases(OwnStatorCurrent(u));
+    // What the matrix draws at the ports: the mean conductance in the axes.
+    TThree drawn = Park.ToAxes(u);
+    for (int a = 0; a < 3; ++a)
+        drawn[U(a)] *= AxisConductance[U(a)];
+    drawn = Park.ToPhases(drawn);
+    // Each axis's own conductance less the mean the matrix holds.
+    const TThree excess = {1 / RdEq - AxisConductance[D], 1 / RqEq - AxisConductance[Q], 0.0};
+    for (int i = 0; i < 3; ++i) {
+        m.Into.push_back(NodeIndex(i));
+        m.From.push_back(ReturnRow(i));
+        m.Delta.push_back(own[U(i)] - (State[U(i)] - drawn[U(i)]));
+        for (int j = 0; j < 3; ++j) {
+            double slope = 0;
+            for (int a = 0; a < 3; ++a)
+                slope -= Park(i, a) * excess[U(a)] * Park(j, a);
+            m.Slope.push_back(slope);
+        }
+    }
+    return true;
+}
+
+void TSolverSM::TakePortCorrection(const double* added, std::size_t count) {
+    for (std::size_t i = 0; i < count && i < 3; ++i)
+        State[i] += added[i];
 }
 
 bool TSolverSM::FindStateChange(TVector& times, double, double, double dt) {
     times.SetSize(0, false);
+    sourcePending_ = false;
     StatorCurrentOlder = StatorCurrentOld;
     StatorCurrentOld = StatorCurrent;
     DqHistoryOld = DqHistory;

@@ -48,6 +48,8 @@ public:
     bool FindStateChange(TVector& times, double stepEnd, double stepStart, double dt) override;
     int ChangeState(int, double, double) override { return kNoRowChanged; }
     void RecordOutputs(std::vector<std::string>* names, bool addNames, double t, double dt, uint8_t mode) override;
+    bool PortMismatch(const TVector& x, TPortMismatch& m) override;
+    void TakePortCorrection(const double* added, std::size_t count) override;
 
     // The three references of kind 4 behind which the steady-state source
     // stands; a machine linked to a partner that has them takes the
@@ -118,6 +120,9 @@ private:
     // Stator and rotor currents of the step from the solved terminal
     // voltages at the angle Park stands on.
     void CurrentsFromVoltages();
+    // The stator's (d, q, 0) currents of the machine's own step at the
+    // terminal voltages `u` (phases), at the angle Park stands on.
+    TThree OwnStatorCurrent(const TThree& u) const;
     int NeutralTerminal() const { return 3; }
     // Row of phase i's source: the neutral (star) or the next phase (delta).
     int32_t ReturnRow(int i) const;
@@ -129,6 +134,9 @@ private:
     double MmfAngle() const;
 
     bool delta_ = false;
+    // Between the step's source and its update: the source's prediction
+    // may still be settled (PortMismatch).
+    bool sourcePending_ = false;
     int extraRefs_ = 0;
     std::vector<std::pair<std::string, int>> controlOutputs_;
     std::string firstNodeRawName_;

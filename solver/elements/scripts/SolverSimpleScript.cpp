@@ -86,6 +86,9 @@ void TSolverSimpleScript::Prepare()
         LastCrossing = {-2, -2, -2};
         PreviousInput = {};
     }
+    steadyPast_ = {};
+    timing_ = {};
+    steadyFrequency_ = {};
     switch (ScriptKind) {
     case kWMeter:
     case kPolar: InputCount = 6; break;
@@ -97,20 +100,84 @@ void TSolverSimpleScript::Prepare()
     }
 }
 
+bool TSolverSimpleScript::inputPhasor(const TCVector& v, int pos, TComplex& x) const
+{
+    if (pos < 0 || pos >= static_cast<int>(InputKinds.size()))
+        return false;
+    const TScriptNodeKind k = InputKinds[static_cast<std::size_t>(pos)];
+    if (k != TScriptNodeKind::nkVoltage && k != TScriptNodeKind::nkCurrent)
+        return false;
+    x = NodeComplex(v, pos);
+    return true;
+}
+
+void TSolverSimpleScript::InitFromPhasors(const TCVector& v, double omega, double)
+{
+    // x(t) = Re(X e^{jωt}) at the past sample instants t = -j·SampleDt.
+    const auto past = [&](const TComplex& x, int j) {
+        const double a = omega * SampleDt * j;
+        return x.Re * std::cos(a) + x.Im * std::sin(a);
+    };
+    if (ScriptKind == kRms || ScriptKind == kWMeter) {
+        for (int i = 0; i < 3 && i < Buffers.Count(); ++i) {
+            TComplex x, y;
+            if (!inputPhasor(v, i, x))
+                continue;
+            if (ScriptKind == kWMeter && !inputPhasor(v, i + 3, y))
+                continue;
+            // The running integral as the meter itself would have summed it.
+            TRingBuffer& b = *Buffers.Items(i);
+            double w = 0;
+            for (int j = b.Size; j >= 1; --j) {
+                const double a = past(x, j);
+                w += (ScriptKind == kRms ? a * a : a * past(y, j)) * SampleDt;
+                b.SetNext(true, w);
+            }
+            steadyPast_[static_cast<std::size_t>(i)] = true;
+        }
+        return;
+    }
+    if (ScriptKind != kFrequency || !(omega > 0))
+        return;
+    for (int i = 0; i < 3; ++i) {
+        TComplex x;
+        if (!inputPhasor(v, i, x) || std::hypot(x.Re, x.Im) <= 1e-12)
+            continue;
+        // x = |X| cos(ωt + θ) crosses zero at ωt + θ = π/2 + kπ: the last
+        // crossing the meter timed lies a sample or more before t = 0.
+        const double theta = std::atan2(x.Im, x.Re);
+        const double k = std::floor((-omega * SampleDt - std::numbers::pi / 2 + theta) / std::numbers::pi);
+        const auto u = static_cast<std::size_t>(i);
+        LastCrossing[u] = (std::numbers::pi / 2 + k * std::numbers::pi - theta) / omega;
+        PreviousInput[u] = past(x, 1);
+        timing_[u] = 2;
+        const double half = std::numbers::pi / omega;
+        steadyFrequency_[u] = half >= MinHalfPeriod && half <= MaxHalfPeriod ? omega / (2 * std::numbers::pi) : GetData(1);
+    }
+}
+
 void TSolverSimpleScript::frequencyStep(double t)
 {
     const double f0 = GetData(1);
     for (int i = 0; i < 3; ++i) {
         const double v = GetInput(i);
-        double& last = LastCrossing[static_cast<std::size_t>(i)];
-        const double p = PreviousInput[static_cast<std::size_t>(i)];
-        const long state = std::lround(last);
-        if (state == -2) {
+        const auto u = static_cast<std::size_t>(i);
+        double& last = LastCrossing[u];
+        const double p = PreviousInput[u];
+        // Started in the steady state: it has measured it already.
+        if (steadyFrequency_[u] > 0) {
+            SetOutput(i, steadyFrequency_[u]);
+            steadyFrequency_[u] = 0;
+        }
+        if (timing_[u] == 0) {
+            timing_[u] = 1;
             last = -1;
             SetOutput(i, f0);
-        } else if (state == -1) {
-            if (p * v <= 0)
+        } else if (timing_[u] == 1) {
+            if (p * v <= 0) {
                 last = t;
+                timing_[u] = 2;
+            }
         } else if (p * v <= 0) {
             const double same = std::max(1e-12 * std::min(std::fabs(v), std::fabs(p)), 1e-12);
             const double tc = std::fabs(v - p) <= same ? t : t + SampleDt * v / (p - v);
@@ -141,7 +208,7 @@ bool TSolverSimpleScript::RunStep(bool, double t, double, double, double fractio
             TRingBuffer& b = *Buffers.Items(i);
             const double w = b.Newest() + GetInput(i) * GetInput(i + 3) * SampleDt;
             b.SetNext(true, w);
-            if (t >= window - eps) {
+            if (t >= window - eps || steadyPast_[static_cast<std::size_t>(i)]) {
                 const double p = (w - b.Delayed(1, window)) * f * k;
                 SetOutput(i, p);
                 sum += p;
@@ -159,7 +226,7 @@ bool TSolverSimpleScript::RunStep(bool, double t, double, double, double fractio
             const double v = GetInput(i);
             const double w = b.Newest() + v * v * SampleDt;
             b.SetNext(true, w);
-            if (t >= Period - eps)
+            if (t >= Period - eps || steadyPast_[static_cast<std::size_t>(i)])
                 SetOutput(i, std::sqrt(std::max((w - b.Delayed(1, Period)) * f, 0.0)) * GetData(3));
         }
         break;

@@ -5,6 +5,7 @@
 #include "solver/elements/scripts/SolverCustomScript.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,28 @@ public:
     // positive number stops the set-up, naming the component and the item.
     void Prepare() override;
     bool StampPhasor(TCSparseMatrix&, TCVector&, double, bool) override { return false; }
-    void InitFromPhasors(const TCVector&, double, double) override {}
+    // A meter whose inputs are network quantities that start in the steady
+    // state has read them since long before t = 0: its histories hold that
+    // past and it shows the steady value from the first step, not 0 (or the
+    // nominal frequency) for its first window.
+    void InitFromPhasors(const TCVector& v, double omega, double dt) override;
     bool RunStep(bool first, double t, double dt, double stepEnd, double fraction) override;
 
 private:
     double positiveData(int item) const;
     void frequencyStep(double t);
+    // The steady-state phasor of input pos, when it reads the network.
+    bool inputPhasor(const TCVector& v, int pos, TComplex& x) const;
 
     std::vector<std::string> itemNames_;
     int32_t drawnInputs_ = 0;
+    // Per phase: its history holds the steady past, so the output is
+    // written from the first run.
+    std::array<bool, 3> steadyPast_{};
+    // The frequency meter's timing, per phase: 0 before the first run, 1
+    // waiting for a first crossing, 2 timing from LastCrossing.
+    std::array<int8_t, 3> timing_{};
+    std::array<double, 3> steadyFrequency_{};
 };
 
 } // namespace rz::solver

@@ -115,12 +115,21 @@ void WindingTerminalNames(const TDrawnData& comp, int& counter, std::string& sta
     const auto letters_ = [&](int n) {
         return n >= 1 && n <= static_cast<int>(comp.Nodes.size()) && comp.Nodes[static_cast<std::size_t>(n - 1)].PhaseLetters;
     };
+    // Other letters name the winding's own terminal where something lies
+    // in series with the winding (its resistance): that terminal, at
+    // whichever end the shift puts it, and no other node. A delta winding
+    // starts and ends on terminals and takes them at its start only, so
+    // that each leg has the resistance of its own.
+    const int terminal = winding > 0 ? node(2 * w - 2) : 0;
+    const bool own = letters != "ABC";
+    const bool startOwn = own && n1 != 0 && n1 == terminal;
+    const bool endOwn = own && !startOwn && n2 != 0 && n2 == terminal;
     if (n1 == 0) {
         ++counter;
         startName = InternalNodeName(counter, std::string(1, PhaseLetter(phase)));
     } else {
         startName = DrawnNodeName(comp, n1, startPhase);
-        if (letters_(n1) && letters != "ABC")
+        if (letters_(n1) && startOwn)
             startName = ReplacePhaseLetter(startName, letters);
     }
     if (n2 == 0) {
@@ -128,7 +137,9 @@ void WindingTerminalNames(const TDrawnData& comp, int& counter, std::string& sta
         endName = InternalNodeName(counter, std::string(1, PhaseLetter(endPhase)));
     } else {
         endName = DrawnNodeName(comp, n2, endPhase);
-        if (letters_(n2) && coupling == 0)
+        if (letters_(n2) && endOwn)
+            endName = ReplacePhaseLetter(endName, letters);
+        else if (letters_(n2) && coupling == 0)
             endName = ReplacePhaseLetter(endName, "ABC");
     }
 }

@@ -31,8 +31,11 @@ bool YShiftHeld(int shift);
 // `winding` (1-based; negative: the second half of a zigzag winding).
 // `coupling` 0 wye, 1 delta, 2 autotransformer, 3 zigzag; `shift` in whole
 // degrees; `nodes` the drawn start and end node of each winding in winding
-// order; `letters` three phase letters for the winding starts. Internal
-// ends take the next value of `counter`.
+// order; `letters` other than "ABC": three phase letters for the node at
+// the winding's own terminal (the first of its two drawn nodes), at
+// whichever end it lies, once (a delta at its start), so that what is in
+// series with the winding lies between that letter and the drawn terminal.
+// Internal ends take the next value of `counter`.
 void WindingTerminalNames(const TDrawnData& comp, int& counter, std::string& startName, std::string& endName,
                           int phase, int winding, int coupling, int shift, const std::vector<int>& nodes,
                           const std::string& letters);

@@ -138,6 +138,19 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
             Leakage->AddNodeRefs(std::vector<std::string>{name});
 
     // The winding resistances between the drawn terminals and the leakage part.
+    // The first phase's conductor starts are tied to ground where nothing
+    // lies in series with them; a start behind a winding's resistance is
+    // tied in front of it. Behind a frequency-dependent ladder the start
+    // sees the ladder's compensating inductance, negative, in series with
+    // the winding: together they store energy, but a tie there would close
+    // a loop of that inductance and resistances alone, which grows.
+    for (int k = 0; k <= WindingCount; ++k)
+        groundTies_.emplace_back(Leakage.get(), k);
+    const auto tieInFront = [&](const std::string& behind, const TSolverComp* ladder) {
+        for (int k = 0; k <= WindingCount; ++k)
+            if (Cut(starts[static_cast<std::size_t>(k)]) == Cut(behind))
+                groundTies_[static_cast<std::size_t>(k)] = {ladder, 0};
+    };
     if (resistances)
         for (int w = 1; w <= windings; ++w) {
             const int h = kWindingNodes[static_cast<std::size_t>(2 * w - 2)];
@@ -158,6 +171,8 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
                 } else {
                     ResistanceParts.push_back(MakeRLBranch(n0, xx, r[0], 0));
                 }
+                if (ph == 1)
+                    tieInFront(xx, ResistanceParts[ResistanceParts.size() - (x.RFReqDep != 0 ? 6 : 1)].get());
             }
         }
 
@@ -456,8 +471,8 @@ bool TSolverXFMR::StampPhasor(TCSparseMatrix& y, TCVector& i, double freq, bool 
 
 int TSolverXFMR::TimeStep(bool first, int pass, double a, double b, double c, bool& needIteration) {
     if (first)
-        for (int k = 0; k <= WindingCount; ++k)
-            StampConductance(*WorkSpace->Y, Leakage->NodeIndex(k), -1, 1e-7);
+        for (const auto& [part, k] : groundTies_)
+            StampConductance(*WorkSpace->Y, part->NodeIndex(k), -1, 1e-7);
     int result = Leakage->TimeStep(first, pass, a, b, c, needIteration);
     for (auto& r : ResistanceParts)
         result = std::min(result, r->TimeStep(first, pass, a, b, c, needIteration));

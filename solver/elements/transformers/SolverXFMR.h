@@ -60,6 +60,10 @@ private:
     double freq_ = 50;
     // The first item of the record the parts cannot run with, named.
     std::string dataProblem_;
+    // The 10 Mohm ties to ground that hold the model's first phase: the
+    // part and its terminal. A winding start behind a ladder is tied at
+    // the drawn terminal in front of the ladder.
+    std::vector<std::pair<const TSolverComp*, int>> groundTies_;
     // Delta windings connected to nothing: winding number and terminal.
     std::vector<std::pair<int, std::string>> floatingDeltas_;
     bool floatingWarned_ = false;

@@ -135,7 +135,7 @@ TEST(DeckXfmrHybrid, UnnamedNeutralTakesHalfTheDiagonalCapacitance)
     for (const QString& l : second)
         if (l.startsWith(QLatin1String("02AXA   "))) {
             found = true;
-            EXPECT_NEAR(num(l, 59, 74), c21 / 2, 1e-9 * c21);
+            EXPECT_NEAR(num(l, 59, 74), c21 / 2, 1e-9 * std::fabs(c21));
         }
     EXPECT_TRUE(found) << second.join(u'\n').toStdString();
     // Row 1, the delta winding: its end is the next phase's start.
@@ -791,6 +791,70 @@ TEST(DeckXfmrHybrid, CapacitanceHalvesLieOnTheirWindingsTerminals)
                 EXPECT_NEAR(num(c1[i], 59, 74), want, 1e-6 * std::fabs(want) + 1e-12) << "row " << i + 1;
             }
     }
+}
+
+} // namespace deck_xfmr_edge_test
+
+namespace deck_xfmr_edge_test {
+
+// Over every connection and shift a winding takes, plain and with the
+// frequency-dependent ladder: each winding's resistance lies in series with
+// it. The node its branch ends on (the terminal's name with the letter X, Y
+// or Z) is a node of exactly one [A] conductor; a node no conductor touches
+// leaves the resistance hanging and the winding without it.
+TEST(DeckXfmrHybrid, EveryWindingsResistanceLiesInSeriesWithIt)
+{
+    struct Case {
+        std::vector<int> coupl;
+        std::vector<float> shift;
+    };
+    std::vector<Case> cases;
+    for (int first : {0, 1})
+        for (int second : {0, 1})
+            for (int s = 0; s < 360; s += 30)
+                if ((s % 60 == 0) == (first == second))
+                    cases.push_back({{first, second}, {0, float(s)}});
+    cases.push_back({{0, 3}, {0, 30}});
+    cases.push_back({{1, 3}, {0, -30}});
+    cases.push_back({{2, 2}, {0, 0}});
+    cases.push_back({{2, 2, 1}, {0, 0, 30}});
+    cases.push_back({{0, 0, 1}, {0, 180, 330}});
+    unsigned seed = 40;
+    for (const Case& k : cases)
+        for (const bool foster : {false, true}) {
+            SCOPED_TRACE(std::to_string(k.coupl[0]) + std::to_string(k.coupl[1]) + " shift " +
+                         std::to_string(k.shift[1]) + (foster ? " ladder" : ""));
+            CardBench b;
+            XfmrShape s;
+            s.coupl = k.coupl;
+            s.shift = k.shift;
+            s.core = 0;
+            s.withC = false;
+            s.foster = foster;
+            XfmrComp* c = AddXfmr(b, s, ++seed, QStringLiteral("A"));
+            const QStringList lines = RunTransformerWriter(b, c).Lines(0);
+            const QStringList rRows = Between(lines, QStringLiteral("C [R] matrix"), QStringLiteral("C [A] matrix"));
+            const QStringList aRows = Between(lines, QStringLiteral("  USE AR"), QStringLiteral("  USE RL"));
+            QStringList conductorNodes;
+            for (const QString& l : aRows)
+                if (l.size() > 14 && l[0].isDigit() && l[1].isDigit()) {
+                    conductorNodes.push_back(l.mid(2, 6));
+                    conductorNodes.push_back(l.mid(8, 6));
+                }
+            int resistances = 0;
+            for (const QString& l : rRows) {
+                if (!l.startsWith(QStringLiteral("  ")) || l.size() < 14)
+                    continue;
+                const QString end = l.mid(8, 6);
+                const QChar letter = end.trimmed().isEmpty() ? QChar() : end.trimmed().back();
+                if (letter != u'X' && letter != u'Y' && letter != u'Z')
+                    continue;
+                ++resistances;
+                EXPECT_EQ(conductorNodes.count(end), 1) << l.toStdString() << "\n"
+                                                        << aRows.join(u'\n').toStdString();
+            }
+            EXPECT_EQ(resistances, 3 * int(k.coupl.size())) << rRows.join(u'\n').toStdString();
+        }
 }
 
 } // namespace deck_xfmr_edge_test

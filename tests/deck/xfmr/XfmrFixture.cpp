@@ -43,16 +43,19 @@ tXFMR MakeXfmrRecord(const XfmrShape& s, unsigned seed)
         }
         auto& loss = r.Core.Losses[size_t(c)];
         loss.Count = 1;
-        loss.X[0] = digits(1000);
-        loss.Y[0] = digits(1);
+        // A loop no wider than its curve allows.
+        loss.X[0] = digits(1);
+        loss.Y[0] = digits(1e-3);
     }
     r.Core.ZeroInductance = 12.5f;
     r.Core.FinalSlopeInductance = 2.5f;
     r.Core.HystLoss = 30;
+    // Matrices of distinct numbers that store energy, as a built model's
+    // do: each diagonal entry above the sum of its row's others.
     for (int i = 0; i < transformers::kXfmrMatrixOrder; ++i)
         for (int j = 0; j <= i; ++j) {
-            r.A[size_t(i)][size_t(j)] = r.A[size_t(j)][size_t(i)] = (i == j ? 1 : -0.1) * digits(100);
-            r.C[size_t(i)][size_t(j)] = r.C[size_t(j)][size_t(i)] = digits(1e-3);
+            r.A[size_t(i)][size_t(j)] = r.A[size_t(j)][size_t(i)] = i == j ? 1000 + digits(100) : -0.1 * digits(100);
+            r.C[size_t(i)][size_t(j)] = r.C[size_t(j)][size_t(i)] = i == j ? 0.05 + digits(1e-3) : -0.1 * digits(1e-3);
         }
     return r;
 }

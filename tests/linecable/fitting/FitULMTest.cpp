@@ -129,6 +129,11 @@ TEST(FitULM, LineAndCableAgainstNumpy) {
         const double accY = got.at("AccuracyY")[0], accH = got.at("AccuracyH")[0];
         EXPECT_NEAR(exact.at("yc_rms")[0], accY, 1e-9 * accY);
         EXPECT_NEAR(exact.at("h_rms")[0], accH, 1e-9 * accH);
+        // The largest errors, the gate's measures, and where they are.
+        EXPECT_NEAR(exact.at("h_max")[0], got.at("ErrorH")[0], 1e-6 * got.at("ErrorH")[0]);
+        EXPECT_EQ(exact.at("h_max")[1], got.at("ErrorH")[1]);
+        EXPECT_NEAR(exact.at("yc_rel")[0], got.at("ErrorY")[0], 1e-6 * got.at("ErrorY")[0]);
+        EXPECT_EQ(exact.at("yc_rel")[1], got.at("ErrorY")[1]);
         // The steady state is the model's two-port at fss, and the exact
         // two-port within the model's relative accuracy.
         const double ycScale = exact.at("ss_yc")[1];
@@ -138,6 +143,60 @@ TEST(FitULM, LineAndCableAgainstNumpy) {
         for (const char* key : {"ss_y", "ss_inv"})
             EXPECT_LE(exact.at(key)[0], 5 * relative * exact.at(key)[1]) << key;
     }
+}
+
+// An average over the band hides where a fit misses: an 11 kV three-core
+// cable of 5 km fitted to 1 MHz keeps H within 1.2 % on average, but misses
+// it by a sixth of a wave at the top of the band. The fit gives its largest
+// error, in the gate's measure, where it lies, and warns above the bound;
+// numpy's own H of the section confirms the figure. A line that meets its
+// data says nothing more.
+TEST(FitULM, AFitThatMissesItsDataSaysByHowMuchAndWhere) {
+    testsupport::TempDir dir;
+    std::string text = testsupport::readFile(CasePath("ulm_threecore11"));
+    const std::string from = "Length 2000";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), "Length 5000");
+    const std::filesystem::path file = dir / "threecore5km.case";
+    testsupport::writeFile(file, text);
+
+    RecordingFitServices quiet;
+    const TSectionData section = ReadSectionText(text);
+    const Fitted r = RunFit(section, quiet);
+    ASSERT_TRUE(r.ok) << r.failure;
+    const TULMSettings cfg = ULMSettings(section);
+    EXPECT_GT(r.summary.ErrorH, 0.1);
+    EXPECT_GT(r.summary.ErrorH, 5 * r.summary.AccuracyH);
+    EXPECT_GT(r.summary.ErrorHAt, 1e5);
+    const std::vector<std::string> info = quiet.Texts("info");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].rfind("The fitted propagation function H misses the section's by " +
+                                numtext::General15(r.summary.ErrorH) + " at " +
+                                numtext::General15(r.summary.ErrorHAt) + " Hz (a lossless wave is 1; at most " +
+                                numtext::General15(ULMErrorBoundH(cfg)) + " is expected)",
+                            0),
+              0u)
+        << info[0];
+
+    std::string dump, ref;
+    const std::string tool = (testsupport::binaryDir() / "tools/lcc-fit/lcc-fit").string();
+    ASSERT_EQ(testsupport::runCommand({tool, file.string(), "--model", "ulm", "--show"}, &dump, false), 0);
+    const std::filesystem::path out = dir / "threecore5km.txt";
+    testsupport::writeFile(out, dump);
+    ASSERT_EQ(testsupport::runCommand({"/usr/bin/python3", (testsupport::sourceDir() / "tests/tools/ulm_ref.py").string(),
+                                       out.string()},
+                                      &ref, false),
+              0)
+        << ref;
+    const auto got = KeyValues(dump), exact = KeyValues(ref);
+    EXPECT_NEAR(exact.at("h_max")[0], got.at("ErrorH")[0], 1e-6 * got.at("ErrorH")[0]);
+    EXPECT_NEAR(exact.at("h_max")[0], r.summary.ErrorH, 1e-6 * r.summary.ErrorH);
+
+    RecordingFitServices line;
+    const Fitted l = RunFit(LoadCase("line3"), line);
+    ASSERT_TRUE(l.ok) << l.failure;
+    EXPECT_LE(l.summary.ErrorH, ULMErrorBoundH(ULMSettings(LoadCase("line3"))));
+    EXPECT_TRUE(line.Texts("info").empty());
 }
 
 // Sheaths many skin depths thick part the cores wholly at the top of the
@@ -175,7 +234,11 @@ TEST(FitULM, StatusSequenceAndShownData) {
         "status Fit H 80",
         "fit Propagation function, H",
         "info Universal Line Model fitting:\nPoles H: 6-6\nAccuracy H :" + numtext::General15(r.summary.AccuracyH) +
-            "\nPoles Y: 6\nAccuracy Y: " + numtext::General15(r.summary.AccuracyY),
+            " (largest error " + numtext::General15(r.summary.ErrorH) + " at " +
+            numtext::General15(r.summary.ErrorHAt) + " Hz)\nPoles Y: 6\nAccuracy Y: " +
+            numtext::General15(r.summary.AccuracyY) + " (largest error " +
+            numtext::General15(100.0 * r.summary.ErrorY) + " % at " + numtext::General15(r.summary.ErrorYAt) +
+            " Hz)",
         "status Finished 100",
     };
     EXPECT_EQ(sequence, expected);

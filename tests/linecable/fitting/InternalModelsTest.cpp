@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace internal_models_test {
@@ -74,6 +75,29 @@ TEST(InternalModels, AgainstNumpy) {
                 << out;
             EXPECT_EQ(out, "ok\n");
         }
+}
+
+// The Model page's "Modal impedance calculation" of a cable's Bergeron
+// model: sqrt(Im Z / Im Y) (the mode's own L and C), or Re sqrt(Z / Y) of
+// the lossy mode. One imported phase of typed Z and Y carries its mode as it
+// is; its surge impedance is the typed numbers' own.
+TEST(InternalModels, BergeronModalImpedanceAsThePageAsks) {
+    const TComplex z{0.5, 0.3}, y{2e-6, 2.5e-4};
+    const std::complex<double> zc(z.Re, z.Im), yc(y.Re, y.Im);
+    const struct {
+        uint8_t irsep;
+        double expected;
+    } rows[] = {{0, std::sqrt(z.Im / y.Im)}, {1, std::sqrt(zc / yc).real()}};
+    ASSERT_GT(std::fabs(rows[0].expected - rows[1].expected), 1e-3 * rows[0].expected);
+    for (const auto& row : rows) {
+        Imported m = Diagonal(1, z, y, 50, 0);
+        m.section.IRSEP = row.irsep;
+        RecordingFitServices services;
+        TBergeronModel model;
+        std::string failure;
+        ASSERT_TRUE(MakeBergeronModel(m.section, &m.data, services, model, failure)) << failure;
+        EXPECT_NEAR(model.ModalLosses.GetImag(0), row.expected, 1e-9 * row.expected) << int(row.irsep);
+    }
 }
 
 TEST(InternalModels, BergeronCards) {

@@ -45,6 +45,7 @@ public:
         return punchOk;
     }
     TLccError GetLccError() const override { return {QStringLiteral("boom"), {}, {}}; }
+    QString HeldModelFault(const TRorazodLCC&) override { return {}; }
 };
 
 class LccCircuit : public test::TestCircuit {

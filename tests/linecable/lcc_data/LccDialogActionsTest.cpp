@@ -55,6 +55,7 @@ public:
         return ok;
     }
     TLccError GetLccError() const override { return {QStringLiteral("failed"), {}, {}}; }
+    QString HeldModelFault(const TRorazodLCC&) override { return {}; }
 };
 
 class ActionsCircuit : public test::TestCircuit {

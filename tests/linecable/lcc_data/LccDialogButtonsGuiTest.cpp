@@ -59,6 +59,7 @@ public:
         return true;
     }
     TLccError GetLccError() const override { return {QStringLiteral("failed"), {}, {}}; }
+    QString HeldModelFault(const TRorazodLCC&) override { return {}; }
 };
 
 struct Circuit : test::TestCircuit {

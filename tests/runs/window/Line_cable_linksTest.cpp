@@ -125,7 +125,9 @@ TEST(LineCableLinks, DecksThroughTheProgramsWriters)
     EXPECT_NE(testsupport::readFile(c.dir / "REF_3.pch").find("-3BUSCC BUSDC"), std::string::npos);
 
     // A fitted section asks for the MODELS section, its template does not.
+    // It holds its fitted functions: without them it would be made again.
     own->LCCData.ModelType = 5;
+    own->ULMData.NumPhases = 3;
     own->TRorazodLCC::Template = true;
     TZodFile again(c.doc);
     InstallLineCableWriters(again.Writers);

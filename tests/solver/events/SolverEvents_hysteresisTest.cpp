@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace solver_events_hysteresis_test {
 
@@ -77,7 +78,8 @@ TEST(Hysteresis, StartsAtTheFluxOfData3WhenTheVoltageComes) {
     EXPECT_LT(e.TimeStep(false, 0, 2, 1e-4, 0, iterate), kNoRowChanged);
     ASSERT_TRUE(e.LoopReady[0]);
     EXPECT_TRUE(e.Active[0]);
-    EXPECT_EQ(e.OldState[1], 0.0);
+    // The step starts at that flux: a turning point it finds lies there.
+    EXPECT_EQ(e.OldState[1], 0.2);
     // The flux of data 3 and zero current, then the step's history.
     const double g = e.SegmentG[0];
     EXPECT_GT(g, 0);
@@ -138,6 +140,61 @@ TEST(Hysteresis, SineDrivenInnerLoopCloses) {
     EXPECT_NEAR(a[0], b[0], 1e-6);
     // Inside the major loop: the flux stays below the knee.
     EXPECT_LT(std::fabs(a[0]), 0.9);
+}
+
+// A single-valued curve made a loop of 1 W, started without a steady state
+// at a flux of its own, the source a sine from t = 0 behind R and L: the
+// current follows the typed curve at the flux the source drives, against
+// the flux integration of tests/tools/hyst_start_ref.py. Starts above the
+// loop's narrow width at zero current (the flux moving on outward), inside
+// it, and moving toward zero.
+TEST(Hysteresis, StartWithoutSteadyStateFollowsTheCurveFromItsFlux) {
+    const double rated = 15556 / (2 * std::numbers::pi * 50);
+    const std::vector<double> curve = {0.2, 0.85 * rated, 0.5, 0.97 * rated, 1.5, 1.07 * rated,
+                                       20,  1.17 * rated, 400, 1.3 * rated};
+    std::string points;
+    for (double v : curve)
+        points += (points.empty() ? "" : ",") + std::to_string(v);
+    struct Case {
+        double psi0;  // pu of the rated flux
+        double phase; // of the source's sine, degrees
+    };
+    for (const Case& k : {Case{0.5, 0}, Case{0.8, 0}, Case{0.002, 0}, Case{0.5, 180}}) {
+        SCOPED_TRACE("psi0 " + std::to_string(k.psi0) + " pu, phase " + std::to_string(k.phase));
+        const double dt = 1e-5, tmax = 0.012;
+        const std::string netlist = "dt 1e-05\ntmax 0.012\nfreq 50\nV N1 0 15556 " + std::to_string(k.phase - 90) +
+                                    " 50 0\nRLC N1 N2 3.993 0.04444 0\nR N2 N3 0.001\n";
+        TRunSettings plain;
+        plain.ScatterRemoval = false;
+        NetRun r = MakeEventRun(
+            netlist,
+            [&](TSolverThread& run) {
+                run.AddElement(std::make_unique<TSolverNLinBranch>(
+                    run.Context(), WithPoints(Drawn("TARSK98", {1, 50, k.psi0 * rated}, {{"N3"}, {"0"}}), curve),
+                    TBuildOptions{}));
+            },
+            plain);
+        r.run->Execute();
+        ASSERT_FALSE(r.run->Failed) << r.run->Log();
+        const auto ref = ScriptRows("hyst_start_ref.py",
+                                    {"V=15556", "f=50", "phi=" + std::to_string(k.phase), "R=3.993", "L=0.04444",
+                                     "psi0=" + std::to_string(k.psi0 * rated), "T=" + std::to_string(tmax),
+                                     "dt=" + std::to_string(dt), "points=" + points});
+        const auto n2 = static_cast<std::size_t>(r.Row("N2")), n3 = static_cast<std::size_t>(r.Row("N3"));
+        ASSERT_GE(r.capture->Values.size(), ref.size() - 1);
+        double peak = 0, worst = 0;
+        for (std::size_t j = 1; j < ref.size(); ++j) {
+            const auto& v = r.capture->Values[j];
+            const double i = (v[n2] - v[n3]) / 0.001;
+            peak = std::max(peak, std::fabs(ref[j][1]));
+            worst = std::max(worst, std::fabs(i - ref[j][1]));
+            if (j == 50) {
+                EXPECT_NEAR(i, ref[j][1], 0.05 + 0.01 * std::fabs(ref[j][1])) << "at 0.5 ms";
+            }
+        }
+        // The loop's width of a few milliamperes and the step's error.
+        EXPECT_LT(worst, 2e-3 * peak + 0.05) << "peak " << peak;
+    }
 }
 
 } // namespace solver_events_hysteresis_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -25,40 +26,64 @@ std::string CallOf(const std::string& name, int n) {
     return text + ")";
 }
 
+// The counts of arguments each function of the control statements takes,
+// as its definition gives them (its arguments and their meaning), not as the
+// interpreter's table registers them: WRITE takes any number, RANDOM is
+// written bare, MIN and MAX take up to seven values.
+struct TTakes {
+    const char* name;
+    int least, most; // most -1: no limit
+};
+constexpr TTakes kDefined[] = {
+    {"WRITE", 1, -1},     {"RANDOM", 0, 0},     {"RND", 1, 1},        {"ABS", 1, 1},        {"SQR", 1, 1},
+    {"SQRT", 1, 1},       {"EXP", 1, 1},        {"LOG", 1, 1},        {"LOG10", 1, 1},      {"LOG2", 1, 1},
+    {"LOGN", 2, 2},       {"INVRS", 1, 1},      {"TRUNC", 1, 1},      {"ROUND", 1, 1},      {"SIGN", 1, 1},
+    {"INTPOW", 2, 2},     {"POW", 2, 2},        {"HYPOT", 2, 2},      {"RAD", 1, 1},        {"DEG", 1, 1},
+    {"SIN", 1, 1},        {"COS", 1, 1},        {"TAN", 1, 1},        {"COTAN", 1, 1},      {"ASIN", 1, 1},
+    {"ACOS", 1, 1},       {"ATAN", 1, 1},       {"SINH", 1, 1},       {"COSH", 1, 1},       {"TANH", 1, 1},
+    {"ASINH", 1, 1},      {"ACOSH", 1, 1},      {"ATANH", 1, 1},      {"ATAN2", 2, 2},      {"SEQ6", 1, 1},
+    {"MIN", 1, 7},        {"MAX", 1, 7},        {"NOT", 1, 1},        {"MINUS", 1, 1},      {"GAUSS", 1, 1},
+    {"UNIFORM", 2, 2},    {"UNIFORMI", 2, 2},   {"WEIBULL", 2, 2},    {"WEIBULLB", 4, 4},   {"NORMAL", 2, 2},
+    {"NORMALB", 4, 4},    {"LOGNORMAL", 2, 2},  {"LOGNORMALB", 4, 4}, {"LOGNORMAL2", 7, 7}, {"LACIGRE", 2, 2},
+    {"LACIGRE1", 2, 2},   {"LAIEEE", 2, 2},     {"IF", 3, 3},
+};
+
 TEST(Arguments, EveryFunctionTakesItsCountsAndRefusesTheOthersByName) {
     TFunctions table;
     RegisterStandardFunctions(table);
-    ASSERT_GE(table.Count(), 54);
-    int walked = 0;
-    for (int i = 0; i < table.Count(); ++i) {
-        const TFunction& f = table.Items(i);
-        // A later entry of a name taken already is never reached.
-        if (table.Find(f.Name) != i)
-            continue;
-        ++walked;
-        SCOPED_TRACE(f.Name);
-        ASSERT_GE(f.MinArgs, 0);
-        const int most = f.MaxArgs >= 0 ? f.MaxArgs : f.MinArgs + 9;
-        ASSERT_GE(most, f.MinArgs);
-        std::vector<int> counts = {f.MinArgs, most};
-        if (f.MinArgs > 1)
-            counts.push_back(f.MinArgs - 1);
-        if (f.MaxArgs >= 0)
-            counts.push_back(f.MaxArgs + 1);
+    // Every function the interpreter knows is defined above, and every one
+    // defined there is known: a new one joins the walk or the test fails.
+    std::vector<std::string> known;
+    for (int i = 0; i < table.Count(); ++i)
+        if (table.Find(table.Items(i).Name) == i)
+            known.push_back(table.Items(i).Name);
+    std::vector<std::string> defined;
+    for (const TTakes& d : kDefined)
+        defined.push_back(d.name);
+    std::sort(known.begin(), known.end());
+    std::sort(defined.begin(), defined.end());
+    EXPECT_EQ(known, defined);
+    for (const TTakes& d : kDefined) {
+        SCOPED_TRACE(d.name);
+        const int most = d.most >= 0 ? d.most : d.least + 9;
+        std::vector<int> counts = {d.least, most};
+        if (d.least > 1)
+            counts.push_back(d.least - 1);
+        if (d.most >= 0)
+            counts.push_back(d.most + 1);
         for (const int n : counts) {
-            const std::string text = "1 + " + CallOf(f.Name, n);
+            const std::string text = "1 + " + CallOf(d.name, n);
             SCOPED_TRACE(text);
             TCompiled e(text);
-            const bool takes = n >= f.MinArgs && (f.MaxArgs < 0 || n <= f.MaxArgs);
+            const bool takes = n >= d.least && (d.most < 0 || n <= d.most);
             if (takes) {
                 EXPECT_EQ(e.Messages(), "");
                 continue;
             }
-            EXPECT_EQ(e.Messages(), "Function " + f.Name + " takes " + ArgumentsText(f.MinArgs, f.MaxArgs) + ", " +
-                                        std::to_string(n) + " given at pos 5!\n");
+            EXPECT_EQ(e.Messages(), "Function " + std::string(d.name) + " takes " + ArgumentsText(d.least, d.most) +
+                                        ", " + std::to_string(n) + " given at pos 5!\n");
         }
     }
-    EXPECT_EQ(walked, 53);
     // What the counts read as.
     EXPECT_EQ(ArgumentsText(0, 0), "no arguments");
     EXPECT_EQ(ArgumentsText(1, 1), "1 argument");

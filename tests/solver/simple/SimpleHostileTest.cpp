@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace simple_hostile_test {
@@ -187,6 +190,28 @@ TEST(Tool, ShowsValueOkWriteOutputAndMessagesAsAUserSeesThem) {
     EXPECT_EQ(out, "Error: the value INF is not finite\n");
     EXPECT_EQ(Tool({"1", "--seed"}, out), 2);
     EXPECT_EQ(Tool({"1", "X=abc"}, out), 2);
+    // A signal carries a number: "nan" and "inf" are refused as typed, in
+    // whichever place of a call they would stand.
+    for (const char* text : {"MAX(1, X)", "MAX(X, 1)", "MIN(X, 1)", "X"})
+        for (const char* value : {"X=nan", "X=inf", "X=-inf"}) {
+            EXPECT_EQ(Tool({text, value}, out), 2) << text << " " << value;
+            EXPECT_EQ(out, "rz-simple: \"" + std::string(value) + "\": the value after = is not a finite number\n");
+        }
+}
+
+// MIN and MAX give no number when any argument is none, whatever its
+// place: a NaN first or last is one case.
+TEST(Functions, MinAndMaxOfNoNumberAreNoNumberInEveryPlace) {
+    TFunctions table;
+    RegisterStandardFunctions(table);
+    TTestOwner owner;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const char* name : {"MIN", "MAX"}) {
+        const TFunction& f = table.Items(table.Find(name));
+        for (const std::vector<double>& args :
+             {std::vector<double>{nan, 1, 2}, std::vector<double>{1, nan, 2}, std::vector<double>{1, 2, nan}})
+            EXPECT_TRUE(std::isnan(f.Callback(args.data(), 2, owner))) << name;
+    }
 }
 
 } // namespace simple_hostile_test

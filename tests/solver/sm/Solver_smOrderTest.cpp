@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <cstdlib>
 
 namespace solver_sm_order_test {
 
@@ -20,7 +22,7 @@ using namespace smtest;
 
 namespace {
 
-constexpr double kTf = 0.01;   // the fault closes
+constexpr double kTf = 0.010037; // the fault closes, between two steps
 constexpr double kWindow = 0.1;
 
 std::string Num(double x) {
@@ -32,20 +34,21 @@ std::string Num(double x) {
 struct Errors {
     double current = 0, torque = 0; // largest deviations [A], [N·m]
     double peak = 0, torquePeak = 0;
+    double early = 0; // the currents' in the first millisecond of the fault [A]
 };
 
 struct Rows {
     std::vector<double> ia, ib, ic, te;
 };
 
-Rows Reference(const TSolverSM& sm, const MachineData& m, double dt) {
+Rows Reference(const TSolverSM& sm, const MachineData& m, double dt, double rsw, double lsw) {
     const std::vector<std::string> args = {
         "Ra=" + Num(sm.Ra),       "Ll=" + Num(sm.Ll),       "Lad=" + Num(sm.Lad),       "Laq=" + Num(sm.Laq),
         "L0=" + Num(sm.L0),       "Lkf=" + Num(sm.Lkf),     "Lf=" + Num(sm.LfLeak),     "Lkd=" + Num(sm.LkdLeak),
         "Lg=" + Num(sm.LgLeak),   "Lkq=" + Num(sm.LkqLeak), "Rf=" + Num(sm.Rf),         "Rkd=" + Num(sm.Rkd),
         "Rg=" + Num(sm.Rg),       "Rkq=" + Num(sm.Rkq),     "p=" + Num(m.poles / 2),    "V=" + Num(m.vpeak),
         "f=" + Num(m.f),          "phi=" + Num(m.angle),    "J=" + Num(1e6 * m.masses[0].inertia),
-        "Rsw=1e-6",               "tf=" + Num(kTf),         "T=" + Num(kWindow),        "dt=" + Num(dt)};
+        "Rsw=" + Num(rsw),        "Lsw=" + Num(lsw),        "tf=" + Num(kTf),         "T=" + Num(kWindow),        "dt=" + Num(dt)};
     Rows r;
     for (const auto& row : ScriptRows("sm_fault_ref.py", args)) {
         if (row.size() != 6)
@@ -60,18 +63,25 @@ Rows Reference(const TSolverSM& sm, const MachineData& m, double dt) {
 
 // The fault at `dt`; the reference on the grid of `refDt`, computed once
 // from the first run's machine.
-Errors Deviations(const MachineData& m, double dt, Rows& ref, double refDt) {
+Errors Deviations(const MachineData& m, double dt, Rows& ref, double refDt, double rsw, double lsw) {
     SmRun s;
     TRunSettings set;
     set.Tmax = kWindow;
-    s.Start("dt " + Num(dt) + "\nfreq " + Num(m.f) + "\n", set);
+    // A fault through a network: the switches close onto it.
+    const bool through = rsw > 1e-6 || lsw > 0;
+    std::string path;
+    for (const char* p : {"A", "B", "C"})
+        path += std::string("RLC F") + p + " 0 " + Num(rsw) + " " + Num(lsw) + " 0\n";
+    s.Start("dt " + Num(dt) + "\nfreq " + Num(m.f) + "\n" + (through ? path : std::string()), set);
     auto* sm = dynamic_cast<TSolverSM*>(s.AddDrawn(DrawMachine(s.c, m, "GEN")));
-    for (const char* p : {"GENA", "GENB", "GENC"})
-        s.Add(std::make_unique<TSolverSwitch>(s.run->Context(), solvertest::Drawn("TSWITCH", {kTf, 1e3, 0, 0, 0}, {{p}, {"0"}}),
-                                              TBuildOptions{}));
+    for (const char* p : {"A", "B", "C"})
+        s.Add(std::make_unique<TSolverSwitch>(
+            s.run->Context(),
+            solvertest::Drawn("TSWITCH", {kTf, 1e3, 0, 0, 0}, {{std::string("GEN") + p}, {through ? std::string("F") + p : "0"}}),
+            TBuildOptions{}));
     s.Build();
     if (ref.ia.empty())
-        ref = Reference(*sm, m, refDt);
+        ref = Reference(*sm, m, refDt, rsw, lsw);
     s.run->Execute();
     EXPECT_FALSE(s.run->Failed) << s.run->Log();
     EXPECT_EQ(s.run->Log().find("The speed"), std::string::npos) << s.run->Log();
@@ -86,6 +96,10 @@ Errors Deviations(const MachineData& m, double dt, Rows& ref, double refDt) {
                               std::fabs(ic[j] - ref.ic[k])});
         e.torque = std::max(e.torque, std::fabs(1e6 * te[j] - ref.te[k]));
         e.peak = std::max({e.peak, std::fabs(ref.ia[k]), std::fabs(ref.ib[k]), std::fabs(ref.ic[k])});
+        const double t = double(k) * refDt;
+        if (t > kTf && t <= kTf + 1e-3 + 1e-9)
+            e.early = std::max({e.early, std::fabs(ia[j] - ref.ia[k]), std::fabs(ib[j] - ref.ib[k]),
+                                std::fabs(ic[j] - ref.ic[k])});
         e.torquePeak = std::max(e.torquePeak, std::fabs(ref.te[k]));
     }
     return e;
@@ -94,6 +108,8 @@ Errors Deviations(const MachineData& m, double dt, Rows& ref, double refDt) {
 struct Machine {
     const char* name;
     MachineData machine;
+    double rsw = 1e-6; // the fault's resistance [ohm]
+    double lsw = 0;    // and inductance [H]
 };
 
 Machine Library(double xqpp) {
@@ -133,11 +149,15 @@ TEST_P(SmOrder, TerminalFaultFollowsItsEquationsInTheSecondOrder) {
     Rows ref;
     Errors e[2];
     for (int k = 0; k < 2; ++k) {
-        e[k] = Deviations(m, steps[k], ref, steps[0]);
-        std::printf("%s dt %g s: current error %.3e of %.4g A peak, torque error %.3e of %.4g N·m peak\n",
-                    GetParam().name, steps[k], e[k].current / e[k].peak, e[k].peak, e[k].torque / e[k].torquePeak,
-                    e[k].torquePeak);
+        e[k] = Deviations(m, steps[k], ref, steps[0], GetParam().rsw, GetParam().lsw);
+        std::printf("%s dt %g s: current error %.3e of %.4g A peak (%.3e in the fault's first ms), torque error "
+                    "%.3e of %.4g N·m peak\n",
+                    GetParam().name, steps[k], e[k].current / e[k].peak, e[k].peak, e[k].early / e[k].peak,
+                    e[k].torque / e[k].torquePeak, e[k].torquePeak);
     }
+    // Also where the fault bends the currents: the step after it is as
+    // accurate as any other, whatever the axes' reactances.
+    EXPECT_GT(e[0].early / e[1].early, 3.0);
     ASSERT_GT(e[0].peak, 1e4);
     EXPECT_LT(e[1].current, 1e-3 * e[1].peak);
     EXPECT_LT(e[1].torque, 3e-3 * e[1].torquePeak);
@@ -147,7 +167,20 @@ TEST_P(SmOrder, TerminalFaultFollowsItsEquationsInTheSecondOrder) {
     EXPECT_GT(e[0].torque / e[1].torque, 3.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, SmOrder, ::testing::Values(Library(0.25), Library(0.35), FirstBenchmark()),
+// The fault through a network of its own (0.05 pu resistance, 0.3 pu
+// reactance): it, not a bolted short, takes the machine's currents and
+// keeps what the step gave them, so what the network's source predicted of
+// them counts.
+Machine ThroughNetwork() {
+    Machine m = Library(0.35);
+    m.name = "LibraryXqSt035ThroughNetwork";
+    m.rsw = 0.05 * m.machine.Zb();
+    m.lsw = 0.3 * m.machine.Zb() / (2 * std::numbers::pi * m.machine.f);
+    return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, SmOrder,
+                         ::testing::Values(Library(0.25), Library(0.35), FirstBenchmark(), ThroughNetwork()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace solver_sm_order_test

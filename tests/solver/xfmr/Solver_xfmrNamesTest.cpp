@@ -117,16 +117,22 @@ TEST(WindingNames, ZigzagHalvesMeetOnInternalNodesOfOneNumber) {
     }
 }
 
-TEST(WindingNames, OtherLettersReachOnlyTheStartsOfLetteredNodes) {
+// Other letters name the winding's own terminal, where its resistance lies
+// in series with it, at whichever end the shift puts it: a wye reversed by
+// its shift ends on it; a delta takes it at its start only.
+TEST(WindingNames, OtherLettersNameTheWindingsOwnTerminalAtEitherEnd) {
     const TDrawnData d = Drawn();
     int counter = 0;
     std::string a, b;
     WindingTerminalNames(d, counter, a, b, 2, 2, 0, 0, kTable, "XYZ");
     EXPECT_EQ(a, "LY");
     EXPECT_EQ(b, "LN");
-    WindingTerminalNames(d, counter, a, b, 1, 2, 0, 210, kTable, "XYZ");
-    EXPECT_EQ(a, "LN");
-    EXPECT_EQ(b, "LA");
+    for (const int shift : {60, 180, 210, 300, 330}) {
+        WindingTerminalNames(d, counter, a, b, 1, 2, 0, shift, kTable, "XYZ");
+        EXPECT_EQ(a, "LN") << shift;
+        EXPECT_EQ(b.substr(0, 1), "L") << shift;
+        EXPECT_TRUE(b == "LX" || b == "LY" || b == "LZ") << shift << ": " << b;
+    }
     WindingTerminalNames(d, counter, a, b, 1, 2, 1, 30, kTable, "XYZ");
     EXPECT_EQ(a, "LX");
     EXPECT_EQ(b, "LB");

@@ -42,13 +42,15 @@ namespace {
 
 // The model reproduces the short-circuit tests within this (the core's
 // magnetising branch, left out by the reference, takes a part in a
-// thousand); the open-circuit points of a test report within what a curve
-// i/(a + b*i) fitted to three to five of them reaches (a point on the knee
-// comes out 12 to 18 % off), a single point exactly; the typical point
-// within what its formula gives (it sets the rated peak flux at √2 times
-// the typical current, which the curve's distorted current undershoots).
+// thousand); the open-circuit points of a test report within what a
+// triplex core's curve through the tests' own points meets (their RMS
+// currents turned into peak values for a sinusoidal flux to the
+// bisection's tenth of a per cent, the chord from the origin to the first
+// point two tenths), a single point exactly; the typical point within what
+// its formula gives (it sets the rated peak flux at √2 times the typical
+// current, which the curve's distorted current undershoots).
 constexpr double kShortBound = 5e-3;
-constexpr double kOpenBound = 0.2;
+constexpr double kOpenBound = 5e-3;
 constexpr double kOnePointBound = 2e-3;
 constexpr double kTypicalBound = 0.3;
 

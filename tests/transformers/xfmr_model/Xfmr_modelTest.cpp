@@ -274,14 +274,18 @@ TEST(XfmrModelLeakage, ZigzagSplitsIntoTwoBranches) {
     ASSERT_TRUE(BuildModel(r, order, m.sink()));
     EXPECT_EQ(order, 12);
     EXPECT_TRUE(m.lines.empty());
-    // Three windings with a negative zigzag star branch: the box, and the build goes on.
+    // Three windings with a negative zigzag star branch: its two halves
+    // would be coupled by a negative leakage, which makes energy; refused,
+    // and the record keeps no model.
     tXFMR n3 = Record(1, {{110, 40, 'Y', 1}, {20, 40, 'Z', 2}, {10, 40, 'D', 3}});
     n3.PhaseShift[1] = -20;
     ShortTests(n3, {{10, 40, 0}, {30, 40, 0}, {12, 40, 0}});
-    ASSERT_TRUE(BuildModel(n3, order, m.sink()));
-    EXPECT_EQ(order, 5);
-    EXPECT_EQ(m.count("Zigzag part of star-equivalent is negative.\nResult could be inaccurate."), 1);
-    EXPECT_TRUE(AllFinite(n3));
+    EXPECT_FALSE(BuildModel(n3, order, m.sink()));
+    EXPECT_EQ(m.starting("Error building the matrices\nThe zigzag winding S gets the negative share -4 % of the "
+                         "star equivalent of the pair reactances"),
+              1)
+        << (m.lines.empty() ? std::string() : m.lines.back());
+    EXPECT_FALSE(XfmrHasModel(n3));
 }
 
 TEST(XfmrModelCapacitance, DesignPlacesThePhaseMatrixAtTheOuterWinding) {
@@ -358,6 +362,12 @@ TEST(XfmrModelTool, BuiltRecordsPassTheNumpyChecks) {
         tXFMR t = Record(3, {{400, 250, 'A', 2}, {220, 250, 'Y', 1}, {33, 60, 'D', 3}});
         ShortTests(t, {{12, 250, 400}, {40, 60, 150}, {25, 60, 120}});
         cases.push_back({"autotransformer with tertiary", t});
+        // Referred to its series and common windings, the pair reactances do
+        // not follow the sequence common, series, tertiary from the core:
+        // the core is joined behind the innermost winding.
+        tXFMR s = Record(3, {{220, 100, 'A', 2}, {110, 100, 'Y', 1}, {20, 30, 'D', 3}});
+        ShortTests(s, {{12, 100, 300}, {20, 30, 100}, {12, 30, 90}});
+        cases.push_back({"autotransformer with tertiary, sequence S, P, T", s});
     }
     {
         tXFMR r = Record(3, {{110, 40, 'Y', 1}, {20, 40, 'Z', 2}});
@@ -367,7 +377,7 @@ TEST(XfmrModelTool, BuiltRecordsPassTheNumpyChecks) {
         // A zigzag winding next to the core, between two others by number.
         tXFMR t = Record(1, {{110, 40, 'Y', 2}, {20, 40, 'Z', 1}, {10, 20, 'D', 3}});
         t.PhaseShift[1] = -20;
-        ShortTests(t, {{10, 40, 80}, {16, 20, 60}, {7, 20, 40}});
+        ShortTests(t, {{10, 40, 80}, {16, 20, 60}, {12, 20, 40}});
         cases.push_back({"zigzag inside, three windings", t});
     }
     TempDir dir;
@@ -943,7 +953,10 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
         int row, col;
     } cases[] = {
         {"not a number", [](tXFMR& r) { r.A[1][2] = std::nan(""); },
-         "the inverse inductance matrix is not a number at row 2, column 3", EDataFault::NotANumber, "A", 2, 3},
+         "A[2][3] of the inverse inductance matrix is not a number", EDataFault::NotANumber, "A", 2, 3},
+        // Whatever the windings connect to.
+        {"inductances of negative energy", [](tXFMR& r) { r.A[1][1] = -std::fabs(r.A[1][1]); },
+         "the inverse inductance matrix has the negative eigenvalue", EDataFault::MakesEnergy, "A", 0, 0},
         {"not symmetric", [](tXFMR& r) { r.C[0][1] += 1e-3 * (std::fabs(r.C[0][1]) + 1e-9); },
          "the capacitance matrix is not symmetric at row 1, column 2", EDataFault::NotSymmetric, "C", 1, 2},
         {"negative energy", [](tXFMR& r) { r.C[0][0] = -std::fabs(r.C[0][0]) - 1e-9; },

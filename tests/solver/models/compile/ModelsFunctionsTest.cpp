@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace models_functions_test {
 
@@ -270,47 +272,78 @@ std::string CallOf(const std::string& name, int32_t f, int n)
     return text + ")";
 }
 
+// The counts of arguments of the functions an expression calls, as the
+// language defines them (each one's arguments and their meaning), not as
+// the interpreter's table registers them: the history functions' optional
+// mode and time, WRITE of any number, the functions of a list up to the six
+// values a call passes, the logical ones also of none. BOOL reads its first
+// argument alone: a second would be dropped unseen, so it is refused.
+struct TTakes {
+    const char* name;
+    int least, most; // most -1: no limit
+};
+constexpr TTakes kDefined[] = {
+    {"RANDOM", 0, 0},    {"DELAY", 2, 3},   {"DERIV", 1, 1},   {"DERIV2", 1, 1}, {"PREVVAL", 1, 1},
+    {"PREDVAL", 2, 3},   {"PREDTIME", 2, 3}, {"BACKVAL", 2, 2}, {"BACKTIME", 2, 2}, {"HISTVAL", 1, 2},
+    {"WRITE", 0, -1},    {"WRITE1", 0, -1}, {"WRITE2", 0, -1}, {"ABS", 1, 1},    {"SQRT", 1, 1},
+    {"EXP", 1, 1},       {"LN", 1, 1},      {"LOG10", 1, 1},   {"LOG2", 1, 1},   {"RECIP", 1, 1},
+    {"FACTORIAL", 1, 1}, {"TRUNC", 1, 1},   {"FRACT", 1, 1},   {"ROUND", 1, 1},  {"SIGN", 1, 1},
+    {"RAD", 1, 1},       {"DEG", 1, 1},     {"SIN", 1, 1},     {"COS", 1, 1},    {"TAN", 1, 1},
+    {"ASIN", 1, 1},      {"ACOS", 1, 1},    {"ATAN", 1, 1},    {"SINH", 1, 1},   {"COSH", 1, 1},
+    {"TANH", 1, 1},      {"ASINH", 1, 1},   {"ACOSH", 1, 1},   {"ATANH", 1, 1},  {"ATAN2", 2, 2},
+    {"BINOM", 2, 2},     {"PERMUT", 2, 2},  {"NORM", 1, 6},    {"MIN", 1, 6},    {"MAX", 1, 6},
+    {"BOOL", 1, 1},      {"OR", 0, 6},      {"AND", 0, 6},     {"NOR", 0, 6},    {"NAND", 0, 6},
+    {"XOR", 0, 6},
+};
+
 TEST(Functions, EveryFunctionTakesItsCountsAndRefusesTheOthersByName)
 {
     TFunctions table;
     RegisterFunctions(table);
-    int walked = 0;
+    // Every function an expression can call is defined above, and every
+    // one defined there is known: a new one joins the walk or the test
+    // fails. The statement forms, the operands SUM to INTEGRAL and FOREIGN
+    // have grammars of their own; the second SUM is never found.
+    std::vector<std::string> known;
     for (int32_t f = 0; f < table.Count(); ++f) {
         const TFunction& fn = table.Items(f);
-        // The statement forms, the operands SUM to INTEGRAL and FOREIGN have
-        // grammars of their own; the second SUM is never found.
         const bool own = fn.Name == "HISTDEF" || (f >= fnLAPLACE && f <= fnCZFUN) || (f >= fnFOREIGN && f <= fnINTEGRAL);
-        if (own || table.Find(fn.Name) != f)
-            continue;
-        ++walked;
-        SCOPED_TRACE(fn.Name);
-        ASSERT_GE(fn.MinArgs, 0);
-        ASSERT_TRUE(fn.MaxArgs < 0 || fn.MaxArgs <= kMostArguments || !fn.Callback);
-        const int most = fn.MaxArgs >= 0 ? fn.MaxArgs : fn.MinArgs + 9;
-        std::vector<int> counts = {fn.MinArgs, most};
-        if (fn.MinArgs > 0)
-            counts.push_back(fn.MinArgs - 1);
-        if (fn.MaxArgs >= 0)
-            counts.push_back(fn.MaxArgs + 1);
+        if (!own && table.Find(fn.Name) == f)
+            known.push_back(fn.Name);
+    }
+    std::vector<std::string> defined;
+    for (const TTakes& d : kDefined)
+        defined.push_back(d.name);
+    std::sort(known.begin(), known.end());
+    std::sort(defined.begin(), defined.end());
+    EXPECT_EQ(known, defined);
+    for (const TTakes& d : kDefined) {
+        SCOPED_TRACE(d.name);
+        const int32_t f = table.Find(d.name);
+        const int most = d.most >= 0 ? d.most : d.least + 9;
+        std::vector<int> counts = {d.least, most};
+        if (d.least > 0)
+            counts.push_back(d.least - 1);
+        if (d.most >= 0)
+            counts.push_back(d.most + 1);
         for (const int n : counts) {
             const bool write = f >= fnWRITE && f <= fnWRITE2;
-            const std::string call = CallOf(fn.Name, f, n);
+            const std::string call = CallOf(d.name, f, n);
             const std::string text = "MODEL m\nINPUT u {dflt: 0.5}\nVAR y\nHISTORY u {dflt: 0.5}\nEXEC\n  " +
                                      (write ? call : "y := 1 + " + call) + "\nENDEXEC\nENDMODEL\n";
             SCOPED_TRACE(call);
             modeltests::TCompiled m(text);
-            if (n >= fn.MinArgs && (fn.MaxArgs < 0 || n <= fn.MaxArgs)) {
+            if (n >= d.least && (d.most < 0 || n <= d.most)) {
                 EXPECT_EQ(m.Messages(), "");
                 continue;
             }
             const int col = write ? 3 : 12;
             const int pos = static_cast<int>(text.find(call)) + 1;
-            EXPECT_EQ(m.Messages(), "6:" + std::to_string(col) + " Function " + fn.Name + " takes " +
-                                        rz::simple::ArgumentsText(fn.MinArgs, fn.MaxArgs) + ", " + std::to_string(n) +
+            EXPECT_EQ(m.Messages(), "6:" + std::to_string(col) + " Function " + d.name + " takes " +
+                                        rz::simple::ArgumentsText(d.least, d.most) + ", " + std::to_string(n) +
                                         " given at pos " + std::to_string(pos) + "!\n");
         }
     }
-    EXPECT_EQ(walked, 51);
     // Local functions take their parameters, a point list one argument.
     modeltests::TCompiled local("MODEL m\nVAR y\nFUNCTION f(p, q) := p + q\nFUNCTION g POINTLIST (0, 1) (1, 3)\n"
                                 "EXEC\n  y := f(1) + f(1, 2) + f(1, 2, 3)\n  y := g() + g(0.5) + g(1, 2)\nENDEXEC\n");

@@ -427,8 +427,11 @@ TEST(RunErrors, NameTheModelLineAndColumn)
          "Root of negative number in Model M at line 5, column 8"},
         {"MODEL m\nVAR y, z\nEXEC\n  z := 2\n  IF z > 1 THEN\n    y := 1 + z/(z-2)\n  ENDIF\nENDEXEC",
          "Division by zero - in Model M at line 6, column 15"},
+        // The variable a refused argument came from is named with its value.
         {"MODEL m\nVAR y, z\nEXEC\n  z := -1\n  y := 2*EXP(SQRT(z))\nENDEXEC",
-         "Root of negative number in Model M at line 5, column 14"},
+         "Root of negative number (Z = -1) in Model M at line 5, column 14"},
+        {"MODEL m\nVAR y, z\nEXEC\n  z := 2.5\n  y := FACTORIAL(z)\nENDEXEC",
+         "Factorial of negative number (Z = 2.5) in Model M at line 5, column 8"},
     };
     for (const auto& c : cases) {
         TRun r(c.text);
