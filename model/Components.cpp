@@ -761,7 +761,7 @@ void TRorazodComp::SetDataText(int n, const QString& text)
         }
     }
     if (vars && isName && !vars->Exists(t)) {
-        vars->AddVariable(t, ValueNumberText(item->Value), false);
+        vars->AddVariable(t, FormatStoredNumber(item->Value.Float), false);
     } else if (!evaluates) {
         throw EInvalidVariable(QStringLiteral("Invalid variable name :") + t);
     }

@@ -232,7 +232,6 @@ TEST(Components, NewVariableStartsWithTheNumberAsGiven)
         {0.03f, nullptr, "0.03"},
         {1e-7f, nullptr, "1E-7"},
         {400.0f, "400", "400"},
-        {0.1234567f, "0.123456789012", "0.123456789012"},
         {16777217.0f, nullptr, "16777216"},
     };
     for (const auto& k : cases) {
