@@ -758,8 +758,8 @@ namespace {
 QString rangeAsTyped(const TData& item)
 {
     constexpr float kNoLimit = 1e29f;
-    return RangeNotation(item.Min <= -kNoLimit ? QString() : FormatLimitNumber(item.Min),
-                         item.Max >= kNoLimit ? QString() : FormatLimitNumber(item.Max), item.Ends);
+    return RangeNotation(item.Min <= -kNoLimit ? QString() : FormatStoredNumber(item.Min),
+                         item.Max >= kNoLimit ? QString() : FormatStoredNumber(item.Max), item.Ends);
 }
 
 } // namespace
@@ -813,7 +813,7 @@ void TRorazodComp::SetDataText(int n, const QString& text)
         }
     }
     if (vars && isName && !vars->Exists(t)) {
-        vars->AddVariable(t, FormatValueNumber(double(item->Value.Float)), false);
+        vars->AddVariable(t, FormatStoredNumber(item->Value.Float), false);
     } else if (!evaluates) {
         throw EInvalidVariable(QStringLiteral("Invalid variable name :") + t);
     }
@@ -942,7 +942,7 @@ bool TRorazodComp::TextToValueEx(const QString& text, TValue& value, QString& ne
         value.SetFloat(0);
         return true;
     }
-    const QString old = value.IsVariable() ? FormatValueNumber(double(value.Float)) : value.Text;
+    const QString old = value.IsVariable() ? FormatStoredNumber(value.Float) : value.Text;
     double v = 0;
     if (TryEvaluate(text, v)) {
         value.SetFloat(v);

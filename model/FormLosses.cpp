@@ -165,7 +165,11 @@ void compareComponents(const TRorazodComp& a, const TRorazodComp& b, TFormLosses
     f.field("Phases", QStringLiteral("phase count"), a.NumPhases, b.NumPhases);
     f.field("AuxNumber", QStringLiteral("number"), a.AuxNumber, b.AuxNumber);
     f.field("Comment", QStringLiteral("comment"), a.Comment, b.Comment);
-    f.field("Help", QStringLiteral("help text"), a.Help, b.Help);
+    // A protected component's help text may be a copy of its model text.
+    if (a.IsProtected())
+        f.secret("Help", QStringLiteral("its help text"), a.Help.get() == b.Help.get());
+    else
+        f.field("Help", QStringLiteral("help text"), a.Help, b.Help);
     f.secret("DataString", QStringLiteral("its data text"), a.DataString.get() == b.DataString.get());
     f.secret("Password", QStringLiteral("its password"), a.Password.get() == b.Password.get());
     bool sameStat = a.StatTabCount() == b.StatTabCount();

@@ -29,6 +29,32 @@ void checkStoredValue(const TValue& v, const QString& field);
 
 namespace {
 
+// Marks a help text stored scrambled. Earlier files keep every help text in
+// clear, and no help text of theirs begins with a control character.
+const QString& scrambledHelpMark()
+{
+    static const QString mark = QStringLiteral("\x01SCRAMBLED\x01");
+    return mark;
+}
+
+// A protected component's help text may hold a copy of its model text (a
+// model read from a file takes its text as help): it is stored scrambled as
+// the data string is.
+QString ScrambledHelp(const QString& help)
+{
+    if (help.isEmpty())
+        return help;
+    return scrambledHelpMark() + QString::fromLatin1(EncryptText(help.toUtf8(), StreamScramblerKey()));
+}
+
+QString UnscrambledHelp(const QString& stored)
+{
+    if (!stored.startsWith(scrambledHelpMark()))
+        return stored;
+    return QString::fromUtf8(
+        DecryptText(stored.mid(scrambledHelpMark().size()).toLatin1(), StreamScramblerKey()));
+}
+
 constexpr int kNodeRecordSize = 64;
 // Smallest records, for checking stored counts against what is left.
 constexpr qint64 kMinDataRecord = 9 + 4 + 8 + 13 + 13 + 4 + 8;
@@ -376,7 +402,7 @@ void readComp(TStreamReader& in, TReadContext* read, TRorazodComp& c, uint16_t v
     for (int i = 0; i < nNodes; ++i)
         readNode(in, texts, *c.Nodes.GetItem(i));
 
-    c.Help = in.WideStr();
+    c.Help = UnscrambledHelp(in.WideStr());
     CircuitContext* ctx = c.Context();
     const bool keepIcon = !ctx || ctx->KeepsIcons();
     if (in.UInt8("icon flag") == 1) {
@@ -584,6 +610,7 @@ QString StreamSupportName(const QString& supportName)
     return s + QStringLiteral(".SUP");
 }
 
+
 void WriteCompRecord(QIODevice& s, const TRorazodComp& c, const QString& help)
 {
     WriteBaseRecord(s, c);
@@ -617,7 +644,7 @@ void WriteCompRecord(QIODevice& s, const TRorazodComp& c, const QString& help)
         WriteDataRecord(s, *c.Data.GetItem(i));
     for (int i = 0; i < c.NodeCount(); ++i)
         WriteNodeRecord(s, *c.Nodes.GetItem(i));
-    WriteWideStr(s, help);
+    WriteWideStr(s, c.IsProtected() ? ScrambledHelp(help) : help);
     WriteUInt8(s, 1);
     c.Image.SaveToStream(s);
     const QByteArray ds = c.IsProtected() ? EncryptText(c.DataString, key) : c.DataString.get();

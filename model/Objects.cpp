@@ -55,7 +55,12 @@ QString FormatValueNumber(double x)
     return text;
 }
 
-QString FormatLimitNumber(float x)
+bool ReadValueNumber(const QString& text, double& v)
+{
+    return readNumberText(text, v);
+}
+
+QString FormatStoredNumber(float x)
 {
     if (!std::isfinite(x))
         return FormatValueNumber(double(x));
@@ -69,9 +74,12 @@ QString FormatLimitNumber(float x)
     return FormatFloatGeneral(double(x), 9, 0);
 }
 
-bool ReadValueNumber(const QString& text, double& v)
+QString ValueNumberText(const TValue& v)
 {
-    return readNumberText(text, v);
+    double x = 0;
+    if (v.Kind == TValue::vkNumber && readNumberText(v.Text, x))
+        return FormatValueNumber(x);
+    return FormatStoredNumber(v.Float);
 }
 
 namespace {
@@ -269,7 +277,7 @@ bool TValue::ResolveVariable(TRorazodComp& comp)
     if (idx <= 0) {
         if (CircuitContext* ctx = comp.Context())
             ShowError(ctx->Ui(), QStringLiteral("Variable ") + Text + QStringLiteral(" not found. Added automatically."));
-        idx = vars->AddVariable(Text, FormatValueNumber(Float), true);
+        idx = vars->AddVariable(Text, FormatStoredNumber(Float), true);
     }
     // An index past what the value holds leaves the lookup to the name.
     VarIndex = idx <= kMaxVarIndex ? idx : 0;

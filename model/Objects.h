@@ -68,10 +68,11 @@ public:
 
 // The general number format of values: at most 15 significant digits, '.'.
 QString FormatValueNumber(double x);
-// A limit the library holds in single precision, as it was typed there:
-// the fewest significant digits that give the same single back ("1E30",
-// not the double's "1.00000001504747E30").
-QString FormatLimitNumber(float x);
+// A single-precision number as it was given (a value's stored number, a
+// limit the library holds): the fewest significant digits that give the same
+// single back ("0.03", not "0.0299999993294477"; "1E30", not
+// "1.00000001504747E30").
+QString FormatStoredNumber(float x);
 // The text of a number value read as the value reads it: false (and 0) for a
 // text that is no finite number.
 bool ReadValueNumber(const QString& text, double& v);
@@ -110,6 +111,10 @@ struct TValue {
     bool ResolveVariable(TRorazodComp& comp);
     bool operator==(const TValue&) const = default;
 };
+
+// The number a value stands for as text, for a Variable that takes its
+// place: its own text when that is a number, else its stored number.
+QString ValueNumberText(const TValue& v);
 
 // A value that nearly every object leaves at the number 0 (the hide flag):
 // that value is not held at all, any other behind one pointer.

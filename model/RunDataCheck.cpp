@@ -264,6 +264,22 @@ QString loadFlowVoltage(const TRorazodComp& c, QStringView bare)
            QStringLiteral(" kV give the bus no start voltage: fill in the range of its peak voltage to ground");
 }
 
+// A load given by P and Q is sized as the impedance that draws them: a
+// negative P makes its legs negative resistances, which give energy rather
+// than take it.
+QString negativeLoadText(const TRorazodComp& c, int p)
+{
+    if (p == 0 || !(c.GetDataValue(p) < 0))
+        return {};
+    return valueText(c, p) + QLatin1Char(' ') + c.GetData(p)->Unit.get().trimmed() +
+           QStringLiteral(" is below 0: the load's legs would be negative resistances, which give energy");
+}
+
+QString loadPower(const TRorazodComp& c, QStringView)
+{
+    return negativeLoadText(c, item(c, "P"));
+}
+
 // A synchronous machine's d-axis reactances fall from the synchronous to the
 // transient, subtransient and leakage ones; any other order is no machine.
 // So do its q-axis ones from the synchronous to the subtransient.
@@ -743,6 +759,16 @@ TDataFault bus3Fault(const TRorazodComp& c)
         return fault(u, QStringLiteral(" kV gives the load ") + valueText(c, p) + QStringLiteral(" MW, ") +
                             valueText(c, q) +
                             QStringLiteral(" Mvar no impedance: its legs take the voltage between phases"));
+    if (const QString negative = negativeLoadText(c, p); !negative.isEmpty())
+        return itemFault(c, p, EDataFault::Inconsistent, c.GetDataValue(p), negative);
+    // A bus bar carries no more than a power system does: a load past that
+    // is a slip of the exponent, and its legs would short the bus.
+    constexpr double kLargestBusLoad = 1e5;  // MW and Mvar, several of the largest power stations
+    for (const int n : {p, q})
+        if (n > 0 && std::fabs(c.GetDataValue(n)) > kLargestBusLoad)
+            return fault(n, QLatin1Char(' ') + c.GetData(n)->Unit.get().trimmed() + QStringLiteral(" lies beyond ") +
+                                number7(kLargestBusLoad) + QLatin1Char(' ') + c.GetData(n)->Unit.get().trimmed() +
+                                QStringLiteral(", more than any bus bar carries"));
     if (arr > 0 && c.GetDataValue(arr) > 0 && !(c.Nonlinear && c.Nonlin.Include) && c.Nonlin.PointCount() < 2)
         return fault(arr, QStringLiteral(" V asks for an arrester, and the bus bar has no characteristic for one "
                                          "(fewer than two points): 0 for none"));
@@ -765,6 +791,7 @@ constexpr MemberRule cross(const char* members, QString (*rule)(const TRorazodCo
 // In the order a member's faults are told, the first one found.
 constexpr MemberRule kMemberRules[] = {
     cross("LF_UP LF_PQ LF_TQ", loadFlowVoltage),
+    cross("PQU PQU_PHASOR", loadPower),
     cross("SM SM59_NC SM59_FC SM59_SAT UMSYN", machineReactances),
     cross("HEIDLERF TWOEXPF STANDLERF", surgeTimes),
     cross("LINERL3F", symmetricMatrices),

@@ -151,12 +151,34 @@ std::array<TElementMaker, 32>& Makers() {
     return makers;
 }
 
+// A component of no Id is found by the nodes it joins, or by its place when
+// they have no names: a list of many alike ("(no Id) (BUS3)" twenty times)
+// tells none of them apart.
+std::string NamedHead(const TRorazodComp& comp) {
+    std::string head = common::ComponentHead(Ansi(comp.Id), BareSupportName(Ansi(comp.SupportName)));
+    if (!comp.Id.trimmed().isEmpty())
+        return head;
+    constexpr int kNamesShown = 3;
+    QStringList nodes;
+    for (int n = 1; n <= comp.NodeCount(); ++n) {
+        const TNode* node = comp.GetNode(n);
+        const QString name = node && !node->Internal ? node->DeckName.trimmed().toUpper() : QString();
+        if (!name.isEmpty() && !nodes.contains(name))
+            nodes << name;
+    }
+    if (nodes.isEmpty())
+        return head + " at (" + std::to_string(comp.Pos.x()) + ", " + std::to_string(comp.Pos.y()) + ")";
+    const bool more = nodes.size() > kNamesShown;
+    nodes = nodes.mid(0, kNamesShown);
+    return head + (nodes.size() == 1 ? " at node " : " at nodes ") + Ansi(nodes.join(QStringLiteral(", "))) +
+           (more ? ", ..." : "");
+}
+
 // A circuit that holds a component the built-in solver has no model for is
 // never run: the run would be another circuit than the one drawn.
 ESolverError NoModel(const TRorazodComp& comp) {
-    const std::string id = Ansi(comp.Id);
-    return ESolverError("The built-in solver has no model for component " +
-                        common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": the run does not start.");
+    return ESolverError("The built-in solver has no model for component " + NamedHead(comp) +
+                        ": the run does not start.");
 }
 
 } // namespace
@@ -165,10 +187,8 @@ ESolverError NoModelForAll(const std::vector<const TRorazodComp*>& comps) {
     if (comps.size() == 1)
         return NoModel(*comps.front());
     std::string names;
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-        names += (i == 0 ? "" : i + 1 == comps.size() ? " and " : ", ") +
-                 common::ComponentHead(Ansi(comps[i]->Id), BareSupportName(Ansi(comps[i]->SupportName)));
-    }
+    for (std::size_t i = 0; i < comps.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == comps.size() ? " and " : ", ") + NamedHead(*comps[i]);
     return ESolverError("The built-in solver has no model for the components " + names + ": the run does not start.");
 }
 

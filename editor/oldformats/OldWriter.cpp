@@ -71,9 +71,16 @@ uint8_t FontIndex(const QString& name)
 }
 
 // Components whose data this layout cannot hold: line/cable components of a
-// program that has not made their class known.
+// program that has not made their class known, and protected components,
+// whose password and model text the layout keeps in clear (the programs
+// that read it know no scrambling).
 void RefuseUnwritable(const TRorazodCustomList& list)
 {
+    if (const auto prot = ProtectedComponents(list, true); !prot.empty())
+        throw EModelError(QStringLiteral("The version 5 form would keep the password and model text of protected "
+                                         "components in clear: %1 cannot be written in it; save the project in the "
+                                         "compressed form (.qcp)")
+                              .arg(ComponentNamesText(prot)));
     TCompScan scan(list);
     while (const TRorazodComp* c = scan.Next())
         if (IsLineCableKind(c->Kind) && !dynamic_cast<const TV50RecordData*>(c))
@@ -372,7 +379,10 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
     r.NumPhases = comp.NumPhases;
     r.NeedRecalc = comp.NeedsUpdate;
     r.MultiPhase = comp.MultiPhase;
-    r.Password = OldFromCp1252(comp.Password).trimmed().left(8);
+    // The layout holds a password in clear; protected components are not
+    // written in it, and what another one keeps of an earlier protection
+    // protects nothing here.
+    r.Password.clear();
     for (int i = 0; i < 32 && i < comp.StatTabCount(); ++i)
         r.StatTab[size_t(i)] = comp.GetStatTab(i);
     r.PictWidth = comp.Image.PictureWidth;

@@ -28,7 +28,8 @@ QByteArray ObjectRecV50Bytes(const ObjectRecV50& r);
 
 // Writes the stream of `objects` (a circuit's top level or a selection).
 // Throws EModelError naming the kind when a component has no form in this
-// layout (nothing is written then).
+// layout, or naming the protected components, whose password and model text
+// it would hold in clear (nothing is written then). No password is written.
 void WriteProjectStreamV5(UiServices& ui, const TProjectHeader& header, const TVariables& vars,
                           const TRorazodCustomList& objects, QPoint topLeft, QIODevice& s);
 

@@ -132,6 +132,15 @@ bool TLccDialogActions::OkBtnClick()
                             QStringLiteral("Do you want to generate it now?"), DlgType::Warning, mbYesNoCancel);
         if (r == ModalResult::Yes) {
             RunBtnClick(TSender::Ok);
+            // A model the making refused is no model: the section would be
+            // kept with what its text held before (an imported matrix file)
+            // and written as its model. The dialog stays open on the page
+            // whose data the making refused.
+            if (!LastRunSucceeded) {
+                if (Hooks.ShowModelPage)
+                    Hooks.ShowModelPage();
+                return false;
+            }
             // The name the run asked for is the component's: not asked again.
             op_.Id = Fields.ObjectName.trimmed();
         } else if (r == ModalResult::No) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -131,6 +132,12 @@ private:
         model_ = in_.ModelPhases;
         reduce_ = in_.Choice == TMatrixPhaseChoice::ModelReduce;
         n_ = in_.Choice == TMatrixPhaseChoice::ModelIgnore ? model_ : filePhases;
+        // Rows and columns beyond the file's phases belong to no conductor
+        // of it: cut off, they would leave a matrix of another line. Only
+        // "From model - ignore" leaves out what lies beyond the model's.
+        const bool declared = !phasesText.trimmed().isEmpty();
+        limit_ = declared ? filePhases
+                          : in_.Choice == TMatrixPhaseChoice::ModelIgnore ? std::numeric_limits<int32_t>::max() : n_;
         if (n_ < 1 || n_ > kMaxPhases)
             fail(QStringLiteral("%1 phases cannot be imported").arg(n_));
         if (reduce_ && n_ < model_)
@@ -201,6 +208,8 @@ private:
         // with zeros for the conductors it does not give: another line.
         if (lines.size() < n_)
             fail(QStringLiteral("%1 has %2 row(s), fewer than the %3 phases it is read for").arg(what).arg(lines.size()).arg(n_));
+        if (lines.size() > limit_)
+            fail(QStringLiteral("%1 has %2 rows, more than the %3 phases of the file").arg(what).arg(lines.size()).arg(limit_));
         for (int32_t row = 0; row < n_ && row < lines.size(); ++row) {
             QStringList items;
             try {
@@ -214,6 +223,12 @@ private:
                          .arg(row + 1)
                          .arg(items.size())
                          .arg(n_));
+            if (items.size() > limit_)
+                fail(QStringLiteral("%1, row %2 has %3 elements, more than the %4 phases of the file")
+                         .arg(what)
+                         .arg(row + 1)
+                         .arg(items.size())
+                         .arg(limit_));
             for (int32_t col = 0; col < n_ && col < items.size(); ++col) {
                 const QString& item = items[col];
                 const QString where = QStringLiteral("%1, row %2, column %3").arg(what).arg(row + 1).arg(col + 1);
@@ -258,6 +273,7 @@ private:
     TMatrixImportInput in_;
     TMatrixImportResult result_;
     int32_t n_ = 0;
+    int32_t limit_ = 0;
     int32_t model_ = 0;
     bool reduce_ = false;
     double factor_ = 1.0;

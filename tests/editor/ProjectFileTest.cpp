@@ -832,6 +832,85 @@ TEST_F(ProjectFiles, XmlFormRefusesProtectedComponentsNamingThem)
     }
 }
 
+// A protected component's password and model text leave by no door of the
+// project: the compressed form and the clipboard's stream keep them, the
+// help copy of the model text with them, scrambled, and read them back; the
+// version 5 and XML forms, which would hold them in clear or not at all,
+// refuse the component by name and leave the old file as it was. A
+// protected member of an open group and a protected group alike.
+TEST_F(ProjectFiles, ProtectedComponentsLeaveByNoDoorInClear)
+{
+    const QByteArray password = "secret12";
+    const QByteArray body = "MODEL lagrms\r\nVAR zqxhidden\r\nEXEC zqxhidden := 1 ENDEXEC\r\nENDMODEL\r\n";
+    const struct {
+        const char* what;
+        bool group;
+        const char* named;
+    } protections[] = {{"component", false, "R1 (RLC)"}, {"group", true, "G1 (GROUP)"}};
+    for (const auto& p : protections) {
+        SCOPED_TRACE(p.what);
+        CircuitDocument doc(ui);
+        sample(doc);
+        auto* r1 = static_cast<TRorazodComp*>(doc.RootList.GetItem(0));
+        auto* g = static_cast<TRorazodGroup*>(doc.RootList.GetItem(1));
+        g->Id = QStringLiteral("G1");
+        TRorazodComp* holder = p.group ? static_cast<TRorazodComp*>(g) : r1;
+        TRorazodComp* inner = p.group ? static_cast<TRorazodComp*>(g->Members.GetItem(0)) : r1;
+        // A model read from a file keeps its text as help, too.
+        inner->Help = QString::fromLatin1(body);
+        inner->DataString = body;
+        holder->Protected = true;
+        holder->Password = password;
+        const auto clear = [&](const QByteArray& bytes) {
+            return !bytes.contains(password) && !bytes.contains("zqxhidden");
+        };
+
+        // Today's form and the clipboard's stream: scrambled, read back whole.
+        EXPECT_TRUE(clear(streamOf(doc)));
+        doc.SelectList.Add(holder);
+        EXPECT_TRUE(clear(streamOf(doc, true)));
+        ASSERT_TRUE(doc.WriteProjectFile(path("p.qcp"), false));
+        auto z = ZipArchive::load(path("p.qcp"));
+        ASSERT_EQ(z->count(), 1);
+        EXPECT_TRUE(clear(z->data(0)));
+        CircuitDocument back(ui);
+        ASSERT_TRUE(back.ReadProjectFile(true, true, path("p.qcp")));
+        auto* backInner = static_cast<TRorazodComp*>(
+            p.group ? static_cast<TRorazodGroup*>(back.RootList.GetItem(1))->Members.GetItem(0) : back.RootList.GetItem(0));
+        EXPECT_EQ(backInner->Help, QString::fromLatin1(body));
+        EXPECT_EQ(backInner->DataString, body);
+        EXPECT_TRUE(static_cast<TRorazodComp*>(back.RootList.GetItem(p.group ? 1 : 0))->IsProtected());
+
+        // The forms that would hold them in clear, or drop them: refused.
+        for (const char* form : {"old.qd5", "old.xml"}) {
+            SCOPED_TRACE(form);
+            putFile(path(form), "old");
+            try {
+                doc.WriteProjectFile(path(form), false);
+                ADD_FAILURE() << "written";
+            } catch (const EModelError& e) {
+                EXPECT_NE(e.message().indexOf(QLatin1String(p.named)), -1) << e.message().toStdString();
+                EXPECT_NE(e.message().indexOf(QStringLiteral("(.qcp)")), -1) << e.message().toStdString();
+            }
+            EXPECT_EQ(fileBytes(path(form)), QByteArray("old"));
+        }
+        doc.SelectList.Clear();
+    }
+}
+
+// The version 5 form keeps no password of a component that is not
+// protected either: there it protects nothing and would stand in clear.
+TEST_F(ProjectFiles, VersionFiveFormWritesNoPassword)
+{
+    CircuitDocument doc(ui);
+    sample(doc);
+    static_cast<TRorazodComp*>(doc.RootList.GetItem(0))->Password = "left1234";
+    ASSERT_TRUE(doc.WriteProjectFile(path("p.qd5"), false));
+    auto z = ZipArchive::load(path("p.qd5"));
+    ASSERT_EQ(z->count(), 1);
+    EXPECT_FALSE(z->data(0).contains("left1234"));
+}
+
 TEST_F(ProjectFiles, XmlHeaderElementsOnlyWhenAskedFor)
 {
     const std::string check = (sourceDir() / "tests/editor/check_project_xml.py").string();

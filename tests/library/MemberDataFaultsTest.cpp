@@ -109,6 +109,11 @@ TEST_F(MemberData, SetsNoMemberCanBeAreRefusedByItemOnBothRoads)
          {"C2 (IND_RP)", "data item 1 L_XOPT = 0 is not above 0"}},
         {"an inductor with a start current of 0 mH", "IND_I0", {"A", "B"}, {{1, 0}}, {},
          {"C2 (IND_I0)", "data item 1 L_XOPT = 0 is not above 0"}},
+        // A load of negative P: legs of negative resistance.
+        {"a load of negative P", "PQU", {"A", ""}, {{1, -5}}, {}, {"C2 (PQU)", "data item 1 P = -5 W is below 0"}},
+        {"a steady-state load of negative P", "PQU_PHASOR", {"A", ""}, {{1, -5}}, {},
+         {"C2 (PQU_PHASOR)", "data item 1 P = -5 W is below 0"}},
+        {"a load of no P, only Q", "PQU", {"A", ""}, {{1, 0}, {2, -3}}, {}, {}},
         {"a loop of negative loss", "TARSK98", {"A", ""}, {{1, -5}}, {},
          {"C2 (TARSK98)", "data item 1 P_loss = -5 is below 0"}},
         {"an inverse-time curve of exponent 0", "W1RELAY51I", {"A"}, {{5, 0}}, {},

@@ -106,6 +106,9 @@ const std::vector<Refusal>& Refusals()
     static const std::vector<Refusal> refusals = {
         {"a load at no voltage", {{2, "0"}, {3, "40"}, {4, "15"}}, {}, "V [kV]", 2},
         {"an arrester without characteristic", {{2, "132"}, {6, "150"}}, {}, "V_arr [V]", 6},
+        {"a load of negative P", {{2, "132"}, {3, "-40"}, {4, "15"}}, {}, "P [MW]", 3},
+        {"a load of 4E7 MW", {{2, "132"}, {3, "4E7"}, {4, "15"}}, {}, "P [MW]", 3},
+        {"a load of 4E7 Mvar", {{2, "132"}, {3, "40"}, {4, "-4E7"}}, {}, "Q [Mvar]", 4},
         {"a line of no length", kLoad, {{7, "0"}}, "Length [km]", 7},
         {"no zero-sequence impedance", kLoad, {{4, "0"}, {5, "0"}}, "R0", 4},
         {"no positive-sequence impedance", kLoad, {{1, "0"}, {2, "0"}}, "R1", 1},

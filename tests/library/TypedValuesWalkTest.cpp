@@ -9,6 +9,7 @@
 
 #include "dialogs/compdata/CompDataLogic.h"
 #include "model/ObjectKinds.h"
+#include "model/Objects.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "model/RunDataCheck.h"
@@ -354,11 +355,12 @@ TEST(TypedValuesWalk, EveryItemOfEveryMemberTakesEachTypedTextOneWayOnEveryRoad)
                     }
                     break;
                 case Want::Default:
-                    // A word becomes a Variable of the item's stored
-                    // default (in the 15 digits of a value's text), used at
-                    // once by every road.
+                    // A word becomes a Variable of the item's default as
+                    // the library gives it (0.01, not the single-precision
+                    // 0.0099999997764825821), used at once by every road.
                     if (!xml.Refused) {
-                        EXPECT_NEAR(xml.Value, double(def.Value.Float), 1e-14 * std::fabs(double(def.Value.Float)));
+                        EXPECT_EQ(float(xml.Value), def.Value.Float);
+                        EXPECT_EQ(xml.Value, rz::FormatStoredNumber(def.Value.Float).toDouble());
                     }
                     break;
                 case Want::Either:

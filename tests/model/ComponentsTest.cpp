@@ -235,6 +235,54 @@ TEST(Components, RangeErrorsStoreNothing)
     EXPECT_EQ(c.DataCount(), 5);
 }
 
+// A word typed where a number stood becomes a Variable that starts with
+// that number as it was given (the library's 0.03, not the single-precision
+// 0.0299999993294477), and the user is told that number.
+TEST(Components, NewVariableStartsWithTheNumberAsGiven)
+{
+    const struct {
+        float stored;
+        const char* typed;  // the item's text before the word; null: a Variable held it
+        const char* starts;
+    } cases[] = {
+        {0.03f, "0.03", "0.03"},
+        {0.03f, nullptr, "0.03"},
+        {1e-7f, nullptr, "1E-7"},
+        {400.0f, "400", "400"},
+        {16777217.0f, nullptr, "16777216"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.starts);
+        TestCircuit circuit;
+        circuit.setVariables(QStringLiteral("A=2\n"));
+        TRorazodComp* c = circuit.addComp();
+        c->SetDataCount(1);
+        c->SetDataFromSupport(1, dataDef("R1", 1, 0, 0, true), true);
+        TValue& v = c->GetData(1)->Value;
+        v.Float = k.stored;
+        if (k.typed) {
+            v.Kind = TValue::vkNumber;
+            v.Text = QString::fromLatin1(k.typed);
+        } else {
+            v.Kind = TValue::vkVariable;
+            v.Text = QStringLiteral("GONE");
+        }
+        ASSERT_TRUE(c->TrySetDataText(QStringLiteral("abc"), 1));
+        EXPECT_EQ(circuit.vars.GetExpression(circuit.vars.IndexOf(QStringLiteral("ABC"))), QString::fromLatin1(k.starts));
+        EXPECT_TRUE(circuit.ui.messages().join(u'|').contains(QStringLiteral("It holds %1 until").arg(QString::fromLatin1(k.starts))))
+            << circuit.ui.messages().join(u'|').toStdString();
+        // A Variable the Variables no longer define comes back with it, too.
+        TValue gone;
+        gone.Kind = TValue::vkVariable;
+        gone.Text = QStringLiteral("LOST");
+        gone.Float = k.stored;
+        ASSERT_TRUE(gone.ResolveVariable(*c));
+        if (!k.typed) {
+            EXPECT_EQ(circuit.vars.GetExpression(gone.VarIndex), QString::fromLatin1(k.starts));
+        }
+    }
+}
+
 TEST(Components, SetDataTextThroughScriptedAnswers)
 {
     TestCircuit circuit;

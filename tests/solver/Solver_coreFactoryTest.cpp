@@ -219,7 +219,7 @@ TEST(SolverFactory, RefusalNamesTheComponent) {
     ref->Id = QStringLiteral("R17");
     EXPECT_EQ(refusal(ref), "The built-in solver has no model for component R17 (REFOBJ1): the run does not start.");
     ref->Id.clear();
-    EXPECT_EQ(refusal(ref), "The built-in solver has no model for component (no Id) (REFOBJ1): the run does not start.");
+    EXPECT_EQ(refusal(ref), "The built-in solver has no model for component (no Id) (REFOBJ1) at (0, 0): the run does not start.");
     sm59->Id = QStringLiteral("G2");
     EXPECT_EQ(refusal(sm59), "The built-in solver has no model for component G2 (SM59_NC): the run does not start.");
     // A user-specified component's cards are the engine's: refused by name,
@@ -234,6 +234,38 @@ TEST(SolverFactory, RefusalNamesTheComponent) {
         odd->Id = QStringLiteral("X9");
         EXPECT_EQ(refusal(odd), "The built-in solver has no model for component X9 (ODDITY): the run does not start.");
     }
+}
+
+// The one-line view's bus bars and lines carry no Id as a rule: the list of
+// the components without a model tells each by the nodes it joins (internal
+// ones aside), or by its place when no node of it has a name.
+TEST(SolverFactory, NoModelListTellsComponentsOfNoIdApart) {
+    test::TestCircuit c;
+    const auto add = [&](const char* sup, std::vector<std::pair<const char*, bool>> nodes, QPoint at) {
+        TRorazodComp* comp = c.addComp();
+        comp->SupportName = QString::fromLatin1(sup);
+        comp->Pos = at;
+        comp->SetNodeCount(int(nodes.size()));
+        for (int n = 1; n <= int(nodes.size()); ++n) {
+            comp->GetNode(n)->DeckName = QString::fromLatin1(nodes[size_t(n - 1)].first);
+            comp->GetNode(n)->Internal = nodes[size_t(n - 1)].second;
+        }
+        return comp;
+    };
+    const std::vector<const TRorazodComp*> comps = {
+        add("BUS3", {{"BUS1", false}, {"BUS1", false}, {"LD", true}}, {100, 40}),
+        add("LINE3", {{"bus1", false}, {"BUS2", false}, {"MID", true}}, {200, 40}),
+        add("LINE3", {{"", false}, {"", false}}, {300, -20}),
+        add("BUS3", {{"A", false}, {"B", false}, {"C", false}, {"D", false}}, {0, 0}),
+    };
+    const_cast<TRorazodComp*>(comps[3])->Id = QStringLiteral("B9");
+    EXPECT_EQ(std::string(NoModelForAll(comps).what()),
+              "The built-in solver has no model for the components (no Id) (BUS3) at node BUS1, (no Id) (LINE3) at "
+              "nodes BUS1, BUS2, (no Id) (LINE3) at (300, -20) and B9 (BUS3): the run does not start.");
+    const_cast<TRorazodComp*>(comps[3])->Id.clear();
+    EXPECT_EQ(std::string(NoModelForAll({comps[3]}).what()),
+              "The built-in solver has no model for component (no Id) (BUS3) at nodes A, B, C, ...: the run does not "
+              "start.");
 }
 
 TEST(SolverFactory, DataInSolverUnitsByItemName) {

@@ -3,7 +3,8 @@
 // clear), naming it; the window's solver and rz-solve run it as the same
 // circuit unprotected, byte for byte; rz-proj converts the project to the
 // compressed form with its data and refuses the XML form, which keeps none
-// of it, naming the component instead of writing another circuit.
+// of it, and the version 5 form, which would keep it in clear, naming the
+// component instead of writing another circuit.
 #include "Solver_runFixture.h"
 
 #include "model/components/Probe.h"
@@ -107,6 +108,12 @@ TEST(ProtectedDoors, EveryDoorGivesTheSameOutcome)
               std::string::npos)
         << log;
     EXPECT_FALSE(fs::exists(xml));
+    // The version 5 form would hold the password in clear: refused alike.
+    const fs::path qd5 = dir / "prot/case.qd5";
+    EXPECT_EQ(RunTool({Tool("rz-proj"), "convert", prot.string(), qd5.string(), "--library", Library()}, log), 1) << log;
+    EXPECT_NE(log.find("R1 (RESISTOR) cannot be written in it"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(qd5));
     const fs::path copy = dir / "prot/copy.qcp";
     ASSERT_EQ(RunTool({Tool("rz-proj"), "convert", prot.string(), copy.string(), "--library", Library()}, log), 0) << log;
     ASSERT_EQ(RunTool({Tool("rz-proj"), "dump", copy.string(), "--library", Library()}, log), 0) << log;

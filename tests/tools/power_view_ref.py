@@ -290,6 +290,12 @@ def add_bus(net, bus):
     v = value(it, "V")
     p = value(it, "P")
     q = value(it, "Q")
+    # A passive load takes energy: a negative P is a source, not a load.
+    if p < 0:
+        raise Refused("a load of P = %g W gives energy" % p)
+    # No bus bar carries 100 GW (several of the largest power stations).
+    if abs(p) > 1e11 or abs(q) > 1e11:
+        raise Refused("a load of %g W + j%g var is beyond any bus bar" % (p, q))
     if p != 0 or q != 0:
         if v <= 0:
             raise Refused("a load at the voltage %g" % v)

@@ -395,7 +395,9 @@ void THelpForm::CompHelp(const TRorazodComp& comp)
     }
     // A component placed from the library carries a copy of the library's
     // text as its own help: that copy would only say the same thing again.
-    const QByteArray own = toBytes(comp.Help);
+    // A protected component's own help is part of what it protects: a model
+    // read from a file carries its model text there.
+    const QByteArray own = comp.IsProtected() ? QByteArray() : toBytes(comp.Help);
     if (!own.trimmed().isEmpty() && own.trimmed() != library.trimmed())
         AppendRichText(own);
     const QString txt = HlpFileDir + QString::fromStdString(ExtractBaseName(comp.SupportName.get().toStdString())) +

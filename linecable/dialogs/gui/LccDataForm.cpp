@@ -961,6 +961,10 @@ void TLCC_DataForm::eNumPhasesChange()
     if (init_ || !op_)
         return;
     if (!checking_) {
+        // The grid is filled again from the nodes: names typed there and
+        // not stored yet would be lost.
+        if (NodeGrid->rowCount() == op_->NodeCount())
+            StoreNodeNames();
         // The node list follows at once, so that the Nodes page shows each
         // name on its own end and the nodes a new circuit brings unnamed.
         op_->LCCData.SetNumPhases(std::clamp(EditNumber(eNumPhases->text(), 1), 1, 255));

@@ -7,6 +7,7 @@
 #include "dialogs/help/gui/HelpForm.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
+#include "model/Groups.h"
 #include "model/Template.h"
 #include "services/ScriptedUiServices.h"
 #include "tests/support/TestFiles.h"
@@ -133,6 +134,46 @@ TEST(ModelsToolingGui, CompHelpShowsLibraryOwnAndFileHelpInOrder)
     // Nothing anywhere: only the information box.
     TRorazodComp bare(nullptr);
     bare.SupportName = QStringLiteral("C:\\mine\\NOHELP.sup");
+    bool opened = false;
+    whileShown(f, [&] { opened = f.isVisible(); });
+    f.CompHelp(bare);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("No help available for this component.")});
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+}
+
+// A protected component's own help may be a copy of its model text: the
+// Help button shows the library's and the help folder's text, never its own,
+// whether it is protected itself or through its group.
+TEST(ModelsToolingGui, CompHelpOfAProtectedComponentShowsNoOwnText)
+{
+    ShippedLibrary lib;
+    ASSERT_TRUE(lib.ok);
+    ScriptedUiServices ui;
+    THelpForm f(ui);
+    QTemporaryDir hlp;
+    f.HlpFileDir = hlp.path() + QLatin1Char('/');
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "own protection" : "its group's");
+        TRorazodGroup holder(nullptr);
+        TRorazodGroup* group = &holder;
+        auto* comp = new TRorazodComp(&group->Members);
+        group->Members.AddObject(comp);
+        comp->Standard = true;
+        comp->SupportName = QStringLiteral("RESISTOR");
+        comp->Help = QStringLiteral("MODEL lagrms VAR zqxhidden ENDMODEL");
+        (own ? static_cast<TRorazodComp*>(comp) : group)->Protected = true;
+        QString shown;
+        whileShown(f, [&] { shown = f.HelpMemo->toPlainText(); });
+        f.CompHelp(*comp);
+        EXPECT_NE(shown.indexOf(QStringLiteral("Linear resistor")), -1) << shown.toStdString();
+        EXPECT_EQ(shown.indexOf(QStringLiteral("zqxhidden")), -1) << shown.toStdString();
+    }
+    // Nothing but its own help: the information box, not the model text.
+    TRorazodComp bare(nullptr);
+    bare.SupportName = QStringLiteral("C:\\mine\\LAGRMS.sup");
+    bare.Help = QStringLiteral("MODEL lagrms VAR zqxhidden ENDMODEL");
+    bare.Protected = true;
     bool opened = false;
     whileShown(f, [&] { opened = f.isVisible(); });
     f.CompHelp(bare);

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -392,7 +393,8 @@ TEST(lcc_dialog_form, NodaThenInternalCalculationAndTypeFourWithoutIt)
     Open(c, *stored, fmt, [&](TLCC_DataForm& f) {
         EXPECT_EQ(child<QComboBox>(f, "SysTypeBox")->currentText(), QStringLiteral("Overhead Line"));
         EXPECT_FALSE(shown(f, "ImportPanel"));
-        // Stored now, the section is an overhead line.
+        // Stored now, the section is an overhead line, its model made later.
+        c.ui.queueResult(ModalResult::No);
         EXPECT_TRUE(f.OkBtnClick());
         return true;
     });
@@ -588,6 +590,7 @@ TEST(lcc_dialog_form, NodesPageConductorsAndNames)
         // Node names: a changed one becomes user-named, an emptied one not.
         setCell(nodes, 0, 2, QStringLiteral("BUSAAAAA"));
         setCell(nodes, 1, 2, QString());
+        c.ui.queueResult(ModalResult::No);
         return f.OkBtnClick();
     });
     ASSERT_TRUE(ok);
@@ -629,6 +632,46 @@ TEST(lcc_dialog_form, RaisingThePhasesKeepsEachNameOnItsEnd)
     EXPECT_EQ(l->GetNode(3)->DeckName, QStringLiteral("N2"));
     EXPECT_EQ(l->GetNode(4)->DeckName, QStringLiteral("N4"));
     EXPECT_TRUE(l->GetNode(4)->UserNamed);
+}
+
+// Names typed on the Nodes page and not yet stored survive a change of the
+// phase count in the same dialog, on the ends they were typed for.
+TEST(lcc_dialog_form, TypedNamesSurviveAPhaseChange)
+{
+    const struct {
+        const char* phases;
+        const char* shown;  // description=name per row after the change
+    } cases[] = {
+        {"6", "IN1-3=BUSA IN4-6= OUT1-3=BUSB OUT4-6="},
+        {"4", "IN1-3=BUSA IN4= OUT1-3=BUSB OUT4="},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.phases);
+        Circuit c;
+        TComplexTextFormat fmt;
+        TRorazodLCC* l = c.addLcc();
+        for (uint8_t ph = 4; ph <= uint8_t(std::atoi(k.phases)); ++ph)
+            l->LCCData.Lines.emplace_back(ph).Horiz.SetFloat(2.0 * (ph - 1));
+        QStringList shown;
+        const bool ok = Open(c, *l, fmt, [&](TLCC_DataForm& f) {
+            auto* nodes = child<QTableWidget>(f, "NodeGrid");
+            setCell(nodes, 0, 2, QStringLiteral("BUSA"));
+            setCell(nodes, 1, 2, QStringLiteral("BUSB"));
+            child<QLineEdit>(f, "eNumPhases")->setText(QString::fromLatin1(k.phases));
+            QApplication::processEvents();
+            for (int r = 0; r < nodes->rowCount(); ++r)
+                shown << nodes->item(r, 0)->text() + u'=' + (nodes->item(r, 2) ? nodes->item(r, 2)->text() : QString());
+            c.ui.queueResult(ModalResult::No);
+            return f.OkBtnClick();
+        });
+        ASSERT_TRUE(ok) << c.ui.messages().join(u'|').toStdString();
+        EXPECT_EQ(shown.join(u' '), QString::fromLatin1(k.shown));
+        const int n = l->NodeCount() / 2;
+        EXPECT_EQ(l->GetNode(1)->DeckName, QStringLiteral("BUSA"));
+        EXPECT_EQ(l->GetNode(n + 1)->DeckName, QStringLiteral("BUSB"));
+        EXPECT_TRUE(l->GetNode(1)->UserNamed);
+        EXPECT_TRUE(l->GetNode(n + 1)->UserNamed);
+    }
 }
 
 TEST(lcc_dialog_form, VerificationSettingsResetAndResultFolder)
@@ -764,6 +807,7 @@ TEST(lcc_dialog_form, RegisteredForKindThirtySevenOnTheEditorsCopy)
             f.reject();
             return false;
         }
+        c.ui.queueResult(ModalResult::No);
         return f.OkBtnClick();
     });
     EXPECT_FALSE(c.editors.EditComp(l));

@@ -165,6 +165,36 @@ TEST(lcc_dialog_actions, RecalculationAskedOnlyWhenSectionChanged)
     }
 }
 
+// A model the making refuses at OK is no model: the dialog stays open on
+// the Model page and the section keeps no text as its model; No at a second
+// OK closes it marked for a later making.
+TEST(lcc_dialog_actions, RefusedMakingAtOkKeepsTheDialogOpen)
+{
+    for (const bool internal : {true, false}) {
+        SCOPED_TRACE(internal ? "internal" : "engine");
+        ActionsCircuit circuit;
+        circuit.maker.ok = false;
+        TRorazodLCC* xo = circuit.add(QStringLiteral("L1"));
+        Dialog d(*xo);
+        d.op->InternalLCC = internal;
+        d.actions->Fields.InternalCalculation = internal;
+        d.op->DataString = "<ZY NumPhases=\"3\"></ZY>";
+        changeDatum(*d.op);
+        int modelPageShown = 0;
+        d.actions->Hooks.ShowModelPage = [&] { ++modelPageShown; };
+        circuit.ui.queueResult(ModalResult::Yes);
+        if (!internal)
+            circuit.ui.queueResult(ModalResult::Abort);
+        EXPECT_FALSE(d.actions->OkBtnClick());
+        EXPECT_EQ(modelPageShown, 1);
+        EXPECT_TRUE(d.op->NeedsUpdate);
+        circuit.ui.queueResult(ModalResult::No);
+        EXPECT_TRUE(d.actions->OkBtnClick());
+        EXPECT_TRUE(d.op->DataString.isEmpty());
+        EXPECT_TRUE(d.op->NeedsUpdate);
+    }
+}
+
 TEST(lcc_dialog_actions, NewComponentWithoutNameAsksNameRequired)
 {
     ActionsCircuit circuit;

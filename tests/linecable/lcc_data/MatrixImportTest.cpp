@@ -235,6 +235,15 @@ TEST(lcc_dialog_import, RefusalsNameFileAndFault)
          "Z matrix 1, row 1, column 1: 1e+308 per km lies beyond 1E+100"},
         {"<ZY NumPhases=\"3\" ZFmt=\"a+bj\"><Z>1 2\n3 4</Z><Y>1j 0\n0 1j</Y></ZY>", TMatrixPhaseChoice::ModelIgnore,
          "1", "Z matrix 1 has 2 row(s), fewer than the 3 phases it is read for"},
+        // A matrix larger than the file's phase count is not cut to it.
+        {"<ZY NumPhases=\"3\" ZFmt=\"a+bj\"><Z>1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1</Z><Y>1j 0 0\n0 1j 0\n0 0 1j</Y></ZY>",
+         file, "1", "Z matrix 1 has 4 rows, more than the 3 phases of the file"},
+        {"<ZY NumPhases=\"3\" ZFmt=\"a+bj\"><Z>1 0 0\n0 1 0\n0 0 1</Z><Y>1j 0 0 0\n0 1j 0\n0 0 1j</Y></ZY>", file,
+         "1", "Y matrix 1, row 1 has 4 elements, more than the 3 phases of the file"},
+        {"<ZY NumPhases=\"3\" ZFmt=\"a+bj\"><Z>1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1</Z><Y>1j 0 0\n0 1j 0\n0 0 1j</Y></ZY>",
+         TMatrixPhaseChoice::ModelIgnore, "1", "Z matrix 1 has 4 rows, more than the 3 phases of the file"},
+        {"<ZY ZFmt=\"a+bj\"><Z>1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1</Z><Y>1j 0 0\n0 1j 0\n0 0 1j</Y></ZY>", file, "1",
+         "Z matrix 1 has 4 rows, more than the 3 phases of the file"},
         {"<ZY NumPhases=\"1\"><Z>1</Z><Y>1</Y>", file, "1", "m.xml: "},
         {"<ZY NumPhases=\"1\"><Z>&ext;</Z><Y>1</Y></ZY>", file, "1", "m.xml: "},
         {"<!DOCTYPE ZY [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]>"
