@@ -74,14 +74,6 @@ QString FormatStoredNumber(float x)
     return FormatFloatGeneral(double(x), 9, 0);
 }
 
-QString ValueNumberText(const TValue& v)
-{
-    double x = 0;
-    if (v.Kind == TValue::vkNumber && readNumberText(v.Text, x))
-        return FormatValueNumber(x);
-    return FormatStoredNumber(v.Float);
-}
-
 namespace {
 
 // The general reading of a plain number's characters, which are ASCII.

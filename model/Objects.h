@@ -112,10 +112,6 @@ struct TValue {
     bool operator==(const TValue&) const = default;
 };
 
-// The number a value stands for as text, for a Variable that takes its
-// place: its own text when that is a number, else its stored number.
-QString ValueNumberText(const TValue& v);
-
 // A value that nearly every object leaves at the number 0 (the hide flag):
 // that value is not held at all, any other behind one pointer.
 class TZeroDefaultValue {
