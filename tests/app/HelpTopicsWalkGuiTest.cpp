@@ -89,10 +89,16 @@ std::set<QString> captions(QWidget& window)
     for (QTabBar* t : window.findChildren<QTabBar*>())
         for (int i = 0; i < t->count(); ++i)
             add(t->tabText(i));
-    for (QTableWidget* g : window.findChildren<QTableWidget*>())
+    for (QTableWidget* g : window.findChildren<QTableWidget*>()) {
         for (int c = 0; c < g->columnCount(); ++c)
             if (g->horizontalHeaderItem(c))
                 add(g->horizontalHeaderItem(c)->text());
+        // A component's data items are the rows of its data grid, by name.
+        if (g->objectName() == QLatin1String("DataGrid"))
+            for (int r = 0; r < g->rowCount(); ++r)
+                if (g->item(r, 0))
+                    add(g->item(r, 0)->text());
+    }
     for (QComboBox* c : window.findChildren<QComboBox*>())
         for (int i = 0; i < c->count(); ++i)
             add(c->itemText(i));
@@ -241,6 +247,8 @@ const Row kRows[] = {
      {"Type of source", "Voltage", "Current", "Num phases", "Single", "3-phase", "3*1-phase", "Amplitude",
       "Peak L-G", "RMS L-G", "RMS L-L", "Angle units", "Degrees", "Seconds", "Grounding", "Grounded", "Floating"},
      "components.html", "ac-source"},
+    {"a metal-oxide arrester's dialog", component("MOV.SUP"),
+     {"V_ref", "Gap", "Columns", "I_mult", "V_mult", "Tol", "Characteristic"}, "components.html", "arrester"},
     {"the Output Manager of a statistical study",
      [](Walk& k, std::function<void(QWidget&)> inside) {
          k.place("RESISTOR.SUP");
