@@ -18,10 +18,12 @@
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Connections.h"
+#include "runs/window/CircuitRuns.h"
 #include "solver/SolverController.h"
 #include "solver/gui/SolverForm.h"
 #include "app/gui/WindowRuns.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/StandinRecord.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -39,7 +41,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
-#include <QXYSeries>
+#include <QLineSeries>
 
 #include <gtest/gtest.h>
 
