@@ -66,7 +66,7 @@ QString shown(QString text)
     text.remove(QLatin1Char('&'));
     text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
     text = text.simplified();
-    if (text.endsWith(QLatin1Char(':')))
+    if (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('=')))
         text.chop(1);
     return text.trimmed();
 }
@@ -282,11 +282,29 @@ const Row kRows[] = {
       "Unselect all", "Legend", "All series", "Active only", "None", "Cursor", "Save to csv-file", "Edit chart",
       "Copy metafile", "Copy bitmap", "Help", "Exit"},
      "solver.html", "results"},
-    {"the simulation settings, Simulation tab", settingsPage(0), {"Simulation", "delta T", "Tmax", "Xopt", "Copt"},
+    {"the simulation settings, Simulation tab", settingsPage(0),
+     {"Simulation", "delta T", "Tmax", "Xopt", "Copt", "Freq", "Epsilon", "Power Frequency", "Simulation type",
+      "Time domain", "Frequency scan", "Harmonic (HFS)", "min", "max", "df", "NPD", "Abs", "Abs/Ang", "Re/Im", "All"},
      "simulation-settings.html", "simulation"},
-    {"the simulation settings, Output tab", settingsPage(1), {"Output"}, "simulation-settings.html", "output"},
-    {"the simulation settings, Format tab", settingsPage(2), {"Format"}, "simulation-settings.html", "format"},
-    {"the simulation settings, Switch/UM tab", settingsPage(3), {"Switch/UM"}, "simulation-settings.html", "switch"},
+    {"the simulation settings, Output tab", settingsPage(1),
+     {"Output", "Plot freq.", "Print freq.", "Plotted output", "MemSave", "Auto-detect simulation errors",
+      "Network connectivity", "Extremal values", "Extra printout control", "KSSOUT"},
+     "simulation-settings.html", "output"},
+    {"the simulation settings, Format tab", settingsPage(2),
+     {"Format", "Sorting by X-pos", "Sorting by cards", "Sorting by order", "Force high resolution",
+      "Insert TACS HYBRID card", "Insert $PL4 Comments", "Insert Exact Phasor Equivalent card",
+      "Insert $Prefix and $Suffix cards", "Printed Number Width", "Width", "Space"},
+     "simulation-settings.html", "format"},
+    {"the simulation settings, Switch/UM tab", settingsPage(3),
+     {"Switch/UM", "Systematic study", "Statistic study", "Num.", "ISW", "ITEST", "IDIST", "IMAX", "IDICE", "KSTOUT", "NSEED", "Interface", "Prediction",
+      "Compensation", "Units", "SI", "Per unit", "Initialization", "Automatic", "Manual"},
+     "simulation-settings.html", "switch"},
+    {"the simulation settings, Load flow tab", settingsPage(4),
+     {"Load flow", "CAO LOAD FLOW", "NNNOUT", "NPRINT", "NITERA", "NFLOUT", "RALCHK", "CFITEV", "CFITEA", "VSCALE",
+      "KTAPER"},
+     "simulation-settings.html", "loadflow"},
+    {"the simulation settings, Variables tab", settingsPage(5),
+     {"Variables", "#Simulations", "Limit output", "Internal parser"}, "simulation-settings.html", "variables"},
     {"the password dialog",
      [](Walk&, std::function<void(QWidget&)> inside) {
          TPasswordForm form(nullptr, true);
