@@ -33,7 +33,7 @@ const char* const kWords =
     "            CSV (.csv) curve file\n"
     "  1991, 1999, 2013   the COMTRADE revision (none given: 1991)\n"
     "  ASCII, BINARY, BINARY32, FLOAT32   the data file's form (none: ASCII)\n"
-    "  CFF       one single .cff file instead of a .cfg/.dat pair\n"
+    "  CFF       one single .cff file (revision 2013) instead of a .cfg/.dat pair\n"
     "The words after PLOTFILE go in any order and letter case. The files are\n"
     "written beside the plot file, named after it (case.cfg and case.dat).\n";
 

@@ -157,9 +157,11 @@ TEST(ExportTranscript, TheHelpsCommandFilesWriteTheFilesTheyName)
         EXPECT_GT(fs::file_size(r.dir / written), 100u);
         // Nothing under a name that is a line of the file meant for another
         // question.
-        for (const std::string& l : lines)
-            if (l != written)
+        for (const std::string& l : lines) {
+            if (l != written) {
                 EXPECT_FALSE(fs::exists(r.dir / l)) << l;
+            }
+        }
         EXPECT_FALSE(fs::exists(r.dir / "stop"));
     }
 }
