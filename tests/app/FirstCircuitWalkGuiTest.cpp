@@ -142,6 +142,46 @@ void whenModal(std::function<void(QWidget*)> act)
 
 bool waitNoModal() { return QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 8000); }
 
+// A double click at `v` (virtual units) that opens a modal window, on which
+// `act` runs; true when it did and the window closed.
+bool doubleClickOpens(CircuitWindow& w, QPoint v, std::function<void(QWidget*)> act)
+{
+    bool done = false;
+    whenModal([&done, act = std::move(act)](QWidget* dlg) {
+        act(dlg);
+        done = true;
+    });
+    QTest::mouseDClick(w.canvas().viewport(), Qt::LeftButton, {}, w.canvas().virtualToViewport(v));
+    settle(w);
+    return QTest::qWaitFor([&] { return done; }, 8000) && waitNoModal();
+}
+
+// A key pressed in the circuit, its main window active as under the user's
+// hands (the dialogs closed before may have left no window active).
+void pressKey(CircuitWindow& w, Qt::Key key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget* main = w.window();
+    main->activateWindow();
+    (void)QTest::qWaitForWindowActive(main);
+    // The main window enables its actions again on its next round (every
+    // 400 ms) after a dialog: a user's next key comes later than that.
+    QTest::qWait(450);
+    w.canvas().setFocus();
+    QTest::keyClick(&w.canvas(), key, mods);
+}
+
+// A key on the canvas that opens a modal window, on which `act` runs.
+bool keyOpens(CircuitWindow& w, Qt::Key key, Qt::KeyboardModifiers mods, std::function<void(QWidget*)> act)
+{
+    bool done = false;
+    whenModal([&done, act = std::move(act)](QWidget* dlg) {
+        act(dlg);
+        done = true;
+    });
+    pressKey(w, key, mods);
+    return QTest::qWaitFor([&] { return done; }, 8000) && waitNoModal();
+}
+
 // The data grid's row named `name` (column 0), or -1.
 int rowOf(QTableWidget& grid, const QString& name)
 {
@@ -232,8 +272,12 @@ TEST(FirstCircuitWalk, ThePagesStepsReachARunWithTheLoadCurrentOfTheTypedData)
     // click on the node.
     const QPoint far = load->GetNodePos(nodeNear(load, load->Pos + QPoint(100, 0)));
     ASSERT_NE(section(page, "wire").indexOf(QStringLiteral("node dialog")), -1);
+    // Nothing selected (a click on an empty place), so that the double click
+    // takes the node, not the selected component.
+    click(*w, origin + QPoint(0, 150));
+    ASSERT_EQ(doc.SelectList.Count(), 0);
     bool grounded = false;
-    whenModal([&](QWidget* dlg) {
+    ASSERT_TRUE(doubleClickOpens(*w, far, [&](QWidget* dlg) {
         auto* ground = dlg->findChild<QCheckBox*>(QStringLiteral("GroundBtn"));
         if (ground && !ground->isChecked())
             QTest::mouseClick(ground, Qt::LeftButton, {}, QPoint(5, ground->height() / 2));
@@ -241,9 +285,7 @@ TEST(FirstCircuitWalk, ThePagesStepsReachARunWithTheLoadCurrentOfTheTypedData)
         for (QPushButton* b : dlg->findChildren<QPushButton*>())
             if (plain(b->text()) == QStringLiteral("OK"))
                 QTest::mouseClick(b, Qt::LeftButton);
-    });
-    QTest::mouseDClick(w->canvas().viewport(), Qt::LeftButton, {}, w->canvas().virtualToViewport(far));
-    ASSERT_TRUE(waitNoModal());
+    })) << "the double click on the node opened nothing";
     EXPECT_TRUE(grounded) << "no node dialog with a ground box";
 
     // 4. Data: every row the page names for a component is in its dialog;
@@ -259,19 +301,22 @@ TEST(FirstCircuitWalk, ThePagesStepsReachARunWithTheLoadCurrentOfTheTypedData)
         {sw,
          {{"T_cl_A", "0.005"}, {"T_cl_B", "0.005"}, {"T_cl_C", "0.005"}, {"T_op_A", "1"}, {"T_op_B", "1"}, {"T_op_C", "1"}},
          nullptr},
-        {load, {{"R_A", "10"}, {"R_B", "10"}, {"R_C", "10"}, {"L_A", "10"}, {"L_B", "10"}, {"L_C", "10"}}, "Current"},
+        {load, {{"R_A", "10"}, {"R_B", "10"}, {"R_C", "10"}, {"L_A_XOPT", "10"}, {"L_B_XOPT", "10"}, {"L_C_XOPT", "10"}}, "Current"},
     };
     for (const Rows& r : rows) {
         SCOPED_TRACE(r.typed.begin()->first.toStdString());
         QStringList missing;
-        whenModal([&](QWidget* dlg) {
+        ASSERT_TRUE(doubleClickOpens(*w, r.part->Pos, [&](QWidget* dlg) {
             auto* grid = dlg->findChild<QTableWidget*>(QStringLiteral("DataGrid"));
             for (const auto& [name, value] : r.typed) {
                 if (!data.contains(name))
                     missing << name + " (page)";
                 const int row = grid ? rowOf(*grid, name) : -1;
                 if (row < 0 || !grid->item(row, 2)) {
-                    missing << name + " (dialog)";
+                    QStringList rows;
+                    for (int k = 0; grid && k < grid->rowCount(); ++k)
+                        rows << (grid->item(k, 0) ? grid->item(k, 0)->text() : QString());
+                    missing << name + " (dialog rows: " + rows.join(QLatin1Char(' ')) + ")";
                     continue;
                 }
                 grid->setCurrentCell(row, 2);
@@ -286,9 +331,7 @@ TEST(FirstCircuitWalk, ThePagesStepsReachARunWithTheLoadCurrentOfTheTypedData)
                     out->setCurrentIndex(i);
             }
             QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("OkBtn")), Qt::LeftButton);
-        });
-        QTest::mouseDClick(w->canvas().viewport(), Qt::LeftButton, {}, w->canvas().virtualToViewport(r.part->Pos));
-        ASSERT_TRUE(waitNoModal());
+        })) << "the double click opened no dialog";
         EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
     }
 
@@ -297,7 +340,7 @@ TEST(FirstCircuitWalk, ThePagesStepsReachARunWithTheLoadCurrentOfTheTypedData)
     ASSERT_TRUE(settings.contains(QStringLiteral("F3")) && settings.contains(QStringLiteral("1E-5")) &&
                 settings.contains(QStringLiteral("0.1 s")));
     bool typed = false;
-    whenModal([&](QWidget* dlg) {
+    ASSERT_TRUE(keyOpens(*w, Qt::Key_F3, {}, [&](QWidget* dlg) {
         auto* dt = dlg->findChild<QLineEdit*>(QStringLiteral("eDeltaT"));
         auto* tmax = dlg->findChild<QLineEdit*>(QStringLiteral("eTmax"));
         if (dt && tmax) {
@@ -310,9 +353,7 @@ TEST(FirstCircuitWalk, ThePagesStepsReachARunWithTheLoadCurrentOfTheTypedData)
                 QTest::mouseClick(b, Qt::LeftButton);
                 return;
             }
-    });
-    QTest::keyClick(&w->canvas(), Qt::Key_F3);
-    ASSERT_TRUE(waitNoModal());
+    })) << "F3 opened nothing";
     EXPECT_TRUE(typed) << "F3 opened no settings with delta T and Tmax";
     EXPECT_DOUBLE_EQ(doc.Header.DeltaT, 1e-5);
     EXPECT_DOUBLE_EQ(doc.Header.Tmax, 0.1);
@@ -322,7 +363,7 @@ TEST(FirstCircuitWalk, ThePagesStepsReachARunWithTheLoadCurrentOfTheTypedData)
     const QString run = section(page, "run");
     ASSERT_TRUE(run.contains(QStringLiteral("Ctrl+S")) && run.contains(QStringLiteral("Ctrl+F2")));
     f.ui.queueFileName(q(f.dir / "first.qcp"));
-    QTest::keyClick(&w->canvas(), Qt::Key_S, Qt::ControlModifier);
+    pressKey(*w, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitNoModal());
     ASSERT_TRUE(std::filesystem::exists(f.dir / "first.qcp")) << f.ui.messages().join("|").toStdString();
     doc.Settings.ResultDir = q(f.dir.path()) + "/res/";
@@ -337,7 +378,7 @@ TEST(FirstCircuitWalk, ThePagesStepsReachARunWithTheLoadCurrentOfTheTypedData)
             curves[form->LineSeries[i]->name()] = form->FullPoints[i];
         form->ExitBtn->click();
     });
-    QTest::keyClick(&w->canvas(), Qt::Key_F2, Qt::ControlModifier);
+    pressKey(*w, Qt::Key_F2, Qt::ControlModifier);
     const solver::TSolverController& c = f.main->runs().of(*w).SolverController();
     ASSERT_TRUE(testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim; }))
         << f.ui.messages().join("|").toStdString();

@@ -309,7 +309,7 @@ const Row kRows[] = {
     {"the password dialog",
      [](Walk&, std::function<void(QWidget&)> inside) {
          TPasswordForm form(nullptr, true);
-         form.show();
+         static_cast<QWidget&>(form).show();
          ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
          inside(form);
      },

@@ -45,7 +45,7 @@ cd PositiveSequence(const std::vector<std::vector<cd>>& z)
     return self / 3.0 - mutual / 6.0;
 }
 
-std::vector<std::vector<cd>> Program(const TSectionData& s)
+std::vector<std::vector<cd>> Program(TSectionData s)
 {
     TLCCMessages messages;
     TLCCParams params(messages);

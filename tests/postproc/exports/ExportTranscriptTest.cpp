@@ -120,7 +120,8 @@ TEST(ExportTranscript, CommandFileExportsAndAnAbandonedQuestion)
 }
 
 // The command files that the help file (murvain.hlp, beside Murvain) gives
-// for the exports that ask a file name, run as written: each writes the file
+// for the exports that ask a file name (a line "  In a command file ...:"
+// and the lines below it indented by five), run as written: each writes the file
 // its last line names, and no answer is taken for another question. The
 // exports that ask a name at GO must each show such a file.
 TEST(ExportTranscript, TheHelpsCommandFilesWriteTheFilesTheyName)
@@ -133,7 +134,7 @@ TEST(ExportTranscript, TheHelpsCommandFilesWriteTheFilesTheyName)
         if (!line.empty() && line[0] != ' ' && line.find(':') != std::string::npos) {
             topic = line.substr(0, line.find(':'));
             inBlock = false;
-        } else if (line.rfind("  In a command file", 0) == 0) {
+        } else if (line.rfind("  In a command file", 0) == 0 && line.back() == ':') {
             inBlock = true;
             blocks[topic];
         } else if (inBlock && line.rfind("     ", 0) == 0) {
