@@ -21,7 +21,9 @@
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "solver/gui/SolverForm.h"
+#include "app/gui/SelectionMenu.h"
 #include "tests/app/MainWindowFixture.h"
+#include "transformers/bctran/BctranComp.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
@@ -158,6 +160,8 @@ struct Walk {
 
     Walk()
     {
+        // As the program's start does.
+        RegisterBctranClass();
         f.show(1100, 800);
         windows = std::make_unique<SingletonWindows>(*f.main);
         EXPECT_TRUE(OpenComponentLibrary(apptest::q(testsupport::binaryDir() / "library" / "Rorazod.scl")));
@@ -173,10 +177,12 @@ struct Walk {
         windows.reset();
         CloseComponentLibrary();
     }
-    TRorazodComp* place(const char* sup)
+    // A component placed with the selection menu's item of that name.
+    TRorazodComp* place(const char* item)
     {
         w->document().UnselectAll();
-        w->placing().AddComponentFromFile(QLatin1String(sup), QString(), true);
+        if (QAction* a = f.main->selectionMenu()->Item(QLatin1String(item)))
+            a->trigger();
         auto* c = dynamic_cast<TRorazodComp*>(w->document().ActiveList->GetItem(w->document().ActiveList->Count() - 1));
         w->document().UnselectAll();
         return c;
@@ -184,6 +190,17 @@ struct Walk {
     void doubleClick(QPoint v)
     {
         QTest::mouseDClick(w->canvas().viewport(), Qt::LeftButton, {}, w->canvas().virtualToViewport(v));
+    }
+    // A key in the circuit, its main window active; the window enables its
+    // actions again on its next round (400 ms) after a dialog, and a user's
+    // key comes later than that.
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {})
+    {
+        f.main->activateWindow();
+        (void)QTest::qWaitForWindowActive(f.main.get());
+        QTest::qWait(450);
+        w->canvas().setFocus();
+        QTest::keyClick(&w->canvas(), k, m);
     }
 };
 
@@ -198,19 +215,24 @@ struct Row {
     const char* anchor;
 };
 
-// A component placed from the library, its dialog opened with a double click.
-auto component(const char* sup, std::function<void(QWidget&)> prepare = {})
+// A component placed from the selection menu, its dialog opened with a
+// double click.
+auto component(const char* item, std::function<void(QWidget&)> prepare = {})
 {
-    return [sup, prepare](Walk& k, std::function<void(QWidget&)> inside) {
-        TRorazodComp* c = k.place(sup);
-        ASSERT_NE(c, nullptr) << sup;
-        whenModal([inside, prepare](QWidget* dlg) {
+    return [item, prepare](Walk& k, std::function<void(QWidget&)> inside) {
+        TRorazodComp* c = k.place(item);
+        ASSERT_NE(c, nullptr) << item;
+        bool done = false;
+        whenModal([inside, prepare, &done](QWidget* dlg) {
             if (prepare)
                 prepare(*dlg);
             inside(*dlg);
+            done = true;
             QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
         });
         k.doubleClick(c->Pos);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 8000))
+            << "the double click opened no dialog; said: " << k.f.ui.messages().join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 8000));
     };
 }
@@ -219,7 +241,8 @@ auto component(const char* sup, std::function<void(QWidget&)> prepare = {})
 auto settingsPage(int page)
 {
     return [page](Walk& k, std::function<void(QWidget&)> inside) {
-        whenModal([inside, page](QWidget* dlg) {
+        bool done = false;
+        whenModal([inside, page, &done](QWidget* dlg) {
             auto* tabs = dlg->findChild<QTabWidget*>();
             if (tabs) {
                 QTabBar* bar = tabs->tabBar();
@@ -227,15 +250,17 @@ auto settingsPage(int page)
                 bar->setFocus();
             }
             inside(*dlg);
+            done = true;
             QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
         });
-        QTest::keyClick(&k.w->canvas(), Qt::Key_F3);
+        k.key(Qt::Key_F3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 8000)) << "F3 opened no dialog";
         ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 8000));
     };
 }
 
 const Row kRows[] = {
-    {"the BCTRAN dialog", component("BCTRAN3.SUP"),
+    {"the BCTRAN dialog", component("popC_BCTRAN3"),
      {"Phases", "Windings", "Type of core", "Triplex", "Other", "Test frequency [Hz]", "Name", "AR Output",
       "Auto-add nonlinearities", "L-L voltage [kV]", "Power [MVA]", "Connections", "Phase shift [deg]",
       "Ext. neutral connections", "AutoTrafo by Zod", "Open circuit", "Short circuit", "Performed at", "Connect at",
@@ -244,15 +269,15 @@ const Row kRows[] = {
       "Tests with open delta?", "Provide resistances directly", "Resist. [Ω]", "OK", "Run Zod", "View +", "Copy +",
       "Import", "Export", "Edit defin.", "Help", "Cancel"},
      "transformers.html", "bctran"},
-    {"the AC source dialog", component("ACSOURCE.SUP"),
+    {"the AC source dialog", component("popC_ACSOURCE"),
      {"Type of source", "Voltage", "Current", "Num phases", "Single", "3-phase", "3*1-phase", "Amplitude",
       "Peak L-G", "RMS L-G", "RMS L-L", "Angle units", "Degrees", "Seconds", "Grounding", "Grounded", "Floating"},
      "components.html", "ac-source"},
-    {"a metal-oxide arrester's dialog", component("MOV.SUP"),
-     {"V_ref", "Gap", "Columns", "I_mult", "V_mult", "Tol", "Characteristic"}, "components.html", "arrester"},
+    {"a metal-oxide arrester's dialog", component("popC_MOVn"),
+     {"V_ref", "Gap", "Columns", "I_mult", "V_mult", "Tol", "I_min", "Characteristic"}, "components.html", "arrester"},
     {"the Output Manager of a statistical study",
      [](Walk& k, std::function<void(QWidget&)> inside) {
-         k.place("RESISTOR.SUP");
+         k.place("popC_RESISTOR");
          k.w->document().Header.Nenerg = 10;
          k.f.action("aOutput")->trigger();
          QWidget* form = nullptr;
@@ -328,8 +353,10 @@ TEST(HelpTopicsWalk, F1InEachWindowOpensATopicThatNamesItsControlsAsShown)
         k.f.ui.clear();
         row.open(k, [&](QWidget& window) {
             seen = captions(window);
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus && window.isAncestorOf(focus) ? focus : &window, Qt::Key_F1);
+            // The key goes where the window's focus is (the clicked tab's bar,
+            // a field), whether or not the test platform made it active yet.
+            QWidget* focus = window.focusWidget();
+            QTest::keyClick(focus ? focus : &window, Qt::Key_F1);
         });
         (void)QTest::qWaitFor([&] { return !k.f.ui.helpContexts().isEmpty(); }, 4000);
         ASSERT_EQ(k.f.ui.helpContexts().size(), 1) << "F1 asked for no topic";
@@ -375,9 +402,9 @@ TEST(HelpTopicsWalk, TheIndexAndTheSearchFindTheProgramsAndTheWordsUsersLookFor)
         {"surge arrester", "surge arrester", "components.html"},
         {"time step", "time step", "simulation-settings.html"},
     };
-    QHelpSearchEngine* search = book.engine()->searchEngine();
+    HelpBookWindow window(book);
+    QHelpSearchEngine* search = window.searchEngine();
     QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
-    search->reindexDocumentation();
     ASSERT_TRUE(indexed.count() > 0 || indexed.wait(60000));
     for (const Word& w : words) {
         SCOPED_TRACE(w.entry);
@@ -386,7 +413,7 @@ TEST(HelpTopicsWalk, TheIndexAndTheSearchFindTheProgramsAndTheWordsUsersLookFor)
             pages << link.url.fileName();
         EXPECT_TRUE(pages.contains(QLatin1String(w.page))) << pages.join(QLatin1Char(' ')).toStdString();
         QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
-        search->search(QStringLiteral("\"%1\"").arg(QLatin1String(w.search)));
+        window.search(QLatin1String(w.search));
         ASSERT_TRUE(searched.count() > 0 || searched.wait(10000));
         QStringList found;
         for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount()))
