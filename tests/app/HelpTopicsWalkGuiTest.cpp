@@ -279,7 +279,7 @@ const Row kRows[] = {
      [](Walk& k, std::function<void(QWidget&)> inside) {
          k.place("popC_RESISTOR");
          k.w->document().Header.Nenerg = 10;
-         k.f.action("aOutput")->trigger();
+         k.key(Qt::Key_F9); // Zod > Output
          QWidget* form = nullptr;
          ASSERT_TRUE(QTest::qWaitFor(
              [&] {
