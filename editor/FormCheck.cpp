@@ -127,10 +127,16 @@ TFormLosses CircuitDocument::keptBy(const QByteArray& written, bool xml, bool se
                    QStringLiteral("the header's ") + header.join(QStringLiteral(", ")));
     if (Vars.GetText() != back.Vars.GetText())
         losses.Add(nullptr, QStringLiteral("Variables"), 0, QStringLiteral("the Variables text as written"));
-    if (Vars.NumSim() != back.Vars.NumSim() || Vars.IOPCVP != back.Vars.IOPCVP ||
-        Vars.UseParser() != back.Vars.UseParser())
-        losses.Add(nullptr, QStringLiteral("Runs"), 0,
-                   QStringLiteral("the number of simulations, IOPCVP or the use of the parser"));
+    // Each run setting by its name and both values: a count of runs that
+    // changes changes what a later run does.
+    const auto runSetting = [&](const QString& name, const QString& was, const QString& becomes) {
+        if (was != becomes)
+            losses.Add(nullptr, QStringLiteral("Runs"), 0, QStringLiteral("%1 %2 becomes %3").arg(name, was, becomes));
+    };
+    const auto onOff = [](bool v) { return v ? QStringLiteral("on") : QStringLiteral("off"); };
+    runSetting(QStringLiteral("simulations"), QString::number(Vars.NumSim()), QString::number(back.Vars.NumSim()));
+    runSetting(QStringLiteral("IOPCVP"), QString::number(Vars.IOPCVP), QString::number(back.Vars.IOPCVP));
+    runSetting(QStringLiteral("the parser"), onOff(Vars.UseParser()), onOff(back.Vars.UseParser()));
     // The XML reader places components by the library's support files: read
     // back without the library, only the other objects can be compared.
     const bool withComponents = !xml || ComponentLibrary().IsOpen();

@@ -5,7 +5,9 @@
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
+#include "model/ComponentLibrary.h"
 #include "model/Components.h"
+#include "model/Groups.h"
 #include "model/Traversal.h"
 #include "model/components/Source.h"
 #include "model/ObjectStream.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace rz {
 
@@ -102,17 +105,6 @@ private:
 bool AdditionalOfKind(const TRorazodComp& c, int value)
 {
     return c.Kind == kAdditional && std::nearbyint(c.GetDataValue(1)) == value;
-}
-
-// Integer attributes whose fields are narrower than int: a number the field
-// cannot hold takes the attribute's default, as a missing one does.
-template <class T>
-T Narrow(const QXmlStreamAttributes& a, const char* name, T def)
-{
-    const int v = XmlInt(a, name, int(def));
-    if (v < int(std::numeric_limits<T>::min()) || v > int(std::numeric_limits<T>::max()))
-        return def;
-    return T(v);
 }
 
 class EXmlProject : public EModelError {
@@ -229,14 +221,8 @@ bool CircuitDocument::WriteXmlProject(const QString& fileName, bool selectedOnly
 
 bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnly, TFormLosses& losses)
 {
-    // The XML form keeps no data of a protected component: it would come
-    // back with its library's data and run as another circuit.
     const TRorazodCustomList& list =
         selectedOnly ? static_cast<const TRorazodCustomList&>(SelectList) : static_cast<const TRorazodCustomList&>(RootList);
-    if (const auto prot = ProtectedComponents(list, true); !prot.empty())
-        throw EModelError(QStringLiteral("Cannot write %1: the XML form keeps no data of protected components, and %2 "
-                                         "would lose theirs; save the project in the compressed form (.qcp)")
-                              .arg(writeTo, ComponentNamesText(prot)));
     // A component the document cannot name would be left out when it is
     // read: the save is refused before anything is written.
     RefuseXmlUnnamed(list);
@@ -248,6 +234,30 @@ bool CircuitDocument::writeXmlProjectTo(const QString& writeTo, bool selectedOnl
                               .arg(writeTo)
                               .arg(kMaxXmlProjectBytes >> 20));
     losses = keptBy(text, true, selectedOnly);
+    // The XML form holds a protected component's place, not its data: it
+    // comes back with its library member's. One that holds those already
+    // (read from this form, or placed from the library) is written; one
+    // whose own data the form would lose is refused, as it would come back
+    // another circuit. Without the library nothing can be compared.
+    // A protected group stands for its members, whose data are its own.
+    const std::function<bool(const TRorazodObject&)> lost = [&](const TRorazodObject& o) {
+        if (losses.NamesObject(&o))
+            return true;
+        const auto* g = dynamic_cast<const TRorazodGroup*>(&o);
+        for (int i = 0; g && i < g->Members.Count(); ++i)
+            if (lost(*g->Members.GetItem(i)))
+                return true;
+        return false;
+    };
+    std::vector<const TRorazodComp*> losing;
+    const bool compared = ComponentLibrary().IsOpen();
+    for (const TRorazodComp* c : ProtectedComponents(list, true))
+        if (!compared || lost(*c))
+            losing.push_back(c);
+    if (!losing.empty())
+        throw EModelError(QStringLiteral("Cannot write %1: the XML form keeps no data of protected components, and %2 "
+                                         "would lose theirs; save the project in the compressed form (.qcp)")
+                              .arg(writeTo, ComponentNamesText(losing)));
     try {
         common::writeFileAtomically(writeTo.toStdString(), std::string_view(text.constData(), size_t(text.size())));
     } catch (const std::exception& e) {
@@ -277,20 +287,24 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
     if (r.name() != QLatin1String("project"))
         throw EXmlProject(QStringLiteral("The document is no project: its root element is \"%1\", not \"project\"")
                               .arg(r.name().toString()));
+    // What the header and the objects could not take as written, shown
+    // once the document is read.
+    XmlLoadReport load;
     ForEachChild(r, [&](QXmlStreamReader& r) {
         const auto name = r.name();
         if (name == QLatin1String("header")) {
             const QXmlStreamAttributes a = r.attributes();
+            const XmlIntReader in(a, QStringLiteral("header"), load);
             TProjectHeader& h = Header;
-            h.DeltaT = XmlDouble(a, "Timestep", 1e-6);
+            h.DeltaT = in.real("Timestep", 1e-6);
             // The form does not store IntegerDT: a whole step is taken as
             // samples per period, as it was written, anything else as seconds.
             h.IntegerDT = IntegerDTApplies(h.DeltaT);
-            SetTmax(XmlDouble(a, "Tmax", 0.001));
-            h.Xopt = XmlDouble(a, "XOPT", 0);
-            h.Copt = XmlDouble(a, "COPT", 0);
-            h.Epsiln = XmlDouble(a, "EPSILN", 0);
-            h.SysFreq = XmlDouble(a, "SysFreq", 50);
+            SetTmax(in.real("Tmax", 0.001));
+            h.Xopt = in.real("XOPT", 0);
+            h.Copt = in.real("COPT", 0);
+            h.Epsiln = in.real("EPSILN", 0);
+            h.SysFreq = in.real("SysFreq", 50);
             if (newCir) {
                 const int x = RequiredInt(r, "TopLeftX");
                 const int y = RequiredInt(r, "TopLeftY");
@@ -299,16 +313,17 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
             ForEachChild(r, [&](QXmlStreamReader& r) {
                 const QXmlStreamAttributes a = r.attributes();
                 const auto child = r.name();
+                const XmlIntReader in(a, child.toString(), load);
                 if (child == QLatin1String("header_output")) {
-                    h.IOut = Narrow<uint16_t>(a, "IOUT", 0);
-                    h.IPlot = Narrow<uint16_t>(a, "IPLOT", 0);
-                    h.ICat = Narrow<int16_t>(a, "ICAT", 0);
-                    h.MemSave = Narrow<int16_t>(a, "MEMSAVE", 0);
+                    h.IOut = in.get<uint16_t>("IOUT", 0);
+                    h.IPlot = in.get<uint16_t>("IPLOT", 0);
+                    h.ICat = in.get<int16_t>("ICAT", 0);
+                    h.MemSave = in.get<int16_t>("MEMSAVE", 0);
                     h.AutoError = XmlBool(a, "AutoError", true);
-                    h.AutoErrorCode = Narrow<uint8_t>(a, "AutoCode", 1);
-                    h.IDouble = Narrow<int16_t>(a, "IDOUBLE", 0);
-                    h.KssOut = Narrow<int16_t>(a, "KSSOUT", 0);
-                    h.MaxOut = Narrow<int16_t>(a, "MAXOUT", 0);
+                    h.AutoErrorCode = in.get<uint8_t>("AutoCode", 1);
+                    h.IDouble = in.get<int16_t>("IDOUBLE", 0);
+                    h.KssOut = in.get<int16_t>("KSSOUT", 0);
+                    h.MaxOut = in.get<int16_t>("MAXOUT", 0);
                 } else if (child == QLatin1String("header_format")) {
                     h.SortByCard = XmlBool(a, "SORT_C", true);
                     h.SortByGroup = XmlBool(a, "SORT_O", false);
@@ -319,46 +334,47 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
                     h.PL4Comments = XmlBool(a, "PL4Comments", false);
                     h.TACSHybrid = XmlBool(a, "TACSHybrid", false);
                 } else if (child == QLatin1String("header_freqscan")) {
-                    h.SimType = Narrow<uint8_t>(a, "SimType", 1);
-                    h.Fmin = XmlDouble(a, "Fmin", 1);
-                    h.Fmax = XmlDouble(a, "Fmax", 6);
-                    h.Fdf = XmlDouble(a, "Fdf", 0);
-                    h.Fnpd = Narrow<int16_t>(a, "Fnpd", 10);
-                    h.OutputCode = Narrow<uint8_t>(a, "Output", 0);
+                    h.SimType = in.get<uint8_t>("SimType", 1);
+                    h.Fmin = in.real("Fmin", 1);
+                    h.Fmax = in.real("Fmax", 6);
+                    h.Fdf = in.real("Fdf", 0);
+                    h.Fnpd = in.get<int16_t>("Fnpd", 10);
+                    h.OutputCode = in.get<uint8_t>("Output", 0);
                 } else if (child == QLatin1String("header_statsyst")) {
-                    h.Nenerg = Narrow<int16_t>(a, "NENERG", 0);
-                    h.ISW = Narrow<int16_t>(a, "ISW", 0);
-                    h.ITEST = Narrow<int16_t>(a, "ITEST", 0);
-                    h.IDIST = Narrow<int16_t>(a, "IDIST", 0);
-                    h.IMAX = Narrow<int16_t>(a, "IMAX", 0);
-                    h.IDICE = Narrow<int16_t>(a, "IDICE", 0);
-                    h.KSTOUT = Narrow<int16_t>(a, "KSTOUT", 0);
-                    h.NSEED = Narrow<int16_t>(a, "NSEED", 0);
+                    h.Nenerg = in.get<int16_t>("NENERG", 0);
+                    h.ISW = in.get<int16_t>("ISW", 0);
+                    h.ITEST = in.get<int16_t>("ITEST", 0);
+                    h.IDIST = in.get<int16_t>("IDIST", 0);
+                    h.IMAX = in.get<int16_t>("IMAX", 0);
+                    h.IDICE = in.get<int16_t>("IDICE", 0);
+                    h.KSTOUT = in.get<int16_t>("KSTOUT", 0);
+                    h.NSEED = in.get<int16_t>("NSEED", 0);
                 } else if (child == QLatin1String("header_um")) {
-                    h.INITUM = Narrow<uint8_t>(a, "INITUM", 0);
-                    h.INPU = Narrow<uint8_t>(a, "INPU", 0);
-                    h.ICOMP = Narrow<uint8_t>(a, "ICOMP", 0);
+                    h.INITUM = in.get<uint8_t>("INITUM", 0);
+                    h.INPU = in.get<uint8_t>("INPU", 0);
+                    h.ICOMP = in.get<uint8_t>("ICOMP", 0);
                 } else if (child == QLatin1String("header_loadflow")) {
                     h.CLF = XmlBool(a, "CLF", false);
                     h.NNNOUT = XmlBool(a, "NNNOUT", false);
                     h.NPRINT = XmlBool(a, "NPRINT", false);
-                    h.NITERA = Narrow<uint16_t>(a, "NITERA", 500);
-                    h.NFLOUT = Narrow<uint16_t>(a, "NFLOUT", 20);
-                    h.RALCHK = XmlDouble(a, "RALCHK", 0.01);
-                    h.CFITEV = XmlDouble(a, "CFITEV", 0.1);
-                    h.CFITEA = XmlDouble(a, "CFITEA", 2.5);
-                    h.VSCALE = XmlDouble(a, "VSCALE", 1.4142135623730951);
-                    h.KTAPER = XmlDouble(a, "KTAPER", 2);
+                    h.NITERA = in.get<uint16_t>("NITERA", 500);
+                    h.NFLOUT = in.get<uint16_t>("NFLOUT", 20);
+                    h.RALCHK = in.real("RALCHK", 0.01);
+                    h.CFITEV = in.real("CFITEV", 0.1);
+                    h.CFITEA = in.real("CFITEA", 2.5);
+                    h.VSCALE = in.real("VSCALE", 1.4142135623730951);
+                    h.KTAPER = in.real("KTAPER", 2);
                 }
                 r.skipCurrentElement();
             });
         } else if (name == QLatin1String("objects")) {
-            LastXmlLoad = ReadObjectListXmlReported(ui_, RootList, r, kObjectStreamVersion, nullptr);
+            ReadObjectListXml(RootList, r, kObjectStreamVersion, nullptr, load);
         } else if (name == QLatin1String("variables")) {
             const QXmlStreamAttributes a = r.attributes();
+            const XmlIntReader in(a, QStringLiteral("variables"), load);
             if (newCir)
-                Vars.SetNumSim(XmlInt(a, "NumSim", 0));
-            Vars.IOPCVP = Narrow<uint16_t>(a, "IOPCVP", 0);
+                Vars.SetNumSim(in.get<int>("NumSim", 0));
+            Vars.IOPCVP = in.get<uint16_t>("IOPCVP", 0);
             Vars.SetUseParser(XmlBool(a, "UseParser", false));
             // Text alone is the written form; child elements are the older
             // form with one element per variable.
@@ -391,6 +407,8 @@ void CircuitDocument::readXmlDocument(QXmlStreamReader& r, bool newCir)
             r.skipCurrentElement();
         }
     });
+    ShowXmlLoadReport(ui_, load);
+    LastXmlLoad = std::move(load);
 }
 
 bool CircuitDocument::ReadXmlProjectText(const QByteArray& text, const QString& fileName, bool newCir)

@@ -312,7 +312,7 @@ void TRorazodConn::ReadXML(QXmlStreamReader& r, uint16_t, XmlLoadReport& report)
         const XmlIntReader in(a, QStringLiteral("conn"), report);
         NumPhases = in.get<uint8_t>("NumPhases", 1);
         PhaseOffs = in.get<uint8_t>("PhaseOffs", 0);
-        kV = float(XmlDouble(a, "kV", 0));
+        kV = float(in.real("kV", 0));
         End1 = QPoint(in.get<int>("Pos1X", 2500), in.get<int>("Pos1Y", 2500));
         End2 = QPoint(in.get<int>("Pos2X", 2500), in.get<int>("Pos2Y", 2500));
         // Written as the signed 32-bit form of the colour.

@@ -193,7 +193,16 @@ void compareComponents(const TRorazodComp& a, const TRorazodComp& b, TFormLosses
                     QStringLiteral("data value %1 (%2 becomes %3 = %4)").arg(name, shown(before), otherName, shown(after)));
         else if (before != after)
             out.Add(&a, QStringLiteral("Data"), n, changed(QStringLiteral("data value ") + name, before, after));
+        // A unit a probe or a meter shows beside its value is part of what
+        // the user set.
+        const QString unit = a.GetData(n)->Unit, otherUnit = b.GetData(n)->Unit;
+        if (unit != otherUnit)
+            out.Add(&a, QStringLiteral("Unit"), n,
+                    QStringLiteral("the unit of data value %1 (%2 becomes %3)").arg(name, shown(unit), shown(otherUnit)));
     }
+    f.field("Icon", QStringLiteral("icon (the library's or its own)"),
+            a.Standard ? QStringLiteral("the library's") : QStringLiteral("its own"),
+            b.Standard ? QStringLiteral("the library's") : QStringLiteral("its own"));
     f.field("NodeCount", QStringLiteral("number of nodes"), a.NodeCount(), b.NodeCount());
     for (int n = 1; n <= a.NodeCount(); ++n) {
         const QString before = nodeText(*a.GetNode(n));

@@ -329,13 +329,6 @@ namespace {
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
-int intAttr(const QXmlStreamAttributes& a, const char* name, int def)
-{
-    bool ok = false;
-    const int v = a.value(QLatin1String(name)).toInt(&ok);
-    return ok ? v : def;
-}
-
 bool boolAttr(const QXmlStreamAttributes& a, const char* name, bool def)
 {
     const auto v = a.value(QLatin1String(name));
@@ -388,7 +381,7 @@ void TIconElementList::WriteXML(QXmlStreamWriter& w) const
     }
 }
 
-void TIconElementList::ReadXML(QXmlStreamReader& r, QStringList* outOfRange)
+void TIconElementList::ReadXML(QXmlStreamReader& r, QStringList* outOfRange, QStringList* unconvertible)
 {
     items_.clear();
     int element = 0;
@@ -396,15 +389,29 @@ void TIconElementList::ReadXML(QXmlStreamReader& r, QStringList* outOfRange)
         const QString name = r.name().toString().toUpper();
         const QXmlStreamAttributes a = r.attributes();
         ++element;
+        const auto note = [&](QStringList* list, const QXmlStreamAttributes& at, const char* attr, QString tail) {
+            if (list)
+                *list << r.name().toString() + QLatin1Char(' ') + QString::number(element) + QStringLiteral(": ") +
+                             QLatin1String(attr) + QStringLiteral("=\"") + at.value(QLatin1String(attr)).toString() +
+                             QLatin1Char('"') + tail;
+        };
+        // A text that is no number takes the default, and is named.
+        const auto num = [&](const QXmlStreamAttributes& at, const char* attr, int def) {
+            if (!at.hasAttribute(QLatin1String(attr)))
+                return def;
+            bool ok = false;
+            const int v = at.value(QLatin1String(attr)).trimmed().toInt(&ok);
+            if (ok)
+                return v;
+            note(unconvertible, at, attr, QStringLiteral(" (%1 used)").arg(def));
+            return def;
+        };
         // One byte fields: a number beyond a byte takes the default.
         auto byteAttr = [&](const char* attr, int def) {
-            const int v = intAttr(a, attr, def);
+            const int v = num(a, attr, def);
             if (v >= 0 && v <= 255)
                 return uint8_t(v);
-            if (outOfRange)
-                *outOfRange << r.name().toString() + QLatin1Char(' ') + QString::number(element) +
-                                   QStringLiteral(": ") + QLatin1String(attr) + QStringLiteral("=\"") +
-                                   a.value(QLatin1String(attr)).toString() + QLatin1Char('"');
+            note(outOfRange, a, attr, QString());
             return uint8_t(def);
         };
         if (name == QLatin1String("ICON_SHAPE")) {
@@ -412,15 +419,15 @@ void TIconElementList::ReadXML(QXmlStreamReader& r, QStringList* outOfRange)
             sh->Kind = byteAttr("Kind", 0);
             sh->Visible = boolAttr(a, "Visible", true);
             sh->Tag = byteAttr("Tag", 0);
-            sh->Color = intAttr(a, "PenColor", 0);
+            sh->Color = num(a, "PenColor", 0);
             sh->PenStyle = byteAttr("PenStyle", 0);
             sh->PenWidth = byteAttr("PenWidth", 1);
-            sh->BrushColor = intAttr(a, "BrushColor", 0);
+            sh->BrushColor = num(a, "BrushColor", 0);
             sh->BrushStyle = byteAttr("BrushStyle", 0);
             // Every child counts as a point, whatever its name.
             while (r.readNextStartElement()) {
                 const QXmlStreamAttributes pa = r.attributes();
-                sh->Points.emplace_back(intAttr(pa, "X", 0), intAttr(pa, "Y", 0));
+                sh->Points.emplace_back(num(pa, "X", 0), num(pa, "Y", 0));
                 r.skipCurrentElement();
             }
             items_.push_back(std::move(sh));
@@ -428,13 +435,13 @@ void TIconElementList::ReadXML(QXmlStreamReader& r, QStringList* outOfRange)
             auto tx = std::make_unique<TIconText>();
             tx->Visible = boolAttr(a, "Visible", true);
             tx->Tag = byteAttr("Tag", 0);
-            tx->PosX = intAttr(a, "PosX", 0);
-            tx->PosY = intAttr(a, "PosY", 0);
+            tx->PosX = num(a, "PosX", 0);
+            tx->PosY = num(a, "PosY", 0);
             tx->FontIdx = byteAttr("FontIdx", 0);
             tx->FontSize = byteAttr("FontSize", 0);
-            tx->Color = intAttr(a, "FontColor", 0);
+            tx->Color = num(a, "FontColor", 0);
             tx->SetFontAttrib(byteAttr("FontAttrib", 0));
-            tx->SetAngle(intAttr(a, "Angle", 0));
+            tx->SetAngle(num(a, "Angle", 0));
             tx->SetRotate(boolAttr(a, "Rotate", true));
             tx->Text = r.readElementText(QXmlStreamReader::SkipChildElements);
             items_.push_back(std::move(tx));

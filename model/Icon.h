@@ -136,7 +136,9 @@ public:
     // and including its end tag.
     // Integer attributes their fields cannot hold take their defaults and
     // are noted in `outOfRange` (when given) as `element n: Name="value"`.
-    void ReadXML(QXmlStreamReader& r, QStringList* outOfRange = nullptr);
+    // Numbers beyond their fields are named in `outOfRange`, texts that are
+    // no numbers in `unconvertible`; both take their defaults.
+    void ReadXML(QXmlStreamReader& r, QStringList* outOfRange = nullptr, QStringList* unconvertible = nullptr);
 
 private:
     std::vector<std::unique_ptr<TIconElement>> items_;

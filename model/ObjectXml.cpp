@@ -11,6 +11,7 @@
 #include "model/Traversal.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -40,6 +41,13 @@ QByteArray textToAnsi(const QString& s)
 QString attr(const QXmlStreamAttributes& a, const char* name)
 {
     return a.value(QLatin1String(name)).toString();
+}
+
+void noteUnconvertible(XmlLoadReport& report, const QString& where, const char* name, const QString& text,
+                       const QString& used)
+{
+    report.Unconvertible << where + QStringLiteral(": ") + QLatin1String(name) + QStringLiteral("=\"") + text +
+                                QStringLiteral("\" (") + used + QStringLiteral(" used)");
 }
 
 // How the load's report names an element: its tag, its support name and Id.
@@ -115,7 +123,7 @@ void readNodeXml(TNode& node, const QXmlStreamAttributes& a, const XmlIntReader&
     node.NumPhases = in.get<uint8_t>("NumPhases", 1);
     node.PhaseIndex = in.get<uint8_t>("PhaseIndex", 0);
     node.PhaseOrder = in.get<uint8_t>("PhaseOrder", 0);
-    node.Kind = in.get<uint8_t>("Kind", 0);
+    node.Kind = in.kind("Kind");
     node.Position = QPoint(in.get<int>("PosX", node.Position.x()), in.get<int>("PosY", node.Position.y()));
     node.LabelPos = QPoint(in.get<int>("NamePosX", node.LabelPos.x()), in.get<int>("NamePosY", node.LabelPos.y()));
     node.Enabled = !XmlBool(a, "Disabled");
@@ -185,10 +193,12 @@ void readIconXml(TRorazodComp& c, QXmlStreamReader& r, const QString& where, Xml
     if (c.Standard) {
         r.skipCurrentElement();
     } else if (icon.IsVector) {
-        QStringList notes;
-        icon.Elements.ReadXML(r, &notes);
+        QStringList notes, unread;
+        icon.Elements.ReadXML(r, &notes, &unread);
         for (const QString& n : notes)
             report.OutOfRange << where + QStringLiteral(" icon ") + n;
+        for (const QString& n : unread)
+            report.Unconvertible << where + QStringLiteral(" icon ") + n;
     } else
         icon.HexToBitmap(r.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
 }
@@ -234,7 +244,7 @@ void readNonlinXml(TRorazodComp& c, QXmlStreamReader& r, const QString& where, X
         notWellFormed(r);
     if (children == 0 && !text.isEmpty())
         c.DataString = textToAnsi(text);
-    c.Nonlin.Kind = XmlIntReader(a, where + QStringLiteral(" nonlin"), report).get<uint8_t>("Kind", 0);
+    c.Nonlin.Kind = XmlIntReader(a, where + QStringLiteral(" nonlin"), report).kind("Kind");
     c.Nonlin.Include = XmlBool(a, "Include");
     c.Nonlin.SetPointCount(children);
     for (int k = 0; k < children; ++k) {
@@ -270,6 +280,7 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
     c.Image.ScaleIconY = in.get<uint8_t>("ScaleIconY", 1);
 
     int nodeNo = 0, dataNo = 0;
+    bool dataSkipped = false;
     while (r.readNextStartElement()) {
         const QString name = r.name().toString();
         const QString upper = name.toUpper();
@@ -284,6 +295,10 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
             noteNodeName(node, na, place, report);
             r.skipCurrentElement();
         } else if (placeOnly) {
+            if (!dataSkipped && upper != QLatin1String("ICON")) {
+                report.ProtectedDataNotRead << where;
+                dataSkipped = true;
+            }
             r.skipCurrentElement();
         } else if (upper == QLatin1String("DATA")) {
             ++dataNo;
@@ -380,14 +395,34 @@ int XmlIntReader::get(const char* name, int def, qint64 lo, qint64 hi) const
     const QString text = attr(a_, name);
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
-    if (!ok)
+    if (!ok) {
+        noteUnconvertible(report_, where_, name, text, QString::number(def));
         return def;
+    }
     if (v < lo || v > hi) {
         report_.OutOfRange << where_ + QStringLiteral(": ") + QLatin1String(name) + QStringLiteral("=\"") + text +
                                   QLatin1Char('"');
         return def;
     }
     return int(v);
+}
+
+double XmlIntReader::real(const char* name, double def) const
+{
+    return XmlDouble(a_, name, def, where_, report_);
+}
+
+uint8_t XmlIntReader::kind(const char* name) const
+{
+    if (!a_.hasAttribute(QLatin1String(name)))
+        return 0;
+    const QString text = attr(a_, name);
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < 0 || v > 255)
+        throw EModelError(QStringLiteral("%1: %2=\"%3\" is no kind the program knows")
+                              .arg(where_, QLatin1String(name), text));
+    return uint8_t(v);
 }
 
 double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def)
@@ -404,6 +439,27 @@ double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def)
     bool ok = false;
     const double v = t.toDouble(&ok);
     return ok ? v : def;
+}
+
+double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def, const QString& where,
+                 XmlLoadReport& report)
+{
+    if (!a.hasAttribute(QLatin1String(name)))
+        return def;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double v = XmlDouble(a, name, nan);
+    if (!std::isnan(v))
+        return v;
+    const QString text = attr(a, name);
+    if (text.trimmed().compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0)
+        return v;
+    noteUnconvertible(report, where, name, text, QString::number(def, 'g', QLocale::FloatingPointShortest));
+    return def;
+}
+
+int XmlInt(const QXmlStreamAttributes& a, const char* name, int def, const QString& where, XmlLoadReport& report)
+{
+    return XmlIntReader(a, where, report).get<int>(name, def);
 }
 
 namespace {
@@ -806,41 +862,39 @@ XmlLoadReport ReadObjectListXmlReported(UiServices& ui, TRorazodObjectList& list
 {
     XmlLoadReport report;
     ReadObjectListXml(list, r, version, extra, report);
+    ShowXmlLoadReport(ui, report);
+    return report;
+}
+
+void ShowXmlLoadReport(UiServices& ui, const XmlLoadReport& report)
+{
     QString warning;
+    const auto section = [&](const QString& heading, const QStringList& lines) {
+        if (lines.isEmpty())
+            return;
+        if (!warning.isEmpty())
+            warning += QStringLiteral("\n\n");
+        warning += heading + QLatin1Char('\n') + lines.join(QStringLiteral("\n"));
+    };
     if (!report.LeftOut.isEmpty()) {
         QStringList names = report.LeftOut;
         names.removeDuplicates();
         warning = QStringLiteral("These components were left out because their support files were not found:\n") +
                   names.join(QStringLiteral(", "));
     }
-    if (!report.UnreadableSupports.isEmpty()) {
-        if (!warning.isEmpty())
-            warning += QStringLiteral("\n\n");
-        warning += QStringLiteral("These components were left out because their support files cannot be read:\n") +
-                   report.UnreadableSupports.join(QStringLiteral("\n"));
-    }
-    if (!report.OutOfRange.isEmpty()) {
-        if (!warning.isEmpty())
-            warning += QStringLiteral("\n\n");
-        warning += QStringLiteral("These attributes were out of range and took their defaults:\n") +
-                   report.OutOfRange.join(QStringLiteral("\n"));
-    }
-    if (!report.CutNodeNames.isEmpty()) {
-        if (!warning.isEmpty())
-            warning += QStringLiteral("\n\n");
-        warning += QStringLiteral("These node names were longer than 6 characters and were cut:\n") +
-                   report.CutNodeNames.join(QStringLiteral("\n"));
-    }
-    if (!report.NoPhaseLetter.isEmpty()) {
-        if (!warning.isEmpty())
-            warning += QStringLiteral("\n\n");
-        warning += QStringLiteral("These nodes of several phases have 6-character names that leave no room for the "
-                                  "phase letter; no deck is written until they are shortened to 5:\n") +
-                   report.NoPhaseLetter.join(QStringLiteral("\n"));
-    }
+    section(QStringLiteral("These components were left out because their support files cannot be read:"),
+            report.UnreadableSupports);
+    section(QStringLiteral("These attributes were out of range and took their defaults:"), report.OutOfRange);
+    section(QStringLiteral("These attributes do not read as numbers and took their defaults:"), report.Unconvertible);
+    section(QStringLiteral("These components are protected: the XML form holds their place, not their data, and the "
+                           "data the file gives them were not read (they keep their library member's):"),
+            report.ProtectedDataNotRead);
+    section(QStringLiteral("These node names were longer than 6 characters and were cut:"), report.CutNodeNames);
+    section(QStringLiteral("These nodes of several phases have 6-character names that leave no room for the "
+                           "phase letter; no deck is written until they are shortened to 5:"),
+            report.NoPhaseLetter);
     if (!warning.isEmpty())
         ShowMessageBox(ui, warning, DlgType::Warning, mbOK);
-    return report;
 }
 
 } // namespace rz

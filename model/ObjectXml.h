@@ -45,6 +45,13 @@ struct XmlLoadReport {
     // `where: Name="value"` of integer attributes outside the field they
     // fill, which took their defaults instead.
     QStringList OutOfRange;
+    // `where: Name="text" (value used)` of number attributes whose text does
+    // not read as a number (a comma for the decimal point, a unit, a number
+    // beyond a double): each took the value a missing attribute takes.
+    QStringList Unconvertible;
+    // Protected components whose elements give data: the form holds their
+    // place only, so those data were not read.
+    QStringList ProtectedDataNotRead;
     // `where: Value="name"` of node names longer than the 6 characters a
     // node holds, which were cut.
     QStringList CutNodeNames;
@@ -69,6 +76,12 @@ public:
     XmlIntReader(const QXmlStreamAttributes& a, QString where, XmlLoadReport& report)
         : a_(a), where_(std::move(where)), report_(report) {}
     int get(const char* name, int def, qint64 lo, qint64 hi) const;
+    // A real number: a text that is none takes `def` and is noted.
+    double real(const char* name, double def) const;
+    // A kind that selects what the element is: a text that is no number or
+    // a number beyond the field is no kind the program knows, and the
+    // element is refused (EModelError) rather than read as another one.
+    uint8_t kind(const char* name) const;
     template <class T>
     T get(const char* name, T def) const
     {
@@ -80,6 +93,17 @@ private:
     QString where_;
     XmlLoadReport& report_;
 };
+
+// The real and integer attributes of elements that have no place of their
+// own in the report: as the reader above, under the name `where`.
+double XmlDouble(const QXmlStreamAttributes& a, const char* name, double def, const QString& where,
+                 XmlLoadReport& report);
+int XmlInt(const QXmlStreamAttributes& a, const char* name, int def, const QString& where, XmlLoadReport& report);
+
+// Shows what a load took other than as written (left-out components, values
+// that took their defaults, cut names) in one warning; nothing when all was
+// taken.
+void ShowXmlLoadReport(UiServices& ui, const XmlLoadReport& report);
 
 // The current element of `r`, with everything inside it, as a document of
 // its own; `r` is left on the element's end tag.

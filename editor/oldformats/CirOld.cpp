@@ -1104,13 +1104,18 @@ bool TCirOldIO::ReadOldProjectFromStream(const QByteArray& stream, TRorazodObjec
             for (int i = 0; i < n; ++i)
                 extras.Variables.emplace_back(OldShortString(v + 88 * i, 0, 6), OldShortString(v + 88 * i, 7, 80));
             extras.HasVariables = true;
-        } else if (version_ > 768 && idx.VariableCount > 0) {
-            c.Seek(idx.VariablePos, "variables");
-            const int n = std::min<int>(idx.VariableCount, 4096);
-            const uint8_t* v = c.Take(qint64(n) * 88, "variable records");
-            for (int i = 0; i < n; ++i)
-                extras.Variables.emplace_back(OldShortString(v + 88 * i, 0, 6), OldShortString(v + 88 * i, 7, 80));
-            extras.HasVariables = true;
+        } else if (version_ > 768) {
+            if (idx.VariableCount > 0) {
+                c.Seek(idx.VariablePos, "variables");
+                const int n = std::min<int>(idx.VariableCount, 4096);
+                const uint8_t* v = c.Take(qint64(n) * 88, "variable records");
+                for (int i = 0; i < n; ++i)
+                    extras.Variables.emplace_back(OldShortString(v + 88 * i, 0, 6),
+                                                  OldShortString(v + 88 * i, 7, 80));
+                extras.HasVariables = true;
+            }
+            // The header holds the run count whether or not there are
+            // Variables: a series of runs needs none.
             extras.SetNumSim = newCir;
             extras.NumSim = idx.NumSim;
             extras.IOPCVP = idx.IOPCVP;

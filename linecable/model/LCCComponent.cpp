@@ -948,7 +948,7 @@ void TRorazodLCC::WriteXML(QXmlStreamWriter& w) const
 
 void TRorazodLCC::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& report)
 {
-    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("LCC"), [&](QXmlStreamReader& e, const QString&) {
+    ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("LCC"), [&](QXmlStreamReader& e, const QString& where) {
         const QXmlStreamAttributes a = e.attributes();
         Template = XmlBool(a, "Template");
         Embed = XmlBool(a, "Embed");
@@ -958,7 +958,7 @@ void TRorazodLCC::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& 
         InheritRho = XmlBool(a, "InheritRho");
         // The fitted model is not kept in this form: it is made again.
         ULMData = TULMData{};
-        LCCData.ReadXML(e);
+        LCCData.ReadXML(e, &report, where);
     });
     settleModelText();
     // A universal line model's fitted functions are not in this form: the

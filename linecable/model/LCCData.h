@@ -22,6 +22,7 @@ class QXmlStreamWriter;
 namespace rz {
 
 class TVariables;
+struct XmlLoadReport;
 
 // What a section needs of the component that owns it.
 class TLCCOwner {
@@ -195,7 +196,9 @@ public:
     // Reads the element the reader stands on, up to its end tag, into a fresh
     // section taken over when the element read; throws ELCCDataError (for a
     // phase count outside 1 to 255) with the section unchanged.
-    void ReadXML(QXmlStreamReader& r);
+    // Numbers that do not read, or that their fields cannot hold, take
+    // their defaults and are named in `report` under `where`, if given.
+    void ReadXML(QXmlStreamReader& r, XmlLoadReport* report = nullptr, const QString& where = {});
 
     // The ".qlc" records (see QlcFile.h). The readers hand the standard data
     // to the owner; a failure leaves section and owner unchanged.

@@ -9,6 +9,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 namespace rz {
@@ -23,10 +24,19 @@ void attrInt(QXmlStreamWriter& w, const char* name, int v) { attr(w, name, QStri
 void attrBool(QXmlStreamWriter& w, const char* name, bool v) { attr(w, name, XmlBoolText(v)); }
 void attrValue(QXmlStreamWriter& w, const char* name, const TValue& v) { attr(w, name, v.GetText()); }
 
+// Where the section's element stands in the load's report, if there is one.
+struct XmlNotes {
+    XmlLoadReport* report = nullptr;
+    QString where;
+};
+
 // An integer attribute for a field of [lo, hi]: a value the field cannot
-// hold reads as the default.
-int readInt(const QXmlStreamAttributes& a, const char* name, int def, int lo, int hi)
+// hold, or a text that is no number, reads as the default and is named in
+// the report.
+int readInt(const XmlNotes& notes, const QXmlStreamAttributes& a, const char* name, int def, int lo, int hi)
 {
+    if (notes.report)
+        return XmlIntReader(a, notes.where, *notes.report).get(name, def, lo, hi);
     const int v = XmlInt(a, name, def);
     return v < lo || v > hi ? def : v;
 }
@@ -88,10 +98,10 @@ void writeConductor(QXmlStreamWriter& w, const TConductor& k, bool cableConstant
     w.writeEndElement();
 }
 
-void readLine(const QXmlStreamAttributes& a, TLine& l, int place, TVariables* vars)
+void readLine(const XmlNotes& notes, const QXmlStreamAttributes& a, TLine& l, int place, TVariables* vars)
 {
-    l.PhNo = uint8_t(readInt(a, "PhNo", (place + 1) & 0xFF, 0, 255));
-    l.NB = uint8_t(readInt(a, "NB", 0, 0, 255));
+    l.PhNo = uint8_t(readInt(notes, a, "PhNo", (place + 1) & 0xFF, 0, 255));
+    l.NB = uint8_t(readInt(notes, a, "NB", 0, 0, 255));
     readValue(a, "Rin", l.Rin, vars);
     readValue(a, "Rout", l.Rout, vars);
     readValue(a, "Resis", l.Resis, vars);
@@ -121,10 +131,10 @@ void readConductor(const QXmlStreamAttributes& a, TConductor& k, bool cableConst
     }
 }
 
-void readCable(QXmlStreamReader& r, TCable& c, bool cableConstant, TVariables* vars)
+void readCable(const XmlNotes& notes, QXmlStreamReader& r, TCable& c, bool cableConstant, TVariables* vars)
 {
     const QXmlStreamAttributes a = r.attributes();
-    c.NumCond = int8_t(readInt(a, "NumCond", 1, -128, 127));
+    c.NumCond = int8_t(readInt(notes, a, "NumCond", 1, -128, 127));
     readValue(a, "Rout", c.Rout, vars);
     readValue(a, "PosX", c.PosX, vars);
     readValue(a, "PosY", c.PosY, vars);
@@ -242,22 +252,23 @@ void TLCCData::WriteXMLChildren(QXmlStreamWriter& w) const
     }
 }
 
-void TLCCData::ReadXML(QXmlStreamReader& r)
+void TLCCData::ReadXML(QXmlStreamReader& r, XmlLoadReport* report, const QString& where)
 {
+    const XmlNotes notes{report, where + QStringLiteral(" LCC")};
     TVariables* vars = Vars();
     // The fresh section stands apart from the owner until it is taken over.
     TLCCData n(nullptr);
     n.Assign(*this);
     n.Clear();
     const QXmlStreamAttributes a = r.attributes();
-    const int phases = XmlInt(a, "NumPhases", 3);
+    const int phases = readInt(notes, a, "NumPhases", 3, INT_MIN, INT_MAX);
     n.SetNumPhases(phases);
-    n.LineCablePipe = uint8_t(readInt(a, "LineCablePipe", 1, 0, 255));
-    n.ModelType = uint8_t(readInt(a, "ModelType", 1, 0, 255));
+    n.LineCablePipe = uint8_t(readInt(notes, a, "LineCablePipe", 1, 0, 255));
+    n.ModelType = uint8_t(readInt(notes, a, "ModelType", 1, 0, 255));
     readValue(a, "FreqMatrix", n.FreqMatrix, vars);
     readValue(a, "FreqSS", n.FreqSS, vars);
-    n.IDEC = XmlInt(a, "IDEC", 6);
-    n.IPNT = XmlInt(a, "IPNT", 10);
+    n.IDEC = readInt(notes, a, "IDEC", 6, INT_MIN, INT_MAX);
+    n.IPNT = readInt(notes, a, "IPNT", 10, INT_MIN, INT_MAX);
     n.DefFitting = true;
     forChildren(r, [&](QXmlStreamReader& e, int) {
         const QStringView name = e.name();
@@ -268,7 +279,7 @@ void TLCCData::ReadXML(QXmlStreamReader& r)
         }
         const QXmlStreamAttributes h = e.attributes();
         if (name == QLatin1String("line_header")) {
-            n.Transposed = uint8_t(readInt(h, "Transposed", 0, 0, 255));
+            n.Transposed = uint8_t(readInt(notes, h, "Transposed", 0, 0, 255));
             n.SegmGrnd = XmlBool(h, "SegmGrnd");
             n.RealMtrx = XmlBool(h, "RealMtrx");
             n.SkinEffect = XmlBool(h, "SkinEffect");
@@ -280,22 +291,23 @@ void TLCCData::ReadXML(QXmlStreamReader& r)
                         QStringLiteral("Line/cable section: more than %1 conductor rows").arg(kMaxSectionRows));
                 TLine& l = n.Lines.emplace_back(uint8_t(1));
                 if (row.name() == QLatin1String("line"))
-                    readLine(row.attributes(), l, place, vars);
+                    readLine(notes, row.attributes(), l, place, vars);
                 row.skipCurrentElement();
             });
         } else if (name == QLatin1String("cable_header")) {
-            n.InAirGrnd = int8_t(readInt(h, "InAirGrnd", 0, -128, 127));
-            n.Transposed = uint8_t(readInt(h, "Snaking", 0, 0, 255));
+            n.InAirGrnd = int8_t(readInt(notes, h, "InAirGrnd", 0, -128, 127));
+            n.Transposed = uint8_t(readInt(notes, h, "Snaking", 0, 0, 255));
             n.MatrixOutput = XmlBool(h, "MatrixOutput");
             n.CableConstant = XmlBool(h, "CableConstant");
-            n.ExtraCG = uint8_t(readInt(h, "ExtraCG", 0, 0, 255));
-            n.GroundOptions = uint8_t((XmlInt(h, "Pollaczek", 0) != 0 ? 1 : 0) | (XmlInt(h, "GroundCap", 0) != 0 ? 2 : 0));
+            n.ExtraCG = uint8_t(readInt(notes, h, "ExtraCG", 0, 0, 255));
+            n.GroundOptions = uint8_t((readInt(notes, h, "Pollaczek", 0, INT_MIN, INT_MAX) != 0 ? 1 : 0) |
+                                      (readInt(notes, h, "GroundCap", 0, INT_MIN, INT_MAX) != 0 ? 2 : 0));
             forChildren(e, [&](QXmlStreamReader& c, int) {
                 if (n.Cables.size() >= size_t(kMaxSectionCables))
                     throw ELCCDataError(QStringLiteral("Line/cable section: more than %1 cables").arg(kMaxSectionCables));
                 TCable& cable = n.Cables.emplace_back();
                 if (c.name() == QLatin1String("cable"))
-                    readCable(c, cable, n.CableConstant, vars);
+                    readCable(notes, c, cable, n.CableConstant, vars);
                 else
                     c.skipCurrentElement();
             });

@@ -386,9 +386,9 @@ void TRorazodCOMTRADE::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadRep
         file = xmlText(a, "FileName");
         format = in.get<int32_t>("AnalogDigital", 0);
         merge = XmlBool(a, "MergeFiles");
-        mult = XmlDouble(a, "TimeMultiplier", 1e-6);
-        const int na = XmlInt(a, "NumAnalog", 0);
-        const int nd = XmlInt(a, "NumDigital", 0);
+        mult = in.real("TimeMultiplier", 1e-6);
+        const int na = in.get<int>("NumAnalog", 0);
+        const int nd = in.get<int>("NumDigital", 0);
         if (na < 0 || nd < 0)
             throw EModelError(QStringLiteral("%1: negative channel count").arg(where));
         int readA = 0, readD = 0;
@@ -400,15 +400,16 @@ void TRorazodCOMTRADE::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadRep
                 if (++readA > na)
                     throw EModelError(QStringLiteral("%1: more analog channels than NumAnalog=%2").arg(where).arg(na));
                 TAChannel ch;
+                const XmlIntReader cin(c, where + QStringLiteral(" CH_A ") + QString::number(readA), report);
                 ch.ch_id = xmlText(c, "ch_id");
                 ch.ccbm = xmlText(c, "ccbm");
                 ch.ch_unit = xmlText(c, "ch_unit");
                 ch.ph = xmlPhase(c);
-                ch.a = XmlDouble(c, "a", 1);
-                ch.b = XmlDouble(c, "b", 0);
-                ch.skew = XmlDouble(c, "skew", 0);
-                ch.prim = XmlDouble(c, "prim", 1);
-                ch.sec = XmlDouble(c, "sec", 1);
+                ch.a = cin.real("a", 1);
+                ch.b = cin.real("b", 0);
+                ch.skew = cin.real("skew", 0);
+                ch.prim = cin.real("prim", 1);
+                ch.sec = cin.real("sec", 1);
                 ch.PS = XmlBool(c, "PS");
                 analog.push_back(ch);
             } else if (e.name().compare(QLatin1String("CH_D"), Qt::CaseInsensitive) == 0) {

@@ -477,8 +477,8 @@ void TRorazodLine3::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport
     ReadCompXmlWithChild(*this, r, version, report, QStringLiteral("LINE3"), [this, &report](QXmlStreamReader& e, const QString& where) {
         const QXmlStreamAttributes a = e.attributes();
         const XmlIntReader in(a, where, report);
-        ScaleI = XmlDouble(a, "ScaleI", 1.0);
-        ScaleS = XmlDouble(a, "ScaleS", 1.0);
+        ScaleI = in.real("ScaleI", 1.0);
+        ScaleS = in.real("ScaleS", 1.0);
         Fontsize = in.get<uint8_t>("Fontsize", 1);
         Precision = in.get<uint8_t>("Precision", 1);
         bool left = false, right = false;

@@ -32,9 +32,13 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -119,8 +123,11 @@ Items ItemsOf(const TRorazodObject& o)
     m[{"Nonlin", 0}] = points;
     m[{"DataCount", 0}] = std::to_string(c->DataCount());
     m[{"NodeCount", 0}] = std::to_string(c->NodeCount());
-    for (int n = 1; n <= c->DataCount(); ++n)
+    for (int n = 1; n <= c->DataCount(); ++n) {
         m[{"Data", n}] = s(c->GetData(n)->Name) + "=" + s(c->GetDataText(n));
+        m[{"Unit", n}] = s(c->GetData(n)->Unit);
+    }
+    m[{"Icon", 0}] = c->Standard ? "library" : "own";
     for (int n = 1; n <= c->NodeCount(); ++n) {
         const TNode* t = c->GetNode(n);
         m[{"Node", n}] = s(t->DeckName) + " named " + std::to_string(t->UserNamed) + " at " + pt(t->Position) +
@@ -331,8 +338,10 @@ std::unique_ptr<Opened> Through(CircuitDocument& doc, ScriptedUiServices& said, 
             if (value == after)
                 continue;
             // A drawing's own settings may be named one by one.
+            // A data item not kept takes its unit with it.
             const bool named = losses.Names(obj, QString::fromStdString(key.first), key.second) ||
-                               (key.first == "Own" && !IsComponentClass(obj->Class()) && losses.NamesObject(obj));
+                               (key.first == "Own" && !IsComponentClass(obj->Class()) && losses.NamesObject(obj)) ||
+                               (key.first == "Unit" && after == "(none)" && losses.Names(obj, QStringLiteral("Data"), key.second));
             EXPECT_TRUE(!lossless && named)
                 << s(DescribeObject(*obj)) << ": " << key.first << " " << key.second << " comes back otherwise ("
                 << value.substr(0, 120) << " becomes " << after.substr(0, 120) << ") and the notice does not say so";
@@ -403,6 +412,205 @@ TEST_F(FileFormsWalk, EveryItemComesBackOrIsNamedInTheSaveNotice)
     // members included.
     Through(v5->doc, v5->ui, dir.path(), "again.xml", false);
     Through(v5->doc, v5->ui, dir.path(), "again.qcp", true);
+}
+
+// A copy of an XML project in which every number attribute holds, in place
+// of its number, one text `spoil(i)` for each attribute (by element, its
+// parent and the attribute); `spoiled` gets what was spoiled, as "parent/element@attribute" ->
+// text. Texts that read as numbers but are names or typed values are not
+// numbers of the form and are left alone, as are `skip` keys.
+QByteArray SpoilNumbers(const QByteArray& xml, const std::function<QString(int)>& spoil,
+                        const std::set<std::string>& skip, std::map<std::string, QString>& spoiled,
+                        const std::string& only = {})
+{
+    static const std::set<QString> kTexts = {
+        "Application", "Caption", "FileName", "FontName", "Icon", "Id", "LinfUnit", "Name", "StationName", "Unit",
+        "UseAs", "Value", "Version", "VersionXML", "X", "Y", "ccbm", "ch_id", "ch_unit", "ph", "Expr", "Tau"};
+    QXmlStreamReader r(xml);
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    std::vector<QString> path;
+    std::set<std::string> seen;
+    while (!r.atEnd()) {
+        r.readNext();
+        switch (r.tokenType()) {
+        case QXmlStreamReader::StartDocument: w.writeStartDocument(); break;
+        case QXmlStreamReader::EndDocument: w.writeEndDocument(); break;
+        case QXmlStreamReader::StartElement: {
+            const QString parent = path.empty() ? QString() : path.back();
+            path.push_back(r.name().toString());
+            w.writeStartElement(r.name().toString());
+            for (const QXmlStreamAttribute& a : r.attributes()) {
+                QString value = a.value().toString();
+                const std::string key = s(parent + "/" + path.back() + "@" + a.name().toString());
+                bool number = false;
+                value.toDouble(&number);
+                if (number && !kTexts.count(a.name().toString()) && !skip.count(key) && (only.empty() || key == only)) {
+                    if (seen.insert(key).second)
+                        spoiled[key] = spoil(int(spoiled.size()));
+                    value = spoiled[key];
+                }
+                w.writeAttribute(a.name().toString(), value);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            path.pop_back();
+            w.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters: w.writeCharacters(r.text().toString()); break;
+        default: break;
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << s(r.errorString());
+    return out;
+}
+
+// Every number attribute the XML form writes, header and objects alike, read
+// from a text no number reads from (a decimal comma, a unit, a number beyond
+// a double, a word): the project opens with the value a missing attribute
+// takes, and the notice names each, with its text and the value used. Those
+// that choose what an element is, or that a project cannot do without, are
+// refused instead, naming the attribute. An attribute that joins the form
+// joins the walk.
+TEST_F(FileFormsWalk, EveryNumberAttributeOfTheXmlFormThatDoesNotReadIsNamed)
+{
+    Circuit circuit;
+    BuildProject(circuit);
+    const QByteArray xml = circuit.doc->XmlProjectText(false);
+    const auto spoil = [](int i) {
+        switch (i % 5) {
+        case 0: return QStringLiteral("5,%1E-6").arg(i);
+        case 1: return QStringLiteral("%1.5s").arg(i);
+        case 2: return QStringLiteral("1e%1").arg(400 + i);
+        case 3: return QStringLiteral("-1e%1").arg(400 + i);
+        default: return QStringLiteral("abc%1").arg(i);
+        }
+    };
+    // The attributes whose spoiling refuses the element or the project.
+    // The attributes whose spoiling refuses the element or the project, and
+    // the text each is given.
+    const std::map<std::string, std::pair<std::string, QString>> refused = {
+        {"project/header@TopLeftX", {"TopLeftX", "1e400"}},
+        {"project/header@TopLeftY", {"TopLeftY", "abc"}},
+        {"comp_content/node@Kind", {"Kind", "2147483648"}},
+        {"comp_content/nonlin@Kind", {"Kind", "abc"}},
+        {"comp/XFMR@Freq", {"Freq", "5,0E1"}},
+        {"XFMR/core@Type", {"Type", "abc"}},
+    };
+    // The header writes AutoCode twice, for older readers; this one reads
+    // the copy in header_output.
+    std::set<std::string> skip = {"header/header_format@AutoCode"};
+    for (const auto& [key, how] : refused)
+        skip.insert(key);
+    std::map<std::string, QString> spoiled;
+    const QByteArray bad = SpoilNumbers(xml, spoil, skip, spoiled);
+    EXPECT_GT(spoiled.size(), 60u);
+    {
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        ASSERT_TRUE(doc.ReadXmlProjectText(bad, QStringLiteral("bad.xml"), true)) << s(ui.messages().join("\n"));
+        EXPECT_EQ(doc.LastXmlLoad.FailedElements, 0) << s(doc.LastXmlLoad.FailedWhy.join("\n"));
+        const QStringList& named = doc.LastXmlLoad.Unconvertible;
+        const QString notice = ui.messages().join("\n");
+        for (const auto& [key, text] : spoiled) {
+            const QString attr = QString::fromStdString(key.substr(key.find('@') + 1));
+            const QString written = attr + "=\"" + text + "\"";
+            const bool inReport = std::any_of(named.begin(), named.end(), [&](const QString& line) {
+                return line.contains(written) && line.endsWith(" used)");
+            });
+            EXPECT_TRUE(inReport) << key << " = " << s(text) << " is not named";
+            EXPECT_TRUE(notice.contains(written)) << key << " = " << s(text) << " is not in the notice";
+        }
+        // The header took its defaults: 1 us to 1 ms, not a step from the text.
+        EXPECT_EQ(doc.Header.DeltaT, 1e-6);
+    }
+    for (const auto& [key, how] : refused) {
+        SCOPED_TRACE(key);
+        const auto& [attr, given] = how;
+        std::map<std::string, QString> one;
+        const QByteArray text = SpoilNumbers(xml, [&](int) { return given; }, {}, one, key);
+        if (one.empty())
+            continue;  // the walk's project writes no such attribute
+        ScriptedUiServices ui;
+        CircuitDocument doc(ui);
+        const bool read = doc.ReadXmlProjectText(text, QStringLiteral("bad.xml"), true);
+        EXPECT_TRUE(!read || doc.LastXmlLoad.FailedElements > 0) << "accepted";
+        EXPECT_TRUE(ui.messages().join("\n").contains(QString::fromStdString(attr))) << s(ui.messages().join("\n"));
+    }
+}
+
+// A series of runs needs no Variables: the version-5 form keeps its count, and
+// a setting of the runs a form changes is named with both values.
+TEST_F(FileFormsWalk, TheVersion5FormKeepsTheRunCountOfASeriesWithoutVariables)
+{
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString((dir / "series.qd5").string());
+    Circuit circuit;
+    Type(*circuit.Add("RESISTOR", {}), 1);
+    circuit.doc->Vars.SetNumSim(3);
+    ASSERT_TRUE(circuit.doc->WriteProjectFile(file, false));
+    EXPECT_FALSE(circuit.doc->LastSaveLosses.Names(nullptr, QStringLiteral("Runs")))
+        << s(circuit.doc->LastSaveLosses.Lines().join("\n"));
+    ScriptedUiServices ui;
+    CircuitDocument back(ui);
+    ASSERT_TRUE(back.OpenProjectFile(file));
+    EXPECT_EQ(back.Vars.NumSim(), 3);
+}
+
+// The XML form holds a protected component's place and takes its data from
+// its library member. One read from that form is written to it again; data
+// a file gives it are named as not read; one whose own data the form would
+// lose is refused.
+TEST_F(FileFormsWalk, AProtectedComponentKeepsOneRuleOnReadingAndWritingXml)
+{
+    testsupport::TempDir dir;
+    const auto path = [&](const char* name) { return QString::fromStdString((dir / name).string()); };
+    QByteArray xml;
+    {
+        Circuit circuit;
+        TRorazodComp* r = circuit.Add("RESISTOR", {});
+        r->Id = QStringLiteral("R1");
+        xml = circuit.doc->XmlProjectText(false);
+    }
+    // Protected by hand, with a value typed into the element.
+    const QString text = QString::fromUtf8(xml);
+    QString prot = text;
+    prot.replace(QStringLiteral("<comp_content"), QStringLiteral("<comp_content Protected=\"true\""));
+    ASSERT_NE(prot, text);
+    const qsizetype at = prot.indexOf(QStringLiteral("<data "));
+    ASSERT_GE(at, 0);
+    const qsizetype value = prot.indexOf(QStringLiteral("Value=\""), at) + 7;
+    prot.replace(value, prot.indexOf(QLatin1Char('"'), value) - value, QStringLiteral("12345"));
+
+    ScriptedUiServices ui;
+    CircuitDocument doc(ui);
+    ASSERT_TRUE(doc.ReadXmlProjectText(prot.toUtf8(), path("p.xml"), true));
+    ASSERT_EQ(doc.RootList.Count(), 1);
+    auto* r = static_cast<TRorazodComp*>(doc.RootList.GetItem(0));
+    EXPECT_TRUE(r->IsProtected());
+    EXPECT_NE(r->GetDataText(1), QStringLiteral("12345"));
+    ASSERT_EQ(doc.LastXmlLoad.ProtectedDataNotRead.size(), 1);
+    EXPECT_TRUE(ui.messages().join("\n").contains(QStringLiteral("are protected"))) << s(ui.messages().join("\n"));
+
+    // Read from the form, it is written to it again, and comes back the same.
+    ASSERT_TRUE(doc.WriteProjectFile(path("again.xml"), false));
+    EXPECT_TRUE(doc.LastSaveLosses.IsEmpty()) << s(doc.LastSaveLosses.Lines().join("\n"));
+    ScriptedUiServices ui2;
+    CircuitDocument again(ui2);
+    ASSERT_TRUE(again.OpenProjectFile(path("again.xml")));
+    ASSERT_EQ(again.RootList.Count(), 1);
+    EXPECT_TRUE(static_cast<TRorazodComp*>(again.RootList.GetItem(0))->IsProtected());
+
+    // Its own data typed in the window: the form would lose them.
+    r->SetDataValue(1, 77);
+    try {
+        doc.WriteProjectFile(path("lost.xml"), false);
+        ADD_FAILURE() << "written";
+    } catch (const EModelError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("R1 (RESISTOR) would lose theirs"))) << s(e.message());
+    }
+    EXPECT_FALSE(fs::exists(dir / "lost.xml"));
 }
 
 // MODELS members read from the version-5 form keep the support names that

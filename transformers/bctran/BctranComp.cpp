@@ -33,9 +33,11 @@ using Tags = std::bitset<256>;
 
 constexpr uint16_t kVersion71 = 0x0701;
 
-int intAttr(const QXmlStreamAttributes& a, const char* name, int def)
+// A text that is no number takes `def` and is named in the load's report; a
+// number the field cannot hold fails the element.
+int intAttr(const QString& where, XmlLoadReport& report, const QXmlStreamAttributes& a, const char* name, int def)
 {
-    const int v = XmlInt(a, name, def);
+    const int v = XmlInt(a, name, def, where, report);
     if (v < 0 || v > 255)
         throw EModelError(QStringLiteral("BCTRAN: \"%1\" is %2, outside its field").arg(QLatin1String(name)).arg(v));
     return v;
@@ -246,6 +248,7 @@ void TRorazodBCTRAN::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadRepor
 {
     TBctranData d = Data;
     bool found = false;
+    const QString place = XmlObjectPlace(*this, r.attributes()) + QStringLiteral(" BCTRAN");
     ReadCompXml(*this, r, version, report, [&](QXmlStreamReader& e) {
         if (found || e.name() != QLatin1String("BCTRAN")) {
             e.skipCurrentElement();
@@ -253,8 +256,13 @@ void TRorazodBCTRAN::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadRepor
         }
         found = true;
         const QXmlStreamAttributes a = e.attributes();
-        const int phases = intAttr(a, "NumPhases", 3);
-        const int windings = intAttr(a, "NumWindings", 2);
+        QString at = place;
+        const QString& where = place;
+        const auto real = [&](const QXmlStreamAttributes& s, const char* name, double def) {
+            return XmlDouble(s, name, def, at, report);
+        };
+        const int phases = intAttr(at, report, a, "NumPhases", 3);
+        const int windings = intAttr(at, report, a, "NumWindings", 2);
         if (phases != 1 && phases != 3)
             throw EModelError(QStringLiteral("BCTRAN: \"NumPhases\" is %1, not 1 or 3").arg(phases));
         if (windings != 2 && windings != 3)
@@ -263,7 +271,7 @@ void TRorazodBCTRAN::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadRepor
         d.NumWindings = uint8_t(windings - 2);
         // The power frequency of the component's own circuit.
         CircuitContext* ctx = Context();
-        d.Freq = XmlDouble(a, "Freq", ctx ? ctx->ProjectHeader().SysFreq : 50.0);
+        d.Freq = real(a, "Freq", ctx ? ctx->ProjectHeader().SysFreq : 50.0);
         d.OutputAR = XmlBool(a, "OutputAR", true);
         d.AutoAdd = XmlBool(a, "AutoAdd", true);
         d.ExtNeutral = XmlBool(a, "ExtNeutral", false);
@@ -271,32 +279,33 @@ void TRorazodBCTRAN::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadRepor
         size_t nw = 0, s1 = 0, s0 = 0, o1 = 0, o0 = 0;
         const auto dv = [this](int n) { return GetDataValue(n); };
         const auto readShort = [&](const QXmlStreamAttributes& s, transformers::TBctranShortCircuit& row) {
-            row.Zpc = XmlDouble(s, "Zpc", dv(9));
-            row.MVA = XmlDouble(s, "MVA", dv(10));
-            row.kW = XmlDouble(s, "kW", dv(11));
+            row.Zpc = real(s, "Zpc", dv(9));
+            row.MVA = real(s, "MVA", dv(10));
+            row.kW = real(s, "kW", dv(11));
         };
         const auto readOpen = [&](const QXmlStreamAttributes& s, transformers::TBctranOpenCircuit& row) {
-            row.Vpc = XmlDouble(s, "Vpc", 100);
-            row.Ipc = XmlDouble(s, "Ipc", dv(7));
-            row.kW = XmlDouble(s, "kW", dv(8));
+            row.Vpc = real(s, "Vpc", 100);
+            row.Ipc = real(s, "Ipc", dv(7));
+            row.kW = real(s, "kW", dv(8));
         };
         // Children past the room of their table are ignored.
         while (e.readNextStartElement()) {
             const QXmlStreamAttributes s = e.attributes();
             const auto name = e.name();
+            at = where + QLatin1Char(' ') + name.toString();
             if (name == QLatin1String("winding") && nw < 3) {
                 auto& wd = d.Windings[nw];
                 ++nw;
-                wd.kV = XmlDouble(s, "kV", dv(int(nw)));
-                wd.MVA = XmlDouble(s, "MVA", dv(int(nw) + 3));
-                wd.Coupl = uint8_t(intAttr(s, "Coupl", 0));
+                wd.kV = real(s, "kV", dv(int(nw)));
+                wd.MVA = real(s, "MVA", dv(int(nw) + 3));
+                wd.Coupl = uint8_t(intAttr(at, report, s, "Coupl", 0));
                 if (nw > 1)
-                    wd.Shift = XmlInt(s, "Shift", 0); // checked with the block below
+                    wd.Shift = XmlInt(s, "Shift", 0, at, report); // checked with the block below
             } else if (name == QLatin1String("core")) {
-                d.CoreType = uint8_t(intAttr(s, "Type", 0));
-                d.CoreOutside = uint8_t(intAttr(s, "CoreOutside", 2));
-                d.ExcitationAt = uint8_t(intAttr(s, "ExcitationAt", 1));
-                d.ConnectAt = uint8_t(intAttr(s, "ConnectAt", 1));
+                d.CoreType = uint8_t(intAttr(at, report, s, "Type", 0));
+                d.CoreOutside = uint8_t(intAttr(at, report, s, "CoreOutside", 2));
+                d.ExcitationAt = uint8_t(intAttr(at, report, s, "ExcitationAt", 1));
+                d.ConnectAt = uint8_t(intAttr(at, report, s, "ConnectAt", 1));
             } else if (name == QLatin1String("short1") && s1 < 3) {
                 readShort(s, d.Short1[s1++]);
             } else if (name == QLatin1String("short0") && s0 < 3) {

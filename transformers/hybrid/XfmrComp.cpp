@@ -55,11 +55,12 @@ void showWinding(Tags& show, int w, uint8_t coupl)
 // ---- the "XFMR" element
 
 // A number the program writes as an integer; a text that is not one gives
-// `def`, a number the field cannot hold fails the element.
+// `def` and is named in the load's report, a number the field cannot hold
+// fails the element.
 template <class T>
-T intAttr(const QXmlStreamAttributes& a, const char* name, int def)
+T intAttr(const QString& where, XmlLoadReport& report, const QXmlStreamAttributes& a, const char* name, int def)
 {
-    const int v = XmlInt(a, name, def);
+    const int v = XmlInt(a, name, def, where, report);
     if (v < 0 || v > 255)
         throw EModelError(QStringLiteral("XFMR: \"%1\" is %2, outside its field").arg(QLatin1String(name)).arg(v));
     return T(v);
@@ -106,58 +107,65 @@ int pairCount(int windings) { return windings * (windings - 1) / 2; }
 
 // The attributes and children of an "XFMR" element into x; an attribute
 // left out takes the component's item `dv` gives.
-void readXfmrElement(QXmlStreamReader& e, tXFMR& x, const std::function<double(int)>& dv)
+void readXfmrElement(QXmlStreamReader& e, tXFMR& x, const std::function<double(int)>& dv, const QString& where,
+                     XmlLoadReport& report)
 {
     const QXmlStreamAttributes a = e.attributes();
+    // A text that is no number takes the default and is named in the report.
+    QString at = where;
+    const auto real = [&](const QXmlStreamAttributes& s, const char* name, double def) {
+        return XmlDouble(s, name, def, at, report);
+    };
     auto& t = x.TestReport;
-    x.NumPhases = intAttr<uint8_t>(a, "NumPhases", 3);
-    x.NumWindings = intAttr<uint8_t>(a, "NumWindings", 2);
+    x.NumPhases = intAttr<uint8_t>(at, report, a, "NumPhases", 3);
+    x.NumWindings = intAttr<uint8_t>(at, report, a, "NumWindings", 2);
     x.Freq = requiredReal(a, "Freq", "XFMR");
-    t.ExcitationAt = intAttr<uint8_t>(a, "ExcitationAt", 0);
+    t.ExcitationAt = intAttr<uint8_t>(at, report, a, "ExcitationAt", 0);
     x.ExtNeutral = XmlBool(a, "ExtNeutral", false);
     x.HideCoreNodes = requiredBool(a, "HideCore");
-    x.LBasedOn = intAttr<tBasedOn>(a, "LBasedOn", 1);
-    x.RBasedOn = intAttr<tBasedOn>(a, "RBasedOn", 1);
-    x.CBasedOn = intAttr<tBasedOn>(a, "CBasedOn", 1);
-    x.CoreBasedOn = intAttr<tBasedOn>(a, "CoreBasedOn", 1);
+    x.LBasedOn = intAttr<tBasedOn>(at, report, a, "LBasedOn", 1);
+    x.RBasedOn = intAttr<tBasedOn>(at, report, a, "RBasedOn", 1);
+    x.CBasedOn = intAttr<tBasedOn>(at, report, a, "CBasedOn", 1);
+    x.CoreBasedOn = intAttr<tBasedOn>(at, report, a, "CoreBasedOn", 1);
     t.AverageCurrents = true;
     size_t windings = 0, short1 = 0, short0 = 0, open1 = 0, open0 = 0;
     const auto readShort = [&](const QXmlStreamAttributes& s, transformers::tShortCirRec& rec) {
-        rec.Impedance = XmlDouble(s, "Zpc", dv(11));
-        rec.BasePower = XmlDouble(s, "MVA", dv(12));
-        rec.Losses = XmlDouble(s, "kW", dv(13));
+        rec.Impedance = real(s, "Zpc", dv(11));
+        rec.BasePower = real(s, "MVA", dv(12));
+        rec.Losses = real(s, "kW", dv(13));
     };
     const auto readOpen = [&](const QXmlStreamAttributes& s, transformers::tOpenCirRec& rec) {
-        rec.Voltage = XmlDouble(s, "Vpc", 100);
-        rec.Curr[0] = XmlDouble(s, "Ipc", dv(9));
-        rec.Losses = XmlDouble(s, "kW", dv(10));
+        rec.Voltage = real(s, "Vpc", 100);
+        rec.Curr[0] = real(s, "Ipc", dv(9));
+        rec.Losses = real(s, "kW", dv(10));
     };
     // Children past the room of their table are ignored.
     while (e.readNextStartElement()) {
         const QXmlStreamAttributes s = e.attributes();
         const auto name = e.name();
+        at = where + QLatin1Char(' ') + name.toString();
         if (name == QLatin1String("winding") && windings < 6) {
             const size_t w = windings++;
-            x.Ur[w] = XmlDouble(s, "kV", dv(int(w) + 1));
-            x.Sr[w] = XmlDouble(s, "MVA", dv(int(w) + 5));
-            x.Coupl[w] = intAttr<uint8_t>(s, "Coupl", 0);
-            x.PhaseShift[w] = float(XmlDouble(s, "Shift", 0));
+            x.Ur[w] = real(s, "kV", dv(int(w) + 1));
+            x.Sr[w] = real(s, "MVA", dv(int(w) + 5));
+            x.Coupl[w] = intAttr<uint8_t>(at, report, s, "Coupl", 0);
+            x.PhaseShift[w] = float(real(s, "Shift", 0));
         } else if (name == QLatin1String("core")) {
             auto& c = x.Core;
-            x.TypeOfCore = intAttr<uint8_t>(s, "Type", int(requiredReal(s, "Type", "core")));
-            c.FinalSlopeInductance = float(XmlDouble(s, "Linf", 0));
-            c.HystLoss = float(XmlDouble(s, "HystPC", 50));
-            c.CurrentOutput = intAttr<uint8_t>(s, "CurrentOutput", 0);
-            c.FluxOutput = intAttr<uint8_t>(s, "FluxOutput", 0);
+            x.TypeOfCore = intAttr<uint8_t>(at, report, s, "Type", int(requiredReal(s, "Type", "core")));
+            c.FinalSlopeInductance = float(real(s, "Linf", 0));
+            c.HystLoss = float(real(s, "HystPC", 50));
+            c.CurrentOutput = intAttr<uint8_t>(at, report, s, "CurrentOutput", 0);
+            c.FluxOutput = intAttr<uint8_t>(at, report, s, "FluxOutput", 0);
             c.LaUnits = s.value(QLatin1String("LinfUnit")) == QLatin1String("pu");
-            c.ZeroInductance = float(XmlDouble(s, "Lzero", 0));
+            c.ZeroInductance = float(real(s, "Lzero", 0));
             static const char* const kRel[3][2] = {{"RelYokeArea", "RelYokeLength"},
                                                    {"RelOuterLegArea", "RelOuterLegLength"},
                                                    {"RelLimbArea", "RelLimbLength"}};
             for (int k = 0; k < 3; ++k)
                 if (x.TypeOfCore > k) {
-                    c.CoreRelDim[size_t(k)].Area = XmlDouble(s, kRel[k][0], dv(18 + 2 * k));
-                    c.CoreRelDim[size_t(k)].Length = XmlDouble(s, kRel[k][1], dv(19 + 2 * k));
+                    c.CoreRelDim[size_t(k)].Area = real(s, kRel[k][0], dv(18 + 2 * k));
+                    c.CoreRelDim[size_t(k)].Length = real(s, kRel[k][1], dv(19 + 2 * k));
                 }
         } else if (name == QLatin1String("short1") && short1 < t.ShortPos.size()) {
             readShort(s, t.ShortPos[short1++]);
@@ -343,6 +351,7 @@ void TRorazodXFMR::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport&
     // element leaves the component as it was.
     tXFMR x = Record;
     bool found = false;
+    const QString place = XmlObjectPlace(*this, r.attributes()) + QStringLiteral(" XFMR");
     ReadCompXml(*this, r, version, report, [&](QXmlStreamReader& e) {
         if (found || e.name() != QLatin1String("XFMR")) {
             e.skipCurrentElement();
@@ -354,7 +363,7 @@ void TRorazodXFMR::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport&
         // stand under what the element gives.
         if (Record.NumPhases == 0 && Record.NumWindings == 0)
             x = TypicalRecord();
-        readXfmrElement(e, x, [this](int n) { return GetDataValue(n); });
+        readXfmrElement(e, x, [this](int n) { return GetDataValue(n); }, place, report);
     });
     // Without an "XFMR" child the record stays as it was.
     if (!found)
