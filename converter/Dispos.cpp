@@ -69,8 +69,9 @@ void DISPOS(Console& con, std::string& name, int& kind, const std::string& osnam
         if (prompt) {
             fromArgument = false;
             pp::DSP_FILE(con, "pl4");
-            con.print("SEND @@COMMAND FILE OR\n");
-            con.print("SEND .PL4 FILE NAME [<CR> to PLOT: prompt, DIR, END] ");
+            // The converter has no command files and no command prompt: its
+            // question offers only what it takes.
+            con.print("SEND .PL4 FILE NAME [DIR, END] ");
             const std::optional<std::string> line = con.keyboardLine();
             if (!line) { // no more input: no file was chosen, and none converted
                 con.print("\n");

@@ -23,6 +23,20 @@ namespace {
 const char* const kUsage =
     "Usage: tessiva PLOTFILE [1991|1999|2013] [ASCII|BINARY|BINARY32|FLOAT32] [CFF]";
 
+// Shown for --help, and above the prompt when no file was named, so that a
+// user who started the converter knows which program asks.
+const char* const kAbout =
+    "Tessiva: converts one plot file into COMTRADE files (IEEE C37.111).\n";
+const char* const kWords =
+    "  PLOTFILE  a plot file (.pl4 is added to a name without extension; a .zod\n"
+    "            deck name reads the plot file beside it), or a PSS (.pss) or\n"
+    "            CSV (.csv) curve file\n"
+    "  1991, 1999, 2013   the COMTRADE revision (none given: 1991)\n"
+    "  ASCII, BINARY, BINARY32, FLOAT32   the data file's form (none: ASCII)\n"
+    "  CFF       one single .cff file (revision 2013) instead of a .cfg/.dat pair\n"
+    "The words after PLOTFILE go in any order and letter case. The files are\n"
+    "written beside the plot file, named after it (case.cfg and case.dat).\n";
+
 // The option words after the file name. A word left out unseen would give
 // files of another form than the one asked for, so a word that matches
 // nothing, or one beyond the three that are read, is refused: the returned
@@ -90,6 +104,12 @@ std::vector<std::pair<std::string, std::uintmax_t>> sameBaseFiles(const std::str
 
 int runTessiva(pp::Console& con)
 {
+    if (pp::asksForUsage(con)) {
+        con.print(std::string(kAbout) + kUsage + "\n" + kWords);
+        return 0;
+    }
+    if (pp::ARGUM(con, 1).empty())
+        con.print(std::string(kAbout) + kUsage + "\n\n");
     ConverterOptions opt;
     opt.DTYPE = 1;
     opt.OSNAME = pp::GETSYSOP();

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 namespace rz {
@@ -57,6 +60,24 @@ void HelpDesk::ShowFrontPage()
         window_->showTopic(book_->frontPage());
 }
 
+namespace {
+
+// The page a tab bar or a stack of pages shows: its tab was just clicked, so
+// the focus sits on the bar, outside the page whose number F1 should find.
+QWidget* currentPage(QWidget* w)
+{
+    if (auto* bar = qobject_cast<QTabBar*>(w))
+        if (auto* tabs = qobject_cast<QTabWidget*>(bar->parentWidget()))
+            return tabs->currentWidget();
+    if (auto* tabs = qobject_cast<QTabWidget*>(w))
+        return tabs->currentWidget();
+    if (auto* stack = qobject_cast<QStackedWidget*>(w))
+        return stack->currentWidget();
+    return nullptr;
+}
+
+} // namespace
+
 int HelpKeyFilter::ContextFor(QWidget* focus) const
 {
     for (QWidget* w = focus; w; w = w->parentWidget()) {
@@ -66,6 +87,9 @@ int HelpKeyFilter::ContextFor(QWidget* focus) const
         }
         if (const int n = HelpContextOf(*w); n > 0)
             return n;
+        if (QWidget* page = currentPage(w))
+            if (const int n = HelpContextOf(*page); n > 0)
+                return n;
         if (w->isWindow())
             break;
     }

@@ -138,8 +138,11 @@ TSectionCable TCable::Evaluate(TVariables* vars) const
 
 // ---- TLine
 
+// React is the internal reactance alone (the flux outside the conductor comes
+// from the geometry): a new row starts with a solid round conductor's,
+// pi*f*1e-4 ohm/km at the component's default 50 Hz.
 TLine::TLine(uint8_t phNo)
-    : PhNo(phNo), Rout(TValue::Number(1)), Resis(TValue::Number(0.1)), React(TValue::Number(0.2)), Vtow(TValue::Number(10)), Vmid(TValue::Number(8)), Separ(TValue::Number(1)),
+    : PhNo(phNo), Rout(TValue::Number(1)), Resis(TValue::Number(0.1)), React(TValue::Number(0.0157)), Vtow(TValue::Number(10)), Vmid(TValue::Number(8)), Separ(TValue::Number(1)),
       Alpha(TValue::Number(0))
 {
 }

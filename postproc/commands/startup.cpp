@@ -264,9 +264,28 @@ NextPrompt startUp(Session& s, Console& con, const ReaderHooks& hooks)
     return resetAndConnect(s, con, hooks);
 }
 
+// Shown for --help: what a new user needs to start, the rest is in HELP.
+const char* const kMurvainUsage =
+    "Murvain: plots, analyses and exports the curves of plot files.\n"
+    "Usage: murvain [FILE | @@COMMANDFILE]\n"
+    "  FILE          a plot file (.pl4 is added to a name without extension), a\n"
+    "                COMTRADE record (.cfg, or .cff for a single file), a PSS\n"
+    "                (.pss) or CSV (.csv) curve file\n"
+    "  @@COMMANDFILE runs the commands of that file, one a line, with the\n"
+    "                answers to their questions on the lines after them\n"
+    "Without FILE, Murvain lists the .pl4 files of the working folder and asks\n"
+    "for one (Enter: no file, END: quit). At the PLOT: prompt, HELP shows the\n"
+    "help on the commands and MENU lists them; STOP ends Murvain.\n"
+    "Tessiva converts a plot file to COMTRADE files: tessiva --help.\n";
+
 int runMurvain(Session& s, Console& con, const ReaderHooks& hooks, const PlotRoutines& plot,
                const StudyRoutines& study)
 {
+    if (asksForUsage(con)) {
+        con.print(kMurvainUsage);
+        con.flush();
+        return 0;
+    }
     try {
         const NextPrompt first = startUp(s, con, hooks);
         runCommandLoop(s, con, first, {hooks, plot, study});

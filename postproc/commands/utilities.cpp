@@ -153,6 +153,12 @@ std::string ARGUM(const Console& con, int k)
     return rtrim(con.args[static_cast<std::size_t>(k)]);
 }
 
+bool asksForUsage(const Console& con)
+{
+    const std::string first = ARGUM(con, 1);
+    return first == "--help" || first == "-h" || first == "-?" || first == "/?";
+}
+
 void QUITAL(std::string& text)
 {
     for (char& c : text) {

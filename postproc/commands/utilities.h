@@ -27,6 +27,10 @@ void WAIT(Console& con, double seconds);
 // Command-line argument k (0 the program itself); empty when absent.
 std::string ARGUM(const Console& con, int k);
 
+// The first argument asks for the program's usage (--help, -h, -? or /?):
+// the program then shows it and ends before it touches any file.
+bool asksForUsage(const Console& con);
+
 // Reads values.size() numbers; 0 when read, 1 after "Bad number, resend line".
 int IW33(Console& con, std::string_view text, std::span<double> values);
 void QUITAL(std::string& text);

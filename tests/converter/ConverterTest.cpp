@@ -724,6 +724,36 @@ TEST(Options, UnknownAndSurplusWordsAreRefused)
     }
 }
 
+// The usage, where a new user looks: --help (and its short forms) shows it
+// and touches nothing, not even another program's log; started without a
+// file the converter names itself and its usage above its own question,
+// which offers no command file and no command prompt.
+TEST(Usage, HelpWordsAndNoFileShowTheUsage)
+{
+    const std::string usage = "Usage: tessiva PLOTFILE [1991|1999|2013] [ASCII|BINARY|BINARY32|FLOAT32] [CFF]\n";
+    for (const char* word : {"--help", "-h", "-?", "/?"}) {
+        SCOPED_TRACE(word);
+        TempDir dir;
+        testsupport::writeFile(dir / "murvain.log", "kept");
+        const Conversion r = convert(dir.path(), {word});
+        EXPECT_EQ(r.rc, 0) << r.out;
+        EXPECT_EQ(r.out.rfind("Tessiva: converts one plot file into COMTRADE files", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("CFF       one single .cff file"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("DOESN'T EXIST"), std::string::npos) << r.out;
+        EXPECT_EQ(testsupport::readFile(dir / "murvain.log"), "kept");
+    }
+    TempDir dir;
+    const Conversion r = convert(dir.path(), {}, {"END"});
+    EXPECT_EQ(r.rc, 0);
+    const std::size_t named = r.out.find(usage), asked = r.out.find("SEND .PL4 FILE NAME [DIR, END] ");
+    ASSERT_NE(named, std::string::npos) << r.out;
+    ASSERT_NE(asked, std::string::npos) << r.out;
+    EXPECT_LT(named, asked);
+    EXPECT_EQ(r.out.find("COMMAND FILE"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("PLOT: prompt"), std::string::npos) << r.out;
+}
+
 TEST(FileChoice, DeckNamesPromptsAndEndings)
 {
     TempDir dir;

@@ -452,6 +452,14 @@ void TCompDataForm::ShowState()
     showPoints();
     HelpBtn->setEnabled(l.HelpEnabled());
     SupBtn->setEnabled(l.SupEnabled());
+    // The arresters have a description of their own beside the general one;
+    // the form serves other components next.
+    const QString sup = l.EditedComp ? TRorazodComp::BareSupportName(l.EditedComp->SupportName.get()).toUpper()
+                                     : QString();
+    if (sup == QLatin1String("MOV") || sup == QLatin1String("MOVN") || sup == QLatin1String("MOV_3"))
+        SetHelpContext(*this, kArresterHelpContext);
+    else if (HelpContextOf(*this) == kArresterHelpContext)
+        SetHelpContext(*this, 20404);
 }
 
 void TCompDataForm::ReadState()

@@ -27,6 +27,7 @@ namespace rz {
 
 class TCompDataForm : public QDialog {
 public:
+    static constexpr int kArresterHelpContext = 2040410;
     TCompDataForm(std::unique_ptr<CompDataFormLogic> logic, QWidget* parent);
     ~TCompDataForm() override;
 

@@ -134,7 +134,7 @@ TGroupDataForm::TGroupDataForm(UiServices& ui, CompDataServices services, Passwo
     leGroupUseAs->hide();
     ProtectBox = new QCheckBox(QStringLiteral("Protect"), GroupBox);
     ProtectBox->setObjectName(QStringLiteral("ProtectBox"));
-    ProtectBox->setToolTip(QStringLiteral("Arrange icons"));
+    ProtectBox->setToolTip(QStringLiteral("Protect the group's data with a password"));
     ProtectBox->installEventFilter(this);
     g->addWidget(ProtectBox);
     LowerPanels()->addWidget(GroupBox);

@@ -252,6 +252,9 @@ void TSourceDataForm::ShowState()
     rgACGrounding.SetIndex(l.GroundingIndex);
     rgLightningFitting.Box->setVisible(l.FittingVisible);
     rgLightningFitting.SetIndex(l.FittingIndex);
+    // The AC source's choices have a description of their own; the form
+    // serves the other sources next, which the general one describes.
+    SetHelpContext(*this, l.ACVisible ? kACHelpContext : 20404);
 }
 
 void TSourceDataForm::ReadState()

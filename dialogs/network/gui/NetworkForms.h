@@ -41,6 +41,7 @@ public:
 
 class TSourceDataForm : public TCompDataForm {
 public:
+    static constexpr int kACHelpContext = 2040409;
     TSourceDataForm(UiServices& ui, CompDataServices services, SurgeFitter* fitter, QWidget* parent);
     SourceDataFormLogic& Source() { return static_cast<SourceDataFormLogic&>(Logic()); }
     void ReadState() override;

@@ -43,6 +43,8 @@ TLine& LccCase::addRow(int ph, double rin, double rout, double resis, double hor
     l.Rin = Num(rin);
     l.Rout = Num(rout);
     l.Resis = Num(resis);
+    // The goldens' reactance column: a value of its own, not a new row's.
+    l.React = Num(0.2);
     l.Horiz = Num(horiz);
     l.Vtow = Num(vtow);
     l.Vmid = Num(vmid);

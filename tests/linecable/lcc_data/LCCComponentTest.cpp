@@ -1075,6 +1075,7 @@ TEST(LccTool, CaseTextCarriesTheEvaluatedValues)
         l.Rin = LccNum(0.3);
         l.Rout = LccNum(1.2);
         l.Resis = LccNum(0.06);
+        l.React = LccNum(0.2);
         l.Horiz.SetText(QStringLiteral("%1").arg(4 * p - 8), true, &c.vars);
         l.Vtow.SetText(QStringLiteral("H"), true, &c.vars);
         l.Vmid.SetText(QStringLiteral("H-8"), true, &c.vars);

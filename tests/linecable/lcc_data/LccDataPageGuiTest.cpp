@@ -123,7 +123,7 @@ TEST(lcc_dialog_datapage, TitlesUnitsAndColumns)
     EXPECT_EQ(Cell(g, 1, 0), "#");
     EXPECT_EQ(Cell(g, 2, 0), "1");
     EXPECT_EQ(Cell(g, 4, 0), "3");
-    EXPECT_EQ(RowTexts(g, 3, 5), QStringList({"2", "0.2", "1", "0.1", "4"}));
+    EXPECT_EQ(RowTexts(g, 3, 5), QStringList({"2", "0.0157", "1", "0.1", "4"}));
     // Without auto bundling columns 8 to 10 are not shown.
     EXPECT_TRUE(g->isColumnHidden(8) && g->isColumnHidden(9) && g->isColumnHidden(10));
 
@@ -270,7 +270,7 @@ TEST(lcc_dialog_datapage, RowButtonsOnGridAndSection)
     p.AddBtn->click();
     ASSERT_EQ(g->rowCount(), 6);
     ASSERT_EQ(s.LineCount(), 4);
-    EXPECT_EQ(RowTexts(g, 5, 5), QStringList({"4", "0.2", "1", "0.1", "8"}));
+    EXPECT_EQ(RowTexts(g, 5, 5), QStringList({"4", "0.0157", "1", "0.1", "8"}));
     EXPECT_EQ(g->currentRow(), 2);
 
     // Insert on row 2 (conductor 1): the row stands twice, the section gets

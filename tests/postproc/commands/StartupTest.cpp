@@ -205,6 +205,29 @@ TEST(StartUp, MissingPlotFileUnknownKindAndEndOfInput)
     EXPECT_NE(e.h.out.str().find("\nLAST COMMAND:[]\nPLOT: "), std::string::npos);
 }
 
+// --help and its short forms show the usage and end before anything is
+// deleted or asked: no clean-up of earlier plots, no log, no file prompt.
+TEST(StartUp, HelpWordsShowTheUsageAndTouchNothing)
+{
+    for (const char* word : {"--help", "-h", "-?", "/?"}) {
+        SCOPED_TRACE(word);
+        MurvainRun m;
+        m.h.con.args = {"murvain", word};
+        testsupport::writeFile(m.dir / "murvai01.png", "old");
+        m.run();
+        EXPECT_EQ(m.rc, 0);
+        const std::string out = m.h.out.str();
+        EXPECT_EQ(out.rfind("Murvain: plots, analyses and exports", 0), 0u) << out;
+        EXPECT_NE(out.find("Usage: murvain [FILE | @@COMMANDFILE]\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("HELP shows the\nhelp on the commands"), std::string::npos) << out;
+        EXPECT_EQ(out.find("DOESN'T EXIST"), std::string::npos) << out;
+        EXPECT_EQ(out.find("SEND .PL4 FILE NAME"), std::string::npos) << out;
+        EXPECT_TRUE(m.tested.empty());
+        EXPECT_TRUE(std::filesystem::exists(m.dir / "murvai01.png"));
+        EXPECT_FALSE(std::filesystem::exists(m.dir / "murvain.log"));
+    }
+}
+
 TEST(StartUp, DirAnswerOpensFromThatFolder)
 {
     MurvainRun r;

@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace export_transcript_test {
 
@@ -113,6 +117,54 @@ TEST(ExportTranscript, CommandFileExportsAndAnAbandonedQuestion)
     // A PISA file and a CSV file under the answered names.
     EXPECT_EQ(static_cast<unsigned char>(r.file("x;touch pwned")[0]), 0x84);
     EXPECT_EQ(r.file("$(touch y)").substr(0, 12), "       Time,");
+}
+
+// The command files that the help file (murvain.hlp, beside Murvain) gives
+// for the exports that ask a file name (a line "  In a command file ...:"
+// and the lines below it indented by five), run as written: each writes the file
+// its last line names, and no answer is taken for another question. The
+// exports that ask a name at GO must each show such a file.
+TEST(ExportTranscript, TheHelpsCommandFilesWriteTheFilesTheyName)
+{
+    std::istringstream help(testsupport::readFile(testsupport::sourceDir() / "postproc/commands/murvain.hlp"));
+    std::map<std::string, std::vector<std::string>> blocks;
+    std::string topic;
+    bool inBlock = false;
+    for (std::string line; std::getline(help, line);) {
+        if (!line.empty() && line[0] != ' ' && line.find(':') != std::string::npos) {
+            topic = line.substr(0, line.find(':'));
+            inBlock = false;
+        } else if (line.rfind("  In a command file", 0) == 0 && line.back() == ':') {
+            inBlock = true;
+            blocks[topic];
+        } else if (inBlock && line.rfind("     ", 0) == 0) {
+            blocks[topic].push_back(line.substr(5));
+        } else {
+            inBlock = false;
+        }
+    }
+    for (const char* asksAtGo : {"CSV", "RELAY", "SAVE", "TYPE1"})
+        EXPECT_TRUE(blocks.count(asksAtGo)) << asksAtGo << " shows no command file";
+    for (const auto& [name, lines] : blocks) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(lines.size(), 2u);
+        std::string commands;
+        for (const std::string& l : lines)
+            commands += l + "\n";
+        ExportRun r(commands + "stop\n");
+        EXPECT_EQ(r.rc, 0) << r.screen();
+        const std::string written = lines.back();
+        ASSERT_TRUE(fs::exists(r.dir / written)) << r.screen();
+        EXPECT_GT(fs::file_size(r.dir / written), 100u);
+        // Nothing under a name that is a line of the file meant for another
+        // question.
+        for (const std::string& l : lines) {
+            if (l != written) {
+                EXPECT_FALSE(fs::exists(r.dir / l)) << l;
+            }
+        }
+        EXPECT_FALSE(fs::exists(r.dir / "stop"));
+    }
 }
 
 }  // namespace export_transcript_test
