@@ -445,8 +445,6 @@ void WriteLeftOutProject(const std::filesystem::path& project)
         TRorazodComp* r = p.Add("RESISTOR", "R1", {10});
         P::Put(r, 1, P::At(src, 1));
         P::Ground(r, 2);
-        TRorazodComp* ind = p.Add("TACSIND", "TI1", {}, {0, 300});
-        P::Name(ind, 1, "N1");
         p.doc.Header.CompileSkip2 = true;
         TRorazodComp* island = p.Add("RESISTOR", "R9", {10}, {600, 600});
         P::Name(island, 1, "ISL1");
@@ -456,10 +454,8 @@ void WriteLeftOutProject(const std::filesystem::path& project)
 }
 
 // What the run does not simulate as drawn reaches the notice and the
-// results window's Diagnosis page, naming the component by its library name
-// and Id: a member the solver has no model of, which takes no node (so no
-// note of a floating node stands in its place), and a zero pivot, with what
-// is drawn on its node.
+// results window's Diagnosis page: a zero pivot, with what is drawn on its
+// node. (A member the solver has no model of is refused before the run.)
 TEST(Run_actions_window_runs, WhatIsNotSimulatedAsDrawnReachesTheDiagnosisPage)
 {
     testsupport::TempDir dir;
@@ -476,9 +472,7 @@ TEST(Run_actions_window_runs, WhatIsNotSimulatedAsDrawnReachesTheDiagnosisPage)
     EXPECT_TRUE(notices[0]->isVisible());
     EXPECT_FALSE(notices[0]->isModal());
     const QString diagnosis = e.f.main->runs().solverFormOf(*e.w)->ErrorLog->toPlainText();
-    for (const QString& line : {QStringLiteral("Component TI1 of kind TACSIND has no model in the built-in solver and "
-                                               "is left out."),
-                                QStringLiteral("(on the node: RESISTOR R9)")}) {
+    for (const QString& line : {QStringLiteral("(on the node: RESISTOR R9)")}) {
         EXPECT_TRUE(text.contains(line)) << text.toStdString();
         EXPECT_TRUE(diagnosis.contains(line)) << diagnosis.toStdString();
     }

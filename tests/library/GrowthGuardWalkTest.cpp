@@ -77,10 +77,8 @@ TEST_F(GrowthGuardWalk, ElementsThatMakeEnergyEndTheRunNamingThemAndWhen) {
         {"negative inductance that grows",
          {Sine("N1", 100, 0), {"LINERL_1", {"N1", ""}, {{1, 5}, {2, -10}}}},
          "LINERL_1 C2", " W by t = "},
-        // P below zero is a negative resistance.
-        {"load of negative power",
-         {Sine("N1", 100), {"RESISTOR", {"N1", "N2"}, {{1, 1}}}, {"PQU", {"N2", ""}, {{1, -400}, {2, 300}, {3, 100}}}},
-         "PQU C3"},
+        // A load of negative power (negative-resistance legs) is refused by
+        // its field before a run, so it never reaches the guard.
     };
     for (const GrowthCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <numbers>
 #include <stdexcept>
@@ -160,9 +162,17 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
         // So is a component of no known kind that would be a bare element
         // with no nodes (a user-specified component's cards are the
         // engine's).
+        // The controlled inductor and capacitor and the nonlinear inductors
+        // with an initial flux have no model of the solver's own either, nor
+        // has DHM96, which the library does not hold.
+        const std::set<std::string> unmodelled = {"cnTACSIND",  "cnTACSCAP",  "cnNLIN93_I",
+                                                  "cnNLIN96_I", "cnNLIN98_I", "cnDHM96"};
         const bool noModel = row.text == std::string("cnSOUR_1") || row.text == std::string("cnTRAPCHRG") ||
+                             unmodelled.count(row.text) > 0 ||
                              (row.text == std::string("cnUnknown") &&
-                              (row.cls == Branch || row.cls == Source || row.cls == Switch || row.cls == Comp));
+                              (row.cls == Branch || row.cls == Source || row.cls == Switch || row.cls == Comp)) ||
+                             // A control block of no name the library holds.
+                             (row.text == std::string("cnUnknown") && row.cls == TACS);
         if (!noModel && (row.cls == Comp || row.cls == Branch || row.cls == Source || row.cls == Probe ||
                          row.cls == Switch || row.cls == NLinBranch || row.cls == TrfIdeal || row.cls == DiodeN ||
                          row.cls == LoadFlow || row.cls == TACS || row.cls == Fortran || row.cls == COMTRADE ||
@@ -187,8 +197,9 @@ TEST(SolverFactory, EverySupportNameToKindLogNameAndClass) {
             EXPECT_NE(what.find(d.Id), std::string::npos) << what;
             // A saturable transformer without data by its data, a machine
             // or a shaft without its terminals by what it lacks.
-            if (row.cls == Comp) {
-                EXPECT_NE(what.find(row.kind == kUSP ? "user-specified" : "has no model"), std::string::npos)
+            if (row.cls == Comp || unmodelled.count(row.text) > 0 || (row.text == std::string("cnUnknown") && row.cls != Model && row.cls != Type94)) {
+                EXPECT_TRUE(what.find(row.kind == kUSP ? "user-specified" : "has no model") != std::string::npos ||
+                            what.find("no member of the standard library") != std::string::npos)
                     << what;
             } else if (row.cls != SatTrafo) {
                 EXPECT_NE(what.find(row.cls == SM          ? "Synchronous machine"
@@ -232,7 +243,9 @@ TEST(SolverFactory, RefusalNamesTheComponent) {
     TRorazodComp* odd = c.Load("ODDITY.sup", kBranch + 1, {{}, {{"A", 1}}});
     if (CreateSolverComp(odd) == TSolverClass::Comp) {
         odd->Id = QStringLiteral("X9");
-        EXPECT_EQ(refusal(odd), "The built-in solver has no model for component X9 (ODDITY): the run does not start.");
+        EXPECT_NE(refusal(odd).find("Component X9 (ODDITY): no member of the standard library has this name"),
+                  std::string::npos)
+            << refusal(odd);
     }
 }
 

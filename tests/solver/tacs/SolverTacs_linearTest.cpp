@@ -181,22 +181,15 @@ TEST(TransferEdges, OneSignalAddedAndSubtractedGivesZero) {
         EXPECT_EQ(n.At("Z", k), 0) << k;
 }
 
-TEST(TransferEdges, ANameWithoutABlockOutputsZeroAndIsNamedInTheLog) {
+// A block of a name the block table does not hold is no member of the
+// library: the run is refused naming it, nothing of it is left out silently.
+TEST(TransferEdges, ANameWithoutABlockIsRefusedNamingIt) {
     TacsNet n;
-    // A user's block of a name the block table does not hold.
     n.Block("MYBLOCK", {}, {"UNITY", "R"});
     n.Block("SUM2", {}, {"UNITY", "R", "S"});
-    ASSERT_TRUE(n.Run(1e-3, 0.005)) << n.error;
-    ASSERT_FALSE(n.run->Failed) << n.run->Log();
-    for (int k = 1; k <= n.Steps(); ++k) {
-        EXPECT_EQ(n.At("R", k), 0);
-        EXPECT_EQ(n.At("S", k), 1);
-    }
-    const std::string& log = n.run->Log();
-    const auto at = log.find("(MYBLOCK) has no model in the built-in solver");
-    ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find("(MYBLOCK)", at + 5), std::string::npos) << "one warning";
-    EXPECT_NE(log.rfind("ERROR/ERROR", at), std::string::npos);
+    EXPECT_FALSE(n.Run(1e-3, 0.005));
+    EXPECT_NE(n.error.find("(MYBLOCK): no member of the standard library has this name"), std::string::npos)
+        << n.error;
 }
 
 } // namespace solver_tacs_linear_test

@@ -67,9 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         StructureCase{"DREL_OUT", {90, 0, 0}, {"V:2"}, {}, 64, 2, {"VA", "VA", "VB", "VB"}, {0, 10, 0, 10}, {}},
         StructureCase{"TPWM6E", {1000}, {"", "", "", "R:3", "F:6"}, {}, 69, 2,
                       {"FA", "FB", "FC", "FD", "FE", "FF", "RA", "RB", "RC"}, {10, 10, 10, 10, 10, 10, 6, 6, 6}, {}},
-        StructureCase{"INIT_T", {1}, {"Y"}, {}, 72, 2, {"Y"}, {6}, {}},
-        // A user's block of a name the table does not hold.
-        StructureCase{"MYBLOCK", {}, {"X", "Y"}, {}, 0, 0, {"Y", "X"}, {8, 6}, {}}),
+        StructureCase{"INIT_T", {1}, {"Y"}, {}, 72, 2, {"Y"}, {6}, {}}),
     Name);
 
 TEST(Structure, FixedLimitOfZeroIsNoLimitAndOnlyLimitedBlocksHaveEvents) {

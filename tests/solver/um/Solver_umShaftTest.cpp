@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"Umsyn", [](UmSpec& m, ShaftSpec&, int&, int&) { m.support = "UMSYN"; }, "types 1, 3, 4, 6 and 8"},
         RefusalCase{"Umind", [](UmSpec& m, ShaftSpec&, int&, int&) { m.support = "UMIND"; }, "types 1, 3, 4, 6 and 8"},
-        RefusalCase{"TypeTwo", [](UmSpec& m, ShaftSpec&, int&, int&) { m.support = "UM_2"; }, "types 1, 3, 4, 6 and 8"},
+        RefusalCase{"TypeTwo", [](UmSpec& m, ShaftSpec&, int&, int&) { m.support = "UM_2"; }, "no member of the standard library has this name"},
         RefusalCase{"SixCoils", [](UmSpec& m, ShaftSpec&, int&, int&) { m.coils = 33; }, "room for five"},
         RefusalCase{"ZeroSlip", [](UmSpec& m, ShaftSpec&, int&, int&) { m.amplum = 0; }, "slip (data 35) is zero"},
         RefusalCase{"ZeroLmud", [](UmSpec& m, ShaftSpec&, int&, int&) { m.lmud = 0; }, "LMUD (data 7) is zero"},
