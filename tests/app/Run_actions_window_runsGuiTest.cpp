@@ -1408,7 +1408,6 @@ TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
         }
         ASSERT_TRUE(m->Selected) << deleting[k].toStdString();
         ASSERT_EQ(e.w->document().SelectList.Count(), 1) << deleting[k].toStdString();
-        atDeletion[deleting[k]] = int(Lines(*m).size());
         ASSERT_LT(c.Finished, kRuns) << "the series ended before " << deleting[k].toStdString() << " was deleted";
         // The main window's actions follow the selection at their next round.
         ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aDelete")->isEnabled(); }));
@@ -1416,6 +1415,9 @@ TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
         e.f.main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
         e.w->canvas().setFocus();
+        // What it holds as it goes: a simulation that ends while the window
+        // is made active hands its lines back before this.
+        atDeletion[deleting[k]] = int(Lines(*m).size());
         e.key(Qt::Key_Delete);
         ASSERT_EQ(Writer(*e.w, deleting[k]), nullptr) << deleting[k].toStdString();
     }
