@@ -105,6 +105,8 @@ QPoint MouseEditHost::ViewportToVirtual(QPoint pos)
     return View().ToVirtual(pos + View().LastScrollPos());
 }
 
+bool MouseEditor::Locked() { return Document().CircuitLocked; }
+
 QPoint MouseEditHost::VirtualToViewport(QPoint v)
 {
     return View().ToPixels(v) - View().LastScrollPos();

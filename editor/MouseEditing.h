@@ -154,7 +154,7 @@ public:
     // The window's copy of "DragInfo".
     bool DragInfo = false;
     // The document's lock, which every mouse edit respects.
-    bool Locked() { return Document().CircuitLocked; }
+    bool Locked();
     // The label a click picked, and whether the text being edited is new.
     TRorazodObject* LabelObject = nullptr;
     int LabelIndex = 0;
