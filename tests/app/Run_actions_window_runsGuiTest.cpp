@@ -1423,12 +1423,18 @@ TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
     }
     ASSERT_TRUE(testsupport::waitUntil([&] { return c.NumSim > 0 && c.Finished >= c.NumSim && !c.Running; }))
         << e.f.ui.messages().join("|").toStdString();
+    // The results window comes up at the end and takes the keys until it
+    // has closed itself.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !form->isVisible() && !QApplication::activeModalWidget(); }));
     e.f.main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
     e.w->canvas().setFocus();
-    for (int k = 0; k < deleting.size(); ++k) {
+    // Undo puts them back last deleted first.
+    for (qsizetype k = deleting.size() - 1; k >= 0; --k) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aUndo")->isEnabled(); }));
         e.key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return Writer(*e.w, deleting[k]) != nullptr; }))
+            << deleting[k].toStdString() << " not back after Undo";
     }
     for (const QString& id : deleting) {
         TRorazodModel* m = Writer(*e.w, id);
