@@ -6,15 +6,124 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace rz {
 
-TVariables::TVariables(UiServices& ui, VariablesOwner* owner, int capacity)
-    : ui_(ui), owner_(owner), vars_(static_cast<size_t>(std::max(capacity, 0)))
+namespace {
+
+// The lines of a text by the platform's rule (CR, LF and CR LF end a line; a
+// final line break adds no empty line), each handed to f with its 0-based
+// index, as views into the text; f returns false to stop.
+template <typename F>
+void forEachLine(QStringView s, F&& f)
 {
+    const qsizetype n = s.size();
+    qsizetype start = 0;
+    int line = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c == u'\r' || c == u'\n') {
+            if (!f(s.sliced(start, i - start), line++))
+                return;
+            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        f(s.sliced(start), line);
+}
+
+// The text's lines, each ended by CR LF.
+QString crLfText(QStringView s)
+{
+    QString out;
+    out.reserve(s.size() + 2);
+    forEachLine(s, [&](QStringView l, int) {
+        out += l;
+        out += QStringLiteral("\r\n");
+        return true;
+    });
+    return out;
+}
+
+// Whether `s` is the text of `lines`, each ended by CR LF, in any letter
+// case; compared in place, without copies of a text that may be long.
+bool sameTextIgnoringCase(const QString& s, QStringView lines)
+{
+    qsizetype at = 0;
+    bool same = true;
+    forEachLine(lines, [&](QStringView l, int) {
+        same = at + l.size() + 2 <= s.size() && QStringView(s).sliced(at, l.size()).compare(l, Qt::CaseInsensitive) == 0 &&
+               s[at + l.size()] == u'\r' && s[at + l.size() + 1] == u'\n';
+        at += l.size() + 2;
+        return same;
+    });
+    return same && at == s.size();
+}
+
+// What a line defines once its comments are taken out: at most two pieces
+// of the line (a block comment may sit inside a definition); `inComment`
+// carries a block comment from line to line. No piece holds an '=' when the
+// line defines nothing.
+struct Pieces {
+    QStringView first, second;
+    bool defines() const { return first.contains(u'=') || second.contains(u'='); }
+};
+
+Pieces definitionPieces(QStringView l, bool& inComment)
+{
+    Pieces s;
+    if (!inComment)
+        s.first = l;
+    const qsizetype p = l.indexOf(u'%');
+    const qsizetype b = l.indexOf(u"/*");
+    const qsizetype e = l.indexOf(u"*/");
+    if (!inComment && p >= 0 && (b < 0 || p < b)) {
+        s.first = l.first(p);
+    } else {
+        if (!inComment && b >= 0) {
+            s.first = l.first(b);
+            inComment = true;
+        }
+        if (inComment && e >= 0) {
+            s.second = l.sliced(e + 2);
+            inComment = false;
+        }
+    }
+    return s;
+}
+
+bool isAscii(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; }
+
+// Offsets into the table's text: a text is held as one string, which no
+// editor or capped file brings near 4 G characters.
+uint32_t offset32(qsizetype at)
+{
+    if (at < 0 || at > qsizetype(std::numeric_limits<uint32_t>::max()))
+        throw std::length_error("The Variables text is too long");
+    return static_cast<uint32_t>(at);
+}
+
+} // namespace
+
+TVariables::TVariables(UiServices& ui, VariablesOwner* owner, int capacity)
+    : ui_(ui), owner_(owner)
+{
+    resizeTable(static_cast<size_t>(std::max(capacity, 0)));
     parser_.CreateVar(QStringLiteral("KNT"), 1.0L);
     parser_.SetOnVariableFound([this](TbcParser&, const QString& name, ParserValue& value) {
         double v = static_cast<double>(value);
@@ -24,6 +133,88 @@ TVariables::TVariables(UiServices& ui, VariablesOwner* owner, int capacity)
 }
 
 TVariables::~TVariables() { OnChange = nullptr; }
+
+void TVariables::resizeTable(size_t n)
+{
+    values_.resize(n);
+    lines_.resize(n);
+    spans_.resize(n);
+    flags_.resize(n);
+}
+
+QStringView TVariables::definition(int i) const
+{
+    const Span& sp = spans_[static_cast<size_t>(i - 1)];
+    const QString& buffer = flags_[static_cast<size_t>(i - 1)] & kInExtra ? extra_ : defs_;
+    return QStringView(buffer).sliced(sp.start, sp.end - sp.start);
+}
+
+QStringView TVariables::nameView(int i) const
+{
+    const Span& sp = spans_[static_cast<size_t>(i - 1)];
+    const QStringView name = definition(i).first(sp.eq - sp.start);
+    return flags_[static_cast<size_t>(i - 1)] & kVerbatim ? name : name.trimmed();
+}
+
+QStringView TVariables::writtenView(int i) const
+{
+    const Span& sp = spans_[static_cast<size_t>(i - 1)];
+    if (sp.eq >= sp.end)
+        return {};
+    const QStringView x = definition(i).sliced(sp.eq - sp.start + 1);
+    return flags_[static_cast<size_t>(i - 1)] & kVerbatim ? x : x.trimmed();
+}
+
+QString TVariables::nameOf(int i) const { return nameView(i).toString().toUpper(); }
+
+QString TVariables::expressionOf(int i) const
+{
+    const QString x = writtenView(i).toString();
+    return flags_[static_cast<size_t>(i - 1)] & kAsGiven ? x : x.toUpper();
+}
+
+bool TVariables::nameIs(int i, QStringView upper) const
+{
+    if (!(flags_[static_cast<size_t>(i - 1)] & kAsciiName))
+        return nameOf(i) == upper;
+    const QStringView n = nameView(i);
+    if (n.size() != upper.size())
+        return false;
+    for (qsizetype k = 0; k < n.size(); ++k)
+        if (asciiUpper(n[k].unicode()) != upper[k].unicode())
+            return false;
+    return true;
+}
+
+bool TVariables::nameIsIgnoringCase(int i, QStringView name) const
+{
+    // Folding an ASCII letter gives what folding its upper case gives.
+    if (flags_[static_cast<size_t>(i - 1)] & kAsciiName)
+        return nameView(i).compare(name, Qt::CaseInsensitive) == 0;
+    return QStringView(nameOf(i)).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+void TVariables::setDefinitionApart(int i, const QString& name, const QString& expression, uint8_t flags)
+{
+    const size_t k = static_cast<size_t>(i - 1);
+    Span& sp = spans_[k];
+    sp.start = offset32(extra_.size());
+    sp.eq = offset32(extra_.size() + name.size());
+    extra_ += name;
+    extra_ += QLatin1Char('=');
+    extra_ += expression;
+    sp.end = offset32(extra_.size());
+    flags_[k] = static_cast<uint8_t>((flags_[k] & kChanged) | kVerbatim | kInExtra | flags |
+                                     (isAscii(name) ? kAsciiName : 0));
+}
+
+QString TVariables::faultOf(int i) const
+{
+    const auto it = faults_.constFind(i);
+    return it == faults_.constEnd() ? QString() : it->fault;
+}
+
+void TVariables::setFault(int i, const QString& fault) { faults_[i].fault = fault; }
 
 void TVariables::Clear()
 {
@@ -48,7 +239,7 @@ void TVariables::SetCount(int n)
 {
     n = std::max(n, 0);
     if (Capacity() < n)
-        vars_.resize(static_cast<size_t>(n) + 10);
+        resizeTable(static_cast<size_t>(n) + 10);
     count_ = n;
 }
 
@@ -58,18 +249,18 @@ int TVariables::AddVariable(const QString& name, const QString& expression, bool
         if (const int k = IndexOf(name); k != 0)
             return k;
     }
-    text_ << name.toUpper() + QLatin1Char('=') + expression;
+    const QString upper = name.toUpper();
+    if (!text_.isEmpty() && !text_.endsWith(QLatin1Char('\r')) && !text_.endsWith(QLatin1Char('\n')))
+        text_ += QStringLiteral("\r\n");
+    text_ += upper + QLatin1Char('=') + expression + QStringLiteral("\r\n");
     SetCount(count_ + 1);
-    VarType& v = vars_[static_cast<size_t>(count_ - 1)];
-    v.Name = name.toUpper();
-    v.Expression = expression;
-    v.WrittenExpression = expression;
+    setDefinitionApart(count_, upper, expression, kAsGiven);
     // A Variable added for a value that names it (a name typed where a
     // number belongs) is used at once, before the Variables are evaluated
     // again: its number counts from now on, not 0.
     double value = 0;
     const bool plain = TryEvaluate(expression, value);
-    v.Value = plain ? value : 0;
+    values_[static_cast<size_t>(count_ - 1)] = plain ? value : 0;
     if (!plain)
         evaluated_ = false;
     DoChange();
@@ -94,8 +285,13 @@ void TVariables::AddFromText(const QString& s)
             // A line that opens or closes a block comment would comment out
             // what follows it here: it gives the plain definition instead.
             if (own.contains(QLatin1Char('=')) && !own.contains(QStringLiteral("/*")) &&
-                !own.contains(QStringLiteral("*/")))
-                text_.last() = own;
+                !own.contains(QStringLiteral("*/"))) {
+                // AddVariable ended the text with the line it wrote.
+                qsizetype from = text_.size() - 2;
+                while (from > 0 && text_[from - 1] != u'\r' && text_[from - 1] != u'\n')
+                    --from;
+                text_.replace(from, text_.size() - 2 - from, own);
+            }
         }
     }
 }
@@ -103,7 +299,7 @@ void TVariables::AddFromText(const QString& s)
 int TVariables::IndexOf(const QString& name) const
 {
     for (int i = count_; i >= 1; --i)
-        if (vars_[static_cast<size_t>(i - 1)].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (nameIsIgnoringCase(i, name))
             return i;
     return 0;
 }
@@ -111,14 +307,14 @@ int TVariables::IndexOf(const QString& name) const
 double TVariables::ValueOf(const QString& name) const
 {
     const int i = IndexOf(name);
-    return i > 0 ? vars_[static_cast<size_t>(i - 1)].Value : 0.0;
+    return i > 0 ? values_[static_cast<size_t>(i - 1)] : 0.0;
 }
 
 double TVariables::ValueUpToCurrent(const QString& name) const
 {
     for (int i = std::min(current_, count_); i >= 1; --i)
-        if (vars_[static_cast<size_t>(i - 1)].Name == name)
-            return vars_[static_cast<size_t>(i - 1)].Value;
+        if (nameIs(i, name))
+            return values_[static_cast<size_t>(i - 1)];
     return 0.0;
 }
 
@@ -147,86 +343,70 @@ void TVariables::SetUseParser(bool b)
     }
 }
 
-QString TVariables::GetText() const
-{
-    QString s;
-    for (const QString& l : text_)
-        s += l + QStringLiteral("\r\n");
-    return s;
-}
-
-// Whether `s` is the text of `lines`, each ended by CR LF, in any letter
-// case; compared in place, without copies of a text that may be long.
-static bool sameTextIgnoringCase(const QString& s, const QStringList& lines)
-{
-    qsizetype at = 0;
-    for (const QString& l : lines) {
-        if (at + l.size() + 2 > s.size() ||
-            QStringView(s).sliced(at, l.size()).compare(l, Qt::CaseInsensitive) != 0 ||
-            s[at + l.size()] != u'\r' || s[at + l.size() + 1] != u'\n')
-            return false;
-        at += l.size() + 2;
-    }
-    return at == s.size();
-}
+QString TVariables::GetText() const { return crLfText(text_); }
 
 void TVariables::SetText(const QString& s)
 {
     if (!sameTextIgnoringCase(s, text_)) {
-        text_ = SplitTextLines(s);
+        // Held as given, shared with the caller's string: the lines are
+        // found where they are needed.
+        text_ = s;
         evaluated_ = false;
         DoChange();
     }
 }
 
-QString TVariables::GetName(int i) const { return inRange(i) ? vars_[static_cast<size_t>(i - 1)].Name : QString(); }
-QString TVariables::GetExpression(int i) const
-{
-    return inRange(i) ? vars_[static_cast<size_t>(i - 1)].Expression : QString();
-}
-QString TVariables::GetDeckName(int i) const
-{
-    return inRange(i) ? vars_[static_cast<size_t>(i - 1)].DeckName : QString();
-}
+QString TVariables::GetName(int i) const { return inRange(i) ? nameOf(i) : QString(); }
+QString TVariables::GetExpression(int i) const { return inRange(i) ? expressionOf(i) : QString(); }
+QString TVariables::GetDeckName(int i) const { return inRange(i) ? deckNameOf(i) : QString(); }
 double TVariables::GetValue(int i) const
 {
-    return inRange(i) ? vars_[static_cast<size_t>(i - 1)].Value : std::numeric_limits<double>::quiet_NaN();
+    return inRange(i) ? values_[static_cast<size_t>(i - 1)] : std::numeric_limits<double>::quiet_NaN();
 }
 void TVariables::SetValue(int i, double v)
 {
     if (i < 1 || i > count_)
         return;
-    VarType& e = vars_[static_cast<size_t>(i - 1)];
-    e.Changed = v != e.Value;
-    e.Value = v;
+    const size_t k = static_cast<size_t>(i - 1);
+    if (v != values_[k])
+        flags_[k] |= kChanged;
+    else
+        flags_[k] &= static_cast<uint8_t>(~kChanged);
+    values_[k] = v;
 }
 QString TVariables::GetError(int i) const
 {
-    return inRange(i) ? vars_[static_cast<size_t>(i - 1)].ErrorText : QString();
+    if (!inRange(i))
+        return {};
+    const auto it = faults_.constFind(i);
+    return it == faults_.constEnd() ? QString() : it->error;
 }
-int TVariables::GetLineIndex(int i) const { return inRange(i) ? vars_[static_cast<size_t>(i - 1)].LineIndex : 0; }
-bool TVariables::IsChanged(int i) const
-{
-    return i >= 1 && i <= count_ && vars_[static_cast<size_t>(i - 1)].Changed;
-}
+int TVariables::GetLineIndex(int i) const { return inRange(i) ? lines_[static_cast<size_t>(i - 1)] : 0; }
+bool TVariables::IsChanged(int i) const { return i >= 1 && i <= count_ && (flags_[static_cast<size_t>(i - 1)] & kChanged); }
 
 void TVariables::SetExpression(int i, const QString& s)
 {
     if (i < 1 || i > count_)
         return;
-    VarType& e = vars_[static_cast<size_t>(i - 1)];
-    if (s.toUpper() == e.Expression)
+    if (s.toUpper() == expressionOf(i))
         return;
-    e.Expression = s.toUpper();
-    e.WrittenExpression = s;
-    if (e.LineIndex >= 0 && e.LineIndex < text_.size()) {
-        const QString line = text_[e.LineIndex];
-        const int eq = line.indexOf(QLatin1Char('='));
-        const QString namePart = eq >= 0 ? line.left(eq) : line;
+    setDefinitionApart(i, nameOf(i), s, 0);
+    const int lineIndex = lines_[static_cast<size_t>(i - 1)];
+    // The text is written again with CR LF line ends, so that a line is its
+    // text and two characters.
+    QString text = crLfText(text_);
+    qsizetype at = 0;
+    for (int line = 0; at < text.size() && line < lineIndex; ++line)
+        at = text.indexOf(QStringLiteral("\r\n"), at) + 2;
+    if (lineIndex >= 0 && at < text.size()) {
+        const qsizetype lineEnd = text.indexOf(QStringLiteral("\r\n"), at);
+        const QStringView line = QStringView(text).sliced(at, lineEnd - at);
+        const qsizetype eq = line.indexOf(u'=');
         if (s.isEmpty())
-            text_.removeAt(e.LineIndex);
+            text.remove(at, lineEnd + 2 - at);
         else
-            text_[e.LineIndex] = namePart + QLatin1Char('=') + s;
+            text.replace(at, lineEnd - at, (eq >= 0 ? line.first(eq) : line).toString() + QLatin1Char('=') + s);
+        text_ = text;
     }
     evaluated_ = false;
     DoChange();
@@ -241,10 +421,8 @@ void TVariables::DoChange()
 void TVariables::RebuildText()
 {
     SetText(QString());
-    for (int i = 1; i <= count_; ++i) {
-        const VarType& e = vars_[static_cast<size_t>(i - 1)];
-        SetText(GetText() + e.Name + QLatin1Char('=') + e.Expression + QStringLiteral("\r\n"));
-    }
+    for (int i = 1; i <= count_; ++i)
+        SetText(GetText() + nameOf(i) + QLatin1Char('=') + expressionOf(i) + QStringLiteral("\r\n"));
 }
 
 bool TVariables::IsValidName(const QString& s)
@@ -261,15 +439,14 @@ int TVariables::Check(QString& message) const
 {
     message.clear();
     for (int i = 1; i <= count_; ++i) {
-        if (!IsValidName(vars_[static_cast<size_t>(i - 1)].Name)) {
-            message = QStringLiteral("Illegal character(s) in variable \"") + vars_[static_cast<size_t>(i - 1)].Name +
-                      QStringLiteral("\".");
+        if (const QString name = nameOf(i); !IsValidName(name)) {
+            message = QStringLiteral("Illegal character(s) in variable \"") + name + QStringLiteral("\".");
             return i;
         }
     }
     for (int i = 1; i <= count_; ++i) {
-        const QString n = vars_[static_cast<size_t>(i - 1)].Name.toUpper();
-        const QString x = vars_[static_cast<size_t>(i - 1)].Expression.toUpper();
+        const QString n = nameOf(i).toUpper();
+        const QString x = expressionOf(i).toUpper();
         const int p = x.indexOf(n);
         if (p >= 0) {
             const bool before = p > 0 && IsNameChar(x[p - 1]);
@@ -278,7 +455,7 @@ int TVariables::Check(QString& message) const
                 bool accepted = false;
                 if (useParser_)
                     for (int j = 1; j <= count_ - 1 && !accepted; ++j)
-                        accepted = vars_[static_cast<size_t>(j - 1)].Name.toUpper() == n;
+                        accepted = nameIs(j, n);
                 if (!accepted) {
                     message = QStringLiteral("Circular variable reference (") + n + QStringLiteral(") in value \"") + x +
                               QStringLiteral("\".");
@@ -288,7 +465,7 @@ int TVariables::Check(QString& message) const
         }
         if (!useParser_) {
             for (int k = i + 1; k <= count_; ++k) {
-                if (vars_[static_cast<size_t>(k - 1)].Name.toUpper() == n) {
+                if (nameIs(k, n)) {
                     message = QStringLiteral("Duplicate variable name \"") + n + QStringLiteral("\".");
                     return k;
                 }
@@ -298,54 +475,53 @@ int TVariables::Check(QString& message) const
     return 0;
 }
 
-// What line `l` defines once its comments are taken out (empty when it
-// defines nothing); `inComment` carries a block comment from line to line.
-static QString definitionText(const QString& l, bool& inComment)
-{
-    QString s = inComment ? QString() : l;
-    const int p = l.indexOf(QLatin1Char('%'));
-    const int b = l.indexOf(QStringLiteral("/*"));
-    const int e = l.indexOf(QStringLiteral("*/"));
-    if (!inComment && p >= 0 && (b < 0 || p < b)) {
-        s = l.left(p).trimmed();
-    } else {
-        if (!inComment && b >= 0) {
-            s = l.left(b);
-            inComment = true;
-        }
-        if (inComment && e >= 0) {
-            s += l.mid(e + 2);
-            inComment = false;
-        }
-    }
-    if (s.trimmed().isEmpty() || !s.contains(QLatin1Char('=')))
-        return {};
-    return s;
-}
-
 void TVariables::ParseText()
 {
     // A Variable for each definition, not for each line, and the table made
     // at its size at once: comments and empty lines take no entry, and a
-    // long text no table grown step by step.
+    // long text no table grown step by step. The spans read the text itself;
+    // only a definition a block comment cuts in two is copied whole.
+    defs_ = text_;
+    extra_.clear();
+    const QStringView text(defs_);
     int defined = 0;
     bool inComment = false;
-    for (const QString& l : text_)
-        defined += definitionText(l, inComment).isEmpty() ? 0 : 1;
+    forEachLine(text, [&](QStringView l, int) {
+        defined += definitionPieces(l, inComment).defines() ? 1 : 0;
+        return true;
+    });
     SetCount(defined);
     inComment = false;
     int n = 0;
-    for (int j = 0; j < text_.size() && n < defined; ++j) {
-        const QString s = definitionText(text_[j], inComment);
-        if (s.isEmpty())
-            continue;
-        const int eq = s.indexOf(QLatin1Char('='));
-        VarType& v = vars_[static_cast<size_t>(n)];
-        v.LineIndex = j;
-        v.Name = s.left(eq).trimmed().toUpper();
-        v.WrittenExpression = s.mid(eq + 1).trimmed();
-        v.Expression = v.WrittenExpression.toUpper();
-        ++n;
+    forEachLine(text, [&](QStringView l, int j) {
+        const Pieces pieces = definitionPieces(l, inComment);
+        if (!pieces.defines())
+            return true;
+        const size_t k = static_cast<size_t>(n);
+        uint8_t flags = flags_[k] & kChanged;
+        QStringView def;
+        if (pieces.first.isEmpty() || pieces.second.isEmpty()) {
+            def = pieces.first.isEmpty() ? pieces.second : pieces.first;
+            spans_[k].start = offset32(def.data() - text.data());
+        } else {
+            spans_[k].start = offset32(extra_.size());
+            extra_ += pieces.first;
+            extra_ += pieces.second;
+            def = QStringView(extra_).sliced(spans_[k].start);
+            flags |= kInExtra;
+        }
+        spans_[k].eq = offset32(spans_[k].start + def.indexOf(u'='));
+        spans_[k].end = offset32(spans_[k].start + def.size());
+        lines_[k] = j;
+        if (isAscii(def.first(spans_[k].eq - spans_[k].start)))
+            flags |= kAsciiName;
+        flags_[k] = flags;
+        return ++n < defined;
+    });
+    // What lies beyond the definitions reads as nothing.
+    for (size_t k = static_cast<size_t>(n); k < spans_.size(); ++k) {
+        spans_[k] = Span{};
+        flags_[k] = static_cast<uint8_t>((flags_[k] & kChanged) | kAsciiName);
     }
 }
 
@@ -356,11 +532,10 @@ void TVariables::FindVariable(const QString& name, double& value)
         // A data value's expression sees every Variable, the last
         // definition of a name as a run takes it.
         if (const int i = IndexOf(n); i > 0) {
-            const VarType& v = vars_[static_cast<size_t>(i - 1)];
-            value = v.Value;
-            if (!v.Fault.isEmpty())
-                *quietFaults_ << QStringLiteral("the Variable ") + v.Name + QStringLiteral(" = ") + v.Expression +
-                                     QStringLiteral(" gives no number (") + v.Fault + QLatin1Char(')');
+            value = values_[static_cast<size_t>(i - 1)];
+            if (const QString fault = faultOf(i); !fault.isEmpty())
+                *quietFaults_ << QStringLiteral("the Variable ") + nameOf(i) + QStringLiteral(" = ") + expressionOf(i) +
+                                     QStringLiteral(" gives no number (") + fault + QLatin1Char(')');
             return;
         }
         value = 1.0;
@@ -368,20 +543,20 @@ void TVariables::FindVariable(const QString& name, double& value)
         return;
     }
     // The Variable being evaluated, when this is a pass of Evaluate.
-    VarType* self = faultTarget_;
-    const auto take = [&](const VarType& v) {
-        value = v.Value;
-        if (!self || !self->Fault.isEmpty())
+    const int self = faultTarget_;
+    const auto take = [&](int i) {
+        value = values_[static_cast<size_t>(i - 1)];
+        if (self == 0 || !faultOf(self).isEmpty())
             return;
-        if (&v == self)
-            self->Fault = QStringLiteral("it refers to itself");
-        else if (!v.Fault.isEmpty())
-            self->Fault = QStringLiteral("it uses ") + v.Name + QStringLiteral(", which gives no number");
+        if (i == self)
+            setFault(self, QStringLiteral("it refers to itself"));
+        else if (!faultOf(i).isEmpty())
+            setFault(self, QStringLiteral("it uses ") + nameOf(i) + QStringLiteral(", which gives no number"));
     };
     if (!compatibilityMode_) {
         for (int i = std::min(current_ - 1, count_); i >= 1; --i) {
-            if (vars_[static_cast<size_t>(i - 1)].Name == n) {
-                take(vars_[static_cast<size_t>(i - 1)]);
+            if (nameIs(i, n)) {
+                take(i);
                 return;
             }
         }
@@ -390,7 +565,7 @@ void TVariables::FindVariable(const QString& name, double& value)
         // that is only this Variable's own stays a reference to itself.
         bool below = false;
         for (int i = std::max(current_ + 1, 1); i <= count_ && !below; ++i)
-            below = vars_[static_cast<size_t>(i - 1)].Name == n;
+            below = nameIs(i, n);
         if (below && ShowMessageBox2(ui_, QStringLiteral("Variable ") + name + QStringLiteral(" not found!"),
                                      QStringLiteral("Switch to < v7.3 compatibility mode and search entire list?"),
                                      DlgType::Error, mbYesNo) == ModalResult::Yes)
@@ -398,16 +573,16 @@ void TVariables::FindVariable(const QString& name, double& value)
     }
     if (compatibilityMode_) {
         for (int i = 1; i <= count_; ++i) {
-            if (vars_[static_cast<size_t>(i - 1)].Name == n) {
-                take(vars_[static_cast<size_t>(i - 1)]);
+            if (nameIs(i, n)) {
+                take(i);
                 return;
             }
         }
     }
     value = 1.0;
-    if (self && self->Fault.isEmpty())
-        self->Fault = self->Name == n ? QStringLiteral("it refers to itself")
-                                      : n + QStringLiteral(" is defined by no Variable above it");
+    if (self != 0 && faultOf(self).isEmpty())
+        setFault(self, nameIs(self, n) ? QStringLiteral("it refers to itself")
+                                       : n + QStringLiteral(" is defined by no Variable above it"));
     ShowInformation2(ui_, QStringLiteral("Variable ") + name + QStringLiteral(" not found!"),
                      QStringLiteral("Value returned as 1.0. Make sure to update this later."));
 }
@@ -465,7 +640,7 @@ ItemEvaluation TVariables::EvaluateItem(const QString& s, double& value, QString
 
 QString TVariables::GetFault(int i) const
 {
-    return i >= 1 && i <= count_ ? vars_[static_cast<size_t>(i - 1)].Fault : QString();
+    return i >= 1 && i <= count_ ? faultOf(i) : QString();
 }
 
 bool TVariables::ValidateScript(VariablesEditor& editor, bool askMissing, bool& modified)
@@ -491,7 +666,7 @@ bool TVariables::ValidateScript(VariablesEditor& editor, bool askMissing, bool& 
         for (const QString& m : names) {
             bool present = false;
             for (int i = 1; i <= count_ && !present; ++i)
-                present = vars_[static_cast<size_t>(i - 1)].Name.toUpper() == m.toUpper();
+                present = nameIs(i, m.toUpper());
             if (present)
                 continue;
             if (ui_.inputQuery(QStringLiteral("Required variable not defined!"),
@@ -513,10 +688,9 @@ bool TVariables::ValidateScript(VariablesEditor& editor, bool askMissing, bool& 
         return false;
     }
     for (int i = 1; i <= count_; ++i) {
-        const VarType& e = vars_[static_cast<size_t>(i - 1)];
-        if (!e.ErrorText.isEmpty()) {
-            editor.markErrorLine(e.LineIndex);
-            ShowError(ui_, e.ErrorText);
+        if (const QString error = GetError(i); !error.isEmpty()) {
+            editor.markErrorLine(GetLineIndex(i));
+            ShowError(ui_, error);
             return false;
         }
     }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -44,26 +45,6 @@ public:
     virtual void markErrorLine(int lineIndex) = 0;
 };
 
-// One Variable of the table. Its deck expression is not held here: every
-// Variable of a long text would carry one, and it follows from the
-// expression and the renames MakeDeckNames made.
-struct VarType {
-    QString Name;           // upper case
-    QString DeckName;       // the name the engine reads, once MakeDeckNames made it
-    QString Expression;     // upper case after ParseText; as given after AddVariable
-    // The expression in the letter case it was written in: file names of the
-    // file forms keep their case on a file system that tells case apart.
-    QString WrittenExpression;
-    QString ErrorText;
-    // Why the last evaluation gave no number the user wrote: an error of
-    // the expression, a name no Variable above it defines (which reads 1.0),
-    // itself, or another Variable with such a fault. Empty when it gave one.
-    QString Fault;
-    double Value = 0;
-    int LineIndex = 0;      // 0-based line of Text
-    bool Changed = false;
-};
-
 // How a data value's expression reads over the Variables, asking nothing.
 enum class ItemEvaluation {
     Number,        // every name is a Variable that gave a number
@@ -83,7 +64,7 @@ public:
     void Assign(const TVariables& source);
     void SetCount(int n);
     int Count() const { return count_; }
-    int Capacity() const { return static_cast<int>(vars_.size()); }
+    int Capacity() const { return static_cast<int>(values_.size()); }
 
     int AddVariable(const QString& name, const QString& expression, bool allowDuplicate);
     void AddFromText(const QString& s);
@@ -159,7 +140,41 @@ public:
 
 private:
     struct EvalState;
+    // The table holds the text once: each Variable is where its definition
+    // lies in that text, so a long file of short definitions takes a few
+    // times its size, not a string per field of each line. Names and
+    // expressions are made when asked.
+    struct Span {
+        uint32_t start = 0, eq = 0, end = 0;  // the definition and its '='
+    };
+    enum EntryFlag : uint8_t {
+        kChanged = 1,
+        kAsciiName = 2,    // the name's upper case is its ASCII letters raised
+        kVerbatim = 4,     // name and expression as given, not trimmed
+        kAsGiven = 8,      // the expression is not raised to upper case
+        kInExtra = 16,     // the definition is held in extra_, not in defs_
+    };
+    struct Faults {
+        QString error;
+        QString fault;
+    };
     bool inRange(int i) const { return i >= 1 && i <= Capacity(); }
+    void resizeTable(size_t n);
+    QStringView definition(int i) const;
+    QStringView nameView(int i) const;
+    QStringView writtenView(int i) const;
+    QString nameOf(int i) const;
+    QString expressionOf(int i) const;
+    // Whether the upper-case name of Variable i is `upper`, or equals
+    // `name` ignoring case; neither makes a string of the name.
+    bool nameIs(int i, QStringView upper) const;
+    bool nameIsIgnoringCase(int i, QStringView name) const;
+    // Variable i reads name '=' expression, held apart from the text.
+    void setDefinitionApart(int i, const QString& name, const QString& expression, uint8_t flags);
+    QString faultOf(int i) const;
+    void setFault(int i, const QString& fault);
+    QString deckNameOf(int i) const;
+    int renamedIndex(QStringView upperWord) const;
     bool evaluateSpecial(int i, const QString& x, int knt, EvalState& st, double& value);
     static void checkSelectorForm(const QString& x, const QStringList& items);
     bool fileForm(const QStringList& lines, int column, const QString& fileName, int knt, EvalState& st, double& value);
@@ -172,21 +187,36 @@ private:
     bool useParser_ = false;
     int currentKNT_ = 0;
     int current_ = 0;
-    std::vector<VarType> vars_;
-    // What MakeDeckNames made: the name expressions use for each name too
-    // long for the engine (the deck name of its first Variable).
+    // The table, a column per field; its size is Capacity().
+    std::vector<double> values_;
+    std::vector<int> lines_;  // 0-based line of the text
+    std::vector<Span> spans_;
+    std::vector<uint8_t> flags_;
+    // The few Variables whose last evaluation failed, by index.
+    QHash<int, Faults> faults_;
+    // The text as given (lines end at CR, LF or CR LF), the text the spans
+    // read (the text of the last ParseText, shared with it while unchanged)
+    // and the definitions no line holds whole.
+    QString text_;
+    QString defs_;
+    QString extra_;
+    // What MakeDeckNames made, for its first deckCount_ Variables: for each
+    // name too long for the engine, how its deck name is formed (none when
+    // every name fits), and the first Variable of each name renamed, which
+    // expressions use, in a table open-addressed by name.
     bool deckNamesMade_ = false;
-    QHash<QString, QString> deckRenames_;
-    QStringList text_;
+    int deckCount_ = 0;
+    std::vector<uint64_t> deckCodes_;
+    std::vector<uint32_t> renamed_;
     TbcParser parser_;
     ModalResult columnAnswer_ = ModalResult::None;
     bool compatibilityMode_ = false;
     // Set while EvaluateItem runs: names are looked up without a word, and
     // what gives no number is collected here.
     QStringList* quietFaults_ = nullptr;
-    // The Variable a pass of Evaluate is computing, whose Fault a name
-    // looked up for it sets; null outside such a pass.
-    VarType* faultTarget_ = nullptr;
+    // The Variable a pass of Evaluate is computing, whose fault a name
+    // looked up for it sets; 0 outside such a pass.
+    int faultTarget_ = 0;
 };
 
 // The platform's text-to-lines rule: CR, LF and CR LF end a line; a final

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringView>
 
 #include <charconv>
 #include <cmath>
@@ -204,20 +205,25 @@ bool TVariables::Evaluate(int knt, bool showErrors, int fromLine, int toLine)
         owner_->addRunMessage(QStringLiteral("Variables KNT=") + QString::number(knt) + QLatin1Char(':'));
 
     for (int i = 1; i <= count_; ++i) {
-        VarType& v = vars_[static_cast<size_t>(i - 1)];
-        v.Changed = false;
+        const size_t k = static_cast<size_t>(i - 1);
+        flags_[k] &= static_cast<uint8_t>(~kChanged);
         current_ = i;
-        if (fromLine >= 0 && v.LineIndex < fromLine)
+        if (fromLine >= 0 && lines_[k] < fromLine)
             continue;
-        if (toLine >= 0 && v.LineIndex >= toLine)
+        if (toLine >= 0 && lines_[k] >= toLine)
             break;
-        const QString x = v.Expression;
-        v.ErrorText.clear();
-        v.Fault.clear();
+        const QString x = expressionOf(i);
+        if (!faults_.isEmpty())
+            faults_.remove(i);
+        const auto fail = [&](const QString& message) {
+            Faults& f = faults_[i];
+            f.error = message;
+            f.fault = message;
+        };
         struct Target {
-            VarType*& slot;
-            ~Target() { slot = nullptr; }
-        } target{faultTarget_ = &v};
+            int& slot;
+            ~Target() { slot = 0; }
+        } target{faultTarget_ = i};
         try {
             if (!x.contains(QLatin1Char('@'))) {
                 QString e = x;
@@ -236,8 +242,7 @@ bool TVariables::Evaluate(int knt, bool showErrors, int fromLine, int toLine)
                     SetValue(i, finiteOrThrow(static_cast<double>(parser_.Evaluate())));
                 } catch (const EbcParserError& pe) {
                     st.errors += QStringLiteral("Parser error ") + x + QStringLiteral(" :") + pe.message() + kCrLf;
-                    v.ErrorText = pe.message();
-                    v.Fault = pe.message();
+                    fail(pe.message());
                     evaluated_ = false;
                     continue;
                 }
@@ -248,13 +253,12 @@ bool TVariables::Evaluate(int knt, bool showErrors, int fromLine, int toLine)
                 if (st.aborted)
                     break;
             }
-            owner_->addRunMessage(v.Name + QLatin1Char('=') + floatToStr(v.Value));
+            owner_->addRunMessage(nameOf(i) + QLatin1Char('=') + floatToStr(values_[k]));
         } catch (const std::exception& ex) {
             const QString msg = dynamic_cast<const EbcMathError*>(&ex) ? static_cast<const EbcMathError&>(ex).message()
                                                                         : QString::fromUtf8(ex.what());
             st.errors += QStringLiteral("Error in ") + x + QStringLiteral(" :") + msg + kCrLf;
-            v.ErrorText = msg;
-            v.Fault = msg;
+            fail(msg);
             evaluated_ = false;
         }
     }
@@ -272,7 +276,6 @@ bool TVariables::Evaluate(int knt, bool showErrors, int fromLine, int toLine)
 // the evaluation.
 bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st, double& value)
 {
-    const VarType& v = vars_[static_cast<size_t>(i - 1)];
     const int k = std::max(knt, 1);
 
     if (x.contains(QStringLiteral("@["))) {
@@ -295,7 +298,7 @@ bool TVariables::evaluateSpecial(int i, const QString& x, int knt, EvalState& st
 
     if (x.contains(QStringLiteral("@FILEA")) || x.contains(QStringLiteral("@FILE"))) {
         const bool attached = x.contains(QStringLiteral("@FILEA"));
-        const QStringList written = commaText(v.WrittenExpression);
+        const QStringList written = commaText(writtenView(i).toString());
         if (items.size() < 2 || written.size() < 2)
             throw std::runtime_error("No file name given");
         int column = 1;
@@ -461,6 +464,97 @@ bool TVariables::fileForm(const QStringList& lines, int column, const QString& f
     return true;
 }
 
+namespace {
+
+// A short name (at most eight ASCII characters) as one number, so that the
+// sets of names MakeDeckNames keeps for a long file hold no string per name.
+bool packName(QStringView s, quint64& key)
+{
+    if (s.size() > 8)
+        return false;
+    key = static_cast<quint64>(s.size());
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+        key = key << 7 | c.unicode();
+    }
+    return true;
+}
+
+// A map from short names, packed where they are ASCII.
+template <typename T>
+class ShortNameMap {
+public:
+    bool contains(const QString& s) const
+    {
+        quint64 key = 0;
+        return packName(s, key) ? packed_.contains(key) : other_.contains(s);
+    }
+    T& operator[](const QString& s)
+    {
+        quint64 key = 0;
+        return packName(s, key) ? packed_[key] : other_[s];
+    }
+
+private:
+    QHash<quint64, T> packed_;
+    QHash<QString, T> other_;
+};
+
+quint32 nameHash(QStringView upper)
+{
+    quint32 h = 2166136261u;
+    for (QChar c : upper)
+        h = (h ^ c.unicode()) * 16777619u;
+    return h;
+}
+
+// How a deck name is formed from its Variable's name: the name's first
+// characters and a counter in base 36 of `width` characters, or (width 0)
+// the name cut to the deck name width. 0 is the name itself.
+constexpr int kCodeShift = 56;
+constexpr quint64 kCounterMask = (quint64(1) << kCodeShift) - 1;
+quint64 deckCode(int width, long long counter)
+{
+    return static_cast<quint64>(width + 1) << kCodeShift | static_cast<quint64>(counter);
+}
+
+QString counterText(int width, long long c)
+{
+    QString tail(width, u'0');
+    for (int k = width - 1; k >= 0; --k, c /= 36)
+        tail[k] = base36(static_cast<int>(c % 36));
+    return tail;
+}
+
+} // namespace
+
+QString TVariables::deckNameOf(int i) const
+{
+    if (!deckNamesMade_ || i > deckCount_)
+        return {};
+    const QString name = nameOf(i);
+    const quint64 code = deckCodes_.empty() ? 0 : deckCodes_[static_cast<size_t>(i - 1)];
+    if (code == 0)
+        return name;
+    const int width = static_cast<int>(code >> kCodeShift) - 1;
+    if (width == 0)
+        return name.left(DeckNameWidth);
+    return name.left(DeckNameWidth - width) + counterText(width, static_cast<long long>(code & kCounterMask));
+}
+
+int TVariables::renamedIndex(QStringView upperWord) const
+{
+    if (renamed_.empty())
+        return 0;
+    const size_t mask = renamed_.size() - 1;
+    for (size_t at = nameHash(upperWord) & mask;; at = (at + 1) & mask) {
+        const uint32_t i = renamed_[at];
+        if (i == 0 || nameIs(static_cast<int>(i), upperWord))
+            return static_cast<int>(i);
+    }
+}
+
 void TVariables::MakeDeckNames()
 {
     // The engine reads names of DeckNameWidth characters: long names get a
@@ -469,45 +563,70 @@ void TVariables::MakeDeckNames()
     // so no two deck names meet within that width.
     const QStringList functionList = parser_.GetFunctions();
     const QSet<QString> functions(functionList.begin(), functionList.end());
-    QSet<QString> used;
-    QHash<QString, QString> renames;  // upper-case Name -> DeckName
+    ShortNameMap<bool> used;
     // Where the search of each prefix and counter width goes on: the
     // candidates before it are taken for good (names are only ever added),
     // so every name costs what its own candidates cost, not what those of
     // all the names before it of that prefix did.
-    QHash<QString, long long> searched;
-    auto uniqueName = [&](const QString& name) {
-        for (int suffix = 1; suffix <= DeckNameWidth; ++suffix) {
-            const QString prefix = name.left(DeckNameWidth - suffix);
+    ShortNameMap<long long> searched;
+    auto uniqueName = [&](const QString& name) -> quint64 {
+        for (int width = 1; width <= DeckNameWidth; ++width) {
+            const QString prefix = name.left(DeckNameWidth - width);
             long long combos = 1;
-            for (int k = 0; k < suffix; ++k)
+            for (int k = 0; k < width; ++k)
                 combos *= 36;
-            long long& c = searched[prefix + QChar(u'0' + suffix)];
+            long long& c = searched[prefix + QChar(u'0' + width)];
             for (; c < combos; ++c) {
-                QString tail(suffix, u'0');
-                long long r = c;
-                for (int k = suffix - 1; k >= 0; --k, r /= 36)
-                    tail[k] = base36(static_cast<int>(r % 36));
-                const QString cand = prefix + tail;
-                if (!used.contains(cand) && !functions.contains(cand))
-                    return cand;
+                const QString cand = prefix + counterText(width, c);
+                if (!used.contains(cand) && !functions.contains(cand)) {
+                    used[cand] = true;
+                    return deckCode(width, c);
+                }
             }
         }
-        return name.left(DeckNameWidth);
+        used[name.left(DeckNameWidth)] = true;
+        return deckCode(0, 0);
     };
+    deckCodes_.clear();
+    renamed_.clear();
+    int longNames = 0;
     for (int i = 1; i <= count_; ++i) {
-        VarType& v = vars_[static_cast<size_t>(i - 1)];
-        QString n = v.Name;
-        if (n.size() > DeckNameWidth - 1) {
-            n = uniqueName(n);
-            used.insert(n);
-        }
-        v.DeckName = n;
-        if (n != v.Name && !renames.contains(v.Name.toUpper()))
-            renames.insert(v.Name.toUpper(), n);
+        // The name's length without making it, where it is plain ASCII.
+        const qsizetype length =
+            flags_[static_cast<size_t>(i - 1)] & kAsciiName ? nameView(i).size() : nameOf(i).size();
+        if (length <= DeckNameWidth - 1)
+            continue;
+        if (deckCodes_.empty())
+            deckCodes_.assign(static_cast<size_t>(count_), 0);
+        deckCodes_[static_cast<size_t>(i - 1)] = uniqueName(nameOf(i));
+        ++longNames;
     }
-    deckRenames_ = std::move(renames);
+    deckCount_ = count_;
     deckNamesMade_ = true;
+    if (longNames == 0)
+        return;
+    // The first Variable of each name whose deck name differs from it, in a
+    // table at most half full, so that every search ends at an empty slot.
+    size_t tableSize = 2;
+    while (tableSize < 2 * static_cast<size_t>(longNames))
+        tableSize *= 2;
+    renamed_.assign(tableSize, 0);
+    for (int i = 1; i <= count_; ++i) {
+        if (deckCodes_[static_cast<size_t>(i - 1)] == 0)
+            continue;
+        const QString name = nameOf(i);
+        if (deckNameOf(i) == name)
+            continue;
+        for (size_t at = nameHash(name) & (tableSize - 1);; at = (at + 1) & (tableSize - 1)) {
+            const uint32_t j = renamed_[at];
+            if (j == 0) {
+                renamed_[at] = static_cast<uint32_t>(i);
+                break;
+            }
+            if (nameIs(static_cast<int>(j), name))
+                break;
+        }
+    }
 }
 
 namespace {
@@ -571,7 +690,7 @@ QString TVariables::GetDeckExpression(int i) const
         return {};
     // Each expression is scanned once and every whole word mapped through the
     // one table, so a rename never lands on text an earlier rename produced.
-    const QString& e = vars_[static_cast<size_t>(i - 1)].Expression;
+    const QString e = expressionOf(i);
     QString out;
     out.reserve(e.size());
     for (int p = 0; p < e.size();) {
@@ -583,8 +702,8 @@ QString TVariables::GetDeckExpression(int i) const
         while (q < e.size() && IsNameChar(e[q]))
             ++q;
         const QString word = e.mid(p, q - p);
-        auto it = deckRenames_.constFind(word.toUpper());
-        out += it != deckRenames_.constEnd() ? it.value() : word;
+        const int renamed = renamedIndex(word.toUpper());
+        out += renamed > 0 ? deckNameOf(renamed) : word;
         p = q;
     }
     return withDecimalPoints(out);

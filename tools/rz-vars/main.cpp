@@ -121,10 +121,12 @@ static int run(int argc, char** argv)
     vars.SetUseParser(useParser);
     vars.SetNumSim(last);
     {
-        // The file's bytes and its whole text go once the Variables hold its
-        // lines.
-        const QString text = QString::fromStdU16String(
-            common::cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+        // Every byte of the code page is one UTF-16 character: the text is
+        // made at its size at once, and the Variables hold it as it is.
+        QString text(bytes.size(), Qt::Uninitialized);
+        QChar* out = text.data();
+        for (qsizetype k = 0; k < bytes.size(); ++k)
+            out[k] = QChar(static_cast<char16_t>(common::cp1252ToUnicode(static_cast<unsigned char>(bytes[k]))));
         bytes = QByteArray();
         vars.SetText(text);
     }
