@@ -138,31 +138,83 @@ void TVariables::resizeTable(size_t n)
 {
     values_.resize(n);
     lines_.resize(n);
-    spans_.resize(n);
-    flags_.resize(n);
+    starts_.resize(n);
+    flags_.resize(n, kEmpty);
+}
+
+// A length in extra_, held in two characters.
+static void appendLength(QString& s, uint32_t n)
+{
+    s += QChar(static_cast<char16_t>(n & 0xFFFF));
+    s += QChar(static_cast<char16_t>(n >> 16));
+}
+
+static uint32_t lengthAt(QStringView s, qsizetype at)
+{
+    return s[at].unicode() | static_cast<uint32_t>(s[at + 1].unicode()) << 16;
+}
+
+uint32_t TVariables::appendExtra(QStringView def, qsizetype eq)
+{
+    const uint32_t start = offset32(extra_.size());
+    appendLength(extra_, offset32(def.size()));
+    appendLength(extra_, offset32(eq));
+    extra_ += def;
+    offset32(extra_.size());
+    return start;
 }
 
 QStringView TVariables::definition(int i) const
 {
-    const Span& sp = spans_[static_cast<size_t>(i - 1)];
-    const QString& buffer = flags_[static_cast<size_t>(i - 1)] & kInExtra ? extra_ : defs_;
-    return QStringView(buffer).sliced(sp.start, sp.end - sp.start);
+    const size_t k = static_cast<size_t>(i - 1);
+    const uint8_t flags = flags_[k];
+    if (flags & kEmpty)
+        return {};
+    const qsizetype start = starts_[k];
+    if (flags & kInExtra)
+        return QStringView(extra_).sliced(start + 4, lengthAt(extra_, start));
+    // In the text, a definition ends where its line does, or (unless a
+    // block comment ended just before it) at a comment.
+    const QStringView text(defs_);
+    qsizetype end = start;
+    while (end < text.size()) {
+        const QChar c = text[end];
+        if (c == u'\r' || c == u'\n')
+            break;
+        if (!(flags & kToLineEnd) &&
+            (c == u'%' || (c == u'/' && end + 1 < text.size() && text[end + 1] == u'*')))
+            break;
+        ++end;
+    }
+    return text.sliced(start, end - start);
+}
+
+// Where the '=' of Variable i's definition `def` is; -1 for none.
+static qsizetype equalsAt(QStringView def, bool inExtra, QStringView extra, qsizetype start)
+{
+    return inExtra ? qsizetype(lengthAt(extra, start + 2)) : def.indexOf(u'=');
 }
 
 QStringView TVariables::nameView(int i) const
 {
-    const Span& sp = spans_[static_cast<size_t>(i - 1)];
-    const QStringView name = definition(i).first(sp.eq - sp.start);
-    return flags_[static_cast<size_t>(i - 1)] & kVerbatim ? name : name.trimmed();
+    const size_t k = static_cast<size_t>(i - 1);
+    const QStringView def = definition(i);
+    const qsizetype eq = equalsAt(def, flags_[k] & kInExtra, extra_, starts_[k]);
+    if (eq < 0)
+        return {};
+    const QStringView name = def.first(eq);
+    return flags_[k] & kVerbatim ? name : name.trimmed();
 }
 
 QStringView TVariables::writtenView(int i) const
 {
-    const Span& sp = spans_[static_cast<size_t>(i - 1)];
-    if (sp.eq >= sp.end)
+    const size_t k = static_cast<size_t>(i - 1);
+    const QStringView def = definition(i);
+    const qsizetype eq = equalsAt(def, flags_[k] & kInExtra, extra_, starts_[k]);
+    if (eq < 0)
         return {};
-    const QStringView x = definition(i).sliced(sp.eq - sp.start + 1);
-    return flags_[static_cast<size_t>(i - 1)] & kVerbatim ? x : x.trimmed();
+    const QStringView x = def.sliced(eq + 1);
+    return flags_[k] & kVerbatim ? x : x.trimmed();
 }
 
 QString TVariables::nameOf(int i) const { return nameView(i).toString().toUpper(); }
@@ -197,13 +249,7 @@ bool TVariables::nameIsIgnoringCase(int i, QStringView name) const
 void TVariables::setDefinitionApart(int i, const QString& name, const QString& expression, uint8_t flags)
 {
     const size_t k = static_cast<size_t>(i - 1);
-    Span& sp = spans_[k];
-    sp.start = offset32(extra_.size());
-    sp.eq = offset32(extra_.size() + name.size());
-    extra_ += name;
-    extra_ += QLatin1Char('=');
-    extra_ += expression;
-    sp.end = offset32(extra_.size());
+    starts_[k] = appendExtra(QString(name + QLatin1Char('=') + expression), name.size());
     flags_[k] = static_cast<uint8_t>((flags_[k] & kChanged) | kVerbatim | kInExtra | flags |
                                      (isAscii(name) ? kAsciiName : 0));
 }
@@ -479,7 +525,7 @@ void TVariables::ParseText()
 {
     // A Variable for each definition, not for each line, and the table made
     // at its size at once: comments and empty lines take no entry, and a
-    // long text no table grown step by step. The spans read the text itself;
+    // long text no table grown step by step. The entries read the text itself;
     // only a definition a block comment cuts in two is copied whole.
     defs_ = text_;
     extra_.clear();
@@ -499,30 +545,25 @@ void TVariables::ParseText()
             return true;
         const size_t k = static_cast<size_t>(n);
         uint8_t flags = flags_[k] & kChanged;
-        QStringView def;
         if (pieces.first.isEmpty() || pieces.second.isEmpty()) {
-            def = pieces.first.isEmpty() ? pieces.second : pieces.first;
-            spans_[k].start = offset32(def.data() - text.data());
+            const QStringView def = pieces.first.isEmpty() ? pieces.second : pieces.first;
+            starts_[k] = offset32(def.data() - text.data());
+            if (def.data() + def.size() == l.data() + l.size())
+                flags |= kToLineEnd;
+            flags |= isAscii(def.first(def.indexOf(u'='))) ? kAsciiName : 0;
         } else {
-            spans_[k].start = offset32(extra_.size());
-            extra_ += pieces.first;
-            extra_ += pieces.second;
-            def = QStringView(extra_).sliced(spans_[k].start);
-            flags |= kInExtra;
+            const QString def = pieces.first.toString() + pieces.second.toString();
+            const qsizetype eq = def.indexOf(u'=');
+            starts_[k] = appendExtra(def, eq);
+            flags |= kInExtra | (isAscii(QStringView(def).first(eq)) ? kAsciiName : 0);
         }
-        spans_[k].eq = offset32(spans_[k].start + def.indexOf(u'='));
-        spans_[k].end = offset32(spans_[k].start + def.size());
         lines_[k] = j;
-        if (isAscii(def.first(spans_[k].eq - spans_[k].start)))
-            flags |= kAsciiName;
         flags_[k] = flags;
         return ++n < defined;
     });
     // What lies beyond the definitions reads as nothing.
-    for (size_t k = static_cast<size_t>(n); k < spans_.size(); ++k) {
-        spans_[k] = Span{};
-        flags_[k] = static_cast<uint8_t>((flags_[k] & kChanged) | kAsciiName);
-    }
+    for (size_t k = static_cast<size_t>(n); k < flags_.size(); ++k)
+        flags_[k] = static_cast<uint8_t>((flags_[k] & kChanged) | kEmpty);
 }
 
 void TVariables::FindVariable(const QString& name, double& value)

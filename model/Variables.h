@@ -141,18 +141,18 @@ public:
 private:
     struct EvalState;
     // The table holds the text once: each Variable is where its definition
-    // lies in that text, so a long file of short definitions takes a few
-    // times its size, not a string per field of each line. Names and
-    // expressions are made when asked.
-    struct Span {
-        uint32_t start = 0, eq = 0, end = 0;  // the definition and its '='
-    };
+    // begins in that text (its end and its '=' are found again when asked),
+    // so a long file of short definitions takes a few times its size, not a
+    // string per field of each line. Names and expressions are made when
+    // asked.
     enum EntryFlag : uint8_t {
         kChanged = 1,
         kAsciiName = 2,    // the name's upper case is its ASCII letters raised
         kVerbatim = 4,     // name and expression as given, not trimmed
         kAsGiven = 8,      // the expression is not raised to upper case
-        kInExtra = 16,     // the definition is held in extra_, not in defs_
+        kInExtra = 16,     // held in extra_ after its length and its '=' place
+        kToLineEnd = 32,   // runs to the line's end, past a '%' or "/*"
+        kEmpty = 64,       // no definition: a place beyond Count()
     };
     struct Faults {
         QString error;
@@ -171,6 +171,8 @@ private:
     bool nameIsIgnoringCase(int i, QStringView name) const;
     // Variable i reads name '=' expression, held apart from the text.
     void setDefinitionApart(int i, const QString& name, const QString& expression, uint8_t flags);
+    // Places definition `def` in extra_, its '=' at `eq`; its start there.
+    uint32_t appendExtra(QStringView def, qsizetype eq);
     QString faultOf(int i) const;
     void setFault(int i, const QString& fault);
     QString deckNameOf(int i) const;
@@ -190,7 +192,7 @@ private:
     // The table, a column per field; its size is Capacity().
     std::vector<double> values_;
     std::vector<int> lines_;  // 0-based line of the text
-    std::vector<Span> spans_;
+    std::vector<uint32_t> starts_;
     std::vector<uint8_t> flags_;
     // The few Variables whose last evaluation failed, by index.
     QHash<int, Faults> faults_;
