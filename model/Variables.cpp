@@ -198,6 +198,12 @@ static qsizetype equalsAt(QStringView def, bool inExtra, QStringView extra, qsiz
 QStringView TVariables::nameView(int i) const
 {
     const size_t k = static_cast<size_t>(i - 1);
+    if (!(flags_[k] & (kEmpty | kInExtra))) {
+        // A definition in the text holds its '=': the name is read up to it,
+        // without looking for where the definition ends.
+        const qsizetype start = starts_[k];
+        return QStringView(defs_).sliced(start, defs_.indexOf(QLatin1Char('='), start) - start).trimmed();
+    }
     const QStringView def = definition(i);
     const qsizetype eq = equalsAt(def, flags_[k] & kInExtra, extra_, starts_[k]);
     if (eq < 0)

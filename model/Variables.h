@@ -155,13 +155,18 @@ private:
         kEmpty = 64,       // no definition: a place beyond Count()
     };
     struct Faults {
-        QString error;
+        QString error;  // the expression's own error
+        // Why the last evaluation gave no number the user wrote: an error of
+        // the expression, a name no Variable above it defines (which reads
+        // 1.0), itself, or another Variable with such a fault.
         QString fault;
     };
     bool inRange(int i) const { return i >= 1 && i <= Capacity(); }
     void resizeTable(size_t n);
     QStringView definition(int i) const;
     QStringView nameView(int i) const;
+    // The expression in the letter case it was written in: file names of
+    // the file forms keep their case on a file system that tells case apart.
     QStringView writtenView(int i) const;
     QString nameOf(int i) const;
     QString expressionOf(int i) const;

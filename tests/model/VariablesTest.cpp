@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace variables_test {
 
@@ -258,6 +259,103 @@ TEST(Variables, ValidateScriptAsksForMissingReferencesAndMarksFaults)
     Fixture k;
     EXPECT_TRUE(k.vars.ValidateScript(ed, false, modified));
     EXPECT_TRUE(ed.marks.isEmpty());
+}
+
+// Where each definition lies in the text, whatever cuts or surrounds it:
+// comments around and inside it, every line break, blanks of any kind, names
+// whose upper case is longer or plain ASCII.
+TEST(Variables, DefinitionsAreReadWhereverTheyLie)
+{
+    struct Def {
+        const char16_t* name;
+        const char16_t* expression;
+        int line;
+    };
+    struct Case {
+        const char16_t* text;
+        std::vector<Def> defs;
+    } cases[] = {
+        {u"A /* c */ = 1\n", {{u"A", u"1", 0}}},
+        {u"e = f/*x*/+1\n", {{u"E", u"F+1", 0}}},
+        {u"X=1 /* open\nmid=2\n */ B = 5 % 2\n", {{u"X", u"1", 0}, {u"B", u"5 % 2", 2}}},
+        {u"C = 4 % note /* no block\nD=5\n", {{u"C", u"4", 0}, {u"D", u"5", 1}}},
+        {u"/* a */ G=7\n", {{u"G", u"7", 0}}},
+        {u"A=1\rB=2\n\nC=3", {{u"A", u"1", 0}, {u"B", u"2", 1}, {u"C", u"3", 3}}},
+        {u"\u00A0 k\u00A0= 2*kk \t\r\n", {{u"K", u"2*KK", 0}}},
+        {u"\u00DF=2\n\u0131=3\n", {{u"SS", u"2", 0}, {u"I", u"3", 1}}},
+        {u"=4\nQ==1\n", {{u"", u"4", 0}, {u"Q", u"=1", 1}}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        Fixture f;
+        f.vars.SetText(text);
+        f.vars.ParseText();
+        ASSERT_EQ(f.vars.Count(), int(c.defs.size()));
+        for (int i = 1; i <= f.vars.Count(); ++i) {
+            const Def& d = c.defs[size_t(i - 1)];
+            EXPECT_EQ(f.vars.GetName(i), QString::fromUtf16(d.name)) << i;
+            EXPECT_EQ(f.vars.GetExpression(i), QString::fromUtf16(d.expression)) << i;
+            EXPECT_EQ(f.vars.GetLineIndex(i), d.line) << i;
+            EXPECT_EQ(f.vars.IndexOf(QString::fromUtf16(d.name).toLower()), i) << i;
+        }
+        EXPECT_TRUE(f.vars.GetName(f.vars.Count() + 1).isEmpty());
+        EXPECT_TRUE(f.vars.GetExpression(f.vars.Count() + 1).isEmpty());
+    }
+
+    // Names are found with their upper case: the one that grows when raised
+    // and the one that turns ASCII.
+    Fixture f;
+    f.vars.SetText(QString::fromUtf16(u"\u00DF=2\n\u0131=3\nY=SS+I\n"));
+    f.vars.Evaluate(1, false, -1, -1);
+    EXPECT_EQ(f.vars.GetValue(3), 5);
+    EXPECT_TRUE(f.ui.questions().isEmpty());
+}
+
+// The table reads the text it was parsed from: a new text changes nothing
+// until it is parsed, and what was added or changed is kept apart from both.
+TEST(Variables, TheTableFollowsTheTextWhenParsed)
+{
+    Fixture f;
+    f.load("A=1\nB=2 % two\n");
+    f.vars.SetText(QStringLiteral("Q=9\n"));
+    EXPECT_EQ(f.vars.GetName(1), QStringLiteral("A"));
+    EXPECT_EQ(f.vars.GetExpression(2), QStringLiteral("2"));
+    f.vars.ParseText();
+    EXPECT_EQ(f.vars.Count(), 1);
+    EXPECT_EQ(f.vars.GetName(1), QStringLiteral("Q"));
+    EXPECT_TRUE(f.vars.GetName(2).isEmpty());
+
+    // Added to a text without a final line break, in the letter case given.
+    f.vars.SetText(QStringLiteral("A=1"));
+    f.vars.ParseText();
+    EXPECT_EQ(f.vars.AddVariable(QStringLiteral("b"), QStringLiteral("a*2"), false), 2);
+    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\nB=a*2\r\n"));
+    EXPECT_EQ(f.vars.GetName(2), QStringLiteral("B"));
+    EXPECT_EQ(f.vars.GetExpression(2), QStringLiteral("a*2"));
+
+    // Every line break stays a line: the changed line is the Variable's own.
+    f.load("A=1\rB=2\n\nC=3 % c\n");
+    f.vars.SetExpression(3, QStringLiteral("x+1"));
+    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\nB=2\r\n\r\nC=x+1\r\n"));
+    EXPECT_EQ(f.vars.GetExpression(3), QStringLiteral("X+1"));
+    f.vars.SetExpression(2, QString());
+    EXPECT_EQ(f.vars.GetText(), QStringLiteral("A=1\r\n\r\nC=x+1\r\n"));
+    EXPECT_EQ(f.vars.GetName(3), QStringLiteral("C"));
+
+    // Values, changes and faults belong to the places of the table.
+    f.load("A=1\nB=A+\nC=A*3\n");
+    f.vars.Evaluate(1, false, -1, -1);
+    EXPECT_FALSE(f.vars.GetError(2).isEmpty());
+    EXPECT_TRUE(f.vars.IsChanged(3));
+    f.vars.ParseText();
+    EXPECT_EQ(f.vars.GetValue(3), 3);
+    EXPECT_FALSE(f.vars.GetFault(2).isEmpty());
+    f.vars.SetText(QStringLiteral("A=1\nB=A+1\nC=A*3\n"));
+    f.vars.Evaluate(1, false, -1, -1);
+    EXPECT_TRUE(f.vars.GetError(2).isEmpty());
+    EXPECT_EQ(f.vars.GetValue(2), 2);
+    EXPECT_FALSE(f.vars.IsChanged(3));
 }
 
 }  // namespace variables_test
