@@ -4,7 +4,9 @@
 // (every one renamed for the engine) and of comments. Counters:
 //   held_B_per_line       heap in use after, less before, per line
 //   held_per_file_byte    the same per byte of the file the text came from
-//   peak_per_file_byte    the most the process grew to on the way, per byte
+//   peak_per_file_byte    the most the process grew to on the way, beyond the
+//                         text it was handed, per byte (small texts show the
+//                         evaluation's fixed cost)
 // Both stay flat as the lines grow tenfold when the cost is linear; the
 // time per line (items/s) likewise.
 #include "services/ScriptedUiServices.h"
@@ -15,13 +17,13 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -31,16 +33,19 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-// Resident bytes of this process now.
-size_t residentBytes()
+// A field of /proc/self/status, in bytes; 0 when it cannot be read.
+size_t statusBytes(const char* field)
 {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
+    size_t kB = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(field);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+                kB = std::strtoull(line + n + 1, nullptr, 10);
         std::fclose(f);
     }
-    return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return kB * 1024;
 }
 
 enum Kind { ShortDefinitions, LongNames, Comments };
@@ -82,24 +87,46 @@ int holdAndEvaluate(rz::TVariables& vars, QString text)
     return vars.Count();
 }
 
-// The most a child doing the same grew to beyond what it started with.
+// The most a child doing the same grows to beyond where it starts: it hands
+// back the heap it inherited and starts its peak afresh, so only what the
+// Variables take counts. 0 when that cannot be measured.
 size_t peakGrowth(const QString& source)
 {
-    const size_t start = residentBytes();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return 0;
     const pid_t child = ::fork();
     if (child == 0) {
-        rz::ScriptedUiServices ui;
-        QuietOwner owner;
-        rz::TVariables vars(ui, &owner, 0);
-        holdAndEvaluate(vars, QString(source.constData(), source.size()));
-        std::_Exit(0);
+        ::close(pipeEnds[0]);
+        QString text(source.constData(), source.size());
+        ::malloc_trim(0);
+        size_t growth = 0;
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            const bool reset = std::fputs("5", f) >= 0;
+            if (std::fclose(f) == 0 && reset) {
+                const size_t start = statusBytes("VmRSS");
+                {
+                    rz::ScriptedUiServices ui;
+                    QuietOwner owner;
+                    rz::TVariables vars(ui, &owner, 0);
+                    holdAndEvaluate(vars, std::move(text));
+                }
+                const size_t peak = statusBytes("VmHWM");
+                growth = peak > start ? peak - start : 0;
+            }
+        }
+        const ssize_t written = ::write(pipeEnds[1], &growth, sizeof growth);
+        std::_Exit(written == sizeof growth ? 0 : 1);
     }
+    ::close(pipeEnds[1]);
+    size_t growth = 0;
+    if (child < 0 || ::read(pipeEnds[0], &growth, sizeof growth) != sizeof growth)
+        growth = 0;
+    ::close(pipeEnds[0]);
     int status = 0;
-    struct rusage usage {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
-        return 0;
-    const size_t peak = static_cast<size_t>(usage.ru_maxrss) * 1024;
-    return peak > start ? peak - start : 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    return growth;
 }
 
 void BM_VariablesHeld(benchmark::State& state)
