@@ -167,7 +167,10 @@ bool TakenByRun(const TRorazodComp& comp) {
     if (comp.IsHidden() || InheritsFrom(comp.Class(), ObjClass::Group) ||
         InheritsFrom(comp.Class(), ObjClass::ThreePhase))
         return false;
-    const auto* lcc = dynamic_cast<const TLineCableComp*>(&comp);
+    // The section's side class is reached by a cross cast, which searches
+    // the whole class tree when it fails; only a line/cable component can
+    // have it.
+    const auto* lcc = comp.Class() == ObjClass::LCC ? dynamic_cast<const TLineCableComp*>(&comp) : nullptr;
     return !(lcc && lcc->Template());
 }
 
@@ -188,22 +191,20 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         NumberMachines(const_cast<TRorazodObjectList&>(*top), byOrder, byX);
     }
     // The branches the reference branches copy, read while every
-    // component is still there.
+    // component is still there; and every component the solver has no
+    // model for, named at once, so that one look at the message tells what
+    // keeps the circuit from it. One scan finds both.
     std::map<const TRorazodComp*, TDrawnData> copies;
-    {
-        TCompScan refs(circuit);
-        while (const TRorazodComp* comp = refs.Next())
-            if (!comp->IsHidden() && comp->MemberName() == QLatin1String("REFOBJ1"))
-                copies.emplace(comp, ReadReferenceBranch(circuit, *comp));
-    }
-    // Every component the solver has no model for is named at once, so
-    // that one look at the message tells what keeps the circuit from it.
     {
         std::vector<const TRorazodComp*> without;
         TCompScan scan(circuit);
-        while (const TRorazodComp* comp = scan.Next())
-            if (TakenByRun(*comp) && HasNoSolverModel(*comp))
+        while (const TRorazodComp* comp = scan.Next()) {
+            const bool taken = TakenByRun(*comp);
+            if ((taken || !comp->IsHidden()) && comp->MemberName() == QLatin1String("REFOBJ1"))
+                copies.emplace(comp, ReadReferenceBranch(circuit, *comp));
+            if (taken && HasNoSolverModel(*comp))
                 without.push_back(comp);
+        }
         if (!without.empty())
             throw NoModelForAll(without);
     }
@@ -218,11 +219,12 @@ std::unique_ptr<TSolverThread> MakeSolverRun(const TRorazodCustomList& circuit, 
         if (!TakenByRun(*comp))
             continue;
         const auto copy = copies.find(comp);
-        run->AddElement(MakeSolverComp(run->Context(), *comp, copy != copies.end() ? &copy->second : nullptr));
+        TSolverClass cls = TSolverClass::None;
+        run->AddElement(MakeSolverComp(run->Context(), *comp, copy != copies.end() ? &copy->second : nullptr, &cls));
         ++made;
         if (hooks.ElementMade)
             hooks.ElementMade();
-        if (hooks.Taken && ElementTakesAll(*comp))
+        if (hooks.Taken && ElementTakesAll(cls))
             last = comp;
     }
     if (last)

@@ -199,14 +199,15 @@ namespace {
 // than its period, a bus without a voltage): the run does not start, with
 // the words the deck refuses it with.
 // Gives the notes of the items left empty when the component can run.
-QStringList CheckDataRanges(const TRorazodComp& comp, const std::string& bare) {
+QStringList CheckDataRanges(const TRorazodComp& comp) {
     TRunDataCheck check = CheckRunData(comp);
     if (!check.Fault)
         return std::move(check.EmptyNotes);
     const QString why = QString::fromStdString(check.Fault.Message);
     const std::string id = Ansi(comp.Id);
-    throw ESolverError("The built-in solver cannot simulate component " + common::ComponentHead(id, bare) + ": its " +
-                       Ansi(why) + ", so the run does not start.");
+    throw ESolverError("The built-in solver cannot simulate component " +
+                       common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) + ": its " + Ansi(why) +
+                       ", so the run does not start.");
 }
 
 } // namespace
@@ -216,14 +217,21 @@ bool HasNoSolverModel(const std::string& bareSupportName) {
            std::end(kWithoutModel);
 }
 
-bool HasNoSolverModel(const TRorazodComp& comp) {
+namespace {
+
+// `member` is the component's Member.
+bool MemberWithoutModel(const TRorazodComp& comp, const std::string& member) {
     // Kinds of which no member has a model, whatever a component's name:
     // library components and references, the harmonic source of a scan,
     // additional cards, the one-line view's bus bar and line.
     static constexpr uint8_t kKinds[] = {24, 25, 34, 44, 54, 55};
     return std::find(std::begin(kKinds), std::end(kKinds), comp.Kind) != std::end(kKinds) ||
-           HasNoSolverModel(Member(comp));
+           HasNoSolverModel(member);
 }
+
+} // namespace
+
+bool HasNoSolverModel(const TRorazodComp& comp) { return MemberWithoutModel(comp, Member(comp)); }
 
 std::vector<std::string> MembersWithoutSolverModel() {
     return {std::begin(kWithoutModel), std::end(kWithoutModel)};
@@ -318,12 +326,11 @@ TSolverClass NativeModelClass(const TRorazodComp& c) {
     return None;
 }
 
-TSolverClass CreateSolverComp(const TRorazodComp* comp) {
+namespace {
+
+// `name` is the component's Member.
+TSolverClass ClassOf(const TRorazodComp& c, const std::string& name) {
     using enum TSolverClass;
-    if (!comp)
-        return None;
-    const TRorazodComp& c = *comp;
-    const std::string name = Member(c);
     if (Is<TRorazodBranch>(c))
         return name == "TACSRES" ? NLinBranch : Branch;
     for (const TClassRow& row : kByClass)
@@ -344,6 +351,12 @@ TSolverClass CreateSolverComp(const TRorazodComp* comp) {
     return Comp;
 }
 
+} // namespace
+
+TSolverClass CreateSolverComp(const TRorazodComp* comp) {
+    return comp ? ClassOf(*comp, Member(*comp)) : TSolverClass::None;
+}
+
 TBuildOptions BuildOptionsFor(TSolverClass cls) {
     using enum TSolverClass;
     TBuildOptions o;
@@ -354,16 +367,22 @@ TBuildOptions BuildOptionsFor(TSolverClass cls) {
     return o;
 }
 
-TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
+namespace {
+
+// `member` is the component's Member, `kind` its element kind by that name.
+TDrawnData ReadDrawnComp(const TRorazodComp& comp, std::string member, TCompName kind) {
     TDrawnData d;
     d.Comp = &comp;
     // The elements know the members by their library names: a copy runs
     // as the member it came from.
-    d.SupportName = Member(comp);
+    d.SupportName = std::move(member);
     // Made only for a name the elements' table does not hold: most
     // components of a large circuit are known by it.
-    if (BareNameToCompName(d.SupportName) == TCompName::cnUnknown)
+    if (kind == TCompName::cnUnknown)
         d.UnknownMember = Ansi(UnknownMemberRefusal(comp));
+    // A cast that fails searches the whole class tree: one for the model
+    // classes, and the recorder (itself a model) looked for among them.
+    const auto* model = dynamic_cast<const TRorazodModel*>(&comp);
     d.Id = Ansi(comp.Id);
     d.Output = comp.Output;
     d.AuxNumber = comp.AuxNumber;
@@ -373,7 +392,7 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
     // A model component that carries no text (older files) runs the
     // library's model by its name: its declarations (the inputs' defaults)
     // are that model's.
-    if (Is<TRorazodModel>(comp) && comp.DataString.get().trimmed().isEmpty() && NativeModelClass(comp) != TSolverClass::None) {
+    if (model && comp.DataString.get().trimmed().isEmpty() && NativeModelClass(comp) != TSolverClass::None) {
         QByteArray own;
         if (LibraryModelText(comp, own))
             d.DataString = TextToAnsi(RtfToPlainText(std::string_view(own.constData(), std::size_t(own.size()))));
@@ -409,7 +428,7 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
         d.Points.push_back(comp.Nonlin.GetX(i));
         d.Points.push_back(comp.Nonlin.GetY(i));
     }
-    if (const auto* model = dynamic_cast<const TRorazodModel*>(&comp)) {
+    if (model) {
         d.RecordList.assign(model->RecordText.constData(), static_cast<std::size_t>(model->RecordText.size()));
         d.Type94Kind = model->ModelVariant;
         // A new Norton-transmission component takes "any other" (2) from
@@ -417,7 +436,7 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
         if (d.Type94Kind == 2 && BareSupportName(d.SupportName) == "NTYPE94NT")
             d.Type94Kind = 3;
     }
-    if (const auto* recorder = dynamic_cast<const TRorazodCOMTRADE*>(&comp))
+    if (const auto* recorder = model ? dynamic_cast<const TRorazodCOMTRADE*>(model) : nullptr)
         d.MergeFiles = recorder->MergeFiles;
     if (const auto* probe = dynamic_cast<const TRorazodProbe*>(&comp)) {
         d.IsProbe = true;
@@ -428,12 +447,22 @@ TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
     return d;
 }
 
-bool ElementTakesAll(const TRorazodComp& comp) {
+} // namespace
+
+TDrawnData ReadDrawnComp(const TRorazodComp& comp) {
+    std::string member = Member(comp);
+    const TCompName kind = BareNameToCompName(member);
+    return ReadDrawnComp(comp, std::move(member), kind);
+}
+
+bool ElementTakesAll(const TRorazodComp& comp) { return ElementTakesAll(CreateSolverComp(&comp)); }
+
+bool ElementTakesAll(TSolverClass cls) {
     // The network parts made from their drawn data alone; the others read
     // their components' own records (line sections, transformer and machine
     // data) or write into them while the circuit is built or run.
     using enum TSolverClass;
-    switch (CreateSolverComp(&comp)) {
+    switch (cls) {
     case Branch: case NLinBranch: case Switch: case Source: case Probe: case LineRL: case LinePI: case LineZ:
     case TrfIdeal: case DiodeN: case SatTrafo:
         return true;
@@ -510,14 +539,20 @@ TDrawnData ReadReferenceBranch(const TRorazodCustomList& circuit, const TRorazod
     return d;
 }
 
-std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp, const TDrawnData* copied) {
-    TSolverClass cls = CreateSolverComp(&comp);
-    const std::string bare = BareSupportName(Ansi(comp.SupportName));
-    const TBuildOptions options = BuildOptionsFor(cls);
+std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp, const TDrawnData* copied,
+                                            TSolverClass* made) {
+    // The member's name, its kind and the element class are found once: a
+    // large circuit's build is mostly this, a few thousand times over.
     const std::string name = Member(comp);
-    if (HasNoSolverModel(comp))
+    const TCompName kind = BareNameToCompName(name);
+    TSolverClass cls = ClassOf(comp, name);
+    if (made)
+        *made = cls;
+    const TBuildOptions options = BuildOptionsFor(cls);
+    const auto drawnComp = [&] { return ReadDrawnComp(comp, name, kind); };
+    if (MemberWithoutModel(comp, name))
         throw NoModel(comp);
-    const QStringList empty = CheckDataRanges(comp, bare);
+    const QStringList empty = CheckDataRanges(comp);
     // Empty items run as 0, as the deck writes them; the run says so.
     if (run.Sink)
         for (const QString& note : empty)
@@ -534,7 +569,6 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         // A network part of a kind its element has no data for would drop
         // out of the network unseen while the deck gives it to the engine;
         // so would the sources whose waveform only the engine makes.
-        const TCompName kind = BareNameToCompName(name);
         // A member the elements know by name that is none of theirs: the
         // deck knows it no more than they do.
         const bool byName = cls == Branch || cls == Source || cls == Switch || cls == LineRL || cls == LineZ ||
@@ -555,91 +589,89 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
     switch (cls) {
     case TSolverClass::Comp:
         // The statistic and systematic switches are switches that act once.
-        if (const TCompName kind = BareNameToCompName(name);
-            kind == TCompName::cnSW_STAT || kind == TCompName::cnSW_SYST) {
-            TDrawnData drawn = ReadDrawnComp(comp);
+        if (kind == TCompName::cnSW_STAT || kind == TCompName::cnSW_SYST) {
+            TDrawnData drawn = drawnComp();
             TSolverSwitch::TakeLibraryForm(drawn);
             return std::make_unique<TSolverSwitch>(run, drawn, BuildOptionsFor(TSolverClass::Switch));
         }
         // An element of no known kind takes no node and does nothing: the
         // run would be another circuit than the one drawn.
-        if (BareNameToCompName(name) == TCompName::cnUnknown) {
+        if (kind == TCompName::cnUnknown) {
             if (dynamic_cast<const TRorazodUSP*>(&comp)) {
                 const std::string id = Ansi(comp.Id);
                 throw ESolverError("The built-in solver cannot simulate user-specified component " +
-                                   common::ComponentHead(id, bare) +
+                                   common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) +
                                    ": its cards are written for the engine alone, so the run does not start.");
             }
             throw NoModel(comp);
         }
-        return std::make_unique<TSolverComp>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverComp>(run, drawnComp(), options);
     case TSolverClass::Branch: {
-        TDrawnData drawn = ReadDrawnComp(comp);
+        TDrawnData drawn = drawnComp();
         TSolverBranch::TakeLibraryForm(drawn);
         return std::make_unique<TSolverBranch>(run, drawn, options);
     }
     case TSolverClass::Source:
-        return std::make_unique<TSolverSource>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverSource>(run, drawnComp(), options);
     case TSolverClass::Probe:
-        return std::make_unique<TSolverProbe>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverProbe>(run, drawnComp(), options);
     case TSolverClass::LineRL:
-        return std::make_unique<TSolverLineRL>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverLineRL>(run, drawnComp(), options);
     case TSolverClass::LinePI: {
         // LINEPI_N names no kind and LINEPI_6 has no data layout.
-        const TCompName kind = BareNameToCompName(name);
         if (kind == TCompName::cnUnknown || kind == TCompName::cnLINEPI_6) {
             const std::string id = Ansi(comp.Id);
             throw ESolverError("The built-in solver cannot simulate component " +
                                common::ComponentHead(id, BareSupportName(Ansi(comp.SupportName))) +
                                ": its element TSolverLinePI has no data layout of this kind.");
         }
-        return std::make_unique<TSolverLinePI>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverLinePI>(run, drawnComp(), options);
     }
     case TSolverClass::LineZ:
-        return std::make_unique<TSolverLineZ>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverLineZ>(run, drawnComp(), options);
     case TSolverClass::LineLCC:
         // A component that carries no line/cable section has nothing to run.
         if (const auto* lcc = dynamic_cast<const TLineCableComp*>(&comp))
-            return std::make_unique<TSolverLineLCC>(run, ReadDrawnComp(comp), options, *lcc);
+            return std::make_unique<TSolverLineLCC>(run, drawnComp(), options, *lcc);
         break;
     case TSolverClass::Switch: {
-        TDrawnData drawn = ReadDrawnComp(comp);
+        TDrawnData drawn = drawnComp();
         TSolverSwitch::TakeLibraryForm(drawn);
         return std::make_unique<TSolverSwitch>(run, drawn, options);
     }
     case TSolverClass::NLinBranch: {
-        TDrawnData drawn = ReadDrawnComp(comp);
+        TDrawnData drawn = drawnComp();
         TSolverNLinBranch::TakeLibraryForm(drawn);
         return std::make_unique<TSolverNLinBranch>(run, drawn, options);
     }
     case TSolverClass::DiodeN:
-        return std::make_unique<TSolverDiodeN>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverDiodeN>(run, drawnComp(), options);
     case TSolverClass::TrfIdeal:
-        return std::make_unique<TSolverTrfIdeal>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverTrfIdeal>(run, drawnComp(), options);
     case TSolverClass::LoadFlow:
-        return std::make_unique<TSolverLoadFlow>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverLoadFlow>(run, drawnComp(), options);
     case TSolverClass::SatTrafo:
         if (TSolverSatTrafoBank::IsBank(name))
-            return std::make_unique<TSolverSatTrafoBank>(run, ReadDrawnComp(comp), options);
-        return std::make_unique<TSolverSatTrafo>(run, ReadDrawnComp(comp), options);
+            return std::make_unique<TSolverSatTrafoBank>(run, drawnComp(), options);
+        return std::make_unique<TSolverSatTrafo>(run, drawnComp(), options);
     case TSolverClass::BCTRAN:
         if (const auto* bctran = dynamic_cast<const transformers::TBctranComponent*>(&comp))
             // The element takes the [A] form itself where [L] does not
             // exist; the drawn component keeps what the user saved.
-            return std::make_unique<TSolverBCTRAN>(run, ReadDrawnComp(comp), *bctran);
+            return std::make_unique<TSolverBCTRAN>(run, drawnComp(), *bctran);
         break;
     case TSolverClass::XFMR:
         if (const auto* xfmr = dynamic_cast<const transformers::TXfmrComponent*>(&comp))
-            return std::make_unique<TSolverXFMR>(run, ReadDrawnComp(comp), *xfmr);
+            return std::make_unique<TSolverXFMR>(run, drawnComp(), *xfmr);
         break;
     case TSolverClass::TACS:
-        return std::make_unique<TSolverTACS>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverTACS>(run, drawnComp(), options);
     case TSolverClass::Fortran:
-        return std::make_unique<TSolverFortran>(run, ReadDrawnComp(comp), options);
+        return std::make_unique<TSolverFortran>(run, drawnComp(), options);
     case TSolverClass::SM:
         if (const auto* sm = dynamic_cast<const TRorazodSM*>(&comp);
-            sm && BareNameToCompName(name) == TCompName::cnSM)
-            return std::make_unique<TSolverSM>(run, ReadDrawnComp(comp), ReadDrawnMachine(*sm), options);
+            sm && kind == TCompName::cnSM)
+            return std::make_unique<TSolverSM>(run, drawnComp(), ReadDrawnMachine(*sm), options);
         // The other machines of the class (the type-59 forms, the fixed
         // machines) have no element of their own; a name none of them has
         // is no machine the deck knows either.
@@ -652,25 +684,25 @@ std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp
         break;
     case TSolverClass::UM:
         if (const auto* um = dynamic_cast<const TRorazodUM*>(&comp))
-            return std::make_unique<TSolverUM>(run, ReadDrawnComp(comp), TDrawnUM{um->MachineNumber}, options);
+            return std::make_unique<TSolverUM>(run, drawnComp(), TDrawnUM{um->MachineNumber}, options);
         break;
     case TSolverClass::COMTRADE:
-        return std::make_unique<TSolverCOMTRADE>(run, ReadDrawnComp(comp));
+        return std::make_unique<TSolverCOMTRADE>(run, drawnComp());
     case TSolverClass::Tracker:
-        return std::make_unique<TSolverTracker>(run, ReadDrawnComp(comp));
+        return std::make_unique<TSolverTracker>(run, drawnComp());
     case TSolverClass::SimpleScript:
-        return std::make_unique<TSolverSimpleScript>(run, ReadDrawnComp(comp));
+        return std::make_unique<TSolverSimpleScript>(run, drawnComp());
     case TSolverClass::Phasors:
-        return std::make_unique<TSolverPhasors>(run, ReadDrawnComp(comp));
+        return std::make_unique<TSolverPhasors>(run, drawnComp());
     case TSolverClass::Relays:
-        return std::make_unique<TSolverRelays>(run, ReadDrawnComp(comp));
+        return std::make_unique<TSolverRelays>(run, drawnComp());
     case TSolverClass::MultiMass:
         if (const auto* mm = dynamic_cast<const TRorazodMultiMass*>(&comp))
-            return std::make_unique<TSolverMultiMass>(run, ReadDrawnComp(comp), ReadDrawnMultiMass(*mm), options);
+            return std::make_unique<TSolverMultiMass>(run, drawnComp(), ReadDrawnMultiMass(*mm), options);
         break;
     default:
         if (const TElementMaker maker = Makers().at(static_cast<std::size_t>(cls)))
-            return maker(run, ReadDrawnComp(comp));
+            return maker(run, drawnComp());
         break;
     }
     const std::string id = Ansi(comp.Id);

@@ -74,6 +74,8 @@ void RegisterElementMaker(TSolverClass cls, TElementMaker maker);
 // it is made: the run reaches such a component again only through its
 // write-back, never for its data or nodes.
 bool ElementTakesAll(const TRorazodComp& comp);
+// The same by the element's class, as MakeSolverComp reports it.
+bool ElementTakesAll(TSolverClass cls);
 
 // Frees drawn components once their elements have taken all they read of
 // them (ElementTakesAll), for an owner that reads and draws the circuit no
@@ -95,8 +97,10 @@ private:
 // circuit is never run with that component left open.
 // `copied`: for a reference branch (REFOBJ1), the branch it copies as
 // ReadReferenceBranch gives it; a reference branch without one is refused.
+// `made` (may be null) receives the class the element was chosen by
+// (CreateSolverComp's).
 std::unique_ptr<TSolverComp> MakeSolverComp(TRunContext& run, const TRorazodComp& comp,
-                                            const TDrawnData* copied = nullptr);
+                                            const TDrawnData* copied = nullptr, TSolverClass* made = nullptr);
 
 // A reference branch (REFOBJ1) as the element of the branch of `circuit`
 // it copies, between its own From and To nodes; ESolverError naming it

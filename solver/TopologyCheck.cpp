@@ -9,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <numeric>
 
 namespace rz::solver {
@@ -66,16 +65,28 @@ TTopologyCheck::TTopologyCheck(const TSolverCompList& network, const TSolverComp
         }
     }
     for (int e = 0; e < events.Count(); ++e)
-        if (const auto* s = dynamic_cast<const TSolverSwitch*>(events.Get(e)))
+        if (const auto* s = dynamic_cast<const TSolverSwitch*>(events.Get(e)); s && s->NumPhases > 0) {
+            firstEdge_.emplace(s, static_cast<int32_t>(edges_.size()));
             for (int k = 0; k < s->NumPhases; ++k)
                 edges_.push_back({Node(s->NodeIndex(k)), Node(s->NodeIndex(s->NumPhases + k)), nullptr, s, k});
-    incident_.assign(static_cast<std::size_t>(nodeRows_) + 1, {});
+        }
+    // Counted, then filled: one list for the whole network, as most of its
+    // nodes touch no source and no switch.
+    incidentStart_.assign(GraphNodes() + 1, 0);
+    for (const TEdge& edge : edges_)
+        if (edge.a != edge.b) {
+            ++incidentStart_[static_cast<std::size_t>(edge.a) + 1];
+            ++incidentStart_[static_cast<std::size_t>(edge.b) + 1];
+        }
+    std::partial_sum(incidentStart_.begin(), incidentStart_.end(), incidentStart_.begin());
+    incident_.resize(static_cast<std::size_t>(incidentStart_.back()));
+    std::vector<int32_t> filled(incidentStart_.begin(), incidentStart_.end() - 1);
     for (std::size_t i = 0; i < edges_.size(); ++i) {
         const TEdge& edge = edges_[i];
         if (edge.a == edge.b)
             continue;
-        incident_[static_cast<std::size_t>(edge.a)].push_back(static_cast<int32_t>(i));
-        incident_[static_cast<std::size_t>(edge.b)].push_back(static_cast<int32_t>(i));
+        incident_[static_cast<std::size_t>(filled[static_cast<std::size_t>(edge.a)]++)] = static_cast<int32_t>(i);
+        incident_[static_cast<std::size_t>(filled[static_cast<std::size_t>(edge.b)]++)] = static_cast<int32_t>(i);
     }
 }
 
@@ -83,14 +94,22 @@ template <class Closed>
 std::vector<const TTopologyCheck::TEdge*> TTopologyCheck::Path(int32_t from, int32_t to, const TEdge* skip,
                                                                Closed&& closed) const {
     // Breadth first through the shorts: the loops a circuit has are few and
-    // short, and this walks only the part of the network they touch.
-    std::vector<int32_t> via(incident_.size(), -2);
+    // short, and this walks only the part of the network they touch. The
+    // marks stay between searches and only those set are cleared: a large
+    // circuit closes thousands of switches one at a time, and marking its
+    // whole network afresh for each cost more than its branches' steps.
+    std::vector<int32_t>& via = via_;
+    if (via.size() != GraphNodes())
+        via.assign(GraphNodes(), -2);
+    // The nodes reached, in the order reached: the search's queue too.
+    std::vector<int32_t>& reached = reached_;
+    reached.assign(1, from);
     via[static_cast<std::size_t>(from)] = -1;
-    std::deque<int32_t> open{from};
-    while (!open.empty() && via[static_cast<std::size_t>(to)] == -2) {
-        const int32_t n = open.front();
-        open.pop_front();
-        for (int32_t i : incident_[static_cast<std::size_t>(n)]) {
+    for (std::size_t next = 0; next < reached.size() && via[static_cast<std::size_t>(to)] == -2; ++next) {
+        const int32_t n = reached[next];
+        for (int32_t at = incidentStart_[static_cast<std::size_t>(n)];
+             at < incidentStart_[static_cast<std::size_t>(n) + 1]; ++at) {
+            const int32_t i = incident_[static_cast<std::size_t>(at)];
             const TEdge& edge = edges_[static_cast<std::size_t>(i)];
             if (&edge == skip || (edge.sw && !closed(edge)))
                 continue;
@@ -98,17 +117,18 @@ std::vector<const TTopologyCheck::TEdge*> TTopologyCheck::Path(int32_t from, int
             if (via[static_cast<std::size_t>(other)] != -2)
                 continue;
             via[static_cast<std::size_t>(other)] = i;
-            open.push_back(other);
+            reached.push_back(other);
         }
     }
     std::vector<const TEdge*> path;
-    if (via[static_cast<std::size_t>(to)] == -2)
-        return path;
-    for (int32_t n = to; n != from;) {
-        const TEdge& edge = edges_[static_cast<std::size_t>(via[static_cast<std::size_t>(n)])];
-        path.push_back(&edge);
-        n = edge.a == n ? edge.b : edge.a;
-    }
+    if (via[static_cast<std::size_t>(to)] != -2)
+        for (int32_t n = to; n != from;) {
+            const TEdge& edge = edges_[static_cast<std::size_t>(via[static_cast<std::size_t>(n)])];
+            path.push_back(&edge);
+            n = edge.a == n ? edge.b : edge.a;
+        }
+    for (int32_t n : reached)
+        via[static_cast<std::size_t>(n)] = -2;
     return path;
 }
 
@@ -157,7 +177,7 @@ std::string LoopConsequence(bool switches) {
 void TTopologyCheck::CheckStart() const {
     // Union-find over the shorts in the first step's states; a branch whose
     // ends are joined already closes a loop.
-    std::vector<int32_t> parent(incident_.size());
+    std::vector<int32_t> parent(GraphNodes());
     std::iota(parent.begin(), parent.end(), 0);
     const auto root = [&](int32_t n) {
         while (parent[static_cast<std::size_t>(n)] != n)
@@ -196,10 +216,8 @@ void TTopologyCheck::CheckStart() const {
 void TTopologyCheck::CheckClosing(const TSolverSwitch& s, int k, double t) const {
     if (s.OnResistance(k) > kShort)
         return;
-    const TEdge* self = nullptr;
-    for (const TEdge& e : edges_)
-        if (e.sw == &s && e.phase == k)
-            self = &e;
+    const auto first = firstEdge_.find(&s);
+    const TEdge* self = first != firstEdge_.end() ? &edges_[static_cast<std::size_t>(first->second + k)] : nullptr;
     if (!self || self->a == self->b)
         return;
     std::vector<const TEdge*> loop = Path(self->a, self->b, self, [](const TEdge& e) {

@@ -9,8 +9,10 @@
 // (the current over 1e-8 S) or a current of the switch's 1e-6 ohm.
 #include "solver/SolverComp.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace rz {
@@ -72,7 +74,15 @@ private:
 
     int32_t nodeRows_ = 0;
     std::vector<TEdge> edges_;        // voltage sources first, then switch phases
-    std::vector<std::vector<int32_t>> incident_; // per graph node: its edges
+    // A switch's first phase among edges_; its other phases follow it.
+    std::unordered_map<const TSolverSwitch*, int32_t> firstEdge_;
+    // Path's marks per graph node (-2 unreached), left unmarked between
+    // searches, and the nodes a search reached.
+    mutable std::vector<int32_t> via_, reached_;
+    // The edges at graph node n: incident_[incidentStart_[n] ..
+    // incidentStart_[n + 1]).
+    std::vector<int32_t> incidentStart_, incident_;
+    std::size_t GraphNodes() const { return static_cast<std::size_t>(nodeRows_) + 1; }
     struct TCurrentSource {
         const TSolverSource* source;
         int phase;

@@ -29,7 +29,15 @@
 // 182.4 M with it as it first was); the check (CheckRunData, inclusive)
 // 1.74 % of them, where it was 23.2 %. A round later: 138.2 M (136.7 M the
 // round before); the 1.5 M more are the element factory's (MakeSolverRun
-// 64.7 -> 66.0 M), the steady state and time loop as they were.
+// 64.7 -> 66.0 M), the steady state and time loop as they were. Two rounds
+// on, 145.7 M (129.7 M two rounds before), then 131.9 M once the build found
+// each component's member name, kind and class once (MakeSolverRun 75.6 ->
+// 58.8 M, its run-data check 3.1 M of it). BM_LadderShares guards the count.
+// Peak memory at one step, rz-solve two rounds before / the build before /
+// after: 14.0 / 15.9 / 14.5 MiB at 2,000 nodes, 40.0 / 42.4 / 41.0 at
+// 20,000, 155.8 / 162.4 / 159.4 at 100,000 (the function order remade; the
+// rest is the data items' range ends, 8 bytes an item, and a component's
+// member of origin, 8 bytes a component).
 #include "LadderCase.h"
 #include "ProcessRun.h"
 

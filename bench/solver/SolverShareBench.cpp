@@ -22,6 +22,21 @@
 // (22.6 %), solve_share 24.5 % (19.2 %); JMarti 16.20 G instructions
 // (18.89 G), check_share 4.71 % (17.2 %), check_over_fit 0.38 (1.63),
 // fit_share 17.0 % (27.7 %), solve_share 9.8 % (8.4 %).
+//
+// BM_LadderShares does the same for the one-step 2,000-node RLC ladder of
+// SolverProcessBench, where reading the project and building the run are
+// nearly all of the work:
+//   instructions_M  the whole process, in 10^6 instructions
+//   read_share      reading the project (CircuitDocument::OpenProjectData)
+//   build_share     building the run's elements (MakeSolverRun)
+//   check_share     the run-data check inside the build (CheckRunData)
+// and ends with an error past kLadderBound instructions, the count at which
+// the build's growth was last found and undone.
+// Closing figures (as this benchmark runs it, the library given): 134.1 M
+// instructions, build_share 43.9 %, read_share 31.4 %, check_share 2.29 %;
+// the build before 147.9 M (past the bound); two rounds before it, with no
+// run-data check yet, 130.8 M, build_share 46.0 %.
+#include "LadderCase.h"
 #include "ProcessRun.h"
 #include "StudyCase.h"
 
@@ -41,6 +56,9 @@ namespace {
 // and a fitted mode's check a small part of the fit that makes it.
 constexpr double kSwitchBound = 0.03;
 constexpr double kCheckBound = 0.06;
+// The one-step ladder's count when its build had grown by checks that found
+// the same names again and again.
+constexpr double kLadderBound = 136.7e6;
 
 std::string SolvePath() {
     const char* other = std::getenv("RZ_SOLVE");
@@ -89,16 +107,15 @@ std::map<std::string, double> Shares(const std::filesystem::path& annotated, con
     return counts;
 }
 
-void BM_StudyShares(benchmark::State& state) {
+// rz-solve on `project` under callgrind, in `dir`: the inclusive counts of
+// `names` as Shares gives them; false, with the benchmark ended by an error,
+// when there is nothing to count.
+bool CountedRun(benchmark::State& state, const rzbench::CaseDir& dir, const std::filesystem::path& project,
+                const std::vector<std::string>& names, std::map<std::string, double>& c) {
     if (!OnPath("valgrind") || !OnPath("callgrind_annotate")) {
         state.SkipWithError("valgrind is not installed: no instructions to count");
-        return;
+        return false;
     }
-    rzbench::StudyCase sc;
-    sc.modelType = static_cast<int>(state.range(0));
-    const rzbench::CaseDir dir("rz_study_share_", "share_m" + std::to_string(sc.modelType));
-    const std::filesystem::path project = dir.path() / "study.qcp";
-    rzbench::WriteStudyProject(sc, RZ_LIBRARY_ARCHIVE, project);
     const std::string config = (dir.path() / "config").string();
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + config, "APPDATA=" + config};
     const std::filesystem::path counted = dir.path() / "callgrind.out";
@@ -112,26 +129,37 @@ void BM_StudyShares(benchmark::State& state) {
                                        "--library",
                                        RZ_LIBRARY_ARCHIVE,
                                        project.string()};
+    for (auto _ : state) {
+        const rzbench::ProcessFigures f = rzbench::RunProcess(run, env, (dir.path() / "valgrind.txt").string());
+        if (f.status != 0) {
+            state.SkipWithError(("rz-solve under valgrind ended at status " + std::to_string(f.status)).c_str());
+            return false;
+        }
+        rzbench::RunProcess({"callgrind_annotate", "--inclusive=yes", "--threshold=100", counted.string()}, {}, {}, 0,
+                            annotated.string());
+        c = Shares(annotated, names);
+    }
+    if (!(c[""] > 0)) {
+        state.SkipWithError("callgrind_annotate gave no totals");
+        return false;
+    }
+    return true;
+}
+
+void BM_StudyShares(benchmark::State& state) {
+    rzbench::StudyCase sc;
+    sc.modelType = static_cast<int>(state.range(0));
+    const rzbench::CaseDir dir("rz_study_share_", "share_m" + std::to_string(sc.modelType));
+    const std::filesystem::path project = dir.path() / "study.qcp";
+    rzbench::WriteStudyProject(sc, RZ_LIBRARY_ARCHIVE, project);
     const std::string switchSearch = "rz::solver::TSolverSwitch::FindStateChange(";
     const std::string check = "rz::EnergiseImpedanceMode(";
     const std::string fits = "rz::FitJMarti(";
     const std::string solve = "rz::TSparseMatrix::Solve(";
     std::map<std::string, double> c;
-    for (auto _ : state) {
-        const rzbench::ProcessFigures f = rzbench::RunProcess(run, env, (dir.path() / "valgrind.txt").string());
-        if (f.status != 0) {
-            state.SkipWithError(("rz-solve under valgrind ended at status " + std::to_string(f.status)).c_str());
-            return;
-        }
-        rzbench::RunProcess({"callgrind_annotate", "--inclusive=yes", "--threshold=100", counted.string()}, {}, {}, 0,
-                            annotated.string());
-        c = Shares(annotated, {switchSearch, check, fits, solve});
-    }
-    const double total = c[""];
-    if (!(total > 0)) {
-        state.SkipWithError("callgrind_annotate gave no totals");
+    if (!CountedRun(state, dir, project, {switchSearch, check, fits, solve}, c))
         return;
-    }
+    const double total = c[""];
     state.counters["instructions_G"] = total / 1e9;
     state.counters["solve_share"] = c[solve] / total;
     if (sc.modelType == 0) {
@@ -153,6 +181,32 @@ void BM_StudyShares(benchmark::State& state) {
     }
 }
 
+void BM_LadderShares(benchmark::State& state) {
+    rzbench::LadderCase lc;
+    lc.sections = 1000;
+    lc.steps = 1;
+    lc.fromRest = true;
+    const rzbench::CaseDir dir("rz_study_share_", "share_ladder");
+    const std::filesystem::path project = dir.path() / "ladder1.qcp";
+    rzbench::WriteLadderProject(lc, RZ_LIBRARY_ARCHIVE, project);
+    const std::string read = "rz::CircuitDocument::OpenProjectData(";
+    const std::string build = "rz::solver::MakeSolverRun(";
+    const std::string check = "rz::CheckRunData(";
+    std::map<std::string, double> c;
+    if (!CountedRun(state, dir, project, {read, build, check}, c))
+        return;
+    const double total = c[""];
+    state.counters["instructions_M"] = total / 1e6;
+    state.counters["read_share"] = c[read] / total;
+    state.counters["build_share"] = c[build] / total;
+    state.counters["check_share"] = c[check] / total;
+    if (total > kLadderBound)
+        state.SkipWithError(("the one-step ladder takes " + std::to_string(total / 1e6) +
+                             " M instructions, past " + std::to_string(kLadderBound / 1e6) + " M")
+                                .c_str());
+}
+
 } // namespace
 
+BENCHMARK(BM_LadderShares)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_StudyShares)->ArgName("model")->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

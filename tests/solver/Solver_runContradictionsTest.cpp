@@ -2,7 +2,7 @@
 // the event that makes them: current sources that form a cut set alone or
 // with open switches, a voltage source shorted by a closed switch, voltage
 // sources closed into a loop by one another or by a switch that closes
-// later, an alternating current source whose diode goes out. Beside them
+// later (alone, or the last of several), an alternating current source whose diode goes out. Beside them
 // the circuits of the same parts that hold: a diode that fires for its
 // current source, two sources on one node, parallel switches, a switch with
 // a resistance of its own, a floating part without a source.
@@ -72,6 +72,15 @@ const Case kCases[] = {
      {{"TSWITCH", "S1", {1e-3, 1, 0, 0, 0}, {{"A"}, {"B"}}}},
      {"At t = 0.001 s switch TSWITCH S1 (A-B) closes a loop without impedance through voltage sources AC1PH "
       "(no Id) at B and AC1PH (no Id) at A"}},
+    // Each closing searches from its own ends: the searches before it must
+    // leave nothing behind that hides the loop the last one closes.
+    {"SwitchesCloseOneByOneIntoALoop",
+     "dt 1e-5\ntmax 2e-3\nV A 0 100 0 50 -1\nV B 0 50 0 50 -1\nR C 0 10\nR D 0 10\n",
+     {{"TSWITCH", "S1", {0.5e-3, 1, 0, 0, 0}, {{"A"}, {"C"}}},
+      {"TSWITCH", "S2", {0.8e-3, 1, 0, 0, 0}, {{"C"}, {"D"}}},
+      {"TSWITCH", "S3", {1e-3, 1, 0, 0, 0}, {{"D"}, {"B"}}}},
+     {"At t = 0.001 s switch TSWITCH S3 (D-B) closes a loop without impedance through voltage sources",
+      "the closed switches TSWITCH S1 (A-C) and TSWITCH S2 (C-D)"}},
     {"ThreeSourcesInALoop",
      "dt 1e-5\ntmax 1e-3\nV A 0 100 0 50 -1\nV B 0 50 0 50 -1\nV A B 50 0 50 -1\n",
      {},
