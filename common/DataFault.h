@@ -4,7 +4,9 @@
 // which tests and dialogs read), where (the dialog's control or the data
 // item, a grid's cell or a file's line), the value, and the words the user
 // reads. The words are the gate's own; the rest lets a dialog put the user
-// on the control to mend.
+// on the control to mend. A gate hands back this value, empty (code None,
+// false) when the data pass; a refusal that unwinds through an exception
+// carries the same value.
 #include <string>
 #include <utility>
 

@@ -3,6 +3,7 @@
 #include "services/CardFields.h"
 #include "services/TextFileHelpers.h"
 #include "common/AtomicFile.h"
+#include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "deck/ZodFile.h"
 #include "model/ComponentLibrary.h"
@@ -159,7 +160,7 @@ private:
         if (u->ModelName.isEmpty())
             throw EDeckError(QStringLiteral("Component %1: its model text names no model (it must begin with "
                                             "\"MODEL name\"). Edit the model's text.")
-                                 .arg(c.Id.isEmpty() ? QStringLiteral("(no Id)") : c.Id)
+                                 .arg(QString::fromStdString(common::IdOrNoId(c.Id.toStdString())))
                                  .toStdString());
         const QString useAs = c.UseAs.text();
         u->UseAsStr = useAs.isEmpty() ? useName(s()) : useAs;
@@ -338,7 +339,7 @@ private:
 
     static QString componentName(const TModelZod& u)
     {
-        return u.Cmp && !u.Cmp->Id.isEmpty() ? u.Cmp->Id : QStringLiteral("(no Id)");
+        return QString::fromStdString(common::IdOrNoId(u.Cmp ? u.Cmp->Id.toStdString() : std::string()));
     }
 
     void renameModel(TModelZod& u, const TModelZod& other)

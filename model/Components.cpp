@@ -5,6 +5,7 @@
 
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
+#include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "model/CompEditors.h"
 #include "model/ExprHelpers.h"
@@ -57,19 +58,9 @@ QString TRorazodComp::BareSupportName(const QString& supName)
 {
     // A library member's name is stored bare already: it is handed back as
     // it is, without a copy, for every component of a large circuit.
-    const auto plain = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u < 128 && u != u'/' && u != u'\\' && u != u'.' && !(u >= u'a' && u <= u'z');
-    };
-    if (std::all_of(supName.cbegin(), supName.cend(), plain))
+    if (std::all_of(supName.cbegin(), supName.cend(), [](QChar c) { return common::KeptInBareName(c.unicode()); }))
         return supName;
-    QString s = supName;
-    const int slash = std::max(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\')));
-    s = s.mid(slash + 1);
-    const int dot = s.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        s.truncate(dot);
-    return s.toUpper();
+    return QString::fromStdString(common::BareSupportName(supName.toStdString()));
 }
 
 namespace {

@@ -157,6 +157,29 @@ QString valueText(const TRorazodComp& c, int n)
     return itemText(c, n) + QStringLiteral(" = ") + number7(c.GetDataValue(n));
 }
 
+// The fault of item i, named by the item's name.
+TDataFault itemFault(const TRorazodComp& comp, int i, EDataFault code, double value, const QString& text)
+{
+    TDataFault f = MakeDataFault(code, itemLabel(comp, i).toStdString(), 0, 0, value, text.toStdString());
+    f.Item = i;
+    return f;
+}
+
+// A rule of values that belong together lies at the item its words begin
+// with: the one the user is put on to mend it, with the value it holds.
+TDataFault ruleFault(const TRorazodComp& c, int i, EDataFault code, const QString& text)
+{
+    return itemFault(c, i, code, c.GetDataValue(i), text);
+}
+
+// A characteristic point's fault: the data dialog's grid of points, the
+// point's row under the heading (from 1) and its column, X 0 and Y 1.
+constexpr const char* kPointsGrid = "PointsGrid";
+TDataFault pointFault(EDataFault code, int point, int col, double value, const QString& text)
+{
+    return MakeDataFault(code, kPointsGrid, point, col, value, text.toStdString());
+}
+
 QString rangeText(const TData& item)
 {
     constexpr double kNoLimit = 1e29;
@@ -249,41 +272,46 @@ int item(const TRorazodComp& c, const char* name)
 
 // A load-flow bus starts its iteration from a voltage: without one it holds
 // its node at 0 V (a bolted fault) or takes no power at all.
-QString loadFlowVoltage(const TRorazodComp& c, QStringView bare)
+TDataFault loadFlowVoltage(const TRorazodComp& c, QStringView bare)
 {
     if (bare == QLatin1String("LF_UP")) {
         const int u = item(c, "U");
         if (u == 0 || c.GetDataValue(u) > 0)
             return {};
-        return valueText(c, u) + QStringLiteral(" kV is no bus voltage: fill in the peak voltage to ground");
+        return ruleFault(c, u, EDataFault::NotAbove,
+                         valueText(c, u) + QStringLiteral(" kV is no bus voltage: fill in the peak voltage to ground"));
     }
     const int lo = item(c, "U_min"), hi = item(c, "U_max");
     if (lo == 0 || hi == 0 || c.GetDataValue(lo) + c.GetDataValue(hi) > 0)
         return {};
-    return valueText(c, lo) + QStringLiteral(" and ") + valueText(c, hi) +
-           QStringLiteral(" kV give the bus no start voltage: fill in the range of its peak voltage to ground");
+    return ruleFault(c, lo, EDataFault::Inconsistent,
+                     valueText(c, lo) + QStringLiteral(" and ") + valueText(c, hi) +
+                         QStringLiteral(" kV give the bus no start voltage: fill in the range of its peak voltage to "
+                                        "ground"));
 }
 
 // A load given by P and Q is sized as the impedance that draws them: a
 // negative P makes its legs negative resistances, which give energy rather
 // than take it.
-QString negativeLoadText(const TRorazodComp& c, int p)
+TDataFault negativeLoad(const TRorazodComp& c, int p)
 {
     if (p == 0 || !(c.GetDataValue(p) < 0))
         return {};
-    return valueText(c, p) + QLatin1Char(' ') + c.GetData(p)->Unit.get().trimmed() +
-           QStringLiteral(" is below 0: the load's legs would be negative resistances, which give energy");
+    return ruleFault(c, p, EDataFault::Below,
+                     valueText(c, p) + QLatin1Char(' ') + c.GetData(p)->Unit.get().trimmed() +
+                         QStringLiteral(" is below 0: the load's legs would be negative resistances, which give "
+                                        "energy"));
 }
 
-QString loadPower(const TRorazodComp& c, QStringView)
+TDataFault loadPower(const TRorazodComp& c, QStringView)
 {
-    return negativeLoadText(c, item(c, "P"));
+    return negativeLoad(c, item(c, "P"));
 }
 
 // A synchronous machine's d-axis reactances fall from the synchronous to the
 // transient, subtransient and leakage ones; any other order is no machine.
 // So do its q-axis ones from the synchronous to the subtransient.
-QString machineReactances(const TRorazodComp& c, QStringView)
+TDataFault machineReactances(const TRorazodComp& c, QStringView)
 {
     const int xd = item(c, "Xd"), xdt = item(c, "Xd_t"), xdst = item(c, "Xd_st"), xl = item(c, "Xl");
     if (xd == 0 || xdt == 0 || xdst == 0 || xl == 0)
@@ -291,8 +319,9 @@ QString machineReactances(const TRorazodComp& c, QStringView)
     const int order[] = {xd, xdt, xdst, xl};
     for (int k = 0; k + 1 < 4; ++k)
         if (!(c.GetDataValue(order[k]) > c.GetDataValue(order[k + 1])))
-            return valueText(c, order[k]) + QStringLiteral(" is not above ") + valueText(c, order[k + 1]) +
-                   QStringLiteral(": a machine's reactances fall as Xd > Xd_t > Xd_st > Xl");
+            return ruleFault(c, order[k], EDataFault::Order,
+                             valueText(c, order[k]) + QStringLiteral(" is not above ") + valueText(c, order[k + 1]) +
+                                 QStringLiteral(": a machine's reactances fall as Xd > Xd_t > Xd_st > Xl"));
     // On the q-axis a salient-pole machine has no transient circuit (Xq_t =
     // Xq); a subtransient reactance at or above the transient one gives a
     // circuit of negative resistance, a machine that makes energy.
@@ -301,40 +330,44 @@ QString machineReactances(const TRorazodComp& c, QStringView)
         return {};
     const QString qOrder = QStringLiteral(": a machine's q-axis reactances fall as Xq >= Xq_t > Xq_st");
     if (!(c.GetDataValue(xq) >= c.GetDataValue(xqt)))
-        return valueText(c, xq) + QStringLiteral(" is below ") + valueText(c, xqt) + qOrder;
+        return ruleFault(c, xq, EDataFault::Order,
+                         valueText(c, xq) + QStringLiteral(" is below ") + valueText(c, xqt) + qOrder);
     if (!(c.GetDataValue(xqt) > c.GetDataValue(xqst)))
-        return valueText(c, xqt) + QStringLiteral(" is not above ") + valueText(c, xqst) + qOrder;
+        return ruleFault(c, xqt, EDataFault::Order,
+                         valueText(c, xqt) + QStringLiteral(" is not above ") + valueText(c, xqst) + qOrder);
     return {};
 }
 
 // A time-varying resistance goes through no point at or below 0 Ohm: the
 // element would feed energy or short its nodes.
-QString resistanceOverTime(const TRorazodComp& c, QStringView)
+TDataFault resistanceOverTime(const TRorazodComp& c, QStringView)
 {
     if (!c.Nonlinear)
         return {};
     for (int p = 1; p <= c.Nonlin.PointCount(); ++p) {
         const double r = c.Nonlin.GetY(p);
         if (!(r > 0))
-            return QStringLiteral("point %1 of its characteristic, R = %2 Ohm at t = %3 s, is not above 0")
-                .arg(p)
-                .arg(number7(r), number7(c.Nonlin.GetX(p)));
+            return pointFault(EDataFault::NotAbove, p, 1, r,
+                              QStringLiteral("point %1 of its characteristic, R = %2 Ohm at t = %3 s, is not above 0")
+                                  .arg(p)
+                                  .arg(number7(r), number7(c.Nonlin.GetX(p))));
     }
     return {};
 }
 
 // A circular distance zone whose centre is left to the characteristic
 // angle (a negative RC) needs an angle: RANG = XANG = 0 point nowhere.
-QString distanceAngle(const TRorazodComp& c, QStringView)
+TDataFault distanceAngle(const TRorazodComp& c, QStringView)
 {
     const int r = item(c, "RANG"), x = item(c, "XANG");
     if (r == 0 || x == 0 || c.GetDataValue(r) != 0 || c.GetDataValue(x) != 0)
         return {};
     for (const char* centre : {"Z1RC", "Z2RC", "Z3RC"})
         if (const int k = item(c, centre); k > 0 && c.GetDataValue(k) < 0)
-            return valueText(c, r) + QStringLiteral(" and ") + valueText(c, x) +
-                   QStringLiteral(" give the characteristic angle no direction, and ") + valueText(c, k) +
-                   QStringLiteral(" puts its zone's centre on that angle");
+            return ruleFault(c, r, EDataFault::Inconsistent,
+                             valueText(c, r) + QStringLiteral(" and ") + valueText(c, x) +
+                                 QStringLiteral(" give the characteristic angle no direction, and ") + valueText(c, k) +
+                                 QStringLiteral(" puts its zone's centre on that angle"));
     return {};
 }
 
@@ -375,13 +408,14 @@ double zoneArea(const std::array<std::pair<double, double>, 4>& v, double reach)
     return std::fabs(twice) / 2;
 }
 
-QString distanceZones(const TRorazodComp& c, QStringView bare)
+TDataFault distanceZones(const TRorazodComp& c, QStringView bare)
 {
     if (bare == QLatin1String("W1RELAY21C")) {
         for (const char* radius : {"Z1RAD", "Z2RAD", "Z3RAD"})
             if (const int k = item(c, radius); k > 0 && !(c.GetDataValue(k) > 0))
-                return valueText(c, k) + QStringLiteral(": a circle of no radius holds no point, and the relay would "
-                                                       "never see a fault in its zone");
+                return ruleFault(c, k, EDataFault::NotAbove,
+                                 valueText(c, k) + QStringLiteral(": a circle of no radius holds no point, and the "
+                                                                  "relay would never see a fault in its zone"));
         return {};
     }
     for (int zone = 1; zone <= 3; ++zone) {
@@ -403,10 +437,11 @@ QString distanceZones(const TRorazodComp& c, QStringView bare)
         for (int k = 0; k < 4; ++k) {
             const int next = (k + 1) % 4;
             if (v[std::size_t(k)] == v[std::size_t(next)])
-                return corner(next) + QStringLiteral(" repeat the corner before (") + corner(k) +
-                       QStringLiteral("): ") + zoneText +
-                       QStringLiteral(" has an edge of no length and holds no point; give its four corners "
-                                      "counter-clockwise");
+                return ruleFault(c, at[std::size_t(2 * next)], EDataFault::Inconsistent,
+                                 corner(next) + QStringLiteral(" repeat the corner before (") + corner(k) +
+                                     QStringLiteral("): ") + zoneText +
+                                     QStringLiteral(" has an edge of no length and holds no point; give its four "
+                                                    "corners counter-clockwise"));
         }
         const double reach = 1e3 * (largest + 1);
         if (zoneArea(v, reach) > 1e-9 * (largest + 1) * (largest + 1))
@@ -419,55 +454,68 @@ QString distanceZones(const TRorazodComp& c, QStringView bare)
             twice += p.first * q.second - q.first * p.second;
         }
         if (std::fabs(twice) <= 1e-12 * (largest + 1) * (largest + 1))
-            return QStringLiteral("the corners of ") + zoneText + QStringLiteral(" (") + first +
-                   QStringLiteral(" to ") + last.section(u' ', 3) +
-                   QStringLiteral(") lie on one line: the zone has no area and holds no point");
-        return QStringLiteral("the corners of ") + zoneText + QStringLiteral(" (") + first + QStringLiteral(" to ") +
-               last.section(u' ', 3) +
-               QStringLiteral(") go clockwise or cross: no point lies left of all four edges, so the zone holds "
-                              "none; give its corners counter-clockwise");
+            return ruleFault(c, at[0], EDataFault::Inconsistent,
+                             QStringLiteral("the corners of ") + zoneText + QStringLiteral(" (") + first +
+                                 QStringLiteral(" to ") + last.section(u' ', 3) +
+                                 QStringLiteral(") lie on one line: the zone has no area and holds no point"));
+        return ruleFault(c, at[0], EDataFault::Inconsistent,
+                         QStringLiteral("the corners of ") + zoneText + QStringLiteral(" (") + first +
+                             QStringLiteral(" to ") + last.section(u' ', 3) +
+                             QStringLiteral(") go clockwise or cross: no point lies left of all four edges, so the "
+                                            "zone holds none; give its corners counter-clockwise"));
     }
     return {};
 }
 
 // The second slope of a slope-ramp runs from T0 to T1: at T1 = T0 it
 // divides by 0, and before T0 it would run backwards.
-QString slopeTimes(const TRorazodComp& c, QStringView)
+TDataFault slopeTimes(const TRorazodComp& c, QStringView)
 {
     const int t0 = item(c, "T0"), t1 = item(c, "T1");
     if (t0 == 0 || t1 == 0 || c.GetDataValue(t1) > c.GetDataValue(t0))
         return {};
-    return valueText(c, t1) + QStringLiteral(" s is not after ") + valueText(c, t0) +
-           QStringLiteral(" s: the second slope runs from T0 to T1");
+    return ruleFault(c, t1, EDataFault::Order,
+                     valueText(c, t1) + QStringLiteral(" s is not after ") + valueText(c, t0) +
+                         QStringLiteral(" s: the second slope runs from T0 to T1"));
 }
 
 // The CIGRE wave is its peak's median wave (T_f, T_h and S_m all 0) or the
 // wave of all three typed; one or two of them 0 is neither. A peak of 0 is
 // no stroke at all.
-QString cigreWave(const TRorazodComp& c, QStringView)
+TDataFault cigreWave(const TRorazodComp& c, QStringView)
 {
     const int tf = item(c, "T_f"), th = item(c, "T_h"), sm = item(c, "S_m"), peak = item(c, "Amp");
     if (peak > 0 && c.GetDataValue(peak) == 0)
-        return valueText(c, peak) + QStringLiteral(" A: a lightning current of no peak has no wave");
+        return ruleFault(c, peak, EDataFault::Inconsistent,
+                         valueText(c, peak) + QStringLiteral(" A: a lightning current of no peak has no wave"));
     if (tf == 0 || th == 0 || sm == 0)
         return {};
     const int zeros = int(c.GetDataValue(tf) == 0) + int(c.GetDataValue(th) == 0) + int(c.GetDataValue(sm) == 0);
     if (zeros == 0 || zeros == 3)
         return {};
-    return valueText(c, tf) + QStringLiteral(" s, ") + valueText(c, th) + QStringLiteral(" s and ") +
-           valueText(c, sm) +
-           QStringLiteral(" A/s: the wave of a peak alone has all three 0, a wave of its own all three above 0");
+    // The user is put on the one of the three that differs from the other
+    // two: the 0 among typed values, the value typed among 0s.
+    int odd = tf;
+    for (const int k : {tf, th, sm})
+        if ((c.GetDataValue(k) == 0) == (zeros == 1))
+            odd = k;
+    return ruleFault(c, odd, EDataFault::Inconsistent,
+                     valueText(c, tf) + QStringLiteral(" s, ") + valueText(c, th) + QStringLiteral(" s and ") +
+                         valueText(c, sm) +
+                         QStringLiteral(" A/s: the wave of a peak alone has all three 0, a wave of its own all three "
+                                        "above 0"));
 }
 
 // A transport delay reaches back as far as its line holds: a delay beyond
 // Max would run Max instead.
-QString delayLine(const TRorazodComp& c, QStringView)
+TDataFault delayLine(const TRorazodComp& c, QStringView)
 {
     const int delay = item(c, "Delay"), most = item(c, "Max");
     if (delay == 0 || most == 0 || c.GetDataValue(most) >= c.GetDataValue(delay))
         return {};
-    return valueText(c, most) + QStringLiteral(" s is below ") + valueText(c, delay) +
-           QStringLiteral(" s: the delay line holds Max seconds, and the delay would be cut to it");
+    return ruleFault(c, most, EDataFault::Exceeds,
+                     valueText(c, most) + QStringLiteral(" s is below ") + valueText(c, delay) +
+                         QStringLiteral(" s: the delay line holds Max seconds, and the delay would be cut to it"));
 }
 
 // The surges given by a front time and a time to half value, with the item
@@ -504,27 +552,35 @@ bool refittedByRun(const TRorazodComp& c, const SurgeMember* m, int n)
 // A surge runs as the waveform of its typed times or not at all: the fit
 // both Fitting settings make (the engine's in line, the program's before
 // the run) must meet them; a fit that misses runs another surge.
-QString surgeTimes(const TRorazodComp& c, QStringView bare)
+TDataFault surgeTimes(const TRorazodComp& c, QStringView bare)
 {
     const SurgeMember* m = surgeMember(c, bare);
     if (!m)
         return {};
     const double tf = c.GetDataValue(3), th = c.GetDataValue(4);
     const QString times = valueText(c, 3) + QStringLiteral(" s and ") + valueText(c, 4) + QStringLiteral(" s");
-    if (!(tf > 0) || !(th > tf))
-        return times + QStringLiteral(": the time to half value comes after the front time, both after 0");
+    // A front time of 0 is mended at the front time, a tail not after it
+    // at the time to half value.
+    if (!(tf > 0))
+        return ruleFault(c, 3, EDataFault::NotAbove,
+                         times + QStringLiteral(": the time to half value comes after the front time, both after 0"));
+    if (!(th > tf))
+        return ruleFault(c, 4, EDataFault::Order,
+                         times + QStringLiteral(": the time to half value comes after the front time, both after 0"));
     const double definition = c.GetDataValue(m->definition);
     if (definition != 0 && definition != 10 && definition != 30 && definition != 50)
-        return valueText(c, m->definition) +
-               QStringLiteral(" is no front-time definition: 0 (the time to the peak), 10 ((t90 - t10)/0.8), 30 "
-                              "((t90 - t30)/0.6) or 50 (t90 - t10)");
+        return ruleFault(c, m->definition, EDataFault::OutOfRange,
+                         valueText(c, m->definition) +
+                             QStringLiteral(" is no front-time definition: 0 (the time to the peak), 10 ((t90 - "
+                                            "t10)/0.8), 30 ((t90 - t30)/0.6) or 50 (t90 - t10)"));
     const double n = m->waveform == swHeidler ? c.GetDataValue(5) : 0;
     const TSurgeFit fit = FitSurge(m->waveform, int(definition), tf, th, n);
     if (fit.Accurate())
         return {};
-    return times + QStringLiteral(": not able to fit its waveform to T_f = ") + number7(tf) +
-           QStringLiteral(" s and T_h = ") + number7(th) + QStringLiteral(" s (objective ") + number7(fit.Objective) +
-           QStringLiteral("); the surge would run with other times");
+    return ruleFault(c, 3, EDataFault::FitMisses,
+                     times + QStringLiteral(": not able to fit its waveform to T_f = ") + number7(tf) +
+                         QStringLiteral(" s and T_h = ") + number7(th) + QStringLiteral(" s (objective ") +
+                         number7(fit.Objective) + QStringLiteral("); the surge would run with other times"));
 }
 
 
@@ -549,7 +605,7 @@ bool nearlySame(double a, double b) { return std::fabs(a - b) <= kSameWithin * s
 
 // A coupled line's R and L matrices are symmetric: the lower triangle of
 // the full-matrix member and its upper one are the same couplings.
-QString symmetricMatrices(const TRorazodComp& c, QStringView)
+TDataFault symmetricMatrices(const TRorazodComp& c, QStringView)
 {
     if (c.DataCount() < 18)
         return {};
@@ -559,34 +615,39 @@ QString symmetricMatrices(const TRorazodComp& c, QStringView)
                 const int upper = 9 * m + 3 * (i - 1) + j, lower = 9 * m + 3 * (j - 1) + i;
                 if (nearlySame(c.GetDataValue(upper), c.GetDataValue(lower)))
                     continue;
-                return unequalPair(c, upper, lower) +
-                       QStringLiteral(" differ by more than a part in 1E+6: the cell (%1, %2) of a coupled line's %3 "
-                                      "matrix is its cell (%2, %1)")
-                               .arg(i)
-                               .arg(j)
-                               .arg(m == 0 ? QLatin1Char('R') : QLatin1Char('L'));
+                return ruleFault(c, upper, EDataFault::NotSymmetric,
+                                 unequalPair(c, upper, lower) +
+                                     QStringLiteral(" differ by more than a part in 1E+6: the cell (%1, %2) of a "
+                                                    "coupled line's %3 matrix is its cell (%2, %1)")
+                                         .arg(i)
+                                         .arg(j)
+                                         .arg(m == 0 ? QLatin1Char('R') : QLatin1Char('L')));
             }
     return {};
 }
 
 // A static three-phase branch has one impedance for both rotations: with
 // two, its phase matrix would hold no real R and L.
-QString oneRotationImpedance(const TRorazodComp& c, QStringView)
+TDataFault oneRotationImpedance(const TRorazodComp& c, QStringView)
 {
     if (c.DataCount() < 6)
         return {};
+    // The words ask for the negative sequence's value to be made the
+    // positive's: the user is put on it.
     for (int k : {3, 4})
         if (!nearlySame(c.GetDataValue(k), c.GetDataValue(k + 2)))
-            return unequalPair(c, k, k + 2) +
-                   QStringLiteral(" differ by more than a part in 1E+6: a static three-phase branch has one impedance for the positive and the "
-                                  "negative sequence (make R2 = R1 and L2 = L1)");
+            return ruleFault(c, k + 2, EDataFault::Inconsistent,
+                             unequalPair(c, k, k + 2) +
+                                 QStringLiteral(" differ by more than a part in 1E+6: a static three-phase branch has "
+                                                "one impedance for the positive and the negative sequence (make R2 = "
+                                                "R1 and L2 = L1)"));
     return {};
 }
 
 // The windings of the three-phase saturable transformer: each takes its
 // connection and phase shift from a code, and the shifts a connection makes
 // are few; a shift it cannot make would run as a neighbouring one.
-QString satTrafoWindings(const TRorazodComp& c, QStringView)
+TDataFault satTrafoWindings(const TRorazodComp& c, QStringView)
 {
     if (c.DataCount() < 17)
         return {};
@@ -630,15 +691,20 @@ QString satTrafoWindings(const TRorazodComp& c, QStringView)
             break;
         }
         if (!makes.isEmpty())
-            return valueText(c, code) + QStringLiteral(" of winding ") + QString::number(w) + QStringLiteral(": ") +
-                   makes;
+            return ruleFault(c, code, EDataFault::Inconsistent,
+                             valueText(c, code) + QStringLiteral(" of winding ") + QString::number(w) +
+                                 QStringLiteral(": ") + makes);
         if (std::max(c.GetDataValue(r), 0.0) <= 1e-12 && std::fabs(c.GetDataValue(l)) <= 1e-12)
-            return valueText(c, r) + QStringLiteral(" and ") + valueText(c, l) + QStringLiteral(": winding ") +
-                   QString::number(w) +
-                   QStringLiteral(" has no impedance; its branch needs a resistance or a leakage inductance");
+            return ruleFault(c, r, EDataFault::Inconsistent,
+                             valueText(c, r) + QStringLiteral(" and ") + valueText(c, l) +
+                                 QStringLiteral(": winding ") + QString::number(w) +
+                                 QStringLiteral(" has no impedance; its branch needs a resistance or a leakage "
+                                                "inductance"));
         if (std::fabs(c.GetDataValue(u)) <= 1e-12)
-            return valueText(c, u) + QStringLiteral(": winding ") + QString::number(w) +
-                   QStringLiteral(" has no voltage: the windings' turns ratios are their voltages' ratios");
+            return ruleFault(c, u, EDataFault::Inconsistent,
+                             valueText(c, u) + QStringLiteral(": winding ") + QString::number(w) +
+                                 QStringLiteral(" has no voltage: the windings' turns ratios are their voltages' "
+                                                "ratios"));
     }
     return {};
 }
@@ -646,7 +712,7 @@ QString satTrafoWindings(const TRorazodComp& c, QStringView)
 // The delta winding of the three-phase banks of single-phase transformers
 // lies 30 degrees ahead of or behind its wye partner; the deck leaves a
 // delta winding of any other shift out.
-QString bankShift(const TRorazodComp& c, QStringView bare)
+TDataFault bankShift(const TRorazodComp& c, QStringView bare)
 {
     const int n = bare == QLatin1String("TRAYD_3") || bare == QLatin1String("TRADY_3") ? 10
                   : bare == QLatin1String("TRAYYD_3")                                 ? 13
@@ -656,39 +722,38 @@ QString bankShift(const TRorazodComp& c, QStringView bare)
     const double shift = c.GetDataValue(n);
     if (shift == 30 || shift == -30)
         return {};
-    return valueText(c, n) + QStringLiteral(": the bank's delta winding makes the shifts 30 and -30 degrees");
+    return ruleFault(c, n, EDataFault::Inconsistent,
+                     valueText(c, n) +
+                         QStringLiteral(": the bank's delta winding makes the shifts 30 and -30 degrees"));
 }
 
 // An arrester's segments are power laws through its points: every point
 // needs a current and a voltage above 0, and a segment two points.
-QString arresterPoints(const TRorazodComp& c, QStringView)
+TDataFault arresterPoints(const TRorazodComp& c, QStringView)
 {
     if (!c.Nonlinear || c.Nonlin.Include)
         return {};
     const int count = c.Nonlin.PointCount();
+    // Too few points are mended at the first row left empty.
     if (count < 2)
-        return QStringLiteral("characteristic has %1 point(s): an arrester needs at least two").arg(count);
+        return pointFault(EDataFault::Inconsistent, count + 1, 0, 0,
+                          QStringLiteral("characteristic has %1 point(s): an arrester needs at least two").arg(count));
     for (int p = 1; p <= count; ++p) {
         const QString point = QStringLiteral("characteristic point %1").arg(p);
         if (c.Nonlin.GetValueText(2 * p - 1).trimmed().isEmpty())
-            return point + QStringLiteral(" has no current (its X is empty)");
+            return pointFault(EDataFault::NotANumber, p, 0, 0,
+                              point + QStringLiteral(" has no current (its X is empty)"));
         if (c.Nonlin.GetValueText(2 * p).trimmed().isEmpty())
-            return point + QStringLiteral(" has no voltage (its Y is empty)");
+            return pointFault(EDataFault::NotANumber, p, 1, 0,
+                              point + QStringLiteral(" has no voltage (its Y is empty)"));
         const double i = c.Nonlin.GetX(p), v = c.Nonlin.GetY(p);
         if (!(i > 0) || !(v > 0))
-            return point + QStringLiteral(", I = %1 A at V = %2 V, is not above 0: an arrester's segments are power "
-                                          "laws of a current and a voltage above 0")
-                               .arg(number7(i), number7(v));
+            return pointFault(EDataFault::NotAbove, p, i > 0 ? 1 : 0, i > 0 ? v : i,
+                              point + QStringLiteral(", I = %1 A at V = %2 V, is not above 0: an arrester's segments "
+                                                     "are power laws of a current and a voltage above 0")
+                                          .arg(number7(i), number7(v)));
     }
     return {};
-}
-
-// The fault of item i, named by the item's name.
-TDataFault itemFault(const TRorazodComp& comp, int i, EDataFault code, double value, const QString& text)
-{
-    TDataFault f = MakeDataFault(code, itemLabel(comp, i).toStdString(), 0, 0, value, text.toStdString());
-    f.Item = i;
-    return f;
 }
 
 // The one-line view's line and bus bar: values each of which its range
@@ -759,8 +824,8 @@ TDataFault bus3Fault(const TRorazodComp& c)
         return fault(u, QStringLiteral(" kV gives the load ") + valueText(c, p) + QStringLiteral(" MW, ") +
                             valueText(c, q) +
                             QStringLiteral(" Mvar no impedance: its legs take the voltage between phases"));
-    if (const QString negative = negativeLoadText(c, p); !negative.isEmpty())
-        return itemFault(c, p, EDataFault::Inconsistent, c.GetDataValue(p), negative);
+    if (TDataFault negative = negativeLoad(c, p))
+        return negative;
     // A bus bar carries no more than a power system does: a load past that
     // is a slip of the exponent, and its legs would short the bus.
     constexpr double kLargestBusLoad = 1e5;  // MW and Mvar, several of the largest power stations
@@ -776,14 +841,15 @@ TDataFault bus3Fault(const TRorazodComp& c)
 }
 
 // A rule of values that belong together, for the members named (bare
-// support names, separated by blanks): a function of the whole component.
+// support names, separated by blanks): a function of the whole component
+// that gives its fault at the item (or point) the user mends.
 // A rule of one item alone is its range, in the library.
 struct MemberRule {
     const char* members;
-    QString (*cross)(const TRorazodComp&, QStringView bare) = nullptr;
+    TDataFault (*cross)(const TRorazodComp&, QStringView bare) = nullptr;
 };
 
-constexpr MemberRule cross(const char* members, QString (*rule)(const TRorazodComp&, QStringView))
+constexpr MemberRule cross(const char* members, TDataFault (*rule)(const TRorazodComp&, QStringView))
 {
     return MemberRule{members, rule};
 }
@@ -946,8 +1012,8 @@ TDataFault memberDataFault(const TRorazodComp& comp, QStringView bare)
 {
     if (const std::vector<const MemberRule*>* rules = rulesByMember().find(bare))
         for (const MemberRule* rule : *rules)
-            if (QString why = rule->cross(comp, bare); !why.isEmpty())
-                return MakeDataFault(EDataFault::Inconsistent, "", 0, 0, 0, why.toStdString());
+            if (TDataFault fault = rule->cross(comp, bare))
+                return fault;
     // The one-line view's line and bus bar are known by their kind, not by
     // a name.
     return OneLineViewFault(comp);
@@ -956,7 +1022,8 @@ TDataFault memberDataFault(const TRorazodComp& comp, QStringView bare)
 QString emptyNote(const TRorazodComp& comp, QStringView bare, int i)
 {
     return itemLabel(comp, i) + QStringLiteral(" of ") +
-           (comp.Id.isEmpty() ? bare.toString() + QStringLiteral(" (no Id)") : comp.Id) + QStringLiteral(" is empty: taken as 0");
+           (comp.Id.isEmpty() ? bare.toString() + QLatin1Char(' ') + QLatin1String(common::kNoId) : comp.Id) +
+           QStringLiteral(" is empty: taken as 0");
 }
 
 } // namespace

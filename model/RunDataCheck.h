@@ -26,7 +26,8 @@ QString UnknownMemberRefusal(const TRorazodComp& comp);
 // Values each of which the ranges hold but which together make no member
 // of its kind (a load-flow bus without a voltage, a machine whose
 // reactances do not fall from Xd to Xl, ...): the items and what to mend;
-// empty when there is none.
+// empty when there is none. CheckRunData's fault puts it at the item its
+// words begin with (a characteristic's point at its row of PointsGrid).
 QString MemberDataFault(const TRorazodComp& comp);
 
 // A value of the one-line view's line (kind 55) or bus bar (kind 54) that
@@ -65,8 +66,8 @@ const TRorazodComp* ReferencedBranch(const TRorazodCustomList& circuit, const TR
 QStringList EmptyDataNotes(const TRorazodComp& comp);
 
 // Both in one reading of the items, for the roads that take a component
-// only when it can run: RunDataFault (a data item's fault names the item,
-// its Item and Control, and its value), and when there is none
+// only when it can run: RunDataFault (its fault names the item the user
+// mends, its Item and Control, and its value), and when there is none
 // EmptyDataNotes.
 struct TRunDataCheck {
     TDataFault Fault;

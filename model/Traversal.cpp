@@ -1,5 +1,6 @@
 #include "model/Traversal.h"
 
+#include "common/ComponentName.h"
 #include "model/Components.h"
 #include "model/Groups.h"
 #include "model/components/SM.h"
@@ -91,8 +92,8 @@ QString ComponentNamesText(const std::vector<const TRorazodComp*>& comps)
 {
     QStringList names;
     for (const TRorazodComp* c : comps)
-        names << (c->Id.isEmpty() ? QStringLiteral("(no Id)") : c->Id) + QStringLiteral(" (") +
-                     TRorazodComp::BareSupportName(c->SupportName) + QLatin1Char(')');
+        names << QString::fromStdString(
+            common::ComponentHead(c->Id.toStdString(), TRorazodComp::BareSupportName(c->SupportName).toStdString()));
     return names.join(QStringLiteral(", "));
 }
 

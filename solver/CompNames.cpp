@@ -363,30 +363,6 @@ bool IsKindLibraryName(TCompName kind, std::string_view bare) {
     return true;
 }
 
-std::string BareSupportName(std::string_view name) {
-    // A library member's name is bare already: it is taken as it is, for
-    // each of the many times a large circuit's build asks.
-    if (std::all_of(name.begin(), name.end(), [](char c) {
-            const auto u = static_cast<unsigned char>(c);
-            return u < 128 && u != '/' && u != '\\' && u != '.' && !(u >= 'a' && u <= 'z');
-        }))
-        return std::string(name);
-    // The last separator, looked for by hand: find_last_of searches the
-    // two separators once for every character.
-    for (std::size_t i = name.size(); i-- > 0;)
-        if (name[i] == '/' || name[i] == '\\') {
-            name.remove_prefix(i + 1);
-            break;
-        }
-    const auto dot = name.rfind('.');
-    if (dot != std::string_view::npos)
-        name = name.substr(0, dot);
-    std::string out(name);
-    for (char& ch : out)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return out;
-}
-
 TCompName SupportNameToCompName(std::string_view name) { return BareNameToCompName(BareSupportName(name)); }
 
 TCompName BareNameToCompName(std::string_view bare) {

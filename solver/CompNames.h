@@ -1,5 +1,7 @@
 #pragma once
 // The solver's kinds of element, known from a drawn component's support-file name.
+#include "common/ComponentName.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -156,7 +158,7 @@ std::string KindLibraryName(TCompName kind);
 // Whether `bare`, an upper-case name, is KindLibraryName(kind).
 bool IsKindLibraryName(TCompName kind, std::string_view bare);
 // Upper-cased base name: folder and last extension removed.
-std::string BareSupportName(std::string_view name);
+using common::BareSupportName;
 // Kind of a support-file name in any case, with or without folder and
 // extension; cnUnknown for a name no element knows.
 TCompName SupportNameToCompName(std::string_view name);

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace rz::solver {
@@ -40,11 +39,7 @@ inline TComplex At(const TCVector& v, int32_t i) {
 inline std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 // A number in full precision, as "%.15G".
-inline std::string General(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", x);
-    return buf;
-}
+inline std::string General(double x) { return numtext::Number(x, {15, true}); }
 
 // A number to six significant digits, for messages.
 inline std::string ShortNumber(double x) { return numtext::Significant(x, 6); }

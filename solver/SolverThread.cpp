@@ -3,6 +3,7 @@
 #include "common/ComponentName.h"
 #include "common/CardField.h"
 #include "numerics/FillReducingOrder.h"
+#include "numerics/NumberText.h"
 #include "solver/elements/SolverBranch.h"
 #include "solver/elements/SolverSource.h"
 #include "solver/elements/SolverSwitch.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -82,9 +82,7 @@ uint16_t TElementClasses::Of(const TSolverComp& e) {
 }
 
 std::string GeneralFloat(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", x);
-    return buf;
+    return numtext::Number(x, {15, true});
 }
 
 TSolverThread::TSolverThread(const TRunSettings& settings, std::string fileName, int runNo)

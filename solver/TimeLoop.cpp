@@ -5,6 +5,7 @@
 #include "solver/TimeLoop.h"
 
 #include "common/CardField.h"
+#include "numerics/NumberText.h"
 #include "solver/Compensation.h"
 #include "solver/ControlSolve.h"
 #include "solver/ElementMath.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <typeinfo>
@@ -34,11 +34,7 @@ namespace {
 constexpr int kPrefetchAhead = 8;
 
 // Four significant digits, for a value the run only estimates.
-std::string FormatShort(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.4G", x);
-    return buf;
-}
+std::string FormatShort(double x) { return numtext::Number(x, {4, true}); }
 
 } // namespace
 

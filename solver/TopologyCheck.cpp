@@ -1,5 +1,6 @@
 #include "TopologyCheck.h"
 
+#include "numerics/NumberText.h"
 #include "numerics/SparseMatrix.h"
 #include "solver/SolverThread.h"
 #include "solver/elements/SolverSource.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 
 namespace rz::solver {
@@ -28,11 +28,7 @@ void AddOnce(std::vector<std::string>& names, const std::string& name) {
 
 // The time of a solution on the step's grid: twelve digits leave out the
 // round-off of a position inside a step.
-std::string AtTime(double t) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.12G", t);
-    return "At t = " + std::string(b) + " s ";
-}
+std::string AtTime(double t) { return "At t = " + numtext::Number(t, {12, true}) + " s "; }
 
 std::string SourceText(const TSolverSource& s, int k) {
     const int second = s.SecondTerminalPosition(k);

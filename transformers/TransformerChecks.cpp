@@ -47,7 +47,7 @@ constexpr double kHighestImpedance = 10; // 1000 %
 // within its bounds. One rule for both sequences. `pairName` as the grid's
 // row is labelled; withImpedance false checks only power and losses (a
 // resistance from the test with the leakage from elsewhere).
-std::optional<TTransformerFault> CheckShortRow(const char* control, int row, const char* grid, const char* pairName,
+TTransformerFault CheckShortRow(const char* control, int row, const char* grid, const char* pairName,
                                                double impedance, double power, double losses, bool withLosses,
                                                double sMin = 0, double sMax = 0, bool withImpedance = true)
 {
@@ -71,7 +71,7 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
         return Fault(EDataFault::Below, control, 3, row, losses,
                      at + "Loss (kW) " + Num(losses) + ": losses cannot be negative.");
     if (!withImpedance)
-        return std::nullopt;
+        return {};
     // The load losses are the test's resistance: in per unit of the test's
     // power they must stay below its impedance, or no leakage reactance is
     // left for the model.
@@ -102,7 +102,7 @@ std::optional<TTransformerFault> CheckShortRow(const char* control, int row, con
                              " % on the pair's smaller rating of " + Num(sMin) + " MVA, below " +
                              Num(100 * kLowestLeakage) + " %: no transformer's windings are coupled that closely.");
     }
-    return std::nullopt;
+    return {};
 }
 
 const char* const kBctranWindings[3] = {"Primary", "Secondary", "Tertiary"};
@@ -114,7 +114,7 @@ const char* const kBctranPairs[3] = {"Prim-Sec", "Prim-Tert", "Sec-Tert"};
 // eigenvalue, i.e. √x23 ≤ √x12 + √x13 and its turns. Otherwise the model
 // stores negative magnetic energy and a shorted winding's current grows
 // without bound.
-std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::array<TBctranShortCircuit, 3>& rows,
+TTransformerFault CheckLeakage(const TBctranData& d, const std::array<TBctranShortCircuit, 3>& rows,
                                               bool withLosses, const char* control, const char* grid)
 {
     const double mva1 = d.Windings[0].MVA;
@@ -125,7 +125,7 @@ std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::a
         // Losses above the impedance leave no reactance to judge: their own
         // rule speaks for that row.
         if (!(rr <= z))
-            return std::nullopt;
+            return {};
         x[j] = std::sqrt(z * z - rr * rr) * mva1 / r.MVA;
     }
     if (d.Windings[0].Coupl == 0) {
@@ -138,7 +138,7 @@ std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::a
     const double a12 = (x[1] + x[2] - x[0]) / 2;
     const TEnergyFault leak = EnergyFault({x[1], a12, a12, x[2]}, 2, -1);
     if (!leak)
-        return std::nullopt;
+        return {};
     const double smallest = leak.Smallest;
     const std::array<const char*, 3> pairs = {kBctranPairs[0], kBctranPairs[1], kBctranPairs[2]};
     std::string text = std::string(grid) + ": Imp. (%) ";
@@ -158,7 +158,7 @@ std::optional<TTransformerFault> CheckLeakage(const TBctranData& d, const std::a
 
 } // namespace xfchecks
 
-std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
+TTransformerFault CheckBctranData(const TBctranData& d)
 {
     if (!(d.Freq > 0))
         return xfchecks::Fault(EDataFault::NotAbove, "eFreq", 0, 0, d.Freq,
@@ -279,7 +279,7 @@ std::optional<TTransformerFault> CheckBctranData(const TBctranData& d)
             if (auto f = xfchecks::CheckLeakage(d, d.Short0, false, "sgShortZero", "Short circuit, zero sequence"))
                 return f;
     }
-    return std::nullopt;
+    return {};
 }
 
 // Named: the library builds as one unit.
@@ -311,7 +311,7 @@ struct TFieldRule {
     std::string whyNegative = {};
 };
 
-std::optional<TTransformerFault> FirstBroken(const std::vector<TFieldRule>& rules)
+TTransformerFault FirstBroken(const std::vector<TFieldRule>& rules)
 {
     for (const TFieldRule& r : rules) {
         const bool kept = (r.zeroOk ? r.value >= 0 : r.value > 0) && (!r.finite || std::isfinite(r.value));
@@ -321,16 +321,16 @@ std::optional<TTransformerFault> FirstBroken(const std::vector<TFieldRule>& rule
         const EDataFault code = r.zeroOk || negative ? EDataFault::Below : EDataFault::NotAbove;
         return Fault(code, r.control, r.col, r.row, r.value, r.item + Num(r.value) + (negative ? r.whyNegative : r.why));
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<TTransformerFault> Frequency(const tXFMR& rec)
+TTransformerFault Frequency(const tXFMR& rec)
 {
     return FirstBroken({{"eFreq", 0, 0, "Test frequency [Hz] ", rec.Freq, false, false,
                          ": the transformer's frequency must lie above 0."}});
 }
 
-std::optional<TTransformerFault> Ratings(const tXFMR& rec)
+TTransformerFault Ratings(const tXFMR& rec)
 {
     std::vector<TFieldRule> rules;
     for (int w = 0; w < rec.NumWindings; ++w) {
@@ -345,7 +345,7 @@ std::optional<TTransformerFault> Ratings(const tXFMR& rec)
 
 // An autotransformer winding (A) and the next winding share their turns:
 // the series part carries the difference of their phase voltages.
-std::optional<TTransformerFault> AutoVoltages(const tXFMR& rec)
+TTransformerFault AutoVoltages(const tXFMR& rec)
 {
     auto phase = [&](int w) {
         return rec.Coupl[size_t(w)] == 1 ? rec.Ur[size_t(w)] : rec.Ur[size_t(w)] / std::sqrt(3.0);
@@ -354,7 +354,7 @@ std::optional<TTransformerFault> AutoVoltages(const tXFMR& rec)
     while (w + 1 < rec.NumWindings && rec.Coupl[size_t(w)] != 2)
         ++w;
     if (w + 1 >= rec.NumWindings || phase(w + 1) < phase(w))
-        return std::nullopt;
+        return {};
     return Fault(EDataFault::Order, "sgRatingsConnections", w + 2, 1, rec.Ur[size_t(w + 1)],
                  std::string("Ratings, ") + kWindings[w + 1] + ": L-L voltage [kV] " + Num(rec.Ur[size_t(w + 1)]) +
                      " is not below the " + kWindings[w] + " winding's " + Num(rec.Ur[size_t(w)]) +
@@ -364,12 +364,12 @@ std::optional<TTransformerFault> AutoVoltages(const tXFMR& rec)
 
 // The positive-sequence tests where the model takes them: the leakage
 // their impedances, the windings' resistances their losses and powers.
-std::optional<TTransformerFault> ShortCircuits(const tXFMR& rec)
+TTransformerFault ShortCircuits(const tXFMR& rec)
 {
     const bool leakage = rec.LBasedOn == tBasedOn::tbTestReport;
     const bool resistance = rec.RBasedOn == tBasedOn::tbTestReport;
     if (!leakage && !resistance)
-        return std::nullopt;
+        return {};
     const char* control = leakage ? "sgShortPos" : "sgRShortPos";
     for (int k = 0; k < Pairs(rec); ++k) {
         const tShortCirRec& t = rec.TestReport.ShortPos[size_t(k)];
@@ -389,16 +389,16 @@ std::optional<TTransformerFault> ShortCircuits(const tXFMR& rec)
                                        "0."}}))
                 return f;
     }
-    return std::nullopt;
+    return {};
 }
 
 // Two windings share the pair's resistance by the primary's portion.
-std::optional<TTransformerFault> ResistancePortion(const tXFMR& rec)
+TTransformerFault ResistancePortion(const tXFMR& rec)
 {
     const bool pairResistances = rec.RBasedOn == tBasedOn::tbTestReport ||
                                  (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP);
     if (!pairResistances || rec.NumWindings != 2 || (rec.PResPortion > 0 && rec.PResPortion < 1))
-        return std::nullopt;
+        return {};
     return Fault(EDataFault::OutOfRange, "lePResPortion", 0, 0, rec.PResPortion,
                  "Portion on primary " + Num(rec.PResPortion) +
                      ": it must lie between 0 and 1 (both excluded), or a winding is left without resistance.");
@@ -407,11 +407,11 @@ std::optional<TTransformerFault> ResistancePortion(const tXFMR& rec)
 // The windings' leakage seen from the primary with the others shorted:
 // M(i, j) = (x1i + x1j − xij)/2 on one base, i, j = 2..n. A negative
 // eigenvalue is a leakage of negative energy.
-std::optional<TTransformerFault> TestLeakage(const tXFMR& rec)
+TTransformerFault TestLeakage(const tXFMR& rec)
 {
     const int n = rec.NumWindings, pairs = Pairs(rec);
     if (rec.LBasedOn != tBasedOn::tbTestReport || n < 3)
-        return std::nullopt;
+        return {};
     static const int index[4][4] = {{-1, 0, 1, 3}, {0, -1, 2, 4}, {1, 2, -1, 5}, {3, 4, 5, -1}};
     std::array<double, 6> x{};
     for (int k = 0; k < pairs; ++k) {
@@ -419,7 +419,7 @@ std::optional<TTransformerFault> TestLeakage(const tXFMR& rec)
         const double z = t.Impedance / 100, r = t.Losses / (1000 * t.BasePower);
         // Losses above the impedance leave no reactance to judge.
         if (!(r <= z))
-            return std::nullopt;
+            return {};
         x[size_t(k)] = std::sqrt(z * z - r * r) * rec.Sr[0] / t.BasePower;
     }
     const int m = n - 1;
@@ -430,7 +430,7 @@ std::optional<TTransformerFault> TestLeakage(const tXFMR& rec)
                 i == j ? x[size_t(index[0][i])]
                        : (x[size_t(index[0][i])] + x[size_t(index[0][j])] - x[size_t(index[i][j])]) / 2;
     if (!EnergyFault(a, m, -1))
-        return std::nullopt;
+        return {};
     std::string text = "Short circuit, positive sequence: Impedance";
     int largest = 0;
     for (int k = 0; k < pairs; ++k) {
@@ -449,11 +449,11 @@ std::optional<TTransformerFault> TestLeakage(const tXFMR& rec)
 // Design data the model takes: the core and the windings have a size, the
 // channels between them are no narrower than nothing. A zero or negative
 // one gives a model that stores negative energy.
-std::optional<TTransformerFault> DesignGeometry(const tXFMR& rec)
+TTransformerFault DesignGeometry(const tXFMR& rec)
 {
     const bool leakage = rec.LBasedOn == tBasedOn::tbDesign;
     if (!leakage && rec.CBasedOn != tBasedOn::tbDesign)
-        return std::nullopt;
+        return {};
     const tDesignData& dd = rec.DesignData;
     const char* grid = leakage ? "sgLDesign" : "sgCDesign";
     std::vector<TFieldRule> rules = {
@@ -473,7 +473,7 @@ std::optional<TTransformerFault> DesignGeometry(const tXFMR& rec)
 
 // The windings' turns scale every design value to the winding next to the
 // core; a pancake winding's flux paths are counted per pancake.
-std::optional<TTransformerFault> DesignTurns(const tXFMR& rec)
+TTransformerFault DesignTurns(const tXFMR& rec)
 {
     const bool l = rec.LBasedOn == tBasedOn::tbDesign, r = rec.RBasedOn == tBasedOn::tbDesign;
     std::vector<TFieldRule> rules;
@@ -493,10 +493,10 @@ std::optional<TTransformerFault> DesignTurns(const tXFMR& rec)
 // gives power. H = a·B/(1 - b·|B|) rises with B for a > 0 and b >= 0; the
 // loss (f/50)^1.5·(d·B² + e·B^10) is no gain for d, e >= 0; the losses
 // follow the steel's mass.
-std::optional<TTransformerFault> CoreDesign(const tXFMR& rec)
+TTransformerFault CoreDesign(const tXFMR& rec)
 {
     if (rec.CoreBasedOn != tBasedOn::tbDesign)
-        return std::nullopt;
+        return {};
     const tCoreDim& leg = rec.DesignData.LegDim;
     const tCore& c = rec.Core;
     const std::string size = ": the leg's size must lie above 0; its magnetising curve and losses follow from it.";
@@ -513,10 +513,10 @@ std::optional<TTransformerFault> CoreDesign(const tXFMR& rec)
 }
 
 // The conductors conduct: a zero or negative one silently drops a loss.
-std::optional<TTransformerFault> DesignResistances(const tXFMR& rec)
+TTransformerFault DesignResistances(const tXFMR& rec)
 {
     if (rec.RBasedOn != tBasedOn::tbDesign)
-        return std::nullopt;
+        return {};
     std::vector<TFieldRule> rules;
     for (int k = 0; k < rec.NumWindings; ++k) {
         const tWindingDesign& w = rec.DesignData.Winding[size_t(k)];
@@ -536,7 +536,7 @@ std::optional<TTransformerFault> DesignResistances(const tXFMR& rec)
 // Typical values the user edited: pair resistances above 0, and leakage
 // reactances above 0 that, referred to the pair's smaller rating, lie
 // within the bounds of a test's.
-std::optional<TTransformerFault> TypicalValues(const tXFMR& rec)
+TTransformerFault TypicalValues(const tXFMR& rec)
 {
     std::vector<TFieldRule> rules;
     if (rec.RBasedOn == tBasedOn::tbTypical && rec.Typical.RUSP)
@@ -548,7 +548,7 @@ std::optional<TTransformerFault> TypicalValues(const tXFMR& rec)
     if (auto f = FirstBroken(rules))
         return f;
     if (rec.LBasedOn != tBasedOn::tbTypical)
-        return std::nullopt;
+        return {};
     for (int k = 0; k < Pairs(rec); ++k) {
         const double x = rec.Typical.X[size_t(k)];
         const std::string at = std::string("Typical reactances, ") + kPairNames[k] + ": X[%] ";
@@ -564,14 +564,14 @@ std::optional<TTransformerFault> TypicalValues(const tXFMR& rec)
                              Num(100 * xfchecks::kLowestLeakage) + " % and " +
                              Num(100 * xfchecks::kHighestImpedance) + " % of it.");
     }
-    return std::nullopt;
+    return {};
 }
 
 // The leakage model is the transformer: without a basis it has none.
-std::optional<TTransformerFault> LeakageBasis(const tXFMR& rec)
+TTransformerFault LeakageBasis(const tXFMR& rec)
 {
     if (rec.LBasedOn != tBasedOn::tbOmit)
-        return std::nullopt;
+        return {};
     return Fault(EDataFault::NoModel, "cbLBasedOn", 0, 0, 0,
                  "Ind. (the inductance source): none is chosen; the leakage model is the transformer's coupling and "
                  "must be built from design data, a test report or typical values.");
@@ -579,30 +579,30 @@ std::optional<TTransformerFault> LeakageBasis(const tXFMR& rec)
 
 // The record's checks in the order the dialog's pages read, the first
 // fault winning. Each takes a record of 2 to 4 windings.
-using TRecordCheck = std::optional<TTransformerFault> (*)(const tXFMR&);
+using TRecordCheck = TTransformerFault (*)(const tXFMR&);
 constexpr TRecordCheck kRecordChecks[] = {Ratings,        AutoVoltages,   ShortCircuits,     ResistancePortion,
                                           TestLeakage,    DesignGeometry, DesignTurns,       CoreDesign,
                                           DesignResistances, TypicalValues, LeakageBasis};
 
 } // namespace xfrecord
 
-std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec)
+TTransformerFault CheckXfmrRecord(const tXFMR& rec)
 {
     if (auto f = xfrecord::Frequency(rec))
         return f;
     // The model build names a winding count outside 2..4 itself.
     if (rec.NumWindings < 2 || rec.NumWindings > 4)
-        return std::nullopt;
+        return {};
     for (const xfrecord::TRecordCheck check : xfrecord::kRecordChecks)
         if (auto f = check(rec))
             return f;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<TDataFault> XfmrResistanceFault(const tXFMR& rec, int order)
+TDataFault XfmrResistanceFault(const tXFMR& rec, int order)
 {
     if (rec.RBasedOn == tBasedOn::tbOmit)
-        return std::nullopt;
+        return {};
     static const char* const what[6] = {"series resistance r1 [ohm]", "ladder resistance r2 [ohm]",
                                         "ladder resistance r3 [ohm]", "ladder inductance r4 [mH]",
                                         "ladder inductance r5 [mH]",  "ladder inductance r6 [mH]"};
@@ -626,10 +626,10 @@ std::optional<TDataFault> XfmrResistanceFault(const tXFMR& rec, int order)
                                               : std::string(", a cell of the fitted ladder has no model otherwise")));
         }
     if (!ladder)
-        return std::nullopt;
+        return {};
     const int phases = rec.NumPhases;
     if (phases < 1 || order < phases || order % phases != 0 || order > kXfmrMatrixOrder)
-        return std::nullopt; // the matrix gate speaks for the order
+        return {}; // the matrix gate speaks for the order
     const int block = order / phases;
     // The conductor of each winding's terminal within a phase block: a
     // zigzag winding takes two, its first half at the terminal.
@@ -661,7 +661,7 @@ std::optional<TDataFault> XfmrResistanceFault(const tXFMR& rec, int order)
     const TSymmetricSpread whole = SymmetricSpread(e, order);
     const double floor = std::min(leakage.Smallest, 0.0) - kEnergySlack * std::max(leakage.Largest, whole.Largest);
     if (std::isfinite(whole.Smallest) && whole.Smallest >= floor)
-        return std::nullopt;
+        return {};
     // The winding whose compensation is the largest part of its own
     // short-circuit inductance is the one to name.
     int worst = 0;
@@ -694,7 +694,7 @@ bool XfmrHasModel(const tXFMR& rec)
     return false;
 }
 
-std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
+TDataFault XfmrModelFault(const tXFMR& x, int n)
 {
     static const char* const role[4] = {"fl-leg", "fl-yoke", "fl-out", "fl-limb"};
     if (n < 1 || n > kXfmrMatrixOrder)
@@ -760,7 +760,7 @@ std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
     if (auto fault = XfmrResistanceFault(x, n))
         return fault;
     if (x.CoreBasedOn == tBasedOn::tbOmit)
-        return std::nullopt;
+        return {};
     if (!(std::isfinite(x.Freq) && x.Freq > 0))
         return MakeDataFault(EDataFault::NotAbove, "Freq", 0, 0, x.Freq,
                           "Freq, the test frequency [Hz] " + xfchecks::Num(x.Freq) +
@@ -781,7 +781,7 @@ std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
         // the voltage), a magnetising current may not.
         // The curve's leg is its row, the point its column.
         const auto rising = [&](const tCurve& t, const char* field, const std::string& name, const char* xn,
-                                const char* yn, bool currentMayRepeat) -> std::optional<TDataFault> {
+                                const char* yn, bool currentMayRepeat) -> TDataFault {
             const int m = std::min<int>(t.Count, 10);
             for (int i = 0; i < m; ++i) {
                 const auto ii = size_t(i);
@@ -800,19 +800,19 @@ std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
                                                   : ": both values must rise from point " + std::to_string(i) +
                                                         " to point " + std::to_string(i + 1)));
             }
-            return std::nullopt;
+            return {};
         };
         const auto& s = c.Saturation[kk];
         const auto& l = c.Losses[kk];
         if (s.Count >= 2) {
-            if (std::optional<TDataFault> why = rising(s, "Core.Saturation", sat, "flux", "current", false))
+            if (TDataFault why = rising(s, "Core.Saturation", sat, "flux", "current", false))
                 return why;
         } else if (s.Y[0] != 0 && !(std::isfinite(s.X[0] / s.Y[0]) && s.X[0] / s.Y[0] > 0)) {
             return MakeDataFault(EDataFault::NotAbove, "Core.Saturation", k + 1, 1, s.X[0] / s.Y[0],
                               sat + point(s, 0, "flux", "current") + ": its inductance must lie above 0");
         }
         if (l.Count >= 2) {
-            if (std::optional<TDataFault> why = rising(l, "Core.Losses", loss, "voltage", "current", true))
+            if (TDataFault why = rising(l, "Core.Losses", loss, "voltage", "current", true))
                 return why;
         } else if (l.Y[0] != 0 && !(std::isfinite(l.X[0] / l.Y[0]) && l.X[0] / l.Y[0] > 0)) {
             return MakeDataFault(EDataFault::NotAbove, "Core.Losses", k + 1, 1, l.X[0] / l.Y[0],
@@ -860,7 +860,7 @@ std::optional<TDataFault> XfmrModelFault(const tXFMR& x, int n)
                               "Core.DampingResistance " + xfchecks::Num(c.DampingResistance) +
                                   " ohm: the zero-sequence damping must be a number of 0 or more");
     }
-    return std::nullopt;
+    return {};
 }
 
 

@@ -7,7 +7,6 @@
 #include "common/DataFault.h"
 #include "transformers/TransformerRecords.h"
 
-#include <optional>
 #include <string>
 
 namespace rz::transformers {
@@ -22,12 +21,12 @@ using TTransformerFault = TDataFault;
 // impedance or power is not above 0 or whose losses are negative; a given
 // winding resistance below 0; an open-circuit test whose current or losses
 // are negative or whose losses exceed the power its current draws.
-std::optional<TTransformerFault> CheckBctranData(const TBctranData& d);
+TTransformerFault CheckBctranData(const TBctranData& d);
 
 // The same for a hybrid transformer's record, before its model is built:
 // frequency, ratings, the autotransformer's voltages and, where the model
 // takes them, the short-circuit tests and typical reactances.
-std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec);
+TTransformerFault CheckXfmrRecord(const tXFMR& rec);
 
 // The winding resistances a built hybrid model hands to the engine and the
 // built-in solver, one rule for both: every value a number, each winding's
@@ -41,7 +40,7 @@ std::optional<TTransformerFault> CheckXfmrRecord(const tXFMR& rec);
 // (order `order`, NumPhases blocks) the windings' flux linkages λ store
 // ½ λᵀ(A + A·D·A)λ, D holding each winding's r6; that must not fall below
 // what A alone stores. What fails, or nothing.
-std::optional<TDataFault> XfmrResistanceFault(const tXFMR& rec, int order);
+TDataFault XfmrResistanceFault(const tXFMR& rec, int order);
 
 // Whether the record holds a model at all: a built leakage model is never
 // all zero. A build that fails leaves none.
@@ -57,6 +56,6 @@ bool XfmrHasModel(const tXFMR& rec);
 // values (a loss current may stand still), a final slope and a hysteresis
 // loop that do not fall, a zero-sequence path of no negative value. The
 // model maker's gate asks the same before it keeps a model. Empty when sound.
-std::optional<TDataFault> XfmrModelFault(const tXFMR& rec, int order);
+TDataFault XfmrModelFault(const tXFMR& rec, int order);
 
 } // namespace rz::transformers

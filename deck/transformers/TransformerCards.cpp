@@ -286,7 +286,7 @@ private:
             const auto fault = transformers::CheckBctranData(b->BctranData());
             const std::string punchFault = b->ModelFault();
             const QString why = "(" + c_.Id + ")" +
-                                (fault ? QLatin1Char('\n') + QString::fromStdString(fault->Message)
+                                (fault ? QLatin1Char('\n') + QString::fromStdString(fault.Message)
                                        : !punchFault.empty() ? QLatin1Char('\n') + QString::fromStdString(punchFault)
                                                              : QString());
             const ModalResult r =

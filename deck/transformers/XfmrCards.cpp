@@ -138,7 +138,7 @@ private:
         // a model of negative energy (one stored before the build held to
         // it) is refused on both roads by one rule.
         if (const auto fault = transformers::XfmrModelFault(x_, slotCount * phases()))
-            fail(QString::fromStdString(fault->Message));
+            fail(QString::fromStdString(fault.Message));
     }
 
     // --- the core ---

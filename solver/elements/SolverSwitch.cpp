@@ -1,10 +1,10 @@
 #include "SolverSwitch.h"
 #include "common/ComponentName.h"
+#include "numerics/NumberText.h"
 #include "solver/ElementMath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace rz::solver {
@@ -18,9 +18,7 @@ using enum TCompName;
 
 
 std::string DefaultFloat(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", x);
-    return buf;
+    return numtext::Number(x, {15, true});
 }
 
 // A node name as the run compares it: without blanks, at most six

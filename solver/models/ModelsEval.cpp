@@ -1,6 +1,7 @@
 // Running a compiled model: one execution per model step, the statements,
 // histories, integrals and transfer functions.
 #include "common/AtomicFile.h"
+#include "numerics/NumberText.h"
 #include "solver/models/ForeignLibrary.h"
 #include "solver/models/ModelsFunctions.h"
 #include "solver/models/ModelsNodes.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <new>
 
@@ -41,16 +41,12 @@ std::string Shortest(double x)
     // A NaN carries no sign worth showing.
     if (std::isnan(x))
         return "nan";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
-    return buf;
+    return numtext::Number(x, {15});
 }
 
 std::string General10(double x)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", x);
-    return buf;
+    return numtext::Number(x, {10});
 }
 
 // The array's name without the index its element's name carries; the

@@ -1,12 +1,12 @@
 #pragma once
 // The built-in names of the MODELS language, in their fixed order.
+#include "numerics/NumberText.h"
 #include "solver/models/ModelsTables.h"
 #include "solver/models/ModelsTokens.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace rz::models {
@@ -33,11 +33,7 @@ inline bool Equal(double a, double b) {
 }
 
 // A number as the messages give it, "%.15g".
-inline std::string Num(double x) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
-    return buf;
-}
+inline std::string Num(double x) { return numtext::Number(x, {15}); }
 
 // An index as the messages give it: a whole number as such, anything else
 // (beyond any index, or no number) as Num does.

@@ -1,5 +1,6 @@
 #include "solver/models/ModelsNodes.h"
 
+#include "numerics/NumberText.h"
 #include "solver/models/ForeignLibrary.h"
 #include "solver/models/ModelsFunctions.h"
 #include "solver/models/ModelsParser.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace rz::models {
 
@@ -424,9 +424,8 @@ void TParserNode::EvaluateCall()
             const TParserNode* c = Child(i);
             if (!c || c->NodeKind != TNodeKind::nkVariable || c->Name.empty() || c->Children.Count() > 0)
                 continue;
-            char value[32];
-            std::snprintf(value, sizeof value, "%.15g", args[static_cast<std::size_t>(i)]);
-            named += (named.empty() ? "" : ", ") + c->Name + " = " + value;
+            named += (named.empty() ? "" : ", ") + c->Name + " = " +
+                     numtext::Number(args[static_cast<std::size_t>(i)], {15});
         }
         if (named.empty())
             throw;

@@ -187,6 +187,10 @@ TEST_F(MemberData, SetsNoMemberCanBeAreRefusedByItemOnBothRoads)
             EXPECT_EQ(RunDataFault(*comp).toStdString(), "");
             continue;
         }
+        // Every refusal lies at an item or control a data dialog can put
+        // the user on.
+        const TDataFault fault = CheckRunData(*comp).Fault;
+        EXPECT_TRUE(fault.Item > 0 || !fault.Control.empty()) << fault.Message;
         const RunResult r = c.Run(1e-5, 10);
         ASSERT_FALSE(r.Refused.empty()) << "ran: " << r.Log.substr(0, 2000);
         const std::string deck = DeckRefusal(c);

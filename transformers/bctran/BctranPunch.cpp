@@ -153,8 +153,7 @@ TBctranPunchModel ReadBctranPunch(std::string_view text)
     return m;
 }
 
-std::optional<TDataFault> BctranPunchFault(std::string_view text,
-                                           const std::vector<std::pair<std::string, std::string>>& terminals)
+TDataFault BctranPunchFault(std::string_view text, const std::vector<std::pair<std::string, std::string>>& terminals)
 {
     using namespace bctranpunch;
     TBctranPunchModel m;
@@ -228,7 +227,7 @@ std::optional<TDataFault> BctranPunchFault(std::string_view text,
                                  std::string("the punch file's ") + name + " has the negative eigenvalue " +
                                      Num(f.Smallest) + ": the transformer would make energy");
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace rz::transformers

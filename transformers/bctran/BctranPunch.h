@@ -19,7 +19,6 @@
 #include "common/DataFault.h"
 #include "transformers/TransformerRecords.h"
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,7 +45,6 @@ TBctranPunchModel ReadBctranPunch(std::string_view text);
 // card that cannot be read, a conductor count or terminals not the
 // transformer's, a value that is no number, a negative self value, a
 // matrix of negative energy.
-std::optional<TDataFault> BctranPunchFault(std::string_view text,
-                                           const std::vector<std::pair<std::string, std::string>>& terminals);
+TDataFault BctranPunchFault(std::string_view text, const std::vector<std::pair<std::string, std::string>>& terminals);
 
 } // namespace rz::transformers

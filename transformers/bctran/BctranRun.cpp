@@ -15,7 +15,6 @@
 #include <QFileInfo>
 
 #include <cmath>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,7 +147,7 @@ std::vector<std::pair<std::string, std::string>> terminals(const transformers::T
 }
 
 // What makes a punch text no model of the transformer, with its name.
-std::optional<TDataFault> punchFault(const QByteArray& text, const transformers::TBctranComponent& t)
+TDataFault punchFault(const QByteArray& text, const transformers::TBctranComponent& t)
 {
     return transformers::BctranPunchFault(std::string_view(text.constData(), size_t(text.size())), terminals(t));
 }
@@ -270,7 +269,7 @@ bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRo
     // model's files as they are.
     if (const auto fault = transformers::CheckBctranData(source.BctranData())) {
         if (verbose && ui_)
-            ShowError2(*ui_, QString::fromStdString(fault->Message),
+            ShowError2(*ui_, QString::fromStdString(fault.Message),
                        QStringLiteral("Please correct the error before you continue."));
         return false;
     }
@@ -293,7 +292,7 @@ bool TBctranRun::GenerateModel(const transformers::TBctranComponent& source, TRo
             // failed run, and the earlier model text stays.
             if (const auto fault = bctranrun::punchFault(text, source)) {
                 target.PunchFault = "Component " + common::IdOrNoId(target.Id.toStdString()) +
-                                    ": " + fault->Message + " (" + punch.toStdString() + ")";
+                                    ": " + fault.Message + " (" + punch.toStdString() + ")";
                 if (verbose && ui_)
                     ShowError2(*ui_, QStringLiteral("Error in generating the BCTRAN punch file located in ") + folder,
                                QString::fromStdString(target.PunchFault));

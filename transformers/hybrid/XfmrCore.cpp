@@ -3,9 +3,8 @@
 #include "transformers/hybrid/XfmrModel.h"
 
 #include "numerics/Lbfgsb.h"
+#include "numerics/NumberText.h"
 #include "common/MathConstants.h"
-
-#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -295,11 +294,7 @@ double HalfWaveRms(const std::vector<double>& x) {
 
 bool ExcitedIsDelta(const tXFMR& rec) { return rec.Coupl.at(rec.TestReport.ExcitationAt) == 1; }
 
-std::string CoreNumberText(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
+std::string CoreNumberText(double v) { return numtext::Number(v, {15}); }
 
 } // namespace
 

@@ -1660,11 +1660,11 @@ bool TXfmrDialogLogic::BuildModel(bool build)
     // A refused value: its cell becomes the grid's current one.
     if (!built)
         if (const auto fault = transformers::CheckXfmrRecord(op_->Record)) {
-            Refused = *fault;
-            const QString control = QString::fromStdString(fault->Control);
-            if (const auto g = Grids.find(control); g != Grids.end() && fault->Col > 0) {
-                g->second.Col = fault->Col;
-                g->second.Row = fault->Row;
+            Refused = fault;
+            const QString control = QString::fromStdString(fault.Control);
+            if (const auto g = Grids.find(control); g != Grids.end() && fault.Col > 0) {
+                g->second.Col = fault.Col;
+                g->second.Row = fault.Row;
             }
             FocusControl = control;
         }

@@ -747,7 +747,7 @@ void BuildCapacitance(tXFMR& rec) {
 }
 
 
-std::optional<TDataFault> CheckXfmrModel(const tXFMR& rec, int order) { return XfmrModelFault(rec, order); }
+TDataFault CheckXfmrModel(const tXFMR& rec, int order) { return XfmrModelFault(rec, order); }
 
 void ClearModel(tXFMR& rec) {
     rec.A = {};
@@ -775,7 +775,7 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
     // Data no transformer has are refused by field before anything is built:
     // the record keeps its earlier model.
     if (const auto fault = CheckXfmrRecord(rec))
-        return fail(fault->Message, false);
+        return fail(fault.Message, false);
     // Built on a copy: a failed step or a model the gate refuses leaves the
     // record's earlier model whole.
     tXFMR work = rec;
@@ -794,7 +794,7 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
         FitWindingResistance(work, 0, &result.resistance, inner);
         // Said here, with the items the resistances come from.
         if (const auto fault = XfmrResistanceFault(work, result.order))
-            throw EXfmrModelError(fault->Message);
+            throw EXfmrModelError(fault.Message);
         part = "the capacitances";
         BuildCapacitance(work);
         part = "the core";
@@ -810,7 +810,7 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks) {
         }
         part = "the model";
         if (const auto fault = CheckXfmrModel(work, result.order))
-            throw EXfmrModelError(fault->Message);
+            throw EXfmrModelError(fault.Message);
         rec = work;
     } catch (const EXfmrModelError& e) {
         // What the data lack, so that the user can mend them: a fault found

@@ -10,7 +10,6 @@
 #include "transformers/hybrid/XfmrResistance.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <stdexcept>
 #include <vector>
@@ -121,7 +120,7 @@ bool BuildModel(tXFMR& rec, TModelBuild& result, const TFitHooks& hooks = {});
 // (XfmrModelFault: both matrices numbers, symmetric and of no negative
 // energy whatever the windings connect to, the winding resistances with
 // their ladder, the core's curves). What fails, or nothing.
-std::optional<TDataFault> CheckXfmrModel(const tXFMR& rec, int order);
+TDataFault CheckXfmrModel(const tXFMR& rec, int order);
 // The same, giving the matrix order alone.
 bool BuildModel(tXFMR& rec, int& order, const TErrorSink& message = {});
 

@@ -1,8 +1,10 @@
 #include "transformers/machine/SyncCircuit.h"
 
+#include "numerics/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 #include <numbers>
 
 namespace rz::machines {
@@ -203,9 +205,7 @@ struct NamedItem {
 
 std::string ItemText(const NamedItem& x)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s (item %d) = %.6g", x.name, x.item, x.value);
-    return text;
+    return std::string(x.name) + " (item " + std::to_string(x.item) + ") = " + numtext::Number(x.value, {6});
 }
 
 } // namespace

@@ -718,9 +718,9 @@ bool TBcTranForm::checkData()
     const auto fault = transformers::CheckBctranData(op_->Data);
     if (!fault)
         return true;
-    ShowError2(ui_, QString::fromStdString(fault->Message),
+    ShowError2(ui_, QString::fromStdString(fault.Message),
                QStringLiteral("Please correct the error before you continue."));
-    FocusDataFault(*this, *fault);
+    FocusDataFault(*this, fault);
     return false;
 }
 

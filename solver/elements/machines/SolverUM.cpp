@@ -1,6 +1,7 @@
 #include "SolverUM.h"
 
 #include "common/ComponentName.h"
+#include "numerics/NumberText.h"
 #include "solver/CompNames.h"
 #include "solver/Stamps.h"
 #include "solver/elements/machines/MachineGate.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace rz::solver {
@@ -613,20 +613,16 @@ bool TSolverUM::FindStateChange(TVector& times, double stepEnd, double, double d
     for (int i = 0; i < 3; ++i)
         finite = finite && std::isfinite(StatorCurrent[U(i)]) && std::isfinite(StatorFlux[U(i)]);
     if (!finite) {
-        char t[40], w[40];
-        std::snprintf(t, sizeof t, "%.15G", stepEnd * dt);
-        std::snprintf(w, sizeof w, "%.7G", RotorSpeed());
-        Fail("The state of the universal machine connected to node " + node + " is not finite at time " + t +
-             " (speed " + w + " rad/s): the time step may be too large for the machine");
+        Fail("The state of the universal machine connected to node " + node + " is not finite at time " +
+             numtext::Number(stepEnd * dt, {15, true}) + " (speed " + numtext::Number(RotorSpeed(), {7, true}) +
+             " rad/s): the time step may be too large for the machine");
     }
     if (r.End == TSpeedIterationEnd::ZeroSpeed) {
         LogLine("The speed of the universal machine connected to node " + node + " is zero");
     } else if (r.End == TSpeedIterationEnd::NotConverged) {
-        char w[40], t[40];
-        std::snprintf(w, sizeof w, "%.7G", RotorSpeed());
-        std::snprintf(t, sizeof t, "%.15G", stepEnd * dt);
-        LogLine(std::string("The speed ") + w + " of the universal machine connected to node " + node);
-        LogLine(std::string(" did not converge after 50 iterations at time ") + t);
+        LogLine("The speed " + numtext::Number(RotorSpeed(), {7, true}) +
+                " of the universal machine connected to node " + node);
+        LogLine(" did not converge after 50 iterations at time " + numtext::Number(stepEnd * dt, {15, true}));
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "common/CardField.h"
 #include "numerics/EnergyCheck.h"
+#include "numerics/NumberText.h"
 #include "solver/elements/SolverNLinBranch.h"
 #include "solver/elements/lines/SolverLineAR.h"
 #include "solver/elements/lines/SolverLineRL.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace rz::solver {
@@ -38,12 +38,9 @@ TPairs ShortCircuit(const TBctranData& d, const std::array<TBctranShortCircuit, 
         const double z = row.Zpc / 100;
         const double x2 = z * z - r * r;
         if (!(row.MVA != 0) || !std::isfinite(r) || !(x2 >= 0)) {
-            char text[256];
-            std::snprintf(text, sizeof text,
-                          "Inconsistent data.\nResistance larger than impedance: %s, %s: Loss (kW) %.10g on "
-                          "Pow. (MVA) %.10g exceeds Imp. (%%) %.10g.",
-                          test, kPairs[j], row.kW, row.MVA, row.Zpc);
-            message(text);
+            message("Inconsistent data.\nResistance larger than impedance: " + std::string(test) + ", " + kPairs[j] +
+                    ": Loss (kW) " + numtext::Number(row.kW, {10}) + " on Pow. (MVA) " +
+                    numtext::Number(row.MVA, {10}) + " exceeds Imp. (%) " + numtext::Number(row.Zpc, {10}) + ".");
             ++inconsistent;
             out.x[static_cast<std::size_t>(j)] = 0.001;
             out.r[static_cast<std::size_t>(j)] = std::isfinite(r) ? r : 0.0;
@@ -105,7 +102,7 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
     TBctranMatrices out;
     // Data no transformer has are refused by field before anything is built.
     if (const auto fault = transformers::CheckBctranData(d))
-        refuse(*fault);
+        refuse(fault);
     const int p = d.Phases();
     const int n = d.WindingCount();
     const int pairs = n * (n - 1) / 2;
@@ -148,10 +145,8 @@ TBctranMatrices BuildMatrices(const TBctranData& d, const std::function<void(con
             // The model's resistances cannot be negative: the pairs' losses
             // are then not all met, and the user is told which winding.
             if (star[i] < 0 && !d.ResistancesGiven) {
-                char value[32];
-                std::snprintf(value, sizeof value, "%.4g", star[i]);
                 message("The star resistance of the " + std::string(names[i]) +
-                        " winding from the three short-circuit losses is negative (" + value +
+                        " winding from the three short-circuit losses is negative (" + numtext::Number(star[i], {4}) +
                         " pu).\nIt is set to 0: the losses of the pairs with the " + names[i] +
                         " winding come out higher than the tests give.");
             }

@@ -81,7 +81,7 @@ TSolverXFMR::TSolverXFMR(TRunContext& run, const TDrawnData& comp, const transfo
     dataProblem_ = xfmr.XfmrModelRefusal();
     if (dataProblem_.empty())
         if (const auto fault = transformers::XfmrModelFault(x, n))
-            dataProblem_ = fault->Message;
+            dataProblem_ = fault.Message;
     // A delta winding whose terminal node nothing in the drawing touches
     // (no connection, no name of the user's) has no path to ground of its
     // own.

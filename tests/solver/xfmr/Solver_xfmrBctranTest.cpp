@@ -341,11 +341,11 @@ TEST(Bctran, LossesAboveTheImpedanceAreRefusedByTheirRow) {
         });
     } catch (const ESolverError&) {
     }
-    EXPECT_EQ(why, transformers::CheckBctranData(comp->Data)->Message);
+    EXPECT_EQ(why, transformers::CheckBctranData(comp->Data).Message);
     // Losses inside the impedance still make a model (a reactance of 9 %, whose
     // pairs with the other two still give a leakage of positive energy).
     comp->Data.Short1[1] = {15, 20, 2400};
-    EXPECT_FALSE(transformers::CheckBctranData(comp->Data).has_value());
+    EXPECT_FALSE(transformers::CheckBctranData(comp->Data));
 }
 
 TEST(Bctran, DescriptionOfAllThreeParts) {

@@ -633,8 +633,8 @@ TEST(Hybrid, LaddersTheModelMakerWritesRunUnderEveryLaw) {
             }
         }
         // One rule on both sides: the model's gate and the element's.
-        EXPECT_FALSE(transformers::CheckXfmrModel(x, order).has_value());
-        EXPECT_FALSE(transformers::XfmrModelFault(x, order).has_value());
+        EXPECT_FALSE(transformers::CheckXfmrModel(x, order));
+        EXPECT_FALSE(transformers::XfmrModelFault(x, order));
 
         LineRun r;
         r.Start("dt 1e-5\ntmax 0.04\nfreq 50\nV SA 0 89814.624 0 50 -1\nV SB 0 89814.624 -120 50 -1\n"

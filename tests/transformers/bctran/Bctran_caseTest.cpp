@@ -512,11 +512,11 @@ TEST(bctran_case, ImpossibleTestDataAreRefusedByField)
         r.set(d);
         b.comp->DataString = "OLD MODEL";
         const auto fault = CheckBctranData(d);
-        ASSERT_TRUE(fault.has_value());
-        EXPECT_EQ(fault->Message.rfind(r.message, 0), 0u) << fault->Message;
-        EXPECT_EQ(fault->Control, r.control);
-        EXPECT_EQ(fault->Col, r.col);
-        EXPECT_EQ(fault->Row, r.row);
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault.Message.rfind(r.message, 0), 0u) << fault.Message;
+        EXPECT_EQ(fault.Control, r.control);
+        EXPECT_EQ(fault.Col, r.col);
+        EXPECT_EQ(fault.Row, r.row);
 
         TempDir dir;
         TBctranRun run(&b.circuit.ui);
@@ -528,19 +528,19 @@ TEST(bctran_case, ImpossibleTestDataAreRefusedByField)
         EXPECT_FALSE(std::filesystem::exists(file));
         EXPECT_EQ(b.comp->DataString, QByteArray("OLD MODEL"));
         const QString said =
-            QString::fromStdString(fault->Message) + QStringLiteral("\nPlease correct the error before you continue.");
+            QString::fromStdString(fault.Message) + QStringLiteral("\nPlease correct the error before you continue.");
         EXPECT_EQ(b.circuit.ui.messages(), QStringList{said});
 
         std::vector<std::string> failed;
         solver::BuildMatrices(d, [](const std::string&) {}, [&](const std::string& w) { failed.push_back(w); });
         ASSERT_FALSE(failed.empty());
-        EXPECT_EQ(failed[0], fault->Message);
+        EXPECT_EQ(failed[0], fault.Message);
     }
     test::BctranCircuit good;
     test::TwoWindingYd(good.comp->Data);
-    EXPECT_FALSE(CheckBctranData(good.comp->Data).has_value());
+    EXPECT_FALSE(CheckBctranData(good.comp->Data));
     test::ThreeWinding(good.comp->Data);
-    EXPECT_FALSE(CheckBctranData(good.comp->Data).has_value());
+    EXPECT_FALSE(CheckBctranData(good.comp->Data));
 }
 
 // Every refusal of the test data carries its kind of fault, read by the
@@ -585,19 +585,19 @@ TEST(bctran_case, EachRefusalHasItsCodeOnEveryRoad)
         test::TwoWindingYd(d);
         r.set(d);
         const auto fault = CheckBctranData(d);
-        ASSERT_TRUE(fault.has_value());
-        EXPECT_EQ(fault->Code, code->second);
-        EXPECT_TRUE(bool(*fault));
-        EXPECT_FALSE(std::isnan(fault->Value));
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault.Code, code->second);
+        EXPECT_TRUE(bool(fault));
+        EXPECT_FALSE(std::isnan(fault.Value));
 
         std::vector<TDataFault> failed;
         solver::BuildMatrices(d, [](const std::string&) {}, [&](const TDataFault& f) { failed.push_back(f); });
         ASSERT_FALSE(failed.empty());
-        EXPECT_EQ(failed[0].Code, fault->Code);
-        EXPECT_EQ(failed[0].Control, fault->Control);
-        EXPECT_EQ(failed[0].Row, fault->Row);
-        EXPECT_EQ(failed[0].Col, fault->Col);
-        EXPECT_EQ(failed[0].Value, fault->Value);
+        EXPECT_EQ(failed[0].Code, fault.Code);
+        EXPECT_EQ(failed[0].Control, fault.Control);
+        EXPECT_EQ(failed[0].Row, fault.Row);
+        EXPECT_EQ(failed[0].Col, fault.Col);
+        EXPECT_EQ(failed[0].Value, fault.Value);
     }
     EXPECT_EQ(codes.size(), std::size(kRefusals));
 }
@@ -637,14 +637,14 @@ TEST(bctran_case, APunchIsRefusedByKindOfFault)
         SCOPED_TRACE(c.what);
         const auto fault = BctranPunchFault(c.text, c.terminals);
         if (c.code == EDataFault::None) {
-            EXPECT_FALSE(fault.has_value()) << fault->Message;
+            EXPECT_FALSE(fault) << fault.Message;
             continue;
         }
-        ASSERT_TRUE(fault.has_value());
-        EXPECT_EQ(fault->Code, c.code) << fault->Message;
-        EXPECT_EQ(fault->Control, c.control);
-        EXPECT_EQ(fault->Row, c.row);
-        EXPECT_EQ(fault->Col, c.col);
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault.Code, c.code) << fault.Message;
+        EXPECT_EQ(fault.Control, c.control);
+        EXPECT_EQ(fault.Row, c.row);
+        EXPECT_EQ(fault.Col, c.col);
     }
 }
 
@@ -705,10 +705,10 @@ TEST(bctran_case, InconsistentZeroSequenceLossesAreRefusedByField)
                          "above the impedance Imp. (%) 2: the losses cannot exceed what the impedance holds.");
     EXPECT_TRUE(said.empty());
     const auto fault = CheckBctranData(d);
-    ASSERT_TRUE(fault.has_value());
-    EXPECT_EQ(fault->Control, "sgShortZero");
-    EXPECT_EQ(fault->Col, 3);
-    EXPECT_EQ(fault->Row, 2);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault.Control, "sgShortZero");
+    EXPECT_EQ(fault.Col, 3);
+    EXPECT_EQ(fault.Row, 2);
 }
 
 // Test data of transformers that exist are never refused, and the model
@@ -779,7 +779,7 @@ TEST(bctran_case, TestDataOfTransformersThatExistAreNeverRefused)
         }
         SCOPED_TRACE("transformer " + std::to_string(n));
         const auto fault = CheckBctranData(d);
-        EXPECT_FALSE(fault.has_value()) << fault->Message;
+        EXPECT_FALSE(fault) << fault.Message;
         std::vector<std::string> failed;
         solver::TBctranMatrices m;
         try {

@@ -918,18 +918,18 @@ TEST(XfmrModelGate, RecordRefusalsNameTheirKindControlAndCell) {
         {"no inductance source", [](tXFMR& r) { r.LBasedOn = tBasedOn::tbOmit; }, EDataFault::NoModel,
          "cbLBasedOn", 0, 0, 0},
     };
-    EXPECT_FALSE(CheckXfmrRecord(base()).has_value());
+    EXPECT_FALSE(CheckXfmrRecord(base()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tXFMR r = base();
         c.set(r);
         const auto fault = CheckXfmrRecord(r);
-        ASSERT_TRUE(fault.has_value());
-        EXPECT_EQ(fault->Code, c.code) << fault->Message;
-        EXPECT_EQ(fault->Control, c.control);
-        EXPECT_EQ(fault->Col, c.col);
-        EXPECT_EQ(fault->Row, c.row);
-        EXPECT_DOUBLE_EQ(fault->Value, c.value);
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault.Code, c.code) << fault.Message;
+        EXPECT_EQ(fault.Control, c.control);
+        EXPECT_EQ(fault.Col, c.col);
+        EXPECT_EQ(fault.Row, c.row);
+        EXPECT_DOUBLE_EQ(fault.Value, c.value);
     }
 }
 
@@ -942,7 +942,7 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
     good.RBasedOn = tBasedOn::tbTestReport;
     int order = 0;
     ASSERT_TRUE(BuildModel(good, order));
-    EXPECT_FALSE(CheckXfmrModel(good, order).has_value());
+    EXPECT_FALSE(CheckXfmrModel(good, order));
     // With the kind of fault, the record's field and its entry.
     const struct {
         const char* what;
@@ -974,11 +974,11 @@ TEST(XfmrModelGate, BuiltModelsThatMakeEnergyAreRefused) {
         tXFMR r = good;
         c.set(r);
         const auto fault = CheckXfmrModel(r, order);
-        ASSERT_TRUE(fault.has_value());
-        EXPECT_NE(fault->Message.find(c.message), std::string::npos) << fault->Message;
-        EXPECT_EQ(fault->Code, c.code);
-        EXPECT_EQ(fault->Control, c.field);
-        EXPECT_EQ(fault->Row, c.row);
-        EXPECT_EQ(fault->Col, c.col);
+        ASSERT_TRUE(fault);
+        EXPECT_NE(fault.Message.find(c.message), std::string::npos) << fault.Message;
+        EXPECT_EQ(fault.Code, c.code);
+        EXPECT_EQ(fault.Control, c.field);
+        EXPECT_EQ(fault.Row, c.row);
+        EXPECT_EQ(fault.Col, c.col);
     }
 }
