@@ -485,9 +485,6 @@ constexpr SurgeMember kSurges[] = {
 
 const SurgeMember* surgeMember(const TRorazodComp& c, QStringView bare)
 {
-    // Older components without the Fitting item carry their parameters.
-    if (c.DataCount() < 11)
-        return nullptr;
     for (const SurgeMember& m : kSurges)
         if (bare == QLatin1String(m.name))
             return &m;
@@ -892,7 +889,7 @@ bool unitless(const TData& item)
 
 TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
 {
-    const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
+    const SurgeMember* surge = surgeMember(comp, bare);
     const int count = comp.DataCount();
     QString why;
     for (int i = 1; i <= count; ++i) {
