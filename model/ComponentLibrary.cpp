@@ -964,9 +964,12 @@ QStringList TakeMemberDefaults(const TRorazodCustomList& list)
     const TSupportLookups lookups;
     QStringList taken;
     TCompScan scan(list);
+    // A component of no items has no names to be known by: one of a user's
+    // own kind is not taken for an older copy of a member.
     while (TRorazodComp* c = scan.Next())
-        if (const auto member = ComponentLibrary().MemberData(c->MemberName()))
-            taken << TakeMemberDefaults(*c, *member);
+        if (c->DataCount() > 0)
+            if (const auto member = ComponentLibrary().MemberData(c->MemberName()))
+                taken << TakeMemberDefaults(*c, *member);
     return taken;
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -53,6 +54,13 @@ bool Save(Circuit& k, const std::filesystem::path& path, Form form)
 
 std::string FormName(Form form) { return form == Form::Binary ? "binary" : "XML"; }
 
+// Members whose class lays out the items after the table's own: their last
+// item is not one an older project lacks.
+const std::map<std::string, std::string> kOwnLayouts = {
+    {"SM", "the items after the 42nd are the masses', six each, as many as the machine stores masses: an item "
+           "the machine gains goes before them, by an upgrade of the class"},
+};
+
 } // namespace
 
 TEST_F(OlderProjectItems, EveryMemberTakesTheDefaultOfItsLastItemAndTheNoticeNamesIt)
@@ -66,7 +74,7 @@ TEST_F(OlderProjectItems, EveryMemberTakesTheDefaultOfItsLastItemAndTheNoticeNam
             TTemplate::CreateFromFile(quiet, QString::fromStdString(member + ".sup"), true, loaded);
         ASSERT_TRUE(loaded) << member;
         const int items = t->DataCount();
-        if (items < 2)
+        if (items < 2 || kOwnLayouts.count(member))
             continue;
         ++walked;
         for (const Form form : {Form::Binary, Form::Xml}) {
