@@ -334,10 +334,11 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
             r.skipCurrentElement();
         }
     }
-    // Items the element does not give are not taken silently from the
-    // support file the component was made from: the list's reader fills
-    // them by the one rule of a read, which tells the user.
-    if (!placeOnly && dataNo < c.DataCount())
+    // Items the element does not give after those it gives are not taken
+    // silently from the support file the component was made from: the
+    // list's reader fills them by the one rule of a read, which tells the
+    // user. An element of no items at all keeps the support file's.
+    if (!placeOnly && dataNo > 0 && dataNo < c.DataCount())
         c.SetDataCount(dataNo);
     for (int n = 1; n <= c.NodeCount(); ++n) {
         const TNode& node = *c.Nodes.GetItem(n - 1);

@@ -485,6 +485,11 @@ constexpr SurgeMember kSurges[] = {
 
 const SurgeMember* surgeMember(const TRorazodComp& c, QStringView bare)
 {
+    // A project read gives every component of the member its eleven items;
+    // one of fewer is of another layout (a support file of the member's
+    // name that is not the library's), whose items are not these.
+    if (c.DataCount() < 11)
+        return nullptr;
     for (const SurgeMember& m : kSurges)
         if (bare == QLatin1String(m.name))
             return &m;
