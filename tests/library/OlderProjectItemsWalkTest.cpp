@@ -168,7 +168,10 @@ TEST_F(OlderProjectItems, TheDeckAndTheRunTakeTheDefaultAnOlderProjectLacks)
         if (l.rfind("11S ", 0) == 0) {
             found = true;
             ASSERT_GE(l.size(), 80u) << l;
-            EXPECT_DOUBLE_EQ(std::stod(l.substr(70, 10)), 1000.0) << l;
+            // A blank field is the engine's 0: the source would end at once.
+            double stop = 0;
+            std::istringstream(l.substr(70, 10)) >> stop;
+            EXPECT_DOUBLE_EQ(stop, 1000.0) << l;
         }
     EXPECT_TRUE(found) << deck;
 
