@@ -4,6 +4,7 @@
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
+#include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "common/FolderLock.h"
 #include "model/Components.h"
@@ -944,9 +945,8 @@ QStringList TakeMemberDefaults(TRorazodComp& c, const std::vector<SUPData>& memb
     for (int i = 1; i <= count; ++i)
         if (c.GetData(i)->Name.get().trimmed() != member[size_t(i - 1)].Name.text().trimmed())
             return {};
-    QString who = TRorazodComp::BareSupportName(c.SupportName);
-    if (!c.Id.isEmpty())
-        who += QStringLiteral(" ") + c.Id;
+    QString who = QString::fromStdString(
+        common::ComponentHead(c.Id.toStdString(), TRorazodComp::BareSupportName(c.SupportName).toStdString()));
     if (!c.Caption.isEmpty())
         who += QStringLiteral(" \"%1\"").arg(c.Caption.get());
     who += QStringLiteral(" at (%1, %2)").arg(c.Pos.x()).arg(c.Pos.y());

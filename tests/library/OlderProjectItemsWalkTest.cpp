@@ -103,7 +103,7 @@ TEST_F(OlderProjectItems, EveryMemberTakesTheDefaultOfItsLastItemAndTheNoticeNam
             EXPECT_EQ(c->GetDataValue(items), value) << where << " " << name.toStdString();
             EXPECT_EQ(c->GetDataText(items).trimmed(), text) << where << " " << name.toStdString();
             const QString said = read.ui.messages().join(QStringLiteral("\n"));
-            const QString line = QStringLiteral("%1 C1 at (0, 0): item %2 %3 = %4").arg(QString::fromStdString(member))
+            const QString line = QStringLiteral("C1 (%1) at (0, 0): item %2 %3 = %4").arg(QString::fromStdString(member))
                                      .arg(items)
                                      .arg(name, text);
             EXPECT_TRUE(said.contains(line)) << where << ": the notice does not say \"" << line.toStdString()
@@ -130,9 +130,9 @@ TEST_F(OlderProjectItems, EachMissingItemIsTakenAndACompleteProjectGivesNoNotice
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->DataCount(), 6);
     const QString said = read.ui.messages().join(QStringLiteral("\n"));
-    EXPECT_TRUE(said.contains(QStringLiteral("PULSE10 C1 at (0, 0): item 5 Tsta = 0"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("PULSE10 C1 at (0, 0): item 6 Tsto = 1000"))) << said.toStdString();
-    EXPECT_FALSE(said.contains(QStringLiteral("RESISTOR"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("C1 (PULSE10) at (0, 0): item 5 Tsta = 0"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("C1 (PULSE10) at (0, 0): item 6 Tsto = 1000"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("(RESISTOR)"))) << said.toStdString();
 
     // Saved again, it is whole: no notice.
     ASSERT_TRUE(Save(read, dir / "again.qcp", Form::Binary));
