@@ -169,7 +169,7 @@ private:
     void capU0()
     {
         branch(N(1, 1), N(1, 2), {}, {{}, {}, D(1, w_)});
-        const QString current = c_.DataCount() < 4 ? blanks(15) : D(4, 15);
+        const QString current = D(4, 15);
         curr_.WriteLine(QStringLiteral(" 3") + N(1, 1) + N(1, 2) + current +
                         V(15, false, d(2) - d(3), QStringLiteral("initial voltage across")));
         const bool ground1 = N(1, 1).trimmed().isEmpty();

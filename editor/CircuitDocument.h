@@ -333,6 +333,9 @@ public:
     // Rebuilds every visible component's variable references and every
     // component's icon, into groups.
     void UpdateAllComponents();
+    // The read's notice of the items components lacked and took from their
+    // library members (none when `taken` is empty).
+    void ShowMemberDefaults(const QStringList& taken);
     // Objects whose list moved (a group's member list follows its group).
     static void MoveObjects(TRorazodObjectList& from, TRorazodObjectList& to, TRorazodCustomList* also);
     // Appends an object that no list holds any more to `to`, taking a group's

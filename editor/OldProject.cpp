@@ -81,6 +81,7 @@ bool ReadOldProjectStream(CircuitDocument& doc, const QByteArray& stream, bool n
         CircuitDocument fresh(doc.Ui(), doc.Settings);
         if (!io.ReadOldProjectFromStream(stream, fresh.RootList, true, keepNames, nodeNames, extras, lookup))
             return false;
+        const QStringList taken = TakeMemberDefaults(fresh.RootList);
         fresh.Header = extras.Header;
         fresh.Header.Version = CurrentVersion;
         applyVariables(fresh, true);
@@ -97,12 +98,14 @@ bool ReadOldProjectStream(CircuitDocument& doc, const QByteArray& stream, bool n
         doc.StreamVersion = version;
         doc.ScrollToView(extras.TopLeft);
         doc.OldVersion = true;
+        doc.ShowMemberDefaults(taken);
         return true;
     }
 
     TRorazodObjectList incoming(nullptr, true, nullptr, &doc);
     if (!io.ReadOldProjectFromStream(stream, incoming, false, keepNames, nodeNames, extras, lookup))
         return false;
+    const QStringList taken = TakeMemberDefaults(incoming);
     // The selection goes only once the stream has been read.
     if (!doc.UnselectAll())
         return false;
@@ -130,6 +133,7 @@ bool ReadOldProjectStream(CircuitDocument& doc, const QByteArray& stream, bool n
             int objNo = doc.SelectList.Count();
             names.UpdateNames(*resolver, &doc.SelectList, objNo);
         }
+    doc.ShowMemberDefaults(taken);
     return true;
 }
 

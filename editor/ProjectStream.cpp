@@ -9,10 +9,12 @@
 #include "services/StreamHelpers.h"
 #include "services/StreamReader.h"
 #include "model/Basics.h"
+#include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/ObjectStream.h"
 #include "model/Traversal.h"
 #include "model/components/Probe.h"
+#include "common/ItemScale.h"
 #include "common/MathConstants.h"
 
 #include <QIODevice>
@@ -172,9 +174,11 @@ void CircuitDocument::rescaleComponent(TRorazodComp& comp, double xoptFactor, do
         if (!d || d->Value.Kind != TValue::vkNumber)
             continue;
         double factor = 1;
-        if (d->Unit.get().startsWith(QStringLiteral("XOPT")))
+        const common::ItemScale scale =
+            common::ItemScaleOf(d->Name.get().toStdString(), d->Unit.get().toStdString());
+        if (scale == common::ItemScale::Xopt)
             factor = xoptFactor;
-        else if (d->Unit.get().startsWith(QStringLiteral("COPT")))
+        else if (scale == common::ItemScale::Copt)
             factor = coptFactor;
         if (factor == 1)
             continue;
@@ -226,6 +230,7 @@ bool CircuitDocument::ReadProjectStream(TStreamReader& s, bool newCir, bool keep
         fresh.Header = read;
         fresh.StreamVersion = version;
         LoadObjectList(s, context, fresh.RootList, read.ObjectCount, nullptr, nodeNames, version);
+        const QStringList taken = TakeMemberDefaults(fresh.RootList);
         VariablesPart part;
         readVariablesPart(s, version, part);
         s.Finish();
@@ -234,6 +239,7 @@ bool CircuitDocument::ReadProjectStream(TStreamReader& s, bool newCir, bool keep
         for (int i = 0; i < fresh.RootList.Count(); ++i)
             fresh.RootList.GetItem(i)->SnapToGrid();
         adopt(fresh);
+        ShowMemberDefaults(taken);
         return true;
     }
 
@@ -241,6 +247,7 @@ bool CircuitDocument::ReadProjectStream(TStreamReader& s, bool newCir, bool keep
     // only when the whole stream has been read.
     TRorazodObjectList incoming(nullptr, true, nullptr, this);
     LoadObjectList(s, context, incoming, read.ObjectCount, nullptr, nodeNames, version);
+    const QStringList taken = TakeMemberDefaults(incoming);
     VariablesPart part;
     readVariablesPart(s, version, part);
     s.Finish();
@@ -278,7 +285,14 @@ bool CircuitDocument::ReadProjectStream(TStreamReader& s, bool newCir, bool keep
             int objNo = SelectList.Count();
             names.UpdateNames(*resolver, &SelectList, objNo);
         }
+    ShowMemberDefaults(taken);
     return true;
+}
+
+void CircuitDocument::ShowMemberDefaults(const QStringList& taken)
+{
+    if (const QString notice = MemberDefaultsNotice(taken); !notice.isEmpty())
+        ShowMessageBox(ui_, notice, DlgType::Information, mbOK);
 }
 
 } // namespace rz

@@ -4,10 +4,12 @@
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
 #include "common/AtomicFile.h"
+#include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "common/FolderLock.h"
 #include "model/Components.h"
 #include "model/Template.h"
+#include "model/Traversal.h"
 #include "model/Unshrink.h"
 
 #include <QCoreApplication>
@@ -933,6 +935,57 @@ void TakeLibraryRangeEnds(TRorazodComp& c)
         item.Max = float(def.Max);
         item.Ends = uint8_t(def.Ends() | kEndsKnown);
     }
+}
+
+QStringList TakeMemberDefaults(TRorazodComp& c, const std::vector<SUPData>& member)
+{
+    const int count = c.DataCount();
+    if (int(member.size()) <= count)
+        return {};
+    for (int i = 1; i <= count; ++i)
+        if (c.GetData(i)->Name.get().trimmed() != member[size_t(i - 1)].Name.text().trimmed())
+            return {};
+    QString who = QString::fromStdString(
+        common::ComponentHead(c.Id.toStdString(), TRorazodComp::BareSupportName(c.SupportName).toStdString()));
+    if (!c.Caption.isEmpty())
+        who += QStringLiteral(" \"%1\"").arg(c.Caption.get());
+    who += QStringLiteral(" at (%1, %2)").arg(c.Pos.x()).arg(c.Pos.y());
+    QStringList taken;
+    for (int i = count + 1; i <= int(member.size()); ++i) {
+        c.SetDataFromSupport(i, member[size_t(i - 1)], true);
+        taken << QStringLiteral("%1: item %2 %3 = %4").arg(who).arg(i).arg(c.GetData(i)->Name.get().trimmed(),
+                                                                          c.GetDataText(i).trimmed());
+    }
+    return taken;
+}
+
+QStringList TakeMemberDefaults(const TRorazodCustomList& list)
+{
+    const TSupportLookups lookups;
+    QStringList taken;
+    TCompScan scan(list);
+    // A component of no items has no names to be known by: one of a user's
+    // own kind is not taken for an older copy of a member.
+    while (TRorazodComp* c = scan.Next())
+        if (c->DataCount() > 0)
+            if (const auto member = ComponentLibrary().MemberData(c->MemberName()))
+                taken << TakeMemberDefaults(*c, *member);
+    return taken;
+}
+
+QString MemberDefaultsNotice(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return {};
+    // A large circuit of an older program may lack an item in thousands
+    // of components: the first few tell what happened.
+    constexpr qsizetype kShown = 20;
+    QStringList shown = lines.mid(0, kShown);
+    if (lines.size() > kShown)
+        shown << QStringLiteral("and %1 more").arg(lines.size() - kShown);
+    return QStringLiteral("These components were saved before their library members had these items; each item "
+                          "took its library default:\n") +
+           shown.join(QLatin1Char('\n'));
 }
 
 bool TComponentLibrary::Open(const QString& fileName)

@@ -160,6 +160,7 @@ private:
 class TTemplate;
 struct SUPData;
 class TRorazodComp;
+class TRorazodCustomList;
 
 // The program's one open library archive and the operations the rest of the
 // program calls on it. Load and store operations go through a transient
@@ -273,6 +274,22 @@ void UpdateLibraryArchive(const std::filesystem::path& file, const QString& show
 // range (the library's earlier "any"). An item whose stored range differs
 // keeps it.
 void TakeLibraryRangeEnds(TRorazodComp& c);
+
+// A project saved before a library member gained an item holds one item
+// fewer for each of its components of that member. When a project is read,
+// each item a component lacks takes its member's definition and default, as
+// a component placed now starts with: left out, it would read 0 in the deck,
+// the built-in run and the window. Only a component whose items are the
+// first items of its member, name by name, is completed; one of another
+// layout keeps what it has. Returns one line for each item taken, naming the
+// component and the item, for the read's notice. `member` holds the
+// member's item definitions, as its support file gives them.
+QStringList TakeMemberDefaults(TRorazodComp& c, const std::vector<SUPData>& member);
+// The same for every component of `list`, into groups, by the members the
+// library archive holds.
+QStringList TakeMemberDefaults(const TRorazodCustomList& list);
+// The read's notice of what TakeMemberDefaults took; empty for no lines.
+QString MemberDefaultsNotice(const QStringList& lines);
 
 // The file-name part of a name that may carry a Windows or POSIX folder.
 QString SupportBaseName(const QString& fileName);

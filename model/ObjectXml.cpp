@@ -334,6 +334,12 @@ void readCompContent(TRorazodComp& c, QXmlStreamReader& r, const QString& where,
             r.skipCurrentElement();
         }
     }
+    // Items the element does not give after those it gives are not taken
+    // silently from the support file the component was made from: the
+    // list's reader fills them by the one rule of a read, which tells the
+    // user. An element of no items at all keeps the support file's.
+    if (!placeOnly && dataNo > 0 && dataNo < c.DataCount())
+        c.SetDataCount(dataNo);
     for (int n = 1; n <= c.NodeCount(); ++n) {
         const TNode& node = *c.Nodes.GetItem(n - 1);
         if (node.PhaseIndex != 0 && !node.ShortCir && c.GetNodeNumPhases(n) >= 2 &&
@@ -897,6 +903,7 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
         const QString element = r.name().toString();
         std::unique_ptr<TRorazodObject> obj;
         bool groupDefinition = false;
+        const TTemplate* member = nullptr;
         if (element == QLatin1String("comp")) {
             const QString name = attr(r.attributes(), "Name");
             auto found = supports.find(name);
@@ -933,6 +940,7 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
                 r.skipCurrentElement();
                 continue;
             }
+            member = t;
             obj = CreateObject(ClassOfSupportKind(t->Kind), &list);
             if (auto* comp = dynamic_cast<TRorazodComp*>(obj.get()))
                 comp->ApplyTemplate(*t, true, false, true, true);
@@ -961,6 +969,8 @@ void ReadObjectListXml(TRorazodObjectList& list, QXmlStreamReader& r, uint16_t v
             if (auto* comp = dynamic_cast<TRorazodComp*>(raw)) {
                 if (groupDefinition)
                     comp->SupportName = QStringLiteral("GROUPDEF");
+                if (member)
+                    report.MemberDefaults << TakeMemberDefaults(*comp, member->Data);
                 sharing.ShareComp(*comp);
             }
             list.AddObject(obj.release());
@@ -1054,6 +1064,8 @@ void ShowXmlLoadReport(UiServices& ui, const XmlLoadReport& report)
     section(QStringLiteral("These components are protected: the XML form holds their place, not their data, and the "
                            "data the file gives them were not read (they keep their library member's):"),
             report.ProtectedDataNotRead);
+    if (const QString taken = MemberDefaultsNotice(report.MemberDefaults); !taken.isEmpty())
+        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + taken;
     section(QStringLiteral("These node names were longer than 6 characters and were cut:"), report.CutNodeNames);
     section(QStringLiteral("These nodes of several phases have 6-character names that leave no room for the "
                            "phase letter; no deck is written until they are shortened to 5:"),

@@ -59,6 +59,9 @@ struct XmlLoadReport {
     // `where: Value="name"` of nodes of several phases whose name leaves no
     // room for the phase letter the deck adds.
     QStringList NoPhaseLetter;
+    // The items components lacked, each of which took its library default
+    // (TakeMemberDefaults' lines).
+    QStringList MemberDefaults;
     // Every user-named node read: its name as written and as the node holds
     // it, so that names which become one when cut can be found.
     struct NodeName {

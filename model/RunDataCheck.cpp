@@ -533,7 +533,9 @@ constexpr SurgeMember kSurges[] = {
 
 const SurgeMember* surgeMember(const TRorazodComp& c, QStringView bare)
 {
-    // Older components without the Fitting item carry their parameters.
+    // A project read gives every component of the member its eleven items;
+    // one of fewer is of another layout (a support file of the member's
+    // name that is not the library's), whose items are not these.
     if (c.DataCount() < 11)
         return nullptr;
     for (const SurgeMember& m : kSurges)
@@ -958,7 +960,7 @@ bool unitless(const TData& item)
 
 TDataFault dataItemFault(const TRorazodComp& comp, QStringView bare, ItemScan& scan)
 {
-    const SurgeMember* surge = comp.DataCount() < 11 ? nullptr : surgeMember(comp, bare);
+    const SurgeMember* surge = surgeMember(comp, bare);
     const int count = comp.DataCount();
     QString why;
     for (int i = 1; i <= count; ++i) {

@@ -1,4 +1,5 @@
 #include "common/ComponentName.h"
+#include "common/ItemScale.h"
 #include "SolverComp.h"
 
 
@@ -212,10 +213,10 @@ TSolverComp::TSolverComp(TRunContext& run, const TDrawnData& comp, const TBuildO
             const int formAt = Kind == cnLINEZU_2 ? 8 : (Kind == cnLINEZU_3 ? 11 : count - 1);
             const bool beforeLastZero =
                 count >= 2 && formAt <= count && std::fabs(comp.Data[static_cast<std::size_t>(formAt - 1)]) <= 1e-12;
-            const auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
-            if (has("XOPT") || (has("ZA") && beforeLastZero))
+            const common::ItemScale scale = common::ItemScaleOf(name);
+            if (scale == common::ItemScale::Xopt || (scale == common::ItemScale::XoptInLineForm && beforeLastZero))
                 x = run.Xopt > 0 ? x / (2 * std::numbers::pi * run.Xopt) : x / 1000;
-            else if (has("COPT") || (has("ZB") && beforeLastZero))
+            else if (scale == common::ItemScale::Copt || (scale == common::ItemScale::CoptInLineForm && beforeLastZero))
                 x = run.Copt > 0 ? x * 1e-6 / (2 * std::numbers::pi * run.Copt) : x * 1e-6;
         }
         SetData(i, x);

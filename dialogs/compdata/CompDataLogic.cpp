@@ -1,5 +1,6 @@
 #include "dialogs/compdata/CompDataLogic.h"
 
+#include "common/ItemScale.h"
 #include "model/CircuitContext.h"
 #include "model/Components.h"
 #include "model/ProjectHeader.h"
@@ -221,18 +222,29 @@ double CompDataFormLogic::Xopt() const
     return ctx ? ctx->ProjectHeader().Xopt : 0;
 }
 
-QString CompDataFormLogic::UnitText(const QString& unit) const
+QString CompDataFormLogic::UnitText(const TData& item) const
 {
-    QString u = unit;
-    const QString trimmed = unit.trimmed();
+    QString u = item.Unit;
     CircuitContext* ctx = EditedComp ? EditedComp->Context() : nullptr;
-    if (trimmed.contains(QLatin1String("XOPT"))) {
-        const int at = int(u.indexOf(QLatin1String("XOPT")));
-        u.replace(at, 4, Xopt() != 0 ? QStringLiteral("Ohm") : QStringLiteral("mH"));
-    } else if (trimmed.contains(QLatin1String("COPT"))) {
-        const double copt = ctx ? ctx->ProjectHeader().Copt : 0;
-        const int at = int(u.indexOf(QLatin1String("COPT")));
-        u.replace(at, 4, copt != 0 ? QStringLiteral("µS") : QStringLiteral("µF"));
+    const double copt = ctx ? ctx->ProjectHeader().Copt : 0;
+    // Older support files name the scale in the unit, the library's items
+    // in their names (with the unit at XOPT and COPT 0).
+    const auto scaled = [&u](const QString& mark, const QString& plain, double frequency, const QString& atFrequency) {
+        const qsizetype at = u.indexOf(mark);
+        if (at >= 0)
+            u.replace(at, mark.size(), frequency != 0 ? atFrequency : plain);
+        else if (frequency != 0)
+            u.replace(plain, atFrequency);
+    };
+    switch (common::ItemScaleOf(item.Name.get().toStdString(), item.Unit.get().toStdString())) {
+    case common::ItemScale::Xopt:
+        scaled(QStringLiteral("XOPT"), QStringLiteral("mH"), Xopt(), QStringLiteral("Ohm"));
+        break;
+    case common::ItemScale::Copt:
+        scaled(QStringLiteral("COPT"), QStringLiteral("µF"), copt, QStringLiteral("µS"));
+        break;
+    default:
+        break;
     }
     return u;
 }
@@ -248,7 +260,7 @@ void CompDataFormLogic::LoadData()
         const TData* item = c.GetData(n);
         if (!item)
             continue;
-        DataRows.push_back({item->Name, UnitText(item->Unit), c.GetDataText(n)});
+        DataRows.push_back({item->Name, UnitText(*item), c.GetDataText(n)});
         if (firstSelectable == 0 && item->Inherited == 0)
             firstSelectable = int(DataRows.size());
     }

@@ -18,6 +18,7 @@
 
 namespace rz {
 
+class TData;
 class TRorazodComp;
 class TVariables;
 class UiServices;
@@ -152,9 +153,9 @@ public:
     static constexpr int kMaxPhases = 26;
 
 protected:
-    // The unit text of a data item with XOPT and COPT replaced by the units
-    // the active circuit uses.
-    QString UnitText(const QString& unit) const;
+    // The unit text of a data item as the active circuit's XOPT and COPT
+    // make it.
+    QString UnitText(const TData& item) const;
     double Xopt() const;
 
 private:

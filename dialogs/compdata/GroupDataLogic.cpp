@@ -70,7 +70,7 @@ void GroupDataFormLogic::FillPage(int tab)
         const TData* d = c.GetData(i);
         if (d->Page != tab)
             continue;
-        PageRows.push_back({d->Name, UnitText(d->Unit), c.GetDataText(i)});
+        PageRows.push_back({d->Name, UnitText(*d), c.GetDataText(i)});
         PageItems.push_back(i);
     }
     Loading = was;

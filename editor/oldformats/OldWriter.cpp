@@ -432,8 +432,8 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
             while (values.size() < 3)
                 values.emplace_back(nullptr, 0.0);
             values.emplace_back(nullptr, comp.NumPhases == 3 ? 1.0 : 0.0);
-            const double rec1 = comp.DataCount() >= 4 ? comp.GetDataValue(4) : 0.0;
-            const double rec2 = comp.DataCount() >= 5 ? comp.GetDataValue(5) : 0.0;
+            const double rec1 = comp.GetDataValue(4);
+            const double rec2 = comp.GetDataValue(5);
             if (rec1 > 0 || rec2 > 0) {
                 values.emplace_back(nullptr, rec1);
                 values.emplace_back(nullptr, rec2);

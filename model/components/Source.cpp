@@ -80,7 +80,7 @@ bool TRorazodSource::FitSurgeParameters(bool messages, const std::function<bool(
 
 bool TRorazodSource::PrepareRun(const QString&, int, bool, bool messages)
 {
-    if (Waveform() == swNone || DataCount() < 7 || std::lround(GetDataValue(DataCount())) != 1)
+    if (Waveform() == swNone || std::lround(GetDataValue(DataCount())) != 1)
         return false;
     return FitSurgeParameters(messages);
 }

@@ -37,13 +37,13 @@ QString qs(const std::filesystem::path& p)
     return QString::fromStdString(p.string());
 }
 
-QByteArray supportImage(uint8_t kind, const char* unit)
+QByteArray supportImage(uint8_t kind, const char* unit, const char* item = "L")
 {
     TTemplate t;
     t.Kind = kind;
     t.Standard = 1;
     SUPData d;
-    d.Name.setText("L");
+    d.Name.setText(item);
     d.Units.setText(unit);
     d.Default = 1;
     t.SetData(1, d);
@@ -87,11 +87,12 @@ protected:
             const char* name;
             uint8_t kind;
             const char* unit;
+            const char* item = "L";
         } sups[] = {{"RLC.sup", 0, "XOPT"},    {"CAP.sup", 0, "COPT"}, {"GROUP.sup", 38, "Ohm"},
                     {"PROBE_V.sup", 9, ""},    {"UM.sup", 36, "Ohm"},  {"ADD.sup", 44, ""},
-                    {"LOADFLOW.sup", 49, ""}};
+                    {"LOADFLOW.sup", 49, ""},  {"IND.sup", 0, "mH", "L_XOPT"}, {"CAPA.sup", 0, "µF", "C_COPT"}};
         for (const auto& s : sups)
-            a->setData(a->add(s.name), supportImage(s.kind, s.unit));
+            a->setData(a->add(s.name), supportImage(s.kind, s.unit, s.item));
         a->saveToFile(lib);
         ASSERT_TRUE(OpenComponentLibrary(lib));
     }
@@ -735,6 +736,28 @@ TEST_F(ProjectFiles, InsertingRescalesXoptAndCoptData)
     ASSERT_TRUE(fresh.ReadProjectFile(true, true, path("part.qcp")));
     EXPECT_TRUE(u.messages().isEmpty());
     EXPECT_EQ(fresh.Header.Copt, 50);
+}
+
+// The library marks an inductance and a capacitance by their names, with
+// the units of XOPT and COPT 0 (mH, µF): the rescaling takes them as it
+// takes the units older support files name XOPT and COPT.
+TEST_F(ProjectFiles, InsertingRescalesTheItemsTheLibraryNamesXoptAndCopt)
+{
+    CircuitDocument source(ui);
+    place(source.RootList, "IND.sup")->SetDataValue(1, 10);
+    place(source.RootList, "CAPA.sup", {500, 400})->SetDataValue(1, 2);
+    source.Header.Copt = 50;
+    ASSERT_TRUE(source.WriteProjectFile(path("named.qcp"), false));
+    ScriptedUiServices u;
+    CircuitDocument doc(u);
+    doc.Header.Xopt = 50;
+    u.queueResult(ModalResult::YesToAll);
+    ASSERT_TRUE(doc.ReadProjectFile(false, false, path("named.qcp")));
+    ASSERT_EQ(doc.RootList.Count(), 2);
+    EXPECT_EQ(static_cast<TRorazodComp*>(doc.RootList.GetItem(0))->GetDataText(1).toStdString(),
+              "3.14159265358979");
+    EXPECT_NEAR(static_cast<TRorazodComp*>(doc.RootList.GetItem(1))->GetDataValue(1), 2 / (50 * 6.283185307179586),
+                1e-16);
 }
 
 TEST_F(ProjectFiles, InsertingOldVariablesKeepsExistingNames)

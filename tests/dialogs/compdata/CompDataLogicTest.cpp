@@ -419,6 +419,43 @@ TEST(CompData, EditDefinitionsStoresFirstThenRebuildsBothLists)
     EXPECT_EQ(rlc->GetDataValue(1), 2);
 }
 
+// The unit column follows the project's XOPT and COPT: the library marks an
+// inductance and a capacitance by their names, an older support file by
+// the unit; a resistance is Ohm at any.
+TEST(CompData, UnitsFollowXoptAndCoptByTheItemsNameOrUnit)
+{
+    const struct {
+        double xopt, copt;
+        const char *l, *c, *oldL;
+    } cases[] = {
+        {0, 0, "mH", "µF", "mH"},
+        {50, 0, "Ohm", "µF", "Ohm"},
+        {0, 60, "mH", "µS", "mH"},
+        {50, 50, "Ohm", "µS", "Ohm"},
+    };
+    for (const auto& k : cases) {
+        Circuit c;
+        c.doc.Header.Xopt = k.xopt;
+        c.doc.Header.Copt = k.copt;
+        TRorazodComp* rlc = c.AddLibrary(QStringLiteral("RLC"));
+        auto t = MakeTemplate(0, {{"L", 1, 0, 0, "XOPT"}}, {{"N"}});
+        TRorazodComp* old = c.AddTemplate(*t, QStringLiteral("OLDL.sup"));
+        const auto units = [&](TRorazodComp& comp) {
+            QStringList out;
+            CompDataFormLogic l(c.ui);
+            c.Edit(comp, l, [&](CompDataFormLogic& d) {
+                for (const auto& row : d.DataRows)
+                    out << row.c1;
+                return false;
+            });
+            return out;
+        };
+        const QString where = QStringLiteral("XOPT %1, COPT %2").arg(k.xopt).arg(k.copt);
+        EXPECT_EQ(units(*rlc), QStringList({"Ohm", QString::fromUtf8(k.l), QString::fromUtf8(k.c)})) << where.toStdString();
+        EXPECT_EQ(units(*old), QStringList({QString::fromUtf8(k.oldL)})) << where.toStdString();
+    }
+}
+
 TEST(CompData, NoCircuitNoDialog)
 {
     ScriptedUiServices ui;
