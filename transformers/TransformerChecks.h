@@ -8,7 +8,6 @@
 #include "transformers/TransformerRecords.h"
 
 #include <optional>
-#include <string>
 
 namespace rz::transformers {
 

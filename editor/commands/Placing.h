@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 namespace rz {
 

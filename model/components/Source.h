@@ -8,7 +8,6 @@
 // engine needs are fitted to them here.
 #include "model/ComponentKind.h"
 #include "model/components/CompClass.h"
-#include "numerics/SurgeFit.h"
 
 #include <functional>
 

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QChart>
 #include <QColor>
+#include <QJsonArray>
 #include <QXYSeries>
 #include <QApplication>
 #include <QDir>

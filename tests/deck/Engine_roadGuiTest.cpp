@@ -12,6 +12,7 @@
 #include "tests/runs/CompilerFixture.h"
 #include "tests/support/StandinRecord.h"
 
+#include <QJsonArray>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>

@@ -20,7 +20,6 @@
 #include "transformers/TransformerRecords.h"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>

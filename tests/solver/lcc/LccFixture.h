@@ -4,9 +4,6 @@
 // filled from the fitting cases' sections and their fits.
 #include "tests/solver/lines/Solver_linesFixture.h"
 
-#include "linecable/fitting/FitModal.h"
-#include "linecable/fitting/FitULM.h"
-#include "linecable/fitting/InternalModels.h"
 #include "model/Components.h"
 #include "solver/elements/lines/LineCableComp.h"
 #include "solver/elements/lines/SolverLineLCC.h"

@@ -16,6 +16,8 @@
 // RZ_LCC_WALK_SEED and RZ_LCC_WALK_ROUNDS walk other or more sections;
 // RZ_LCC_WALK_KEEP names a folder to keep their texts in, per model with its
 // fitting settings, and RZ_LCC_WALK_CASE walks one such text alone.
+#include "linecable/fitting/FitULM.h"
+#include "linecable/fitting/InternalModels.h"
 #include "tests/solver/lcc/LccFixture.h"
 
 #include "linecable/fitting/FitModal.h"

@@ -7,7 +7,6 @@
 #include "model/components/SM.h"
 #include "solver/elements/machines/SolverSM.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
