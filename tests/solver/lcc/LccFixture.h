@@ -2,7 +2,7 @@
 // Line/cable components for the element tests: a drawn component that
 // carries a section and the results of the internal model calculation,
 // filled from the fitting cases' sections and their fits.
-#include "tests/solver/lines/Solver_linesFixture.h"
+#include "tests/solver/lines/SolverLinesFixture.h"
 
 #include "model/Components.h"
 #include "solver/elements/lines/LineCableComp.h"
