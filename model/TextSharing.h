@@ -1,6 +1,7 @@
 #pragma once
 // Equal texts of the components one read brings in, handed out as one
 // shared copy instead of a copy each.
+#include "model/SharedText.h"
 
 #include <QByteArray>
 #include <QString>
