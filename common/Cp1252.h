@@ -3,7 +3,6 @@
 // Every byte maps to one Unicode code point and back, so any 8-bit text
 // round-trips; the five bytes the code page leaves undefined map to the C1
 // control characters of the same value.
-#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -3,6 +3,7 @@
 #include "services/CardFields.h"
 #include "common/AtomicFile.h"
 #include "common/Cp1252.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/components/Probe.h"
@@ -58,7 +59,7 @@ void WriteAdditionalCards(TZodFile& z, TCardStream& f, int position, bool before
     std::vector<TOrderStr> blocks;
     TCompScan scan(*z.ObjectList);
     while (const TRorazodComp* c = scan.Next()) {
-        if (c->Kind != 44 || c->IsHidden() || roundedItem(*c, 1) != position || (c->Order <= 0) != before)
+        if (c->Kind != ckAdditional || c->IsHidden() || roundedItem(*c, 1) != position || (c->Order <= 0) != before)
             continue;
         QString text = dataText(*c);
         if (!c->Comment.trimmed().isEmpty())
@@ -116,7 +117,7 @@ bool WriteNodeOutputs(TZodFile& z, TCardStream& f, const QString& prefix, int ki
         for (int k = 1; k <= phases; ++k) {
             if (!p->GetMonitor(k))
                 continue;
-            if (kind == 52) {
+            if (kind == ckProbeD) {
                 if (phases == 1) {
                     card += p->GetNodeName(1, 1, true) + QString(6, u' ');
                 } else {
@@ -124,7 +125,7 @@ bool WriteNodeOutputs(TZodFile& z, TCardStream& f, const QString& prefix, int ki
                     const int m = p->CaptureSteadyState ? (k == phases ? 1 : k + 1) : (k == 1 ? phases : k - 1);
                     card += p->GetNodeName(1, k, true) + p->GetNodeName(1, m, true);
                 }
-            } else if (kind == 30) {
+            } else if (kind == ckProbeBranch) {
                 card += p->GetNodeName(1, k, true) + p->GetNodeName(2, k, true);
             } else {
                 card += p->GetNodeName(1, k, true);

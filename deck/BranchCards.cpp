@@ -1,6 +1,7 @@
 #include "deck/BranchCards.h"
 
 #include "services/CardFields.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/components/Model.h"
 
@@ -85,7 +86,7 @@ private:
         } else if (is("RINF")) {
             for (int k = 1; k <= P; ++k)
                 branch(N(k, 1), blanks(6), {}, {D(1, w), {}, {}});
-        } else if (c_.Kind == 47) {
+        } else if (c_.Kind == ckDiodeN) {
             nDiode();
         } else if (is("INDUCTOR")) {
             branch(N(1, 1), N(1, 2), {}, {{}, D(1, w), {}});
@@ -118,7 +119,7 @@ private:
             const QString mid = is("RLC_PHASOR") ? QStringLiteral("NAME  PHASOR") : QString();
             for (int k = 1; k <= P; ++k)
                 branch(N(k, 1), N(k, 2), mid, {D(1, w), D(2, w), D(3, w)});
-        } else if (is("PQU") || is("PQU_PHASOR") || c_.Kind == 54) {
+        } else if (is("PQU") || is("PQU_PHASOR") || c_.Kind == ckBus3) {
             constantImpedanceLoad();
         } else if (is("CIGRE_1") || is("CIGRE_3")) {
             cigre();
@@ -148,9 +149,9 @@ private:
         } else if (is("REFOBJ1")) {
             for (int k = 1; k <= P; ++k)
                 out_.WriteLine(withOut(QStringLiteral("  ") + N(k, 1) + N(k, 2) + N(k, 3) + N(k, 4)));
-        } else if (c_.Kind == 46) {
+        } else if (c_.Kind == ckType94) {
             type94();
-        } else if (c_.Kind != 57) {
+        } else if (c_.Kind != ckMultiMass) {
             // A multimass writes its own cards after these.
             ThrowUnknownMemberName(c_, "branch");
         }

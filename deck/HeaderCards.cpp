@@ -1,6 +1,7 @@
 #include "deck/HeaderCards.h"
 
 #include "services/CardFields.h"
+#include "model/ComponentKind.h"
 #include "model/ProjectHeader.h"
 #include "deck/ZodFile.h"
 #include "model/Components.h"
@@ -69,7 +70,7 @@ bool asksForSteadyState(const TRorazodCustomList& circuit)
     bool found = false;
     forEachVisibleComp(circuit, [&found](const TRorazodComp& c) {
         const auto* probe = dynamic_cast<const TRorazodProbe*>(&c);
-        if (probe && (c.Kind == 8 || c.Kind == 9) && probe->CaptureSteadyState && c.GetDataValue(3) == 0)
+        if (probe && (c.Kind == ckProbeI || c.Kind == ckProbeV) && probe->CaptureSteadyState && c.GetDataValue(3) == 0)
             found = true;
     });
     return found;
@@ -282,7 +283,7 @@ void WriteLoadFlowBlock(TZodFile& zod, TCardStream& f, const TProjectHeader& h, 
     f.WriteLine(QStringLiteral("/LOAD FLOW"));
     writeAdditional(additional, f, 9, true);
     forEachVisibleComp(circuit, [&](const TRorazodComp& c) {
-        if (c.Kind != 49)
+        if (c.Kind != ckLoadFlow)
             return;
         const QString card = loadFlowCard(zod, c);
         if (!card.isEmpty())

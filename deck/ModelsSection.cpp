@@ -6,6 +6,7 @@
 #include "common/ComponentName.h"
 #include "common/Cp1252.h"
 #include "deck/ZodFile.h"
+#include "model/ComponentKind.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
@@ -48,10 +49,10 @@ QByteArray libraryModel(const TModelsSources& src, const QString& member)
 QString useName(int s) { return QStringLiteral("M") + QString::number(s + 1); }
 
 // Inputs of these uses may be shared with later uses.
-bool sharesInputs(uint8_t kind) { return kind == 8 || kind == 9 || kind == 22 || kind == 48 || kind == 56; }
+bool sharesInputs(uint8_t kind) { return kind == ckProbeI || kind == ckProbeV || kind == ckModel || kind == ckModelWrite || kind == ckComtrade; }
 
 // Uses whose USE card the component's own writer writes.
-bool ownUse(const TModelZod& u) { return u.Kind == 46; }
+bool ownUse(const TModelZod& u) { return u.Kind == ckType94; }
 
 bool blankName(const QString& name) { return name.trimmed().isEmpty(); }
 
@@ -191,7 +192,7 @@ private:
             if (d->Digits == 0)
                 d->Digits = 8;
             const bool idx = d->Name.get().trimmed().compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0;
-            if ((c.Kind == 48 || c.Kind == 56) && idx)
+            if ((c.Kind == ckModelWrite || c.Kind == ckComtrade) && idx)
                 c.SetDataValue(w, s() + 1);
             u->SetDataStr(w, (d->Name + QStringLiteral(":= ")).left(15) + z_.DataFieldText(&c, d->Digits, false, w));
         }
@@ -275,7 +276,7 @@ private:
     std::unique_ptr<TModelZod> foreignLineUse(TRorazodComp& c, bool counted)
     {
         auto u = std::make_unique<TModelZod>(&c, 0, 0);
-        u->Kind = 46;
+        u->Kind = ckType94;
         if (src_.ULMFMAvail) {
             if (counted)
                 ++ulm_;
@@ -314,7 +315,7 @@ private:
         // goes under a name of its own.
         if (!u.Duplicate && other)
             renameModel(u, *other);
-        if (u.Kind == 46)
+        if (u.Kind == ckType94)
             return;
         for (const auto& e : uses_) {
             if (!sharesInputs(e->Kind))
@@ -463,7 +464,7 @@ void writeRecords(TZodFile& z, TCardStream& f, const TModelUses& uses)
     bool modelsProbe = false;
     TCompScan scan(*z.ObjectList);
     while (TRorazodComp* c = scan.Next())
-        if (c->Kind == 43 && !c->IsHidden() && dynamic_cast<TRorazodProbe*>(c))
+        if (c->Kind == ckProbeModels && !c->IsHidden() && dynamic_cast<TRorazodProbe*>(c))
             modelsProbe = true;
     if (!modelsProbe && !z.RecordPresent)
         return;
@@ -472,7 +473,7 @@ void writeRecords(TZodFile& z, TCardStream& f, const TModelUses& uses)
         const auto* m = dynamic_cast<const TRorazodModel*>(u->Cmp);
         if (!m || u->RecordStr.isEmpty())
             continue;
-        const bool plain = m->Kind == 22 || m->Kind == 48 || m->Kind == 56;
+        const bool plain = m->Kind == ckModel || m->Kind == ckModelWrite || m->Kind == ckComtrade;
         const QString prefix = plain ? u->UseAsStr.trimmed() : type94Prefix(*m);
         for (const QString& line : from8(u->RecordStr).split(u'\n')) {
             const QString l = line.trimmed();
@@ -483,7 +484,7 @@ void writeRecords(TZodFile& z, TCardStream& f, const TModelUses& uses)
     TCompScan probes(*z.ObjectList);
     while (TRorazodComp* c = probes.Next()) {
         auto* p = dynamic_cast<TRorazodProbe*>(c);
-        if (!p || p->Kind != 43 || p->IsHidden())
+        if (!p || p->Kind != ckProbeModels || p->IsHidden())
             continue;
         for (int ph = 1; ph <= p->PhaseCount(); ++ph) {
             if (!p->GetMonitor(ph))

@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 #include "deck/ComponentFields.h"
 #include "deck/HeaderCards.h"
+#include "model/ComponentKind.h"
 #include "model/ExprHelpers.h"
 #include "model/Variables.h"
 
@@ -44,9 +45,9 @@ public:
                 (this->*r.row)();
                 return;
             }
-        if (Comp().Kind == 34)
+        if (Comp().Kind == ckHarmonicSource)
             harmonic();
-        else if (Comp().Kind == 49)
+        else if (Comp().Kind == ckLoadFlow)
             loadFlow();
         else
             UnknownName("source");

@@ -1,6 +1,7 @@
 #include "deck/SwitchCards.h"
 
 #include "deck/ComponentFields.h"
+#include "model/ComponentKind.h"
 #include "model/components/Line3.h"
 #include "model/components/Probe.h"
 
@@ -37,13 +38,13 @@ public:
                 (this->*r.row)();
                 return;
             }
-        if (Comp().Kind == 55)
+        if (Comp().Kind == ckLine3)
             return line3();
         if (key == QLatin1String("PROBE_I"))
             return currentProbe();
         if (key == QLatin1String("DIODE"))
             return diode();
-        if (Comp().Kind == 47)
+        if (Comp().Kind == ckDiodeN)
             return nDiode();
         if (key == QLatin1String("VALVE") || key == QLatin1String("SW_VALVE"))
             return valve(key == QLatin1String("SW_VALVE"));

@@ -6,6 +6,7 @@
 #include "services/TextFileHelpers.h"
 #include "common/AtomicFile.h"
 #include "deck/ComponentFields.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/components/USP.h"
 
@@ -46,13 +47,13 @@ public:
     void Write()
     {
         TRorazodComp& c = Comp();
-        if (c.Kind == 25)
+        if (c.Kind == ckLibRef)
             return;
         const QString name = QString::fromStdString(ExtractBaseName(c.Id.toStdString()));
         if (leavesFolder(name))
             Fail("the name " + c.Id + " would place a file outside the run's folder");
         usp_ = dynamic_cast<TRorazodUSP*>(&c);
-        if (c.Kind == 37 || c.Kind == 53) {
+        if (c.Kind == ckLcc || c.Kind == ckLccReference) {
             if (Zod().Writers.LineCable)
                 lcc_ = Zod().Writers.LineCable(c);
             if (!lcc_)
@@ -65,7 +66,7 @@ public:
                 return;
             const int number = ++Zod().NumLCC;
             QString tail = QString::number(number);
-            if (c.Kind == 53) {
+            if (c.Kind == ckLccReference) {
                 const QString useAs = lcc_->UseAs().trimmed();
                 if (leavesFolder(useAs))
                     Fail("the file identifier " + useAs + " would place a file outside the run's folder");
@@ -149,7 +150,7 @@ private:
             f_.Write(u'-' + QChar(48 + conductor) + a + b);
             Zod().WriteNodaTail(ref, path_, f_);
         };
-        if (c.Kind == 53 && c.SinglePhaseIcon) {
+        if (c.Kind == ckLccReference && c.SinglePhaseIcon) {
             for (int k = 1; k <= s; ++k)
                 card(k, N(1, k), N(1, k + s), k);
             return;
@@ -171,7 +172,7 @@ private:
             f_.WriteLine("94" + a + b + model);
             model.clear();
         };
-        if (c.Kind == 53 && c.SinglePhaseIcon) {
+        if (c.Kind == ckLccReference && c.SinglePhaseIcon) {
             for (int i = 1; i <= c.NumPhases; ++i)
                 card(N(1, i), N(1, i + c.NumPhases));
         } else {
@@ -253,7 +254,7 @@ private:
     bool carriesStroke() const
     {
         const TData* item = Comp().GetData(4);
-        return Comp().Kind == 37 && item && item->Name.get().compare(QLatin1String("I_stroke"), Qt::CaseInsensitive) == 0;
+        return Comp().Kind == ckLcc && item && item->Name.get().compare(QLatin1String("I_stroke"), Qt::CaseInsensitive) == 0;
     }
 
     void measuringSwitch()

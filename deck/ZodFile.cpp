@@ -7,6 +7,7 @@
 #include "deck/HeaderCards.h"
 #include "deck/UserDefined.h"
 #include "editor/CircuitDocument.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/RunDataCheck.h"
@@ -308,11 +309,11 @@ void TZodFile::prepareComponents(bool markedOnly)
             throw EDeckError("Component " + head(*c) + ": its " + why.toStdString() + ", so no deck is written.");
         EmptyNotes << check.EmptyNotes;
         const int kind = c->Kind;
-        const int b = kind == 44 ? rounded(*c, 1) : -1;
-        if (kind == 29 && rounded(*c, 1) == 1 && rounded(*c, 5) == 2)
+        const int b = kind == ckAdditional ? rounded(*c, 1) : -1;
+        if (kind == ckStatSwitch && rounded(*c, 1) == 1 && rounded(*c, 5) == 2)
             StatSwitchLinearPresent = true;
-        const bool shared = kind == 53 && Writers.ShareLineCableModel && Writers.ShareLineCableModel(*this, *c);
-        if (!shared && !c->PrepareRun(aResultDir, KNT, false, false) && (kind == 37 || kind == 53) &&
+        const bool shared = kind == ckLccReference && Writers.ShareLineCableModel && Writers.ShareLineCableModel(*this, *c);
+        if (!shared && !c->PrepareRun(aResultDir, KNT, false, false) && (kind == ckLcc || kind == ckLccReference) &&
             Writers.LineCable) {
             // A line/cable whose model was not made would name a model file
             // that does not exist, and the engine would stop far from the
@@ -322,35 +323,35 @@ void TZodFile::prepareComponents(bool markedOnly)
                 throw EDeckError("Component " + head(*c) + ": the line/cable model was not made (" +
                                  lcc->ModelFailure().toStdString() + "), so no deck is written.");
         }
-        if (kind == 23 || kind == 24 || kind == 37 || kind == 53)
+        if (kind == ckUserSpec || kind == ckLib || kind == ckLcc || kind == ckLccReference)
             USPPresent = true;
-        if (kind == 36 || kind == 51 || b == 11) {
+        if (kind == ckUnivMach || kind == ckTorvaneI || b == 11) {
             UnivMachPresent = true;
             ++UMNo;
         }
         const auto* hybrid = dynamic_cast<const transformers::TXfmrComponent*>(c);
-        if (kind == 10 || kind == 19 || kind == 20 || kind == 21 || kind == 51 || (kind == 40 && c->Nonlin.Flag != 0) ||
+        if (kind == ckProbeTacs || kind == ckTacs || kind == ckTacsTrans || kind == ckTacsFortran || kind == ckTorvaneI || (kind == ckNonlinInit && c->Nonlin.Flag != 0) ||
             b == 1 || (hybrid && hybrid->XfmrRecord().Core.FluxOutput != 0))
             TACSPresent = true;
-        const bool modelKind = kind == 22 || kind == 46 || kind == 48 || kind == 56;
+        const bool modelKind = kind == ckModel || kind == ckType94 || kind == ckModelWrite || kind == ckComtrade;
         // The MODELS section records the probes that capture, by the value
         // of their time, a Variable's as a number's: so is it opened.
         const bool probeModel =
             dynamic_cast<const TRorazodProbe*>(c) && c->DataCount() >= 3 && c->GetDataValue(3) > 0;
         const auto* usp = dynamic_cast<const TRorazodUSP*>(c);
         bool lccTemplate = false;
-        const bool ulmLine = (kind == 37 || kind == 53) && Writers.UlmLineCable &&
+        const bool ulmLine = (kind == ckLcc || kind == ckLccReference) && Writers.UlmLineCable &&
                              Writers.UlmLineCable(*c, lccTemplate) && !lccTemplate;
         if (modelKind || b == 2 || probeModel || ulmLine || (usp && usp->UspMethod == 3))
             ModelPresent = true;
-        if (kind != 10 && kind != 19 && kind != 20 && kind != 21 && kind != 38)
+        if (kind != ckProbeTacs && kind != ckTacs && kind != ckTacsTrans && kind != ckTacsFortran && kind != ckGroup)
             TacsStandAlone = false;
         if (modelKind) {
             const auto* m = dynamic_cast<const TRorazodModel*>(c);
             if (m && !m->RecordText.trimmed().isEmpty())
                 RecordPresent = true;
         }
-        if (kind == 49 || b == 9)
+        if (kind == ckLoadFlow || b == 9)
             LoadFlowPresent = true;
     }
 }
@@ -372,7 +373,7 @@ void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
     auto branchStart = [&] {
         // A multimass writes only wide cards: one after another keeps the
         // stream wide rather than switching it back and forth.
-        if (!(c.Kind == 57 && br.NowHighPr))
+        if (!(c.Kind == ckMultiMass && br.NowHighPr))
             SetVintage(&c, br);
         comment(br);
     };
@@ -389,85 +390,85 @@ void TZodFile::writeComponent(TRorazodComp& c, Sections& s, TCardStream& deck)
     };
     try {
         switch (c.Kind) {
-        case 44:
+        case ckAdditional:
             need(w.WriteAdditionalCardsComp, "WriteAdditionalCardsComp", &c)(*this, br, s[Source], s[Switch], s[Freq],
                                                                           s[M59], s[UM]);
             break;
-        case 0:
-        case 46:
-        case 54:
-        case 57: {
+        case ckBranch:
+        case ckType94:
+        case ckBus3:
+        case ckMultiMass: {
             branchStart();
             const QString bare = c.MemberName();
             const bool cigre = bare == QLatin1String("CIGRE_1") || bare == QLatin1String("CIGRE_3");
             need(w.WriteBranchCards, "WriteBranchCards", &c)(*this, cigre ? s[Freq] : br, s[Curr], s[Volt]);
-            if (c.Kind == 54) {
+            if (c.Kind == ckBus3) {
                 SetVintage(&c, br);
                 need(w.WriteNonlinear, "WriteNonlinear", &c)(*this, br, s[Source], s[Switch], s[Flux], autoPath);
-            } else if (c.Kind == 57) {
+            } else if (c.Kind == ckMultiMass) {
                 need(w.WriteMultiMass, "WriteMultiMass", &c)(*this, br, s[Source], s[Switch]);
             }
             break;
         }
-        case 2:
-        case 40:
-        case 47:
+        case ckBranchNLin:
+        case ckNonlinInit:
+        case ckDiodeN:
             branchStart();
             need(w.WriteNonlinear, "WriteNonlinear", &c)(*this, br, s[Source], s[Switch], s[Flux], autoPath);
-            if (c.Kind == 47) {
+            if (c.Kind == ckDiodeN) {
                 need(w.WriteBranchCards, "WriteBranchCards", &c)(*this, br, s[Curr], s[Volt]);
                 need(w.WriteSwitchCards, "WriteSwitchCards", &c)(*this, s[Switch], s[Slave]);
             }
             break;
-        case 3:
-        case 26:
-        case 39:
-        case 42:
+        case ckTrafoNLin:
+        case ckSatTrafo:
+        case ckBctran:
+        case ckXfmr:
             transformer();
             break;
-        case 4:
-        case 8:
-        case 28:
-        case 29:
+        case ckSwitch:
+        case ckProbeI:
+        case ckSystSwitch:
+        case ckStatSwitch:
             if (!sorted)
                 SetVintage(&c, deck);
             comment(swOut);
             need(w.WriteSwitchCards, "WriteSwitchCards", &c)(*this, swOut, s[Slave]);
             break;
-        case 5:
-        case 34:
-        case 49:
+        case ckSource:
+        case ckHarmonicSource:
+        case ckLoadFlow:
             source();
             break;
-        case 6:
+        case ckTrafoIdeal:
             if (c.GetDataValue(2) > 0)
                 transformer();
             else
                 source();
             break;
-        case 7:
-        case 36:
-        case 51: {
-            TCardStream& m = c.Kind == 7 ? s[M59] : s[UM];
+        case ckMachine:
+        case ckUnivMach:
+        case ckTorvaneI: {
+            TCardStream& m = c.Kind == ckMachine ? s[M59] : s[UM];
             comment(m);
             need(w.WriteMachineCards, "WriteMachineCards", &c)(*this, m, s[Source], s[Volt], s[Curr]);
             break;
         }
-        case 23:
-        case 24:
-        case 25:
-        case 37:
-        case 53:
+        case ckUserSpec:
+        case ckLib:
+        case ckLibRef:
+        case ckLcc:
+        case ckLccReference:
             comment(s[UserDef]);
             need(w.WriteUserDefined, "WriteUserDefined", &c)(*this, s[UserDef], s[Switch], autoPath, KNT);
             break;
-        case 31:
-        case 32:
-        case 33:
-        case 55:
+        case ckLineRL:
+        case ckLinePI:
+        case ckLineZ:
+        case ckLine3:
             branchStart();
             need(w.WriteLineCards, "WriteLineCards", &c)(*this, br);
-            if (c.Kind == 55) {
+            if (c.Kind == ckLine3) {
                 if (!sorted)
                     SetVintage(&c, deck);
                 need(w.WriteSwitchCards, "WriteSwitchCards", &c)(*this, swOut, s[Slave]);
@@ -570,7 +571,7 @@ void TZodFile::writeOutputRequests(TCardStream& deck)
         const char* prefix;
         int kind;
         int perLine;
-    } groups[] = {{"  ", 9, 13}, {"-5", 52, 6}, {"-5", 30, 6}};
+    } groups[] = {{"  ", ckProbeV, 13}, {"-5", ckProbeD, 6}, {"-5", ckProbeBranch, 6}};
     for (const auto& g : groups) {
         if (!Writers.WriteNodeOutputs) {
             // Without the writer a circuit without such probes still has a
@@ -601,7 +602,7 @@ void TZodFile::WriteAdditionalCards(TCardStream& f, int position, bool before)
         Writers.WriteAdditionalCards(*this, f, position, before);
         return;
     }
-    if (anyVisible([position](const TRorazodComp& c) { return c.Kind == 44 && rounded(c, 1) == position; }))
+    if (anyVisible([position](const TRorazodComp& c) { return c.Kind == ckAdditional && rounded(c, 1) == position; }))
         ThrowMissingWriter("WriteAdditionalCards", nullptr);
 }
 
@@ -611,7 +612,7 @@ bool TZodFile::HasAdditionalCards(int position) const
         return false;
     TCompScan scan(*ObjectList);
     while (const TRorazodComp* c = scan.Next())
-        if (c->Kind == 44 && rounded(*c, 1) == position)
+        if (c->Kind == ckAdditional && rounded(*c, 1) == position)
             return true;
     return false;
 }

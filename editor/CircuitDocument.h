@@ -52,13 +52,13 @@ class EditorServices {
 public:
     virtual ~EditorServices() = default;
     // Joins terminals into nodes and names them.
-    virtual void CompileCircuit(TRorazodObjectList& root) {}
+    virtual void CompileCircuit(TRorazodObjectList& /*root*/) {}
     // The group dialog.
     virtual bool GroupDialogVisible() const { return false; }
-    virtual void PickComponent(TRorazodComp& comp) {}
-    virtual void OpenGroup(TRorazodGroup& group, bool recompress) {}
+    virtual void PickComponent(TRorazodComp& /*comp*/) {}
+    virtual void OpenGroup(TRorazodGroup& /*group*/, bool /*recompress*/) {}
     // The select dialog; false on Cancel.
-    virtual bool SelectGroup(const QStringList& orders, const QStringList& names, SelectChoice& choice)
+    virtual bool SelectGroup(const QStringList& /*orders*/, const QStringList& /*names*/, SelectChoice& /*choice*/)
     {
         return false;
     }

@@ -8,7 +8,6 @@
 #include "services/gui/PictureImage.h"
 
 #include <QColor>
-#include <QCursor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>

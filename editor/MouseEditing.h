@@ -78,7 +78,7 @@ public:
     // Cursor values of the drawing context; 256 hides the pointer.
     virtual void SetCursor(int cursor) = 0;
     // Moves the pointer to a viewport pixel.
-    virtual void MovePointer(QPoint pos) {}
+    virtual void MovePointer(QPoint /*pos*/) {}
     // A timer that calls ClickTimeout once; 0 stops it.
     virtual void StartClickTimer(int ms) = 0;
     // While on, RepeatTick is called every few milliseconds, so a pointer
@@ -103,18 +103,18 @@ public:
     // Drawing a new object from `start` (virtual): tool 0 a connection with
     // `phases`, 1 to 4 the shapes of modes 1 to 4. The returned tracker gets
     // the events until it reports itself done; null draws nothing.
-    virtual std::unique_ptr<class MouseTracker> TrackDrawTool(int tool, QPoint start, int phases) { return {}; }
-    virtual void BeginLabelEdit(TRorazodObject* obj, int index) {}
-    virtual void EndLabelEdit(TRorazodObject* obj, int index) {}
+    virtual std::unique_ptr<class MouseTracker> TrackDrawTool(int /*tool*/, QPoint /*start*/, int /*phases*/) { return {}; }
+    virtual void BeginLabelEdit(TRorazodObject* /*obj*/, int /*index*/) {}
+    virtual void EndLabelEdit(TRorazodObject* /*obj*/, int /*index*/) {}
     virtual bool LabelEditorShowing() const { return false; }
     // Hides both in-place editors, keeping the text they started with.
     virtual void HideLabelEditors() {}
-    virtual void OpenObject(TRorazodObject* obj, int part) {}
+    virtual void OpenObject(TRorazodObject* /*obj*/, int /*part*/) {}
     virtual void EditSelectionData() {}
-    virtual void ComponentHelp(TRorazodComp* comp) {}
+    virtual void ComponentHelp(TRorazodComp* /*comp*/) {}
     // The main window's menus at a screen position.
-    virtual void SelectionMenu(QPoint globalPos) {}
-    virtual void ObjectMenu(QPoint globalPos) {}
+    virtual void SelectionMenu(QPoint /*globalPos*/) {}
+    virtual void ObjectMenu(QPoint /*globalPos*/) {}
     // The font new texts start with.
     virtual TTextFont TextFont() const { return {}; }
 };

@@ -37,6 +37,7 @@
 //     node NAME KIND PHASES POS [internal]
 //       POS: 1..12 (the standard places on the icon's border) or X,Y
 //   end
+#include "model/ComponentKind.h"
 #include "model/ComponentLibrary.h"
 #include "model/Template.h"
 
@@ -303,7 +304,7 @@ private:
         const std::string& key = t[0].text;
         TTemplate& s = e.sup;
         if (key == "kind" && t.size() == 2) {
-            s.Kind = uint8_t(integer(t[1].text, lineNo, 0, 57));
+            s.Kind = uint8_t(integer(t[1].text, lineNo, 0, kLastComponentKind));
             e.hasKind = true;
         } else if (key == "flags") {
             for (size_t i = 1; i < t.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "model/Basics.h"
 #include "services/StreamReader.h"
 
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ObjectStream.h"
 
@@ -185,15 +186,15 @@ void TNonlin::SetKindFromSupport(const QString& name)
         Kind = 3;
     else if (is({"MOV", "MOV_3", "MOVN"}))
         Kind = 4;
-    else if (is({"NLININD", "NLIND93", "NLIND96", "TARSK98"}) || compKind == 40)
+    else if (is({"NLININD", "NLIND93", "NLIND96", "TARSK98"}) || compKind == ckNonlinInit)
         Kind = 5;
     else if (is({"KFD"}))
         Kind = 6;
     else if (is({"DEVICE56"}))
         Kind = 7;
-    else if (compKind == 3 || compKind == 26)
+    else if (compKind == ckTrafoNLin || compKind == ckSatTrafo)
         Kind = 8;
-    else if (compKind == 47)
+    else if (compKind == ckDiodeN)
         Kind = 9;
     else if (is({"IM56A"}))
         Kind = 11;

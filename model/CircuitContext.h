@@ -139,8 +139,8 @@ public:
     // What icons, decorations and pictures need beyond the strokes above. A
     // surface that only records or measures may leave them doing nothing.
     // SetPixel sets one icon pixel in the pen colour; SetPixColor in `c`.
-    virtual void SetPixel(int x, int y) {}
-    virtual void SetPixColor(int x, int y, Rgba c, bool aSetPixel) {}
+    virtual void SetPixel(int /*x*/, int /*y*/) {}
+    virtual void SetPixColor(int /*x*/, int /*y*/, Rgba /*c*/, bool /*aSetPixel*/) {}
     virtual void PenBackColor(Rgba pen, Rgba back)
     {
         PenColor(pen);
@@ -151,21 +151,21 @@ public:
         MoveTo(a.x(), a.y());
         LineTo(b.x(), b.y());
     }
-    virtual void DrawRect(const Rect& r) {}
-    virtual void FrameRect(const Rect& r) {}
-    virtual void DrawRotRoundRect(const Rect& r, double angle, int roundness) {}
-    virtual void DrawPolygon(std::span<const QPoint> pts) {}
-    virtual void DrawArc(std::span<const QPoint, 4> pts) {}
-    virtual void DrawPie(std::span<const QPoint, 4> pts) {}
-    virtual void DrawBezier(std::span<const QPoint> pts) {}
+    virtual void DrawRect(const Rect& /*r*/) {}
+    virtual void FrameRect(const Rect& /*r*/) {}
+    virtual void DrawRotRoundRect(const Rect& /*r*/, double /*angle*/, int /*roundness*/) {}
+    virtual void DrawPolygon(std::span<const QPoint> /*pts*/) {}
+    virtual void DrawArc(std::span<const QPoint, 4> /*pts*/) {}
+    virtual void DrawPie(std::span<const QPoint, 4> /*pts*/) {}
+    virtual void DrawBezier(std::span<const QPoint> /*pts*/) {}
     virtual void DrawNodeConn(QPoint p1, QPoint p2) { LineSeg(p1, p2); }
     // Centred on pt, w wide, the height following the picture's aspect; a
     // transparent key leaves out every pixel of the bottom-left pixel's
     // colour. False when the surface cannot decode the picture (nothing is
     // drawn then), and on a surface that does not draw pictures.
-    virtual bool DrawPicture(QPoint pt, int w, const Picture& picture, bool transparentKey) { return false; }
-    virtual void DrawRectEx(const Rect& r, int gradientStyle, Rgba brushCol2, int transparency) {}
-    virtual void DrawEllipseEx(const Rect& r, int gradientStyle, Rgba brushCol2, int transparency) {}
+    virtual bool DrawPicture(QPoint /*pt*/, int /*w*/, const Picture& /*picture*/, bool /*transparentKey*/) { return false; }
+    virtual void DrawRectEx(const Rect& /*r*/, int /*gradientStyle*/, Rgba /*brushCol2*/, int /*transparency*/) {}
+    virtual void DrawEllipseEx(const Rect& /*r*/, int /*gradientStyle*/, Rgba /*brushCol2*/, int /*transparency*/) {}
     // Width and height of one line of text at fs percent of the font size.
     virtual QSize TextSize(const QString& txt, int fs)
     {
@@ -173,8 +173,8 @@ public:
         return {r.Width(), r.Height()};
     }
     // Outline tests of the surface: 0 miss, 1 on the outline, 2 inside.
-    virtual int HitRectOutline(QPoint pt, const Rect& r, int sX, int sY) { return 0; }
-    virtual int HitEllipseOutline(QPoint pt, const Rect& r, double angle, int size) { return 0; }
+    virtual int HitRectOutline(QPoint /*pt*/, const Rect& /*r*/, int /*sX*/, int /*sY*/) { return 0; }
+    virtual int HitEllipseOutline(QPoint /*pt*/, const Rect& /*r*/, double /*angle*/, int /*size*/) { return 0; }
 };
 
 } // namespace rz

@@ -1,4 +1,5 @@
 #include "model/Components.h"
+#include "model/ComponentKind.h"
 #include "model/RangeEnds.h"
 #include "model/RunDataCheck.h"
 #include "services/StreamReader.h"
@@ -93,7 +94,7 @@ QString TRorazodComp::MemberName() const
     // Kind 26 writes any name it does not list as the general three-phase
     // saturable transformer; its layout is that member's, and a component
     // of another layout is not taken for it.
-    if (Kind == 26 && own != QLatin1String("SATTRAFO") && own != QLatin1String("SATTRAFO1") && DataCount() == 18 &&
+    if (Kind == ckSatTrafo && own != QLatin1String("SATTRAFO") && own != QLatin1String("SATTRAFO1") && DataCount() == 18 &&
         NodeCount() == 7)
         return QStringLiteral("SATTRAFO");
     return own;
@@ -1126,22 +1127,22 @@ std::unique_ptr<TRorazodComp> TRorazodComp::FixupAfterLoad(TNodeNameList* nodeNa
 
     ObjClass target = Class();
     switch (Kind) {
-    case 3: target = ObjClass::SatTrafo; break;
-    case 6: target = ObjClass::TrfIdeal; break;
-    case 20:
-    case 27: Kind = 19; break;
-    case 49: target = ObjClass::LoadFlow; break;
-    case 1: {
+    case ckTrafoNLin: target = ObjClass::SatTrafo; break;
+    case ckTrafoIdeal: target = ObjClass::TrfIdeal; break;
+    case ckTacsTrans:
+    case ckTacs56: Kind = ckTacs; break;
+    case ckLoadFlow: target = ObjClass::LoadFlow; break;
+    case ckLine: {
         const QString up = SupportName.get().toUpper();
         if (up.contains(QLatin1String("PI"))) {
             target = ObjClass::LinePI;
-            Kind = 32;
+            Kind = ckLinePI;
         } else if (up.contains(QLatin1String("LINEZ"))) {
             target = ObjClass::LineZ;
-            Kind = 33;
+            Kind = ckLineZ;
         } else {
             target = ObjClass::LineRL;
-            Kind = 31;
+            Kind = ckLineRL;
             if (up == QLatin1String("LINESY_3.SUP"))
                 SupportName = QStringLiteral("LineRL3S.sup");
             else if (up == QLatin1String("LINESY_6.SUP"))

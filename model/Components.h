@@ -88,7 +88,7 @@ public:
     virtual void UpgradeData() {}
     virtual bool UsesVariables(bool changedOnly) const;
     virtual void UpdateVarRefs(int count);
-    virtual bool PrepareRun(const QString& folder, int runNumber, bool force, bool messages) { return true; }
+    virtual bool PrepareRun(const QString& /*folder*/, int /*runNumber*/, bool /*force*/, bool /*messages*/) { return true; }
 
     // --- TRorazodObject ---
     void Draw(ObjectCanvas& g, int nodeSize, int mode) override;

@@ -265,7 +265,7 @@ void TRorazodConn::SaveToStream(QIODevice& s) const
     WriteBytes(s, ConnReserved.data(), qint64(ConnReserved.size()));
 }
 
-void TRorazodConn::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
+void TRorazodConn::LoadFromStream(TStreamReader& s, TReadContext&, uint16_t version, TNodeNameList*)
 {
     ReadBaseRecord(s, *this, version);
     NumPhases = s.UInt8("phase count");

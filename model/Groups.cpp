@@ -1,6 +1,7 @@
 #include "model/Groups.h"
 #include "services/StreamReader.h"
 
+#include "model/ComponentKind.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "model/Template.h"
@@ -38,7 +39,7 @@ TRorazodGroup::TRorazodGroup(TRorazodCustomList* ownerList)
     : TRorazodComp(ObjClass::Group, ownerList),
       Members(listOf(ownerList), true, this, listOf(ownerList) ? listOf(ownerList)->Owner : nullptr)
 {
-    Kind = 38;
+    Kind = ckGroup;
 }
 
 TRorazodGroup::~TRorazodGroup()

@@ -5,7 +5,6 @@
 #include "model/Components.h"
 
 #include <QString>
-#include <QStringList>
 
 namespace rz {
 

@@ -2,6 +2,7 @@
 // bitmap cells or the vector elements, with the markers of output requests,
 // statistics entries and flux-linkage output.
 #include "services/IconPalette.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Icon.h"
 #include "model/decorations/Decorations.h"
@@ -372,7 +373,7 @@ void TRorazodImage::DrawVector(ObjectCanvas& g, TRorazodComp& comp, QPoint posit
     g.SetPenStyle(PenStyle::Solid);
     g.SetBrushStyle(BrushStyle::Solid);
     g.SetFont(savedFont);
-    if (comp.Kind == 40) {
+    if (comp.Kind == ckNonlinInit) {
         std::bitset<256> show, hide;
         if (fluxOutput(comp)) {
             show.set(1);

@@ -4,6 +4,8 @@
 // written in front of every object record, and the coarse category the
 // project tree shows as an image. Code and category follow the exact class
 // of an object, never one of its bases.
+#include "model/ComponentKind.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,10 +28,6 @@ enum class ObjClass : uint8_t {
     Pict, File,
 };
 inline constexpr int kObjClassCount = int(ObjClass::File) + 1;
-
-inline constexpr int kLastComponentKind = 57;
-// The component kind of a group.
-inline constexpr int kGroupKind = 38;
 
 // The class name as the program's tables and messages name it ("TRorazodLineRL").
 QString ObjClassName(ObjClass c);

@@ -846,7 +846,7 @@ void TRorazodKeptObject::SaveToStream(QIODevice& s) const
     WriteBytes(s, OwnFields.constData(), OwnFields.size());
 }
 
-void TRorazodKeptObject::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
+void TRorazodKeptObject::LoadFromStream(TStreamReader& s, TReadContext&, uint16_t version, TNodeNameList*)
 {
     if (!IsAfter74(version))
         oldLayoutUnreadable(*this);
@@ -876,7 +876,7 @@ void TRorazodUnknownRecord::SaveToStream(QIODevice& s) const
     WriteBytes(s, Kept.constData(), Kept.size());
 }
 
-void TRorazodUnknownRecord::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
+void TRorazodUnknownRecord::LoadFromStream(TStreamReader& s, TReadContext&, uint16_t version, TNodeNameList*)
 {
     if (!IsAfter74(version))
         throw EStreamError("Object type code " + std::to_string(TypeCode) +

@@ -3,6 +3,7 @@
 #include "services/MsgBoxes.h"
 #include "services/ScriptedUiServices.h"
 #include "common/Cp1252.h"
+#include "model/ComponentKind.h"
 #include "model/ComponentLibrary.h"
 #include "model/Groups.h"
 #include "model/ObjectStream.h"
@@ -692,7 +693,7 @@ QString CompXmlName(const TRorazodComp& c)
     switch (c.Class()) {
     case ObjClass::Group: return QStringLiteral("GROUP");
     case ObjClass::USP:
-        if (c.Kind != 24)
+        if (c.Kind != ckLib)
             return QStringLiteral("USERDEF");
         break;
     default: break;

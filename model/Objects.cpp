@@ -401,7 +401,7 @@ void TRorazodObject::MoveLabel(QPoint delta, int index, bool snap)
 
 // The record and element forms live with the object stream and XML modules.
 void TRorazodObject::SaveToStream(QIODevice& s) const { WriteBaseRecord(s, *this); }
-void TRorazodObject::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*) { ReadBaseRecord(s, *this, version); }
+void TRorazodObject::LoadFromStream(TStreamReader& s, TReadContext&, uint16_t version, TNodeNameList*) { ReadBaseRecord(s, *this, version); }
 void TRorazodObject::WriteXML(QXmlStreamWriter& w) const { WriteBaseXmlAttributes(*this, w); }
 void TRorazodObject::ReadXML(QXmlStreamReader& r, uint16_t, XmlLoadReport& report)
 {

@@ -10,13 +10,9 @@
 #include <QString>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
-#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -211,22 +207,22 @@ public:
     virtual const TRorazodComp* AsComp() const { return nullptr; }
     virtual TRorazodGroup* AsGroup() { return nullptr; }
 
-    virtual void Draw(ObjectCanvas& g, int nodeSize, int mode) {}
+    virtual void Draw(ObjectCanvas& /*g*/, int /*nodeSize*/, int /*mode*/) {}
     virtual void Assign(const TRorazodObject& source, bool deep = false);
     // A new object of the same exact class for the same list, assigned from this one.
     virtual std::unique_ptr<TRorazodObject> Clone() const;
-    virtual void MoveBy(QPoint delta, bool snap) {}
-    virtual void MoveHandle(QPoint newPt, QPoint oldPt, int handle) {}
+    virtual void MoveBy(QPoint /*delta*/, bool /*snap*/) {}
+    virtual void MoveHandle(QPoint /*newPt*/, QPoint /*oldPt*/, int /*handle*/) {}
     virtual void SnapToGrid() {}
     virtual Rect GetExtent() const { return GetBounds(); }
     virtual Rect GetBounds() const { return {}; }
     virtual int HandleCount() const { return 4; }
     virtual Rect GetHandleRect(int index) const;
     virtual QPoint GetPosition() const { return {}; }
-    virtual Rect GetLabelRect(ObjectCanvas& g, int index) const { return {}; }
+    virtual Rect GetLabelRect(ObjectCanvas& /*g*/, int /*index*/) const { return {}; }
     virtual void MoveLabel(QPoint delta, int index, bool snap);
-    virtual int HitTest(ObjectCanvas& g, QPoint p, int& part, int size) { part = 0; return htMiss; }
-    virtual bool HitLabel(ObjectCanvas& g, QPoint p, int& index) { return false; }
+    virtual int HitTest(ObjectCanvas& /*g*/, QPoint /*p*/, int& part, int /*size*/) { part = 0; return htMiss; }
+    virtual bool HitLabel(ObjectCanvas& /*g*/, QPoint /*p*/, int& /*index*/) { return false; }
 
     // The object's record in the binary object stream and its XML element;
     // the base forms write and read nothing.
@@ -309,7 +305,7 @@ public:
     virtual CircuitContext* Context() const { return nullptr; }
 
 protected:
-    virtual void Notify(TRorazodObject* obj, bool added) {}
+    virtual void Notify(TRorazodObject* /*obj*/, bool /*added*/) {}
 
 private:
     bool owns_;

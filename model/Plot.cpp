@@ -651,7 +651,7 @@ void TRorazodPlot::SaveRecord(QIODevice& s, uint8_t saveMode) const
             WriteWideStr(s, ser.Title);
 }
 
-void TRorazodPlot::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
+void TRorazodPlot::LoadFromStream(TStreamReader& s, TReadContext&, uint16_t version, TNodeNameList*)
 {
     const bool after74 = IsAfter74(version);
     // Older files carry a plot's length in front of its base record.

@@ -1,6 +1,7 @@
 #include "model/RunDataCheck.h"
 
 #include "common/ComponentName.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Parser.h"
 #include "model/RoundEven.h"
@@ -1032,9 +1033,9 @@ QString emptyNote(const TRorazodComp& comp, QStringView bare, int i)
 
 TDataFault OneLineViewFault(const TRorazodComp& comp)
 {
-    if (comp.Kind == 55)
+    if (comp.Kind == ckLine3)
         return line3Fault(comp);
-    if (comp.Kind == 54)
+    if (comp.Kind == ckBus3)
         return bus3Fault(comp);
     return {};
 }

@@ -3,6 +3,7 @@
 
 #include "services/BoundedFile.h"
 #include "services/MsgBoxes.h"
+#include "model/ComponentKind.h"
 #include "model/ProjectHeader.h"
 #include "services/StreamHelpers.h"
 #include "common/AtomicFile.h"
@@ -116,24 +117,24 @@ const uint8_t* u8(const QByteArray& a) { return reinterpret_cast<const uint8_t*>
 QString kindLabel(int kind)
 {
     switch (kind) {
-    case 22:
-    case 48:
+    case ckModel:
+    case ckModelWrite:
         return QStringLiteral("MODEL");
-    case 37:
+    case ckLcc:
         return QStringLiteral("LCC");
-    case 39:
+    case ckBctran:
         return QStringLiteral("BCT");
-    case 23:
+    case ckUserSpec:
         return QStringLiteral("USP");
-    case 19:
-    case 20:
-    case 21:
+    case ckTacs:
+    case ckTacsTrans:
+    case ckTacsFortran:
         return QStringLiteral("TACS");
     default:
         break;
     }
-    if ((kind >= 0 && kind <= 18) || kind == 26 || (kind >= 28 && kind <= 36) || (kind >= 40 && kind <= 47) ||
-        kind == 49 || kind == 51 || kind == 53 || kind == 54 || kind == 55)
+    if ((kind >= 0 && kind <= ckRefDEF) || kind == ckSatTrafo || (kind >= ckSystSwitch && kind <= ckUnivMach) || (kind >= ckNonlinInit && kind <= ckDiodeN) ||
+        kind == ckLoadFlow || kind == ckTorvaneI || kind == ckLccReference || kind == ckBus3 || kind == ckLine3)
         return QStringLiteral("Comp");
     return QStringLiteral("GROUP");
 }
@@ -462,7 +463,7 @@ void TTemplate::readV2(const QByteArray& bytes)
     const qsizetype helpLen = readU16(b + 2748);
     Help = shortStringsToText(b + kFixed, std::min(helpLen, bytes.size() - kFixed));
     Nonlinear = 0;
-    Standard = (Kind == 22 || Kind == 23 || Kind == 38) ? 0 : 1;
+    Standard = (Kind == ckModel || Kind == ckUserSpec || Kind == ckGroup) ? 0 : 1;
     requireHelpEnd(bytes, kFixed, helpLen);
 }
 
@@ -672,7 +673,7 @@ bool TTemplate::SaveToFile(const QString& fileName, bool toLibrary, QString* why
 void TTemplate::PlaceNodes()
 {
     const int n = NodeCount();
-    const bool models = Kind == 22 || Kind == 48;
+    const bool models = Kind == ckModel || Kind == ckModelWrite;
     std::vector<bool> left(static_cast<size_t>(n), false);
     int leftCount = 0;
     for (int i = 0; i < n; ++i) {
@@ -737,7 +738,7 @@ void TTemplate::MakeDefaultIcon(bool placeNodes)
             if (p1.y() > 15) p2.ry() -= 6;
         }
         sh->Points = {p1, p2};
-        if (Kind == 22 && n.Kind == 0) {
+        if (Kind == ckModel && n.Kind == 0) {
             sh->Kind = 9;
             sh->Points.push_back(QPoint(0, 7));
             sh->Points.push_back(QPoint(0, 4));

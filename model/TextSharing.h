@@ -1,13 +1,12 @@
 #pragma once
 // Equal texts of the components one read brings in, handed out as one
 // shared copy instead of a copy each.
-#include "model/Objects.h"
+#include "model/SharedText.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <cstdint>
 #include <vector>

@@ -23,12 +23,12 @@ public:
 
     // Classes whose data records hold no data values but one byte each, in
     // the digit count: true, with those bytes.
-    virtual bool V50RecordBytes(std::vector<uint8_t>& bytes) const { return false; }
+    virtual bool V50RecordBytes(std::vector<uint8_t>& /*bytes*/) const { return false; }
     // Takes those bytes back, after the data text.
-    virtual void SetV50RecordBytes(const std::vector<uint8_t>& bytes) {}
+    virtual void SetV50RecordBytes(const std::vector<uint8_t>& /*bytes*/) {}
     // The record's template byte.
     virtual uint8_t V50Template() const { return 0; }
-    virtual void SetV50Template(uint8_t value) {}
+    virtual void SetV50Template(uint8_t /*value*/) {}
 };
 
 } // namespace rz

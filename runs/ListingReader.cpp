@@ -5,6 +5,7 @@
 #include "services/CardFields.h"
 #include "services/TextFileHelpers.h"
 #include "common/Cp1252.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ExprHelpers.h"
 #include "model/Objects.h"
@@ -175,7 +176,7 @@ int rounded(double x)
 
 bool isWriter(const TRorazodComp& c)
 {
-    return (c.Kind == 48 || c.Kind == 56) && dynamic_cast<const TRorazodModel*>(&c);
+    return (c.Kind == ckModelWrite || c.Kind == ckComtrade) && dynamic_cast<const TRorazodModel*>(&c);
 }
 
 // Phases of node n as the steady-state values count them.
@@ -335,9 +336,9 @@ private:
                 probes_.push_back(p);
                 const bool fromListing = p->CaptureSteadyState && p->GetDataValue(3) == 0;
                 const TNode* n1 = p->GetNode(1);
-                if (p->Kind == 9 && fromListing && n1 && n1->Ground == 0)
+                if (p->Kind == ckProbeV && fromListing && n1 && n1->Ground == 0)
                     voltProbes_.push_back(p);
-                if (p->Kind == 8 && fromListing)
+                if (p->Kind == ckProbeI && fromListing)
                     currProbes_.push_back(p);
             } else if (auto* l = dynamic_cast<TRorazodLine3*>(c)) {
                 lines3_.push_back(l);
@@ -393,14 +394,14 @@ private:
             auto* p = dynamic_cast<TRorazodProbe*>(c);
             if (!p || !(p->GetDataValue(3) > 0) || p->AuxNumber != n)
                 continue;
-            if (name == wProbeV && p->Kind == 9) {
+            if (name == wProbeV && p->Kind == ckProbeV) {
                 int k = 0;
                 for (const BlockLine& l : b.lines) {
                     ++k;
                     p->SetMagnitude(k, blockNumber(l, 1));
                     p->SetAngle(k, blockNumber(l, 2));
                 }
-            } else if (name == wProbeI && p->Kind == 8) {
+            } else if (name == wProbeI && p->Kind == ckProbeI) {
                 int k = 0;
                 for (const BlockLine& l : b.lines) {
                     ++k;
@@ -748,9 +749,9 @@ TLisFlags ListingFlagsOf(TRorazodObjectList& objects)
         if (c->IsHidden())
             continue;
         if (const auto* p = dynamic_cast<const TRorazodProbe*>(c)) {
-            if ((p->Kind == 8 || p->Kind == 9) && p->CaptureSteadyState)
+            if ((p->Kind == ckProbeI || p->Kind == ckProbeV) && p->CaptureSteadyState)
                 f.Scan = true;
-            if ((p->Kind == 8 || p->Kind == 9) && p->GetDataValue(3) > 0)
+            if ((p->Kind == ckProbeI || p->Kind == ckProbeV) && p->GetDataValue(3) > 0)
                 f.Blocks = true;
         } else if (const auto* l = dynamic_cast<const TRorazodLine3*>(c)) {
             if (l->LeftFlag != 0 || l->RightFlag != 0)
@@ -808,7 +809,7 @@ std::vector<TRorazodModel*> RunLineWriters(TRorazodObjectList& objects)
     std::vector<TRorazodModel*> out;
     TCompScan scan(objects);
     while (TRorazodComp* c = scan.Next()) {
-        if (c->IsHidden() || c->Kind != 48 || !isWriter(*c))
+        if (c->IsHidden() || c->Kind != ckModelWrite || !isWriter(*c))
             continue;
         const std::string name = c->MemberName().toUpper().toStdString();
         for (int i = 0; i < kEveryRunNames; ++i)

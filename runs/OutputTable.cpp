@@ -1,5 +1,6 @@
 #include "runs/OutputTable.h"
 
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ProjectHeader.h"
 #include "model/Traversal.h"
@@ -98,7 +99,7 @@ void TOutputTable::addRow(int kind, int condNo, const QString& to, const QString
     row.CondNo = condNo;
     row.KindNo = kind;
     row.Type = OutputKindText(kind);
-    if (cmp_ && (cmp_->Kind == 7 || cmp_->Kind == 36 || cmp_->Kind == 51) &&
+    if (cmp_ && (cmp_->Kind == ckMachine || cmp_->Kind == ckUnivMach || cmp_->Kind == ckTorvaneI) &&
         (kind == okSM59 || kind == okUM || kind == okTACS))
         row.Type += QLatin1Char('-') + QString::number(machineNo_);
     row.From = from.left(6);
@@ -226,9 +227,9 @@ void TOutputTable::addBranchOutputs(int kind)
     if (base == QLatin1String("RLCD3") || base == QLatin1String("RLC_D3")) {
         for (int i = 1; i <= 3; ++i)
             addRow(kind, i, c.GetNodeName(1, i % 3 + 1, false), c.GetNodeName(1, i, false));
-    } else if (c.Kind == 26) {
+    } else if (c.Kind == ckSatTrafo) {
         addRow(kind, 1, c.GetNodeRawName(4).trimmed().toUpper(), c.GetNodeName(3, 1, true));
-    } else if (c.Kind == 40) {
+    } else if (c.Kind == ckNonlinInit) {
         addRow(kind, 1, c.GetNodeName(3, 1, false), c.GetNodeName(1, 1, false));
     } else {
         addNodePairOutputs(kind);
@@ -249,7 +250,7 @@ void TOutputTable::addSwitchOutputs(int kind)
 {
     TRorazodComp& c = *cmp_;
     const bool triac = c.MemberName() == QLatin1String("TRIAC");
-    if (c.Kind == 28 || c.Kind == 29 || triac)
+    if (c.Kind == ckSystSwitch || c.Kind == ckStatSwitch || triac)
         addRow(kind, 1, c.GetNodeName(2, 1, false), c.GetNodeName(1, 1, false));
     else
         addNodePairOutputs(kind);
@@ -266,7 +267,7 @@ void TOutputTable::addProbeOutputs(int kind)
         if (!p->GetMonitor(k))
             continue;
         QString to;
-        if (p->Kind == 52) {
+        if (p->Kind == ckProbeD) {
             int m = p->CaptureSteadyState ? k + 1 : k - 1;
             if (m > count)
                 m = 1;
@@ -415,7 +416,7 @@ void TOutputTable::AddCardTextOutputs(TRorazodComp& cmp, const QString& text, in
             s = 0;
         switch (s) {
         case 0:
-            if (cmp.Kind == 23 && line.contains(QLatin1String("$ERASE")))
+            if (cmp.Kind == ckUserSpec && line.contains(QLatin1String("$ERASE")))
                 s = 3;
             break;
         case 1:
@@ -535,7 +536,7 @@ QString TOutputTable::StatisticalTabulation() const
     const std::array<double, 256> values = GroupValues(builtValues_);
     for (int g = 0; g <= top; ++g) {
         for (const TOutputObject& row : rows_) {
-            if (RowGroup(row) != g || !row.On || !row.Cmp || row.Cmp->Kind == 3 || row.Cmp->Kind == 26)
+            if (RowGroup(row) != g || !row.On || !row.Cmp || row.Cmp->Kind == ckTrafoNLin || row.Cmp->Kind == ckSatTrafo)
                 continue;
             const int l = listOf(row.KindNo);
             QString entry = padded(row.From, 6);

@@ -61,16 +61,16 @@ public:
     virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     // A folder choice (with a button for a new folder) starting at `folder`;
     // empty when cancelled. Without one, every choice is cancelled.
-    virtual QString chooseFolder(const QString& caption, const QString& folder) { return QString(); }
+    virtual QString chooseFolder(const QString& /*caption*/, const QString& /*folder*/) { return QString(); }
 
     // The busy (hourglass) cursor over the whole program while `on`; calls
     // nest, each true matched by one false.
-    virtual void setBusyCursor(bool on) {}
+    virtual void setBusyCursor(bool /*on*/) {}
 
     // The program's help book at the topic of a help context number (the
     // window's or dialog's own); 0 opens the book's contents. Without a book
     // the implementation says which file it looked for.
-    virtual void showHelp(int context) {}
+    virtual void showHelp(int /*context*/) {}
 };
 
 // Shows the busy cursor for its lifetime, on every way out.

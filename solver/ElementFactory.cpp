@@ -2,6 +2,7 @@
 
 #include "common/ComponentName.h"
 #include "common/Cp1252.h"
+#include "model/ComponentKind.h"
 #include "model/ComponentLibrary.h"
 #include "model/Components.h"
 #include "model/RunDataCheck.h"
@@ -341,9 +342,9 @@ TSolverClass ClassOf(const TRorazodComp& c, const std::string& name) {
     // is the model the user means, which the built-in MODELS compiler runs
     // as written.
     if (const TSolverClass native = NativeModelClass(c); native != None)
-        return model && ModelTextEdited(c) ? (c.Kind == 46 ? Type94 : Model) : native;
+        return model && ModelTextEdited(c) ? (c.Kind == ckType94 ? Type94 : Model) : native;
     if (model)
-        return c.Kind == 46 ? Type94 : Model;
+        return c.Kind == ckType94 ? Type94 : Model;
     if (Is<TRorazodTACS>(c))
         return name == "TFORTRAN" || name == "FORTRAN1" ? Fortran : TACS;
     if (Is<TRorazodLoadFlow>(c))

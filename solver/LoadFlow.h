@@ -3,7 +3,6 @@
 // (powers, a voltage's magnitude or angle) met by unknowns of their own,
 // found by Newton's method over all buses together on the factors of the
 // steady state's phasor matrix.
-#include "numerics/Complex.h"
 #include "numerics/SparseMatrix.h"
 #include "solver/SolutionCheck.h"
 #include "solver/SolverComp.h"

@@ -5,7 +5,6 @@
 #include "numerics/SparseMatrix.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -10,7 +10,6 @@
 #include "process/OutsideProgram.h"
 
 #include <functional>
-#include <memory>
 
 class QWidget;
 

@@ -1,6 +1,7 @@
 #include "app/gui/MainWindow.h"
 
 #include "common/LargeHeap.h"
+#include "app/shell/Startup.h"
 #include "services/gui/QtDrawTypes.h"
 
 #include "app/gui/HelpDesk.h"

@@ -7,7 +7,6 @@
 #include "app/shell/ActionRules.h"
 #include "app/shell/ExceptionLogger.h"
 #include "app/gui/options/OptionsForms.h"
-#include "app/shell/Startup.h"
 #include "app/gui/MachineWindows.h"
 #include "app/gui/LccModelMakingLink.h"
 #include "app/gui/MemoStrings.h"

@@ -8,7 +8,6 @@
 #include "dialogs/help/gui/FindReplaceBox.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QDialog>
 #include <QElapsedTimer>
 

@@ -1,4 +1,5 @@
 #include "app/gui/SupFileWiring.h"
+#include "model/ComponentKind.h"
 #include "services/UiServices.h"
 
 #include "app/gui/MainWindow.h"
@@ -83,7 +84,7 @@ bool SupFileLink::EditLocal(TTemplate& t, const QString& name)
 bool SupFileLink::ModelTemplate(const QString& text, TTemplate& t)
 {
     if (t.Kind == 0)
-        t.Kind = 22;  // a MODELS component
+        t.Kind = ckModel;  // a MODELS component
     return TModelReader().ModStrToSup(ui_, text, t, true, false,
                                       [this](TTemplate& edited, const QString& name) { EditLocal(edited, name); });
 }

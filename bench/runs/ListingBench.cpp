@@ -5,6 +5,7 @@
 // must not grow with the listing's or the flood's length.
 #include "runs/ListingReader.h"
 
+#include "model/ComponentKind.h"
 #include "model/Objects.h"
 #include "model/components/Probe.h"
 #include "process/EngineEnding.h"
@@ -61,7 +62,7 @@ void BM_ReadLongListing(benchmark::State& state)
     const std::filesystem::path path = writeListing(int(state.range(0)));
     TRorazodObjectList top(nullptr, true, nullptr, nullptr);
     auto* probe = new TRorazodProbe(&top);
-    probe->Kind = 9;
+    probe->Kind = ckProbeV;
     probe->SetNodeCount(1);
     probe->Nodes.GetItem(0)->NumPhases = 1;
     probe->Nodes.GetItem(0)->DeckName = QStringLiteral("BUSA");

@@ -4,7 +4,6 @@
 // from A(k-1) to Mk, L from Mk to Ak and C from Ak to ground, fed by a
 // 50 Hz source at A0; one output, the far end's voltage.
 #include <filesystem>
-#include <string>
 
 namespace rzbench {
 

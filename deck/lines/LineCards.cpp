@@ -1,6 +1,7 @@
 #include "deck/lines/LineCards.h"
 
 #include "deck/lines/LineWriter.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 
 #include <array>
@@ -203,7 +204,7 @@ void WriteLineCards(TZodFile& z, TCardStream& branch)
     // pi model.
     if (IsPiKey(key))
         WritePiCards(w, key);
-    else if (c.Kind == 55)
+    else if (c.Kind == ckLine3)
         WriteLine3Cards(w);
     else if (key == QLatin1String("PI_CAB3S"))
         WritePiCards(w, key);

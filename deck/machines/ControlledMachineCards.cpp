@@ -1,6 +1,7 @@
 #include "deck/machines/MachineCircuit.h"
 #include "deck/machines/MachineWriters.h"
 
+#include "model/ComponentKind.h"
 #include "model/Traversal.h"
 #include "model/components/UM.h"
 
@@ -90,7 +91,7 @@ void TControlledMachineWriter::CheckTag() const
     TCompScan scan(*Zod().ObjectList);
     while (TRorazodComp* c = scan.Next()) {
         auto* um = dynamic_cast<TRorazodUM*>(c);
-        if (!um || c == &Comp() || c->Kind != 51 || c->IsHidden())
+        if (!um || c == &Comp() || c->Kind != ckTorvaneI || c->IsHidden())
             continue;
         if (QString::number(um->MachineNumber).left(2) == tag_)
             Fail(QStringLiteral("machines %1 and %2 (%3) have the same tag %4 in their control names")

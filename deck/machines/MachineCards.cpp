@@ -2,6 +2,7 @@
 #include "deck/machines/MachineWriters.h"
 
 #include "deck/ComponentFields.h"
+#include "model/ComponentKind.h"
 #include "model/Traversal.h"
 #include "model/components/SM.h"
 
@@ -279,9 +280,9 @@ void WriteMachineCards(TZodFile& z, TCardStream& machine, TCardStream& source, T
     else if (family)
         (w.*family)();
     else if (!WriteStandAloneMachine(z, machine, key)) {
-        if (z.Cmp->Kind == 36)
+        if (z.Cmp->Kind == ckUnivMach)
             WriteUniversalMachineTable(z, machine);
-        else if (z.Cmp->Kind == 51)
+        else if (z.Cmp->Kind == ckTorvaneI)
             WriteControlledMachine(z, machine, source, volt, curr);
         else
             w.UnknownName("machine");

@@ -1,6 +1,7 @@
 #include "deck/tacs/TacsSection.h"
 
 #include "deck/tacs/TacsBlock.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Traversal.h"
 #include "model/components/Probe.h"
@@ -19,7 +20,7 @@ constexpr std::array<const char*, 14> kMachineVarNames = {"OMEGM ", "TQGEN ", "I
                                                            "IE1   ", "IE2   ", "IMD   ", "IMQ   ", "FLUXMD",
                                                            "FLUXMQ", "THETAM", "IE3   ", "IE4   "};
 
-bool hasFluxOutput(const TRorazodComp& c) { return c.Kind == 40 && c.Nonlin.Flag != 0; }
+bool hasFluxOutput(const TRorazodComp& c) { return c.Kind == ckNonlinInit && c.Nonlin.Flag != 0; }
 
 // The user's card text with leading and trailing blanks and control
 // characters removed.
@@ -39,7 +40,7 @@ void writeOutputRequests(TZodFile& z, TCardStream& f)
     while (TRorazodComp* c = scan.Next()) {
         if (c->IsHidden())
             continue;
-        if (c->Kind == 10) {
+        if (c->Kind == ckProbeTacs) {
             const auto* probe = dynamic_cast<const TRorazodProbe*>(c);
             for (int k = 1; k <= c->GetNodeNumPhases(1); ++k)
                 if (probe && probe->GetMonitor(k))
@@ -56,7 +57,7 @@ void writeInitialValues(TZodFile& z, TCardStream& f)
     while (TRorazodComp* c = scan.Next()) {
         if (c->IsHidden())
             continue;
-        if (c->Kind == 19 && c->MemberName() == QLatin1String("INIT_T"))
+        if (c->Kind == ckTacs && c->MemberName() == QLatin1String("INIT_T"))
             f.WriteLine("77" + c->GetNodeName(1, 1, true) + "  " + z.DataField(c, 10, true, 1));
         else if (hasFluxOutput(*c))
             f.WriteLine("77" + c->GetNodeName(4, 1, true) + "  " +
@@ -78,13 +79,13 @@ void WriteTacs(TZodFile& z, TCardStream& f, bool autoPath)
         TRorazodComp* c = it.CurrentComp();
         if (!c || c->IsHidden())
             continue;
-        if (c->Kind == 44 && TComponentFields::Round(c->GetDataValue(1)) == 1) {
+        if (c->Kind == ckAdditional && TComponentFields::Round(c->GetDataValue(1)) == 1) {
             if (!c->Comment.isEmpty())
                 f.WriteLine("C " + c->Comment);
             WriteTextLines(f, trimmedText(c->DataString));
             continue;
         }
-        const bool block = c->Kind == 19 || c->Kind == 20 || c->Kind == 21 || c->Kind == 40;
+        const bool block = c->Kind == ckTacs || c->Kind == ckTacsTrans || c->Kind == ckTacsFortran || c->Kind == ckNonlinInit;
         if (!block || c->MemberName() == QLatin1String("INIT_T"))
             continue;
         z.Cmp = c;
@@ -122,7 +123,7 @@ void TTacsBlock::Write()
         row = &TTacsBlock::device;
     if (row)
         (this->*row)();
-    else if (Comp().Kind != 40)
+    else if (Comp().Kind != ckNonlinInit)
         // A nonlinear inductor without flux output has no block here: its
         // cards are the nonlinear branch's.
         UnknownName("TACS");

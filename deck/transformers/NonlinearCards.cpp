@@ -8,6 +8,7 @@
 #include "services/CardFields.h"
 #include "common/AtomicFile.h"
 #include "deck/ComponentFields.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "transformers/XfmrUtility.h"
 
@@ -107,12 +108,12 @@ private:
             line("92" + pair() + blanks(24) + " 5555." + o35);
             line(V(25, v(1) * v(5), QStringLiteral("V_ref times V_mult")) + Db(2, 25) + Db(3, 25) +
                  QString::number(TComponentFields::Round(im)).rightJustified(5));
-        } else if (c_.Kind == 47) {
+        } else if (c_.Kind == ckDiodeN) {
             // The n-diode is the one member of its kind: the branch and
             // switch writers take it by its kind as well.
             diode();
             return;
-        } else if (c_.Kind == 54) {
+        } else if (c_.Kind == ckBus3) {
             if (z(6))
                 return;
             line("92" + N(1) + blanks(30) + " 5555." + o35);

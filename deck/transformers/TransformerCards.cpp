@@ -8,6 +8,7 @@
 #include "services/MsgBoxes.h"
 #include "deck/ComponentFields.h"
 #include "common/Cp1252.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Variables.h"
 #include "transformers/TransformerChecks.h"
@@ -69,7 +70,7 @@ private:
     void cards()
     {
         key_ = w_.Key();
-        if (c_.Kind == 39)
+        if (c_.Kind == ckBctran)
             bctran();
         else if (is("TRAFO_I3") || is("TRAFO_I"))
             ideal(is("TRAFO_I3") ? 3 : 1);
@@ -81,7 +82,7 @@ private:
             bank();
         else if (is("TRAYYH_3"))
             trayyh();
-        else if (c_.Kind == 42)
+        else if (c_.Kind == ckXfmr)
             WriteXfmrCards(z_, br_, sw_, ctl_, t_);
         else if (is("SATTRAFO"))
             // Its layout is not SATTRAFO1's: another member of this kind

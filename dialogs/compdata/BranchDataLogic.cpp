@@ -1,5 +1,6 @@
 #include "dialogs/compdata/BranchDataLogic.h"
 
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "services/MsgBoxes.h"
 
@@ -13,7 +14,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kFluxKind = 40;
 constexpr int kMaterialItem = 7;
 constexpr uint8_t kFluxOutputFlag = 1;
 
@@ -77,7 +77,7 @@ void BranchDataFormLogic::LoadForm(bool withData, bool withNodes)
         SetShownData({1, 2, 3, 4, 5, 6, 8, 9, 10, 11});
     CompDataFormLogic::LoadForm(withData, withNodes);
     OutputIndex = std::clamp(int(c.Output), 0, 4);
-    OutputFluxVisible = c.Kind == kFluxKind;
+    OutputFluxVisible = c.Kind == ckNonlinInit;
     OutputFluxChecked = c.Nonlinear && (c.Nonlin.Flag & kFluxOutputFlag) != 0;
     DHM96Visible = dhm;
     if (dhm) {
@@ -94,7 +94,7 @@ bool BranchDataFormLogic::StoreForm()
     bool result = CompDataFormLogic::StoreForm();
     TRorazodComp& c = *EditedComp;
     c.Output = uint8_t(OutputIndex);
-    if (c.Kind == kFluxKind) {
+    if (c.Kind == ckNonlinInit) {
         if (OutputFluxChecked)
             c.Nonlin.Flag |= kFluxOutputFlag;
         else

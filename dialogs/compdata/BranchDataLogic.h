@@ -4,6 +4,7 @@
 // and material, and the phase count of SELECTN.
 #include "dialogs/compdata/CompDataLogic.h"
 
+#include <QStringList>
 #include <array>
 
 namespace rz {

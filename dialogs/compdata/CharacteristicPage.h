@@ -5,7 +5,6 @@
 #include "dialogs/compdata/CompDataServices.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <utility>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "common/ItemScale.h"
 #include "model/CircuitContext.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ProjectHeader.h"
 #include "model/Variables.h"
@@ -282,7 +283,7 @@ bool CompDataFormLogic::StoreData()
         // project file, 0, not the value it held before.
         const QString text = row.c2.trimmed().isEmpty() ? QStringLiteral("0") : row.c2;
         try {
-            if (c.Kind == kGroupKind) {
+            if (c.Kind == ckGroup) {
                 for (int i = 1; i <= c.DataCount(); ++i)
                     if (c.Data.GetItem(i - 1)->Name == row.c0 && !c.TrySetDataText(text, i))
                         return false;

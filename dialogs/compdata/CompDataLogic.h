@@ -12,7 +12,7 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
+#include <QStringList>
 #include <set>
 #include <vector>
 

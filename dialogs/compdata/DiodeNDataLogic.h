@@ -5,6 +5,8 @@
 // ln I over U.
 #include "dialogs/compdata/CompDataLogic.h"
 
+#include <QStringList>
+
 namespace rz {
 
 class DiodeNDataFormLogic : public CompDataFormLogic {

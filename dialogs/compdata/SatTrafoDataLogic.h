@@ -6,6 +6,7 @@
 // the grid of the branch dialog.
 #include "dialogs/compdata/BranchDataLogic.h"
 
+#include <QStringList>
 #include <array>
 
 namespace rz {

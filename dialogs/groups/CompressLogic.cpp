@@ -2,6 +2,7 @@
 
 #include "dialogs/groups/SelectLogic.h"
 #include "editor/CircuitDocument.h"
+#include "model/ComponentKind.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
 #include "model/Template.h"
@@ -15,7 +16,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kSourceKind = 5;
 constexpr int kIconSide = 41;
 constexpr int kLeadLength = 10;
 
@@ -281,7 +281,7 @@ void CompressFormLogic::AddData()
     GrpDataIndex = int(GrpData.size()) - 1;
     auto copy = std::make_unique<TData>();
     copy->Assign(*c->GetData(item));
-    if (c->Kind == kSourceKind && copy->Unit.get().trimmed().toUpper() == QLatin1String("SOURCE"))
+    if (c->Kind == ckSource && copy->Unit.get().trimmed().toUpper() == QLatin1String("SOURCE"))
         copy->Unit = c->GetDataValue(1) < 0 ? QStringLiteral("Ampere") : QStringLiteral("Volt");
     work_->Data.Add(std::move(copy));
     DataDelEnabled = true;
@@ -560,7 +560,7 @@ bool CompressFormLogic::OkClick()
     w.Id = bareName(name);
     w.OutputEnable = false;
     w.HighPrecision = false;
-    w.Kind = kGroupKind;
+    w.Kind = ckGroup;
     w.PageText = PageTexts;
     for (size_t i = 0; i < GrpData.size(); ++i) {
         if (TData* d = w.GetData(int(i) + 1))

@@ -1,5 +1,6 @@
 #include "dialogs/groups/NodeDataLogic.h"
 
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "services/MsgBoxes.h"
 #include "services/TextFileHelpers.h"
@@ -113,7 +114,7 @@ void NodeDataFormLogic::Load(TRorazodComp& comp, int nodeNo)
     TNode* node = comp.GetNode(nodeNo);
     if (!node)
         return;
-    PhaseIndexVisible = comp.Kind == kGroupKind;
+    PhaseIndexVisible = comp.Kind == ckGroup;
     PhaseIndex = node->PhaseIndex;
 
     const QString name = comp.MemberName();
@@ -124,7 +125,7 @@ void NodeDataFormLogic::Load(TRorazodComp& comp, int nodeNo)
                     (name == QLatin1String("DEVICE60") && nodeNo >= 2 && nodeNo <= 4);
     const bool machControl = isOneOf(name, {"SM59_FC", "SM59_SAT"}) && nodeNo >= 2 && nodeNo <= 9;
     const bool machSignal = name == QLatin1String("SM") && nodeNo >= 4 && nodeNo <= 8;
-    const bool models = comp.Kind == 22 || comp.Kind == 48 || comp.Kind == 56;
+    const bool models = comp.Kind == ckModel || comp.Kind == ckModelWrite || comp.Kind == ckComtrade;
     Special = ControlChoice || machControl || machSignal || models;
 
     NameLabel = node->Name + QLatin1Char(':');
@@ -148,7 +149,7 @@ void NodeDataFormLogic::Load(TRorazodComp& comp, int nodeNo)
         Caption = QStringLiteral("Model node");
         Shown = RoleList::Model;
         Items = ModelNodeItems();
-    } else if (comp.Kind == 19 || comp.Kind == 20 || comp.Kind == 21 || (comp.Kind == 40 && nodeNo == 4)) {
+    } else if (comp.Kind == ckTacs || comp.Kind == ckTacsTrans || comp.Kind == ckTacsFortran || (comp.Kind == ckNonlinInit && nodeNo == 4)) {
         Caption = QStringLiteral("TACS node");
         Items = TacsNodeItems();
         Shown = ControlChoice ? RoleList::Tacs : RoleList::None;

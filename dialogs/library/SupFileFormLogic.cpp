@@ -1,5 +1,6 @@
 #include "dialogs/library/SupFileFormLogic.h"
 
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ObjectKinds.h"
 #include "model/ProjectHeader.h"
@@ -20,7 +21,7 @@ namespace {
 
 const QString kSupFilter = QStringLiteral("Support file (*.sup)|*.sup");
 
-bool isModelsKindOf(int kind) { return kind == 22 || kind == 46 || kind == 48 || kind == 56; }
+bool isModelsKindOf(int kind) { return kind == ckModel || kind == ckType94 || kind == ckModelWrite || kind == ckComtrade; }
 
 QString upperBaseName(const QString& fileName)
 {
@@ -93,7 +94,7 @@ bool SupFileFormLogic::OpenSupportFile(bool isNew, int kind, const QString& file
     GlobalEdit = true;
     newSup = isNew;
     FName = !fileName.isEmpty() ? fileName
-                                : withoutTrailingDelimiter(kind == 22 ? folders_.ModFileDir : folders_.UspFileDir);
+                                : withoutTrailingDelimiter(kind == ckModel ? folders_.ModFileDir : folders_.UspFileDir);
     if (isNew) {
         if (fileName.isEmpty())
             FName += QStringLiteral("/Noname.sup");
@@ -582,7 +583,7 @@ void SupFileFormLogic::showFault(SupPage page, int row, int col, const QString& 
 
 bool SupFileFormLogic::ReadDataGrid()
 {
-    if (KindIndex >= 0 && KindIndex <= 57)
+    if (KindIndex >= 0 && KindIndex <= kLastComponentKind)
         sp.Kind = uint8_t(KindIndex);
     sp.OutputEnable = OutputEnable;
     sp.HighPrecision = HighPrecision;

@@ -1,5 +1,6 @@
 #include "dialogs/library/SupGridValues.h"
 
+#include "model/ComponentKind.h"
 #include "model/ExprHelpers.h"
 #include "services/CardFields.h"
 
@@ -31,7 +32,7 @@ int integerOr(const QString& text, int otherwise)
     return integerOf(text, v) ? v : otherwise;
 }
 
-bool isModelKind(int kind) { return kind == 22 || kind == 46 || kind == 48 || kind == 56; }
+bool isModelKind(int kind) { return kind == ckModel || kind == ckType94 || kind == ckModelWrite || kind == ckComtrade; }
 
 } // namespace
 
@@ -148,7 +149,7 @@ bool ReadSupDataRow(const SupDataRow& row, bool highPrecision, SUPData& def, Sup
 
 QString SupNodeKindHeader(int compKind)
 {
-    return (compKind >= 19 && compKind <= 21) || isModelKind(compKind) ? QStringLiteral("Kind")
+    return (compKind >= ckTacs && compKind <= ckTacsFortran) || isModelKind(compKind) ? QStringLiteral("Kind")
                                                                         : QStringLiteral("Circuit");
 }
 
@@ -157,7 +158,7 @@ bool ReadSupNodeRow(const SupNodeRow& row, int compKind, SUPNode& def, SupCellFa
     SUPNode n = def;
     if (row.Name != n.Name.text())
         n.Name.setText(row.Name);
-    const int maxKind = compKind >= 19 && compKind <= 21 ? 3 : isModelKind(compKind) ? 9 : 255;
+    const int maxKind = compKind >= ckTacs && compKind <= ckTacsFortran ? 3 : isModelKind(compKind) ? 9 : 255;
     const int kind = integerOr(row.Kind, 0);
     if (kind < 0 || kind > maxKind)
         return fail(fault, 1,

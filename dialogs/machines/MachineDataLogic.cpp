@@ -2,6 +2,7 @@
 
 #include "dialogs/compdata/BranchDataLogic.h"
 #include "editor/CircuitDocument.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ExprHelpers.h"
 #include "model/ProjectHeader.h"
@@ -38,7 +39,6 @@ int NumberOpenedMachine(TRorazodComp& copy)
 
 namespace {
 
-constexpr int kMachineKind = 7;
 constexpr int kMassBase = 42;
 
 } // namespace
@@ -76,7 +76,7 @@ void SMDataFormLogic::LoadForm(bool withData, bool withNodes)
         SetShownData(shown);
     }
     CompDataFormLogic::LoadForm(withData, withNodes);
-    PagesVisible = EditedComp->Kind == kMachineKind && KindKey == QLatin1String("SM");
+    PagesVisible = EditedComp->Kind == ckMachine && KindKey == QLatin1String("SM");
     if (PagesVisible)
         LoadSMPages();
     MachineNumberText = QString::number(NumberOpenedMachine(*EditedComp));

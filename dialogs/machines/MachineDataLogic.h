@@ -5,6 +5,7 @@
 // alone, in the 36-item layout of older files or the 42-item layout.
 #include "dialogs/compdata/CompDataLogic.h"
 
+#include <QStringList>
 #include <array>
 #include <vector>
 

@@ -7,6 +7,7 @@
 #include "dialogs/compdata/CompDataLogic.h"
 #include "dialogs/machines/MachineServices.h"
 
+#include <QStringList>
 #include <array>
 
 namespace rz {

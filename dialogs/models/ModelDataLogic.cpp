@@ -4,6 +4,7 @@
 #include "editor/CircuitDocument.h"
 #include "editor/UndoRedo.h"
 #include "process/EngineCommand.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Template.h"
 #include "model/Traversal.h"
@@ -18,11 +19,6 @@
 namespace rz {
 
 namespace modeldata_detail {
-
-constexpr int kModelKind = 22;
-constexpr int kType94Kind = 46;
-constexpr int kModelWriteKind = 48;
-constexpr int kComtradeKind = 56;
 
 QString modelText8(const QByteArray& b) { return AnsiToText(std::string_view(b.constData(), size_t(b.size()))); }
 QByteArray modelBytes8(const QString& s) { return QByteArray::fromStdString(TextToAnsi(s)); }
@@ -40,7 +36,7 @@ using namespace modeldata_detail;
 
 bool IsModelsKind(int kind)
 {
-    return kind == kModelKind || kind == kType94Kind || kind == kModelWriteKind || kind == kComtradeKind;
+    return kind == ckModel || kind == ckType94 || kind == ckModelWrite || kind == ckComtrade;
 }
 
 bool IsSameModel(const TRorazodComp* comp, const QString& name)
@@ -101,7 +97,7 @@ void ModelDataFormLogic::LoadForm(bool withData, bool withNodes)
     UseAsText = m.UseAs.text();
     SourceText = m.SupportName.get().left(kNameLength);
     ProtectChecked = m.IsProtected();
-    WritePanelVisible = m.Kind == kModelWriteKind || m.Kind == kComtradeKind;
+    WritePanelVisible = m.Kind == ckModelWrite || m.Kind == ckComtrade;
     ZonesVisible = KindKey.compare(QLatin1String("W1RELAY21P"), Qt::CaseInsensitive) == 0;
     WriteEnabled = !m.WriteText.trimmed().isEmpty();
     showModelName();

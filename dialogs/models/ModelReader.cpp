@@ -1,5 +1,6 @@
 #include "dialogs/models/ModelReader.h"
 
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Template.h"
 #include "model/components/Model.h"
@@ -384,7 +385,7 @@ bool TModelReader::ModStrToSup(UiServices& ui, const QString& modelText, TTempla
 bool ModelTemplateFromText(UiServices& ui, const QString& modelText, TTemplate& t)
 {
     if (t.Kind == 0)
-        t.Kind = 22;  // a MODELS component
+        t.Kind = ckModel;  // a MODELS component
     return TModelReader().ModStrToSup(ui, modelText, t, true, false);
 }
 

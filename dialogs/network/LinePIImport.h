@@ -10,7 +10,6 @@
 #include <QStringList>
 
 #include <stdexcept>
-#include <vector>
 
 namespace rz {
 

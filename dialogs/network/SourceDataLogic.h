@@ -5,6 +5,7 @@
 #include "dialogs/compdata/CompDataLogic.h"
 #include "dialogs/network/NetworkServices.h"
 
+#include <QStringList>
 #include <array>
 
 namespace rz {

@@ -3,6 +3,7 @@
 #include "dialogs/compdata/BranchDataLogic.h"
 #include "editor/CircuitDocument.h"
 #include "model/CompEditors.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ProjectHeader.h"
 #include "model/Traversal.h"
@@ -12,7 +13,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kStatKind = 29;
 constexpr int kSlave = 2;
 constexpr int kMaster = 1;
 constexpr int kLinear = 2;
@@ -40,15 +40,15 @@ QStringList StatSystDataFormLogic::DistributionItems(int type)
 
 bool StatSystDataFormLogic::NonLinearFree(const TRorazodComp* c)
 {
-    return c && c->Kind == kStatKind && type(*c) != kSlave && RoundEven(c->GetDataValue(5)) != kLinear;
+    return c && c->Kind == ckStatSwitch && type(*c) != kSlave && RoundEven(c->GetDataValue(5)) != kLinear;
 }
 
 bool StatSystDataFormLogic::LinearFree(const TRorazodComp* c)
 {
-    return c && c->Kind == kStatKind && type(*c) != kSlave && RoundEven(c->GetDataValue(5)) == kLinear;
+    return c && c->Kind == ckStatSwitch && type(*c) != kSlave && RoundEven(c->GetDataValue(5)) == kLinear;
 }
 
-bool StatSystDataFormLogic::Statistic() const { return EditedComp->Kind == kStatKind; }
+bool StatSystDataFormLogic::Statistic() const { return EditedComp->Kind == ckStatSwitch; }
 
 int StatSystDataFormLogic::idist() const
 {

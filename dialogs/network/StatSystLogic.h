@@ -5,6 +5,8 @@
 // the other free statistic switches of the circuit along.
 #include "dialogs/compdata/CompDataLogic.h"
 
+#include <QStringList>
+
 namespace rz {
 
 class StatSystDataFormLogic : public CompDataFormLogic {

@@ -1,5 +1,6 @@
 #include "dialogs/objects/SelectionDataLogic.h"
 
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ExprHelpers.h"
 #include "model/Variables.h"
@@ -37,7 +38,7 @@ bool samePlainNumber(const TData& a, const TData& b)
 
 bool IsModelsComponent(const TRorazodComp& comp)
 {
-    return comp.Kind == 22 || comp.Kind == 46 || comp.Kind == 48 || comp.Kind == 56;
+    return comp.Kind == ckModel || comp.Kind == ckType94 || comp.Kind == ckModelWrite || comp.Kind == ckComtrade;
 }
 
 QString ComponentTypeName(const TRorazodComp& comp)

@@ -2,6 +2,7 @@
 
 #include "dialogs/compdata/BranchDataLogic.h"
 #include "editor/CircuitDocument.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/ExprHelpers.h"
 #include "model/Traversal.h"
@@ -16,9 +17,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kUserSpecKind = 23;
-constexpr int kLibKind = 24;
-constexpr int kFortranKind = 21;
 constexpr int kDrelBase = 90;
 
 // Colours of the icon elements of a device's inputs (0x00BBGGRR).
@@ -34,7 +32,7 @@ QByteArray bytes8(const QString& s) { return s.toLatin1(); }
 
 bool SameUserSpecName(const TRorazodComp* comp, const QString& name)
 {
-    return comp && (comp->Kind == kUserSpecKind || comp->Kind == kLibKind) &&
+    return comp && (comp->Kind == ckUserSpec || comp->Kind == ckLib) &&
            comp->Id.compare(name.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
@@ -268,7 +266,7 @@ void TACSDataFormLogic::LoadForm(bool withData, bool withNodes)
             DataIndex[size_t(i)] = i;
     }
     CompDataFormLogic::LoadForm(withData, withNodes);
-    HelpContext = c.Kind == kFortranKind ? 2040414 : 20404;
+    HelpContext = c.Kind == ckTacsFortran ? 2040414 : 20404;
     if (KindKey == QLatin1String("DREL_OUT")) {
         CouplingVisible = true;
         InternalIndex = c.OutputEnable ? 1 : 0;
@@ -276,7 +274,7 @@ void TACSDataFormLogic::LoadForm(bool withData, bool withNodes)
         VariableIndex = std::clamp(int(c.Output), 0, int(VariableItems().size()) - 1);
         cbDREL_OutKindChange(std::clamp(RoundEven(c.GetDataValue(1)) - kDrelBase, 0, 3));
     }
-    if (c.Kind == kFortranKind) {
+    if (c.Kind == ckTacsFortran) {
         FortranVisible = true;
         FortranText = text8(c.DataString);
     }
@@ -330,7 +328,7 @@ bool TACSDataFormLogic::StoreForm()
                 c.Output = 0;
                 c.OutputEnable = false;
             }
-        } else if (c.Kind == kFortranKind) {
+        } else if (c.Kind == ckTacsFortran) {
             c.DataString = bytes8(FortranText);
         } else if (InputPagesVisible && InputTabVisible) {
             std::bitset<256> none;

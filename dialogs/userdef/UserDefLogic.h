@@ -7,6 +7,7 @@
 #include "dialogs/compdata/CompDataLogic.h"
 #include "dialogs/compdata/PasswordLogic.h"
 
+#include <QStringList>
 #include <functional>
 
 namespace rz {

@@ -3,6 +3,7 @@
 #include "editor/CircuitDocument.h"
 #include "editor/Grafix.h"
 #include "editor/MouseEditing.h"
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Connections.h"
 #include "model/ObjectKinds.h"
@@ -281,7 +282,7 @@ void Placing::AddComponentFromTemplate(const QString& supFile, const QString& ex
     // A new component has no values of its own to keep; keeping "matching"
     // ones would also stop a MODELS component taking its model text.
     comp->ApplyTemplate(*t, true, true, true, false);
-    if ((comp->Kind < 12 || comp->Kind > 18) && settings_.NoDataWarning)
+    if ((comp->Kind < ckSplitter || comp->Kind > ckRefDEF) && settings_.NoDataWarning)
         comp->Unopened = true;
     if (landsOnAnother(*comp, *doc_.ActiveList) &&
         ShowMessageBox2(doc_.Ui(), QStringLiteral("Sub-circuits overlap."), QStringLiteral("OK to proceed?"),

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 namespace rz {
 
@@ -41,11 +40,11 @@ public:
     virtual ObjectCanvas& Measure() = 0;
     virtual int NodeSizePct() const { return 100; }
     // The pointer goes to a circuit point (virtual units).
-    virtual void MovePointer(QPoint v) {}
+    virtual void MovePointer(QPoint /*v*/) {}
     virtual void RefreshMap() {}
     // The connection dialog on a new wire whose ends disagree; `phases` is
     // the larger phase count of its two ends.
-    virtual bool EditConnection(TRorazodConn& conn, int phases) { return false; }
+    virtual bool EditConnection(TRorazodConn& /*conn*/, int /*phases*/) { return false; }
     // The picture a new picture object starts with.
     virtual QImage PictureImage() const;
 

@@ -41,56 +41,56 @@ TTextFont TextFontFromSetting(const FontSetting& f);
 class CircuitWindowHost {
 public:
     virtual ~CircuitWindowHost() = default;
-    virtual void SetModifiedLabel(bool modified) {}
+    virtual void SetModifiedLabel(bool /*modified*/) {}
     // 255: no circuit window, no mode shown.
-    virtual void SetModeLabel(int mode) {}
+    virtual void SetModeLabel(int /*mode*/) {}
     // An edit of the locked circuit was refused: the user learns why.
-    virtual void EditRefusedLocked(CircuitWindow& w) {}
+    virtual void EditRefusedLocked(CircuitWindow& /*w*/) {}
     // The zoom box's and the node box's texts.
-    virtual void ShowZoomAndNode(int zoomPercent, int nodeSize) {}
+    virtual void ShowZoomAndNode(int /*zoomPercent*/, int /*nodeSize*/) {}
     // The recent-file menu with this file first.
-    virtual void UpdateReload(const QString& fileName) {}
+    virtual void UpdateReload(const QString& /*fileName*/) {}
     // The recent-file entry of a file that failed to open.
-    virtual void DropRecentFile(const QString& fileName) {}
-    virtual void SettingsToSideBar(CircuitWindow& w) {}
-    virtual void SideBarToSettings(CircuitWindow& w) {}
-    virtual bool IsActiveCircuit(const CircuitWindow& w) const { return false; }
-    virtual void UndoActionsChanged(const UndoActionState& undo, const UndoActionState& redo) {}
+    virtual void DropRecentFile(const QString& /*fileName*/) {}
+    virtual void SettingsToSideBar(CircuitWindow& /*w*/) {}
+    virtual void SideBarToSettings(CircuitWindow& /*w*/) {}
+    virtual bool IsActiveCircuit(const CircuitWindow& /*w*/) const { return false; }
+    virtual void UndoActionsChanged(const UndoActionState& /*undo*/, const UndoActionState& /*redo*/) {}
     // The first circuit window opened, or the last one closed: the map
     // action, the help shortcut, the side bar's defaults and the map window.
-    virtual void CircuitWindowsOpen(bool open) {}
+    virtual void CircuitWindowsOpen(bool /*open*/) {}
     // The window is being destroyed: nothing may write into it any more.
-    virtual void CircuitWindowGoing(CircuitWindow& w) {}
+    virtual void CircuitWindowGoing(CircuitWindow& /*w*/) {}
     // The user closes the window while its runs go on: false when the user
     // keeps it open (asked whether closing may stop them).
-    virtual bool MayCloseWhileRunning(CircuitWindow& w) { return true; }
+    virtual bool MayCloseWhileRunning(CircuitWindow& /*w*/) { return true; }
     // The map window was asked to redraw.
     virtual void RefreshMap() {}
     // The Variables of the window changed: the number of simulations, the
     // parser switch and the text shown beside them follow.
-    virtual void VariablesChanged(const TVariables& vars) {}
+    virtual void VariablesChanged(const TVariables& /*vars*/) {}
     // The check marks of the rubber-band and 3-phase drawing actions.
-    virtual void SetDrawingToggles(bool rubberBands, bool drawLine3) {}
+    virtual void SetDrawingToggles(bool /*rubberBands*/, bool /*drawLine3*/) {}
     // The main window's menus at a screen position: the selection menu over
     // empty space, the object pop-up over the selection.
-    virtual void ShowSelectionMenu(CircuitWindow& w, QPoint globalPos) {}
-    virtual void ShowObjectMenu(CircuitWindow& w, QPoint globalPos) {}
+    virtual void ShowSelectionMenu(CircuitWindow& /*w*/, QPoint /*globalPos*/) {}
+    virtual void ShowObjectMenu(CircuitWindow& /*w*/, QPoint /*globalPos*/) {}
     // While an in-place editor is open (false) the Delete, Copy, Paste, Cut,
     // Zoom out and Zoom in shortcuts leave their keys to it; true gives the
     // keys back.
-    virtual void SetEditingShortcuts(bool on) {}
+    virtual void SetEditingShortcuts(bool /*on*/) {}
     // The object dialogs: the dialog of one object (a component's data
     // dialog for part < 1, else its node dialog), the data dialog of the
     // selection, and the connection dialog on a wire that need not be in the
     // circuit yet (true when confirmed).
-    virtual void OpenObject(CircuitWindow& w, TRorazodObject* obj, int part) {}
+    virtual void OpenObject(CircuitWindow& /*w*/, TRorazodObject* /*obj*/, int /*part*/) {}
     // The help of the component under the pointer.
-    virtual void ComponentHelp(CircuitWindow& w, TRorazodComp* comp) {}
-    virtual void EditSelectionData(CircuitWindow& w) {}
-    virtual bool InputConnData(CircuitWindow& w, TRorazodConn& conn) { return false; }
+    virtual void ComponentHelp(CircuitWindow& /*w*/, TRorazodComp* /*comp*/) {}
+    virtual void EditSelectionData(CircuitWindow& /*w*/) {}
+    virtual bool InputConnData(CircuitWindow& /*w*/, TRorazodConn& /*conn*/) { return false; }
     // A command of a plot chart's pop-up menu (open, chart settings, select,
     // hide, cursor, copy as metafile, copy as bitmap: 1 to 7).
-    virtual void PlotChartCommand(CircuitWindow& w, const PlotChartPeer* chart, bool checked, int command) {}
+    virtual void PlotChartCommand(CircuitWindow& /*w*/, const PlotChartPeer* /*chart*/, bool /*checked*/, int /*command*/) {}
 };
 
 // The place of the window at `index` of a cascade in a workspace of the

@@ -5,7 +5,6 @@
 // take their frame from it, so nothing drawn past the objects' own bounds
 // (a node's ground sign, a caption, an arrow head) is cut off.
 #include <QPaintDevice>
-#include <QRectF>
 
 #include <memory>
 

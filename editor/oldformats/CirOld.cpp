@@ -1,6 +1,7 @@
 // The reader of project streams of version 5.0 and older.
 #include "editor/oldformats/CirOld.h"
 
+#include "model/ComponentKind.h"
 #include "model/Groups.h"
 #include "model/ObjectKinds.h"
 #include "model/Template.h"
@@ -71,7 +72,7 @@ int LayoutOf(uint16_t version)
 uint32_t U32At(const uint8_t* b, int off) { return off == kOldNone ? 0 : uint32_t(OldI32(b, off)); }
 uint16_t U16At(const uint8_t* b, int off) { return off == kOldNone ? 0 : OldU16(b, off); }
 
-bool IsModelsKind(int kind) { return kind == 22 || kind == 46 || kind == 48 || kind == 56; }
+bool IsModelsKind(int kind) { return kind == ckModel || kind == ckType94 || kind == ckModelWrite || kind == ckComtrade; }
 
 constexpr const char* kFontTable[9] = {"Arial",   "Arial",         "System", "MS Sans Serif", "Arial Narrow",
                                        "Comic Sans MS", "Courier", "Times New Roman", "Symbol"};
@@ -123,7 +124,7 @@ void OldNodeFiveSecond(TRorazodComp& comp)
 // variant lacks.
 void OldTransferFunction(TRorazodComp& comp, const char* target, const QString& variant, int data1, int data2)
 {
-    comp.Kind = 19;
+    comp.Kind = ckTacs;
     comp.SupportName = SupportStem(QLatin1String(target)).toUpper();
     std::unique_ptr<TTemplate> t = OldSupport(QLatin1String(target));
     if (t) {
@@ -167,7 +168,7 @@ void OldProbeFromRecord(const ObjectRecV50& r, TRorazodProbe& p)
     p.Precision = 6;
     const int phases = r.NumNode > 0 && r.Node[0].NumPhases > 0 ? r.Node[0].NumPhases : 1;
     const int kind = r.Kind;
-    if (kind == 8 && p.NodeCount() < 3)
+    if (kind == ckProbeI && p.NodeCount() < 3)
         p.SetNodeCount(3);
     p.SetPhaseCount(phases);
     for (int i = 1; i <= phases; ++i)
@@ -175,7 +176,7 @@ void OldProbeFromRecord(const ObjectRecV50& r, TRorazodProbe& p)
     p.OnScreen = TRorazodProbe::osNothing;
     p.ScreenFormat = TRorazodProbe::sfPolar;
     p.ScreenShow = 0;
-    if (kind == 8 || kind == 9) {
+    if (kind == ckProbeI || kind == ckProbeV) {
         p.CaptureSteadyState = OldRecordValue(r, 27) > 0;
         p.CurrNode = r.NumNode >= 3 && r.Node[2].Enabled != 0;
         DataRecV50 scale;
@@ -191,7 +192,7 @@ void OldProbeFromRecord(const ObjectRecV50& r, TRorazodProbe& p)
             }
             p.SetMagnitude(1, OldRecordValue(r, 30));
             p.SetAngle(1, OldRecordValue(r, 31));
-            if (kind == 8) {
+            if (kind == ckProbeI) {
                 p.SetActivePower(1, OldRecordValue(r, 32));
                 p.SetReactivePower(1, OldRecordValue(r, 33));
                 p.CurrNode = OldRecordValue(r, 34) > 0;
@@ -223,7 +224,7 @@ void OldProbeFromRecord(const ObjectRecV50& r, TRorazodProbe& p)
         }
         d->Unit = scale.iUnit;
     } else {
-        if (kind == 52)
+        if (kind == ckProbeD)
             p.CaptureSteadyState = OldRecordValue(r, 27) != 0;
         p.SetDataCount(0);
     }
@@ -352,7 +353,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         comp.SetHidden(true);
     comp.Protected = (r.Status & 0x80) || (top && (r.Status & 0x40));
     comp.SupportName = r.SupName;
-    comp.Standard = r.Kind != 22 && r.Kind != 23 && r.Kind != 38 && r.Kind != 50;
+    comp.Standard = r.Kind != ckModel && r.Kind != ckUserSpec && r.Kind != ckGroup && r.Kind != ckPicture;
     if (comp.Class() == ObjClass::Group)
         comp.Id = SupportStem(r.SupName);
     comp.Pos = r.Pos;
@@ -464,7 +465,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
         entry.DataObj[size_t(i - 1)] = d.RefObj;
     }
     // Kind 21 of "FORTRAN1.SUP" stored one data value too many.
-    if (r.Kind == 21 && OldSupIs(r.SupName, "FORTRAN1") && comp.DataCount() == 2)
+    if (r.Kind == ckTacsFortran && OldSupIs(r.SupName, "FORTRAN1") && comp.DataCount() == 2)
         comp.SetDataCount(1);
     // The data text after the data values: classes that keep a record of
     // their own rebuild from it what depends on both.
@@ -479,7 +480,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     if (lineCable) {
         // The conductor of each phase (references take their template's).
         std::vector<uint8_t> conductors;
-        for (int i = 0; r.Kind != 53 && i < std::min<int>(r.NumData, kV50MaxData); ++i)
+        for (int i = 0; r.Kind != ckLccReference && i < std::min<int>(r.NumData, kV50MaxData); ++i)
             conductors.push_back(r.Data[size_t(i)].DigLo);
         own->SetV50RecordBytes(conductors);
         OldLineCableModelText(comp, comp.DataString, r.NeedRecalc != 0);
@@ -522,7 +523,7 @@ void TCirOldIO::ConvertOldComponent(const ObjectRecV50& r, TRorazodComp& comp, O
     if (lineCable) {
         // Sections all stand on the one support file; the icon follows the
         // phases.
-        if (r.Kind == 37)
+        if (r.Kind == ckLcc)
             comp.SupportName = QStringLiteral("LCC");
         else
             comp.SupportName = SupportStem(comp.SupportName).toUpper();
@@ -603,7 +604,7 @@ void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, co
         }
     }
     std::unique_ptr<TTemplate> t;
-    if (comp.Kind == 22 || comp.Kind == 23 || comp.Kind == 38) {
+    if (comp.Kind == ckModel || comp.Kind == ckUserSpec || comp.Kind == ckGroup) {
         QString file = comp.SupportName;
         const int cut = std::max(file.lastIndexOf(QLatin1Char('\\')), file.lastIndexOf(QLatin1Char('/')));
         if (cut >= 0)
@@ -624,7 +625,7 @@ void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, co
         t = OldSupport(TRorazodComp::BareSupportName(comp.SupportName) + QStringLiteral(".sup"));
     }
     // A section's model text lies in the archive beside its data.
-    if (archive && r.Kind == 37 && dynamic_cast<TV50RecordData*>(&comp)) {
+    if (archive && r.Kind == ckLcc && dynamic_cast<TV50RecordData*>(&comp)) {
         QByteArray text;
         if (archive(comp.Id + QStringLiteral(".lib"), text)) {
             OldLineCableModelText(comp, text, r.NeedRecalc != 0);
@@ -632,12 +633,12 @@ void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, co
                 comp.GetNode(i)->Enabled = true;
         }
     }
-    if (r.Kind == 9) {
+    if (r.Kind == ckProbeV) {
         comp.StatTab.edit().assign(32, TStatTab{});
         for (TStatTab& e : comp.StatTab.edit())
             e.Bytes[0] = 1;
     }
-    if (r.Kind == 8 && comp.NodeCount() < 3)
+    if (r.Kind == ckProbeI && comp.NodeCount() < 3)
         comp.SetNodeCount(3);
     if (!t)
         return;
@@ -648,8 +649,8 @@ void TCirOldIO::LoadOldSupportIcon(const ObjectRecV50& r, TRorazodComp& comp, co
     comp.HighPrecision = t->HighPrecision != 0;
     comp.Nonlinear = t->Nonlinear != 0;
     const int kind = comp.Kind;
-    const bool nodeKinds = kind <= 18 || kind == 23 || kind == 26 || (kind >= 28 && kind <= 37) ||
-                           (kind >= 39 && kind <= 47) || kind == 49 || kind == 51 || (kind >= 53 && kind <= 55);
+    const bool nodeKinds = kind <= ckRefDEF || kind == ckUserSpec || kind == ckSatTrafo || (kind >= ckSystSwitch && kind <= ckLcc) ||
+                           (kind >= ckBctran && kind <= ckDiodeN) || kind == ckLoadFlow || kind == ckTorvaneI || (kind >= ckLccReference && kind <= ckLine3);
     for (int n = 1; n <= std::min(comp.NodeCount(), t->NodeCount()); ++n) {
         const SUPNode def = t->GetNode(n);
         TNode* node = comp.Nodes.GetItem(n - 1);
@@ -704,14 +705,14 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
             r.DataStr = data;
     }
     const QString additionalFile = OldFileName(r.ObjectName);
-    if (r.Kind == 46 && r.NumNode > 0) {
+    if (r.Kind == ckType94 && r.NumNode > 0) {
         r.MultiPhase = 1;
         r.NumPhases = r.Node[0].NumPhases ? r.Node[0].NumPhases : 1;
     }
-    if (r.Kind != 22 && r.Kind != 23 && r.Kind != 38)
+    if (r.Kind != ckModel && r.Kind != ckUserSpec && r.Kind != ckGroup)
         r.SupName = SupportStem(r.SupName).toUpper();
     r.ObjectName = SupportStem(r.ObjectName);
-    if (r.Kind == 1) {
+    if (r.Kind == ckLine) {
         const QString up = r.SupName.toUpper();
         if (up.contains(QStringLiteral("PI")))
             kind = 32;
@@ -728,7 +729,7 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
     r.Kind = uint8_t(kind);
 
     index_.push_back(OldObjectIndex{});
-    if (kind == 50) {
+    if (kind == ckPicture) {
         auto pict = CreateObject(ObjClass::Pict, &temp);
         auto* p = dynamic_cast<TRorazodPict*>(pict.get());
         if (!p)
@@ -760,7 +761,7 @@ std::unique_ptr<TRorazodObject> TCirOldIO::readObject(OldCursor& c, TRorazodObje
     if (version_ <= 768)
         LoadOldSupportIcon(r, *comp, archive);
     // Version 4 kept a section's model text as an archive entry of its own.
-    if (version_ >= 769 && version_ <= 1024 && kind == 37 && archive) {
+    if (version_ >= 769 && version_ <= 1024 && kind == ckLcc && archive) {
         QByteArray text;
         if (!archive(additionalFile, text))
             throw EStreamError("The archive holds no entry " + additionalFile.toStdString());
@@ -931,9 +932,9 @@ void TCirOldIO::addOldAdditionalRecords(OldCursor& c, const OldProjectIndex& idx
             continue;
         }
         previous = kind;
-        auto obj = CreateObject(ClassOfSupportKind(44), &temp);
+        auto obj = CreateObject(ClassOfSupportKind(ckAdditional), &temp);
         current = static_cast<TRorazodComp*>(obj.get());
-        current->Kind = 44;
+        current->Kind = ckAdditional;
         current->Standard = true;
         {
             // Quietly: without the support file the component keeps its card texts.

@@ -2,6 +2,7 @@
 #include "editor/oldformats/OldRecords.h"
 
 #include "common/Cp1252.h"
+#include "model/ComponentKind.h"
 #include "model/Template.h"
 #include "services/StreamHelpers.h"
 
@@ -260,7 +261,7 @@ void ParseFixedHead(const uint8_t* b, ObjectRecV50& r)
     r.Kind = b[0];
     r.Status = b[1];
     r.SupName = OldShortString(b, 2, 255);
-    if (r.Kind != 22 && r.Kind != 23 && r.Kind != 38)
+    if (r.Kind != ckModel && r.Kind != ckUserSpec && r.Kind != ckGroup)
         r.SupName = NoFolder(r.SupName);
     r.ObjectName = OldShortString(b, 258, 255);
     r.Pos = OldPoint(b, 514);
@@ -273,7 +274,7 @@ void ParseFixedHead(const uint8_t* b, ObjectRecV50& r)
     r.UseAsStr = Cut12(OldShortString(b, 623, 12));
     r.HighPrEnable = b[636];
     r.HighPr = b[637];
-    if (r.Kind == 21)
+    if (r.Kind == ckTacsFortran)
         r.DataStr = OldToCp1252(OldShortString(b, 638, 69).trimmed());
     r.OutputEnable = b[708];
     r.OutputCode = r.OutputEnable ? b[709] : 0;
@@ -330,16 +331,16 @@ void ReadObjectRecV40(OldCursor& c, ObjectRecV50& r)
     r.HelpStr = c.Bytes(helpLen, "help text");
     r.DataStr = c.Bytes(dataLen, "data text");
     // Probes of this layout store fewer records than they use.
-    if (r.Kind == 8)
+    if (r.Kind == ckProbeI)
         r.NumData = 34;
-    else if (r.Kind == 9)
+    else if (r.Kind == ckProbeV)
         r.NumData = 31;
-    else if (r.Kind == 10 || r.Kind == 30)
+    else if (r.Kind == ckProbeTacs || r.Kind == ckProbeBranch)
         r.NumData = 26;
-    if (r.Kind == 9)
+    if (r.Kind == ckProbeV)
         for (auto& e : r.StatTab)
             e.Bytes[0] = 1;
-    if (r.Kind == 42)
+    if (r.Kind == ckXfmr)
         r.NeedRecalc = 1;
     if (r.VectorIcon)
         AdjustV40VectorIcon(r.Icon);

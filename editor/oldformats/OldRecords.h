@@ -6,6 +6,7 @@
 //
 // Every reader works on bytes from outside: a record that does not fit what
 // is left, or a count beyond its table, throws EStreamError.
+#include "model/ComponentKind.h"
 #include "model/Components.h"
 #include "model/Icon.h"
 
@@ -53,7 +54,7 @@ QPoint OldPoint(const uint8_t* b, int off);
 QString OldShortString(const uint8_t* b, int off, int width);
 
 // Line/cable sections: the kinds whose records hold conductors, not data.
-inline bool IsLineCableKind(int kind) { return kind == 37 || kind == 53; }
+inline bool IsLineCableKind(int kind) { return kind == ckLcc || kind == ckLccReference; }
 
 inline constexpr int kV50MaxData = 64;
 inline constexpr int kV50MaxNodes = 32;

@@ -1,6 +1,7 @@
 // The writer of the version-5 project stream.
 #include "editor/oldformats/OldWriter.h"
 
+#include "model/ComponentKind.h"
 #include "model/Connections.h"
 #include "model/Groups.h"
 #include "model/ObjectKinds.h"
@@ -101,19 +102,19 @@ double V50PlainValue(const TValue& v)
 void V50ProbeRecords(const TRorazodProbe& p, ObjectRecV50& r)
 {
     const int kind = p.Kind;
-    r.NumData = kind == 8 ? 33 : kind == 9 ? 31 : kind == 52 ? 27 : 26;
+    r.NumData = kind == ckProbeI ? 33 : kind == ckProbeV ? 31 : kind == ckProbeD ? 27 : 26;
     r.NumPhases = uint8_t(std::clamp(p.PhaseCount(), 0, 255));
     for (int i = 1; i <= std::min(p.PhaseCount(), 26); ++i)
         r.Data[size_t(i - 1)].Value.Float = p.GetMonitor(i) ? 1.0 : 0.0;
-    if (kind == 8 || kind == 9 || kind == 52)
+    if (kind == ckProbeI || kind == ckProbeV || kind == ckProbeD)
         r.Data[26].Value.Float = p.CaptureSteadyState ? 1.0 : 0.0;
-    if (kind != 8 && kind != 9)
+    if (kind != ckProbeI && kind != ckProbeV)
         return;
     r.Data[27].Value.Float = p.OnScreen != 0 ? 1.0 + p.ScreenFormat : 0.0;
     r.Data[28].Value.Float = p.DataCount() >= 1 ? p.GetDataValue(1) : 1.0;
     r.Data[29].Value.Float = p.GetMagnitude(1);
     r.Data[30].Value.Float = p.GetAngle(1);
-    if (kind == 8) {
+    if (kind == ckProbeI) {
         r.Data[31].Value.Float = p.GetActivePower(1);
         r.Data[32].Value.Float = p.GetReactivePower(1);
     }
@@ -124,7 +125,7 @@ void V50ProbeRecords(const TRorazodProbe& p, ObjectRecV50& r)
 QByteArray V50PictureRecord(const TRorazodPict& p, int depth)
 {
     ObjectRecV50 r;
-    r.Kind = 50;
+    r.Kind = ckPicture;
     r.VectorIcon = 1;
     r.ScaleIconX = r.ScaleIconY = 0;
     const int w = p.Width;
@@ -326,14 +327,14 @@ void ComponentToObjectV50(UiServices& ui, const TRorazodComp& comp, ObjectRecV50
                        (comp.IsProtected() ? 0x40 : 0) | (comp.Protected ? 0x80 : 0));
     const QString base = SupportStem(comp.SupportName).toUpper();
     r.SupName = comp.Standard ? SupportStem(comp.SupportName) + QStringLiteral(".SUP") : comp.SupportName.get();
-    if (comp.Kind == 31 || comp.Kind == 32 || comp.Kind == 33)
-        r.Kind = 1;
+    if (comp.Kind == ckLineRL || comp.Kind == ckLinePI || comp.Kind == ckLineZ)
+        r.Kind = ckLine;
     if (base == QStringLiteral("DEVICE56"))
-        r.Kind = 27;
+        r.Kind = ckTacs56;
     else if (base == QStringLiteral("TRANSF"))
-        r.Kind = 20;
+        r.Kind = ckTacsTrans;
     else if (base == QStringLiteral("RLC_F"))
-        r.Kind = 35;
+        r.Kind = ckRlcFreqDep;
     if (base == QStringLiteral("LINERL3S"))
         r.SupName = QStringLiteral("LINESY_3.SUP");
     else if (base == QStringLiteral("LINERL6N"))

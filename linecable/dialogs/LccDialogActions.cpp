@@ -6,6 +6,7 @@
 #include "linecable/engine/LccEngine.h"
 #include "linecable/model/LCCComponent.h"
 #include "model/CircuitContext.h"
+#include "model/ComponentKind.h"
 #include "model/ObjectStream.h"
 #include "model/Traversal.h"
 #include "model/Variables.h"
@@ -21,8 +22,6 @@ namespace rz {
 
 namespace {
 
-constexpr uint8_t kSectionKind = 37;
-constexpr uint8_t kReferenceKind = 53;
 constexpr uint16_t kStreamForm74 = 0x0704;
 const QString kQlcFilter = QStringLiteral("Line/Cable file (*.qlc)");
 
@@ -200,7 +199,7 @@ bool TLccDialogActions::CheckTemplateName()
     TCompScan scan(*top);
     while (TRorazodComp* c = scan.Next()) {
         auto* l = dynamic_cast<TRorazodLCC*>(c);
-        if (l && l != &xo_ && l != &op_ && l->Kind == kSectionKind && l->Template &&
+        if (l && l != &xo_ && l != &op_ && l->Kind == ckLcc && l->Template &&
             l->Id.trimmed().toUpper() == key)
             ++n;
     }
@@ -228,9 +227,9 @@ void TLccDialogActions::propagateTemplate(const QString& oldName)
         if (!l || l == &xo_ || l == &op_)
             continue;
         // Another template with the old name keeps its references.
-        if (l->Kind == kSectionKind && l->Template && l->Id == oldName)
+        if (l->Kind == ckLcc && l->Template && l->Id == oldName)
             return;
-        if (l->Kind == kReferenceKind && l->Id == oldName)
+        if (l->Kind == ckLccReference && l->Id == oldName)
             references.push_back(l);
     }
     const bool renamed = op_.Id != oldName;

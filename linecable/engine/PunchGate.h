@@ -14,8 +14,6 @@
 
 #include <QByteArray>
 
-#include <string>
-
 namespace rz {
 
 // The first fault of `text` as the model of `section` (its model type, phase

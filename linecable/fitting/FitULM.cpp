@@ -10,6 +10,7 @@
 #include "numerics/MatrixFunctions.h"
 #include "numerics/NumberText.h"
 #include "common/MathConstants.h"
+#include "numerics/SymmetricSpread.h"
 
 #include <algorithm>
 #include <cmath>

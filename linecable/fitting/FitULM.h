@@ -10,7 +10,6 @@
 #include "numerics/VectorMatrix.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 

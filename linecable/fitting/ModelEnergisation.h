@@ -10,10 +10,7 @@
 // exact response of the pole to a linearly interpolated input, and delayed
 // inputs are read from the waves' histories by linear interpolation.
 #include "linecable/fitting/FitData.h"
-#include "numerics/Complex.h"
 #include "numerics/VectorMatrix.h"
-
-#include <string>
 
 namespace rz {
 

@@ -2,6 +2,7 @@
 
 #include "numerics/EnergyCheck.h"
 #include "numerics/NumberText.h"
+#include "numerics/SymmetricSpread.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,11 +11,9 @@
 #include "linecable/fitting/FitServices.h"
 #include "linecable/fitting/ModelEnergisation.h"
 #include "numerics/MatrixObjects.h"
-#include "numerics/SymmetricSpread.h"
 #include "numerics/VectorMatrix.h"
 
 #include <string>
-#include <vector>
 
 namespace rz {
 

@@ -3,6 +3,7 @@
 
 #include "linecable/model/FitDataStream.h"
 #include "linecable/model/QlcFile.h"
+#include "model/ComponentKind.h"
 #include "model/FormLosses.h"
 #include "model/ObjectKinds.h"
 #include "model/ObjectStream.h"
@@ -435,9 +436,9 @@ bool SyncLCCTemplates(TRorazodCustomList& circuit, UiServices& ui)
         auto* l = c->Class() == ObjClass::LCC ? dynamic_cast<TRorazodLCC*>(c) : nullptr;
         if (!l || c->IsHidden())
             continue;
-        if (c->Kind == 37 && l->Template)
+        if (c->Kind == ckLcc && l->Template)
             templates.AddTemplate(*l);
-        else if (c->Kind == 53)
+        else if (c->Kind == ckLccReference)
             references.push_back(l);
     }
     QStringList names;

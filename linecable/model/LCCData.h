@@ -41,7 +41,7 @@ public:
     // Takes over the standard data of an imported record: data values 1
     // length, 2 frequency, 3 earth resistivity. Throws when one is outside
     // its limits, with none of them changed.
-    virtual void SetStandardData(double length, double freq, double rho) {}
+    virtual void SetStandardData(double /*length*/, double /*freq*/, double /*rho*/) {}
 };
 
 // A section record that fails to load: a short or damaged stream.

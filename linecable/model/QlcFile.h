@@ -4,7 +4,6 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <vector>
 
 namespace rz {
 

@@ -11,7 +11,6 @@
 // −1 for overflow, −2 when a termination condition is not met.
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace rz::bessel {
 

@@ -3,6 +3,7 @@
 #include "linecable/params/BesselRoutines.h"
 
 #include <cmath>
+#include <vector>
 
 namespace rz::bessel {
 

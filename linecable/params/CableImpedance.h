@@ -6,8 +6,6 @@
 #include "linecable/params/LCCParams.h"
 #include "numerics/Complex.h"
 
-#include <string>
-
 namespace rz {
 
 // A Bessel evaluation that failed inside a tube formula gives the value 0;

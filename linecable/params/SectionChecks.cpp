@@ -87,6 +87,19 @@ std::optional<std::string> Beyond(const std::string& field, double value, double
            ": mend the value typed.";
 }
 
+// One value of a row against its largest: the field a fault names, its
+// label, the value, the limit and the unit (both in the row's own units) and
+// what "more than any ..." speaks of.
+struct TBound {
+    int32_t field;
+    const char* name;
+    double value, limit;
+    const char* unit;
+    const char* what;
+};
+
+std::optional<std::string> Beyond(const TBound& b) { return Beyond(b.name, b.value, b.limit, b.unit, b.what); }
+
 // ---- the standard data
 
 std::optional<TSectionFault> CheckStandardData(const TSectionData& s, bool line) {
@@ -149,13 +162,7 @@ std::optional<TSectionFault> CheckLineRows(const TSectionData& s) {
         const double radiusUnit = s.MetricUnit ? 100.0 : 39.37008;
         const double distUnit = s.MetricUnit ? 1.0 : 3.28084;
         const double perKm = s.MetricUnit ? 1.0 : 1.609344;
-        const struct {
-            int32_t field;
-            const char* name;
-            double value, limit;
-            const char* unit;
-            const char* what;
-        } bounds[] = {
+        const TBound bounds[] = {
             {F::lfRinReact, "Rin", s.SkinEffect ? r.Rin : 0.0, kMaxRadiusM * radiusUnit, u.radius, "conductor has"},
             {F::lfRout, "Rout", r.Rout, kMaxRadiusM * radiusUnit, u.radius, "conductor has"},
             {F::lfRinReact, "React", s.SkinEffect ? 0.0 : r.React, kMaxReactancePerKm * perKm, u.perLength,
@@ -168,7 +175,7 @@ std::optional<TSectionFault> CheckLineRows(const TSectionData& s) {
             {F::lfAlpha, "Alpha", s.AutoBundle ? r.Alpha : 0.0, 1e6, "deg", "angle needs"},
         };
         for (const auto& b : bounds)
-            if (auto t = Beyond(b.name, b.value, b.limit, b.unit, b.what))
+            if (auto t = Beyond(b))
                 return fault(b.field, b.value, *t);
         if (s.SkinEffect) {
             if (r.Rin < 0.0)
@@ -312,13 +319,7 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
                 return fault(F::cfEpsIns, c.epsI,
                              "the insulation's relative permittivity eps (ins) " + Num(c.epsI) +
                                  " is below 1, the vacuum's: no insulation has less.");
-            const struct {
-                int32_t field;
-                const char* name;
-                double value, limit;
-                const char* unit;
-                const char* what;
-            } bounds[] = {
+            const TBound bounds[] = {
                 {F::cfRin, "Rin", c.Rin, kMaxRadiusM, "m", "cable has"},
                 {F::cfRout, "Rout", c.Rout, kMaxRadiusM, "m", "cable has"},
                 {F::cfRho, "Rho", c.rho, kMaxResistivity, "ohm*m", "conductor has"},
@@ -327,7 +328,7 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
                 {F::cfEpsIns, "eps (ins)", c.epsI, kMaxPermittivity, "", "insulation has"},
             };
             for (const auto& b : bounds)
-                if (auto t = Beyond(b.name, b.value, b.limit, b.unit, b.what))
+                if (auto t = Beyond(b))
                     return fault(b.field, b.value, *t);
             if (k > 0 && c.Rin == 0.0)
                 return fault(F::cfRin, c.Rin,
@@ -436,13 +437,7 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
         auto fault = [&](int32_t field, double value, const std::string& text) {
             return Fault(TPlace::Pipe, 0, 0, field, value, at + text);
         };
-        const struct {
-            int32_t field;
-            const char* name;
-            double value, limit;
-            const char* unit;
-            const char* what;
-        } bounds[] = {
+        const TBound bounds[] = {
             {F::pfRin, "Rin", pipe.RP1, kMaxRadiusM, "m", "pipe has"},
             {F::pfRout, "Rout", pipe.RP2, kMaxRadiusM, "m", "pipe has"},
             {F::pfRins, "Rins", pipe.RP3, kMaxRadiusM, "m", "pipe has"},
@@ -453,7 +448,7 @@ std::optional<TSectionFault> CheckCables(const TSectionData& s) {
             {F::pfDepth, "Depth", pipe.Depth, kMaxDistanceM, "m", "burial or height has"},
         };
         for (const auto& b : bounds)
-            if (auto t = Beyond(b.name, b.value, b.limit, b.unit, b.what))
+            if (auto t = Beyond(b))
                 return fault(b.field, b.value, *t);
         if (pipe.eps1 < 1.0)
             return fault(F::pfEpsIn, pipe.eps1,

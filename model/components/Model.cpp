@@ -4,6 +4,7 @@
 #include "services/StreamHelpers.h"
 #include "services/TextFileHelpers.h"
 #include "common/Cp1252.h"
+#include "model/ComponentKind.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "model/DrawColors.h"
@@ -110,7 +111,7 @@ void TRorazodModel::LoadSupport(const QString& supName, QPoint pos, bool withHel
     Help.clear();
     // The template was applied before the support name was set; the variant
     // follows the name the component now has.
-    if (Kind == 46)
+    if (Kind == ckType94)
         ModelVariant = VariantOfSupportName(MemberName());
 }
 
@@ -121,7 +122,7 @@ void TRorazodModel::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp,
         DataString = plainModelText(t.Help);
         UseAs.setText(GetModelName().left(12));
     }
-    if (t.Kind == 46)
+    if (t.Kind == ckType94)
         ModelVariant = VariantOfSupportName(MemberName());
 }
 

@@ -2,6 +2,7 @@
 #include "services/StreamReader.h"
 
 #include "services/StreamHelpers.h"
+#include "model/ComponentKind.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 #include "model/DrawColors.h"
@@ -90,7 +91,7 @@ void TRorazodProbe::ClearSteadyState()
 void TRorazodProbe::UpdateScreenText()
 {
     // A damaged file may hold a sequence beyond the zero sequence: no value.
-    if ((Kind != 8 && Kind != 9) || OnScreen == osNothing || ScreenShow > ssZero) {
+    if ((Kind != ckProbeI && Kind != ckProbeV) || OnScreen == osNothing || ScreenShow > ssZero) {
         Caption.clear();
         return;
     }
@@ -219,7 +220,7 @@ void TRorazodProbe::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp,
     TRorazodComp::ApplyTemplate(t, reset, withHelp, withData, keepMatching);
     SetPhaseCount(1);
     SetMonitor(1, true);
-    if (Kind == 9) {
+    if (Kind == ckProbeV) {
         SetStatTabCount(26);
         for (TStatTab& e : StatTab.edit())
             e.Bytes[0] = 1;
@@ -228,7 +229,7 @@ void TRorazodProbe::ApplyTemplate(const TTemplate& t, bool reset, bool withHelp,
 
 void TRorazodProbe::UpdateIcon()
 {
-    if (Kind != 8 && Kind != 30)
+    if (Kind != ckProbeI && Kind != ckProbeBranch)
         return;
     std::bitset<256> single, multi;
     single.set(128);
@@ -237,7 +238,7 @@ void TRorazodProbe::UpdateIcon()
         Image.ShowHideTags(single, multi);
     else
         Image.ShowHideTags(multi, single);
-    if (Kind == 30) {
+    if (Kind == ckProbeBranch) {
         if (TNode* n2 = Nodes.GetItem(1))
             n2->NumPhases = uint8_t(GetNodeNumPhases(1));
     } else if (TNode* n3 = Nodes.GetItem(2)) {

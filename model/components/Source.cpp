@@ -1,6 +1,7 @@
 #include "model/components/Source.h"
 
 #include "services/CardFields.h"
+#include "numerics/SurgeFit.h"
 #include "services/MsgBoxes.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 // Three surge sources ("HEIDLERF", "TWOEXPF", "STANDLERF") are given by the
 // user as a front time and a time to half value; the waveform parameters the
 // engine needs are fitted to them here.
+#include "model/ComponentKind.h"
 #include "model/components/CompClass.h"
-#include "numerics/SurgeFit.h"
 
 #include <functional>
 
@@ -19,7 +19,7 @@ public:
     void UpdateIcon() override;
     bool EditData() override
     {
-        return RunCompDialog(*this, Kind == 34 ? CompDialog::HFSSourceData : CompDialog::SourceData);
+        return RunCompDialog(*this, Kind == ckHarmonicSource ? CompDialog::HFSSourceData : CompDialog::SourceData);
     }
 
     // Fits before every run a surge source whose last data value rounds to

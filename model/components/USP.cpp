@@ -2,6 +2,7 @@
 #include "services/StreamReader.h"
 
 #include "services/StreamHelpers.h"
+#include "model/ComponentKind.h"
 #include "model/ObjectStream.h"
 #include "model/ObjectXml.h"
 
@@ -58,7 +59,7 @@ void TRorazodUSP::ReadXML(QXmlStreamReader& r, uint16_t version, XmlLoadReport& 
         where = w;
         child.skipCurrentElement();
     });
-    if (Standard && Kind != 24)
+    if (Standard && Kind != ckLib)
         RebuildDefaultVectorIcon(*this);
     UspParams = XmlBool(a, "UspParams");
     Usp3ph5 = XmlBool(a, "Usp3ph5");

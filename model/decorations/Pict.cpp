@@ -180,7 +180,7 @@ void TRorazodPict::SaveToStream(QIODevice& s) const
 
 // The record has the same form in every version; only the base record
 // before it differs.
-void TRorazodPict::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
+void TRorazodPict::LoadFromStream(TStreamReader& s, TReadContext&, uint16_t version, TNodeNameList*)
 {
     ReadBaseRecord(s, *this, version);
     Position = ReadPoint(s, "picture position");

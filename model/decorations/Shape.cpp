@@ -291,7 +291,7 @@ void TRorazodShape::SaveToStream(QIODevice& s) const
 
 // The record has the same form in every version; only the base record
 // before it differs.
-void TRorazodShape::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
+void TRorazodShape::LoadFromStream(TStreamReader& s, TReadContext&, uint16_t version, TNodeNameList*)
 {
     ReadBaseRecord(s, *this, version);
     ShapeKind = s.UInt8("shape kind");

@@ -174,7 +174,7 @@ void TRorazodText::SaveToStream(QIODevice& s) const
 
 // The record has the same form in every version; only the base record
 // before it differs.
-void TRorazodText::LoadFromStream(TStreamReader& s, TReadContext& ctx, uint16_t version, TNodeNameList*)
+void TRorazodText::LoadFromStream(TStreamReader& s, TReadContext&, uint16_t version, TNodeNameList*)
 {
     ReadBaseRecord(s, *this, version);
     Position = ReadPoint(s, "text position");

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 namespace pp {
 

@@ -10,11 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace pp {

@@ -3,7 +3,6 @@
 // plot's time window.
 #pragma once
 
-#include <span>
 #include <string>
 
 namespace pp {

@@ -10,10 +10,8 @@
 //   curve); then p rows of the abscissa and the n values.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>

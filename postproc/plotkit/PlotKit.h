@@ -15,7 +15,6 @@
 #include "postproc/plotkit/Page.h"
 #include "postproc/plotkit/Recorder.h"
 
-#include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>

@@ -6,7 +6,6 @@
 
 #include "postproc/plot/DevicePass.h"
 
-#include <string>
 #include <string_view>
 #include <vector>
 

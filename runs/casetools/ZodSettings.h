@@ -5,7 +5,6 @@
 // filled from and stored into a project header by one table, and the
 // visibility of the dialog's parts as a pure function of the values.
 #include <QString>
-#include <QStringList>
 
 #include <map>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "runs/gui/CircuitOptimization.h"
 
 #include "editor/CircuitDocument.h"
+#include "model/ComponentKind.h"
 #include "model/Traversal.h"
 #include "model/components/Model.h"
 #include "runs/window/CircuitRuns.h"
@@ -15,7 +16,7 @@ TCircuitOptimization::TCircuitOptimization(CircuitDocument& doc, TCircuitRuns& r
     TCompScan scan(doc_.RootList);
     while (TRorazodComp* c = scan.Next()) {
         auto* m = dynamic_cast<TRorazodModel*>(c);
-        if (!m || c->Kind != 48)
+        if (!m || c->Kind != ckModelWrite)
             continue;
         const QString id = m->GetModelName().trimmed().toUpper();
         if (id == QLatin1String("WRITEMAXMIN") || id == QLatin1String("EXTRACT1"))

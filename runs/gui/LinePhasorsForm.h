@@ -5,8 +5,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QChart;
 class QChartView;
 class QComboBox;

@@ -2,10 +2,10 @@
 // Tokens of the MODELS language, the error record of a message and the
 // message list of one model.
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rz::models {

@@ -21,6 +21,7 @@
 #include "tests/support/StandinRecord.h"
 #include "tests/support/TestFiles.h"
 
+#include <QJsonArray>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>

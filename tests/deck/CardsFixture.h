@@ -17,7 +17,6 @@
 
 #include <array>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,7 +2,6 @@
 // The circuit the object readers load into: a window-less circuit with
 // scripted answers, and a small component library held in memory so that
 // components find their support files.
-#include "tests/model/CircuitFixture.h"
 
 namespace fuzz {
 

@@ -7,6 +7,7 @@
 #include "model/ObjectXml.h"
 #include "model/Objects.h"
 #include "tests/fuzz/FuzzCircuit.h"
+#include "tests/model/CircuitFixture.h"
 
 #include <QBuffer>
 #include <QXmlStreamWriter>

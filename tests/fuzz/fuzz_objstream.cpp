@@ -1,6 +1,7 @@
 // Object streams: a version code, an object count and the object records.
 #include "tests/fuzz/ObjectWriters.h"
 #include "services/StreamReader.h"
+#include "tests/model/CircuitFixture.h"
 
 #include <cstdint>
 

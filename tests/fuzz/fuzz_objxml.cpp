@@ -1,5 +1,6 @@
 // XML object elements: the children of the document's root element.
 #include "tests/fuzz/ObjectWriters.h"
+#include "tests/model/CircuitFixture.h"
 
 #include <QXmlStreamReader>
 

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <QJsonArray>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>

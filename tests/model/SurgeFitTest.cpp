@@ -4,6 +4,7 @@
 #include "CircuitFixture.h"
 
 #include "model/components/Source.h"
+#include "numerics/SurgeFit.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>

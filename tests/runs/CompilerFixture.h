@@ -14,7 +14,6 @@
 
 #include <initializer_list>
 #include <type_traits>
-#include <vector>
 
 namespace rz::test {
 

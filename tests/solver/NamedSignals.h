@@ -3,7 +3,6 @@
 // every accepted step (NaN for a name the run does not have).
 #include "solver/elements/scripts/SolverCustomScript.h"
 #include "solver/WorkSpace.h"
-#include "numerics/MatrixObjects.h"
 
 #include <algorithm>
 #include <cmath>

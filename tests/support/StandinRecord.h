@@ -51,7 +51,8 @@ inline std::vector<StandinStart> readStandinRecord(const QString& path)
         if (o.isEmpty())
             continue;
         StandinStart s;
-        for (const QJsonValue& a : o.value(QLatin1String("argv")).toArray())
+        const QJsonArray argv = o.value(QLatin1String("argv")).toArray();
+        for (const QJsonValue& a : argv)
             s.argv.append(a.toString());
         s.cwd = o.value(QLatin1String("cwd")).toString();
         s.pid = o.value(QLatin1String("pid")).toInteger();

@@ -3,7 +3,6 @@
 // moves none of the others: the place of every widget shown, in the
 // window's coordinates, by its path of object names and class names.
 #include <QAbstractScrollArea>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMap>

@@ -26,6 +26,13 @@ The files it reaches are found by following every #include line, whatever
 compile_commands.json (DIR) and the compiler's own; so it may take a name as
 declared where the compiler would not, never the other way. Every .h and .cpp
 below ROOT (default: the project root) is read, except build folders.
+It also names a project header that a header includes but uses nothing of:
+no class, enumerator, alias, macro, function, variable or namespace the
+included header declares appears in the including one. Such an include costs
+every unit that reaches it and hides what the units themselves need. A
+header that includes another on purpose for its users (an umbrella) says so
+on the line: #include "x/Y.h"  // for users
+
 Fails with one line per fault: file, line, the name and what is missing.
 """
 import argparse
@@ -331,6 +338,125 @@ NOT_TYPES = {"return", "new", "delete", "else", "case", "throw", "co_return", "c
 UNQUALIFIED_CALL = re.compile(r'(?<![\w.:>~])([A-Z]\w*)\s*\(')
 
 
+# What a header gives its includers: the names it declares.
+DECLARED_TYPE = re.compile(r'\b(?:class|struct|union|enum(?:\s+class|\s+struct)?|namespace|concept)\s+'
+                           r'(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)')
+DECLARED_ALIAS = re.compile(r'\busing\s+([A-Za-z_]\w*)\s*=|\busing\s+(?:[\w:]*::)([A-Za-z_]\w*)\s*;'
+                            r'|\btypedef\b[^;]*?\b([A-Za-z_]\w*)\s*(?:\[[^;]*\])?\s*;')
+DECLARED_MACRO = re.compile(r'^[ \t]*#[ \t]*define[ \t]+([A-Za-z_]\w*)', re.M)
+ENUM_BODY = re.compile(r'\benum\b[^;{]*\{([^}]*)\}')
+# A name followed by what ends a declarator: a function, a variable, a member.
+DECLARATOR = re.compile(r'\b([A-Za-z_]\w*)\s*(?=[(;=\[{]|\s*:\s*\d)')
+BASE_LIST = re.compile(r'(\b(?:class|struct|union)\s+[A-Za-z_]\w*\s*(?:final\s*)?):(?!:)[^;{]*')
+TEMPLATE_HEAD = re.compile(r'\btemplate\s*<[^;{]*?>(?=\s*(?:class|struct|union|concept|[A-Za-z_]))')
+PARENS = re.compile(r'\(([^()]*)\)')
+FOR_USERS = "// for users"
+# The standard headers whose names are few and plain; the others (<algorithm>,
+# <cmath>, <type_traits> ...) are left alone.
+STANDARD_NAMES = {
+    "vector": {"vector"}, "string": {"string", "to_string", "stoi", "stol", "stod", "basic_string", "wstring",
+                                     "u16string", "getline", "char_traits"},
+    "memory": {"unique_ptr", "shared_ptr", "weak_ptr", "make_unique", "make_shared", "enable_shared_from_this",
+               "allocator", "default_delete", "addressof", "static_pointer_cast", "dynamic_pointer_cast"},
+    "optional": {"optional", "nullopt", "nullopt_t", "make_optional"},
+    "functional": {"function", "bind", "ref", "cref", "hash", "less", "greater", "equal_to", "invoke",
+                   "reference_wrapper", "placeholders", "plus", "minus", "multiplies", "not_fn"},
+    "array": {"array", "to_array"}, "map": {"map", "multimap"}, "set": {"set", "multiset"},
+    "unordered_map": {"unordered_map", "unordered_multimap"}, "unordered_set": {"unordered_set", "unordered_multiset"},
+    "deque": {"deque"}, "list": {"list"}, "bitset": {"bitset"}, "span": {"span", "dynamic_extent"},
+    "string_view": {"string_view", "basic_string_view", "wstring_view"},
+    "variant": {"variant", "visit", "get_if", "holds_alternative", "monostate", "get", "variant_size"},
+    "tuple": {"tuple", "tie", "get", "make_tuple", "apply", "tuple_size", "tuple_element", "ignore",
+              "forward_as_tuple"},
+    "initializer_list": {"initializer_list"}, "limits": {"numeric_limits"}, "complex": {"complex", "polar", "arg",
+                                                                                         "norm", "conj", "abs"},
+    "atomic": {"atomic", "atomic_bool", "atomic_int", "memory_order", "atomic_flag"},
+    "mutex": {"mutex", "lock_guard", "unique_lock", "scoped_lock", "recursive_mutex", "call_once", "once_flag"},
+    "thread": {"thread", "this_thread", "jthread"}, "chrono": {"chrono"}, "filesystem": {"filesystem"},
+    "condition_variable": {"condition_variable", "condition_variable_any"},
+    "stdexcept": {"runtime_error", "logic_error", "invalid_argument", "out_of_range", "range_error",
+                  "overflow_error", "domain_error", "length_error", "underflow_error"},
+    "cstdint": {"int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t",
+                "intptr_t", "uintptr_t", "intmax_t", "uintmax_t", "INT8_MAX", "INT16_MAX", "INT32_MAX", "INT64_MAX",
+                "INT32_MIN", "INT64_MIN", "UINT8_MAX", "UINT16_MAX", "UINT32_MAX", "UINT64_MAX", "SIZE_MAX",
+                "int_least8_t", "int_fast32_t", "uint_least16_t"},
+    "cstddef": {"size_t", "ptrdiff_t", "nullptr_t", "byte", "offsetof", "max_align_t", "NULL"},
+    "utility": {"pair", "move", "swap", "forward", "make_pair", "exchange", "index_sequence", "declval",
+                "make_index_sequence", "integer_sequence", "as_const", "in_place", "in_place_t", "piecewise_construct",
+                "to_underlying", "cmp_less", "unreachable", "get"},
+}
+KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "alignof", "decltype", "static_assert", "catch",
+            "operator", "noexcept", "throw", "new", "delete", "const", "override", "final", "default", "explicit",
+            "public", "private", "protected", "namespace", "rz", "int", "double", "float", "bool", "char", "void",
+            "long", "short", "unsigned", "signed", "auto", "true", "false", "nullptr", "this", "constexpr", "inline",
+            "static", "extern", "volatile", "mutable", "virtual", "friend", "typename", "class", "struct"}
+
+
+def declared_names(code):
+    """The names a header declares for its includers: its classes, enums and
+    their values, aliases, macros, namespaces, and what it declares at
+    namespace scope."""
+    plain = DIRECTIVE.sub(" ", code)
+    defined = set(CLASS_DEF.findall(plain)) | set(re.findall(r'\benum(?:\s+class|\s+struct)?\s+(\w+)[^;{]*\{', plain))
+    names = set(DECLARED_TYPE.findall(plain)) - set(NAMESPACE.findall(plain))
+    for m in DECLARED_ALIAS.finditer(plain):
+        names.update(n for n in m.groups() if n)
+    names.update(DECLARED_MACRO.findall(code))
+    for body in ENUM_BODY.findall(plain):
+        names.update(re.findall(r'(?:^|,)\s*([A-Za-z_]\w*)', body))
+    # Functions, variables and constants at namespace scope; class and
+    # function bodies are left out (a member is reached through its class).
+    outer, _ = scope_texts(plain)
+    outer = BASE_LIST.sub(r"\1 ", outer)
+    outer = TEMPLATE_HEAD.sub(" ", outer)
+    while True:
+        # A parameter list and a call's arguments declare nothing outside.
+        shorter = PARENS.sub("( ", outer)
+        if shorter == outer:
+            break
+        outer = shorter
+    names.update(DECLARATOR.findall(outer))
+    names -= set(FORWARD.findall(plain)) - defined
+    return names - KEYWORDS
+
+
+def unused_includes(tree, root, headers, qt):
+    """The project, Qt class and plain standard headers a header includes and
+    uses nothing of."""
+    given = {}
+    faults = []
+    for path in headers:
+        f = tree.file(path, keep_code=True)
+        lines = read_text(path).split("\n")
+        words = None
+        for next_, angled, name, line in f.includes:
+            if FOR_USERS in lines[line - 1]:
+                continue
+            if angled and name in STANDARD_NAMES:
+                q = "<" + name + ">"
+                given.setdefault(q, STANDARD_NAMES[name])
+            elif angled and name in qt:
+                # A Qt class header: the class, and what its real header declares.
+                q = qt[name]
+                if q not in given:
+                    given[q] = declared_names(tree.file(q, keep_code=True).code) | {name}
+            elif angled:
+                continue
+            else:
+                q = tree.resolve(path, next_, angled, name)
+                if not q or not q.startswith(root + os.sep) or q == path:
+                    continue
+            if q not in given:
+                given[q] = declared_names(tree.file(q, keep_code=True).code)
+            if words is None:
+                words = set(WORD.findall(DIRECTIVE.sub(" ", f.code)))
+                for m in re.finditer(r'^[ \t]*#[ \t]*(?:define|if|elif)\b(.*)$', f.code, re.M):
+                    words.update(WORD.findall(m.group(1)))
+            if not given[q] & words:
+                faults.append(f"{os.path.relpath(path, root)}:{line}: includes {name} but uses nothing it declares")
+    return faults
+
+
 def check(root, build, compiler):
     root = os.path.abspath(root)
     quote, system = build_dirs(build)
@@ -468,6 +594,7 @@ def check(root, build, compiler):
             reported.add(cls)
             faults.append(f"{rel}:{line_of(code, m.start())}: reads through {member}, a {cls}*, without "
                           f"including " + include_name(cls))
+    faults += unused_includes(tree, root, [p for p in sources if p.endswith((".h", ".hpp"))], qt)
     return faults
 
 
@@ -481,7 +608,7 @@ def main():
     for line in faults:
         print(line)
     if faults:
-        print(f"{len(faults)} use(s) of names that no include declares")
+        print(f"{len(faults)} fault(s): names no include declares, includes nothing uses")
         return 1
     return 0
 

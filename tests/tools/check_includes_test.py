@@ -33,6 +33,9 @@ def run(files):
 
 
 TRAVERSAL = "#pragma once\nnamespace rz {\nclass Obj;\nbool InheritsFrom(int c, int base);\n}\n"
+ARC = ("#pragma once\n#define ARC_SIDES 4\nnamespace rz {\nclass TArc {\n  int Sides() const;\n};\n"
+       "enum TArcKind : int { akOpen, akClosed };\nusing TArcs = int;\nint ArcCount(const TArc& a, int first = 0);\n"
+       "constexpr int kArcLimit = 9;\n}\n")
 
 
 class IncludeCheck(unittest.TestCase):
@@ -40,8 +43,9 @@ class IncludeCheck(unittest.TestCase):
         # (what, files with the fault, the same files mended, expected line)
         cases = [
             ("a header naming a Qt class it never declares",
-             {"app/Tools.h": "#pragma once\n#include <QStringList>\nbool Edit(QWidget* owner);\n"},
-             {"app/Tools.h": "#pragma once\n#include <QStringList>\nclass QWidget;\nbool Edit(QWidget* owner);\n"},
+             {"app/Tools.h": "#pragma once\n#include <QStringList>\nbool Edit(QWidget* owner, QStringList& rows);\n"},
+             {"app/Tools.h": "#pragma once\n#include <QStringList>\nclass QWidget;\n"
+                             "bool Edit(QWidget* owner, QStringList& rows);\n"},
              "app/Tools.h:3: uses QWidget"),
             ("a source making a Qt class only declared ahead",
              {"app/Use.cpp": "#include <QStringList>\nclass QWidget;\nvoid f() {\n  QWidget target;\n}\n"},
@@ -68,6 +72,22 @@ class IncludeCheck(unittest.TestCase):
               "model/Xml.cpp": "#include \"model/Traversal.h\"\nnamespace rz {\nbool g(int c) {\n"
                                "  return c > 0 && InheritsFrom(c, 2);\n}\n}\n"},
              "model/Xml.cpp:3: calls InheritsFrom"),
+            ("a header including a project header it uses nothing of",
+             {"m/Arc.h": ARC, "m/Count.h": "#pragma once\n#include \"m/Arc.h\"\nnamespace rz {\nint Count();\n}\n"},
+             {"m/Arc.h": ARC, "m/Count.h": "#pragma once\nnamespace rz {\nint Count();\n}\n"},
+             "m/Count.h:2: includes m/Arc.h but uses nothing it declares"),
+            ("an umbrella header says so on the line",
+             {"m/Arc.h": ARC, "m/All.h": "#pragma once\n#include \"m/Arc.h\"\n"},
+             {"m/Arc.h": ARC, "m/All.h": "#pragma once\n#include \"m/Arc.h\"  // for users\n"},
+             "m/All.h:2: includes m/Arc.h"),
+            ("a header including a standard header it uses nothing of",
+             {"n/Name.h": "#pragma once\n#include <memory>\n#include <string>\nstd::string Name();\n"},
+             {"n/Name.h": "#pragma once\n#include <string>\nstd::string Name();\n"},
+             "n/Name.h:2: includes memory"),
+            ("a header including a Qt class it never names",
+             {"q/Dir.h": "#pragma once\n#include <QDir>\n#include <QString>\nQString Home();\n"},
+             {"q/Dir.h": "#pragma once\n#include <QString>\nQString Home();\n"},
+             "q/Dir.h:2: includes QDir"),
         ]
         for what, faulty, mended, expected in cases:
             with self.subTest(what):
@@ -145,6 +165,14 @@ class IncludeCheck(unittest.TestCase):
             "e/Kind.h": "#pragma once\nenum class Kind { TEngine, Other };\n",
             "e/Use.cpp": "#include \"e/Kind.h\"\nKind k() { return Kind::TEngine; }\n"
                          "int g(Kind a) { switch (a) { case Kind::TEngine: return 1; default: return 0; } }\n",
+            # A header uses what it includes through any one of its names: a
+            # class, an enumerator, an alias, a macro, a function, a constant;
+            # a name only in a parameter list, a member or a comment is no use.
+            "m/Arc.h": ARC,
+            **{f"m/Use{i}.h": f"#pragma once\n#include \"m/Arc.h\"\n{use}\n" for i, use in enumerate([
+                "struct U { rz::TArc* a; };", "inline int U() { return rz::akClosed; }", "rz::TArcs U();",
+                "inline int U() { return ARC_SIDES; }", "inline int U() { return rz::ArcCount({}); }",
+                "int U[rz::kArcLimit];"])},
         })
         self.assertEqual((code, lines), (0, []))
 

@@ -9,7 +9,6 @@
 #include "solver/CircuitRun.h"
 #include "solver/ElementFactory.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -6,7 +6,6 @@
 #include "transformers/hybrid/XfmrResistance.h"
 
 #include <array>
-#include <functional>
 #include <vector>
 
 namespace rz::transformers {

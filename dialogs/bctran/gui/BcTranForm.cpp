@@ -4,6 +4,7 @@
 
 #include "model/CircuitContext.h"
 #include "model/CompEditors.h"
+#include "model/ComponentKind.h"
 #include "model/ExprHelpers.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
@@ -862,7 +863,7 @@ void RegisterBctranDialog(CompEditors& editors, UiServices& ui, TBctranRun& run,
                           std::function<QWidget*()> parent, std::function<void(TBcTranForm&)> prepare,
                           std::function<bool(TBcTranForm&)> modal)
 {
-    editors.Register(39, [&ui, &run, services, parent, prepare, modal](TRorazodComp& copy) {
+    editors.Register(ckBctran, [&ui, &run, services, parent, prepare, modal](TRorazodComp& copy) {
         auto* b = dynamic_cast<TRorazodBCTRAN*>(&copy);
         if (!b)
             return false;

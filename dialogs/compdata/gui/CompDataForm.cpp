@@ -615,7 +615,7 @@ void TCompDataForm::NlinIndRmsClick()
     showPoints();
 }
 
-void TCompDataForm::dataCellChanging(int row, int col, int prevRow, int prevCol)
+void TCompDataForm::dataCellChanging(int row, int, int prevRow, int prevCol)
 {
     if (Updating() || row < 0)
         return;
@@ -627,7 +627,7 @@ void TCompDataForm::dataCellChanging(int row, int col, int prevRow, int prevCol)
     logic_->DataRow = row + 1;
 }
 
-void TCompDataForm::nodeCellChanging(int row, int col, int prevRow, int prevCol)
+void TCompDataForm::nodeCellChanging(int row, int, int prevRow, int prevCol)
 {
     if (Updating() || row < 0)
         return;
@@ -657,7 +657,7 @@ void TCompDataForm::nodeTextChanged(int row, int col)
     logic_->SavedNodeText = it->text();
 }
 
-void TCompDataForm::pointCellChanging(int row, int col, int prevRow, int prevCol)
+void TCompDataForm::pointCellChanging(int row, int col, int, int)
 {
     if (Updating() || row < 0 || !logic_->EditedComp)
         return;

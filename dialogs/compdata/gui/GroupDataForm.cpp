@@ -1,6 +1,7 @@
 #include "dialogs/compdata/gui/GroupDataForm.h"
 
 #include "model/CompEditors.h"
+#include "model/ComponentKind.h"
 #include "model/ObjectKinds.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ void RegisterGroupDataDialog(CompEditors& editors, UiServices& ui, CompDataServi
                              std::function<QWidget*()> parent, std::function<QByteArray(bool)> askPassword,
                              std::function<TMasterPassword()> master, std::function<bool(TGroupDataForm&)> modal)
 {
-    editors.Register(kGroupKind, [&ui, services, parent, askPassword, master, modal](TRorazodComp& copy) {
+    editors.Register(ckGroup, [&ui, services, parent, askPassword, master, modal](TRorazodComp& copy) {
         FunctionPrompt prompt(askPassword);
         TGroupDataForm form(ui, services, prompt, master ? master() : TMasterPassword{}, parent ? parent() : nullptr);
         std::function<bool(TCompDataForm&)> run;

@@ -1,3 +1,4 @@
+#include "dialogs/help/RichText.h"
 #include "dialogs/help/gui/HelpForm.h"
 #include "dialogs/help/gui/FindReplaceBox.h"
 #include "services/gui/HelpContext.h"

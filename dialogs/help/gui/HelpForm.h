@@ -4,7 +4,6 @@
 // texts and text files. One instance serves the whole program; every use
 // configures its mode, shows the form modally and empties it afterwards.
 #include "dialogs/help/HelpLogic.h"
-#include "dialogs/help/RichText.h"
 
 #include <QDialog>
 

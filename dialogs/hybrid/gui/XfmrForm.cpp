@@ -3,6 +3,7 @@
 #include "services/widgets/FaultFocus.h"
 
 #include "model/CompEditors.h"
+#include "model/ComponentKind.h"
 #include "dialogs/hybrid/gui/XfmrSideForms.h"
 
 #include <QApplication>
@@ -773,7 +774,7 @@ void RegisterXfmrDialog(CompEditors& editors, UiServices& ui, CompDataServices s
                         std::function<bool(TXFMRForm&)> modal)
 {
     auto form = std::make_shared<std::unique_ptr<TXFMRForm>>();
-    editors.Register(42, [form, &ui, services, parent, prepare, modal](TRorazodComp& copy) {
+    editors.Register(ckXfmr, [form, &ui, services, parent, prepare, modal](TRorazodComp& copy) {
         auto* x = dynamic_cast<TRorazodXFMR*>(&copy);
         if (!x)
             return false;

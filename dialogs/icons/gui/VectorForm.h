@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QImage>
 #include <QPainter>
-#include <QPointer>
 
 #include <functional>
 #include <memory>

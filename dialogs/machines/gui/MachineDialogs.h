@@ -5,7 +5,6 @@
 #include "dialogs/machines/MachineServices.h"
 
 #include <functional>
-#include <memory>
 
 class QWidget;
 

@@ -195,7 +195,7 @@ TMultiMassForm::TMultiMassForm(UiServices& ui, HelpViewer* help, QWidget* parent
             showGrids();
     });
     for (QTableWidget* g : {SelfGrid, MutualGrid})
-        connect(g, &QTableWidget::currentCellChanged, this, [g](int row, int col, int, int) {
+        connect(g, &QTableWidget::currentCellChanged, this, [g](int, int col, int, int) {
             const Grid which = g->objectName() == QLatin1String("SelfGrid") ? Grid::Self : Grid::Mutual;
             g->setEditTriggers(MultiMassFormLogic::CellEditable(which, col) ? QAbstractItemView::AllEditTriggers
                                                                            : QAbstractItemView::NoEditTriggers);

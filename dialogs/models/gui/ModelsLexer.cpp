@@ -1,3 +1,4 @@
+#include "dialogs/models/ModelsStyler.h"
 #include "dialogs/models/gui/ModelsLexer.h"
 
 #include <Qsci/qsciscintilla.h>

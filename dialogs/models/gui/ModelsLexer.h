@@ -2,7 +2,6 @@
 // The MODELS colouring and folding for the model editor: the styles and fold
 // levels come from StyleModelsText over the whole text (model texts are
 // small), handed on to the editing component.
-#include "dialogs/models/ModelsStyler.h"
 
 #include <Qsci/qscilexercustom.h>
 

@@ -3,6 +3,7 @@
 #include "dialogs/network/gui/NetworkForms.h"
 #include "dialogs/compdata/gui/CompDataDialogs.h"
 #include "model/CompEditors.h"
+#include "model/ComponentKind.h"
 #include "model/components/Probe.h"
 
 namespace rz {
@@ -53,7 +54,7 @@ void RegisterNetworkDialogs(CompEditors& editors, UiServices& ui, CompDataServic
     });
     // The reference kind of the line/cable component is edited through the
     // kind's editor.
-    editors.Register(kLccReferenceKind, [&ui, services, network, parentNow, modal = modals.Data](TRorazodComp& copy) {
+    editors.Register(ckLccReference, [&ui, services, network, parentNow, modal = modals.Data](TRorazodComp& copy) {
         TLCCrefDataForm form(ui, services, network.Lcc, parentNow());
         return form.Run(copy, modal);
     });

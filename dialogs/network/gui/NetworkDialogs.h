@@ -22,9 +22,6 @@ struct NetworkModals {
     std::function<bool(TProbeForm&)> Probe;
 };
 
-// The kind of the line/cable reference component.
-inline constexpr int kLccReferenceKind = 53;
-
 void RegisterNetworkDialogs(CompEditors& editors, UiServices& ui, CompDataServices services, NetworkServices network,
                             std::function<QWidget*()> parent, NetworkModals modals = {});
 

@@ -101,7 +101,7 @@ TSelectionDataForm::TSelectionDataForm(CircuitDocument& doc, QWidget* parent)
         if (!filling_ && item->column() == 1 && item->row() < logic_.Values.size())
             logic_.Values[item->row()] = item->text();
     });
-    connect(GroupData, &QTableWidget::currentCellChanged, this, [this](int row, int col, int oldRow, int) {
+    connect(GroupData, &QTableWidget::currentCellChanged, this, [this](int row, int, int oldRow, int) {
         if (filling_ || oldRow < 0 || oldRow == row)
             return;
         if (!checkRow(oldRow, true)) {

@@ -15,6 +15,7 @@
 #include "model/CircuitContext.h"
 #include "model/CompEditors.h"
 #include "model/ComplexTextFormat.h"
+#include "model/ComponentKind.h"
 #include "model/ExprHelpers.h"
 #include "services/CardFields.h"
 #include "services/MsgBoxes.h"
@@ -1507,7 +1508,7 @@ void RegisterLccDataDialog(CompEditors& editors, UiServices& ui, TComplexTextFor
                            std::function<QWidget*()> parent, std::function<void(TLCC_DataForm&)> prepare,
                            std::function<bool(TLCC_DataForm&)> modal)
 {
-    editors.Register(37, [&editors, &ui, &complexText, parent, prepare, modal](TRorazodComp& copy) {
+    editors.Register(ckLcc, [&editors, &ui, &complexText, parent, prepare, modal](TRorazodComp& copy) {
         auto* lcc = dynamic_cast<TRorazodLCC*>(&copy);
         if (!lcc)
             return false;

@@ -8,8 +8,6 @@
 
 #include <QString>
 
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 

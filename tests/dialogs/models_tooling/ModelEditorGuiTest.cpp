@@ -1,6 +1,7 @@
 // The model editor and the model tester windows, offscreen: colouring and
 // folding, the checks through the stand-in engine with their error marks,
 // import and export byte for byte, and the tester's grids and folder.
+#include "dialogs/models/ModelsStyler.h"
 #include "dialogs/models/gui/ModelDebugForm.h"
 #include "dialogs/models/gui/ModelEditorForm.h"
 #include "dialogs/models/gui/ModelsLexer.h"

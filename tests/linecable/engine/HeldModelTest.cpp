@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QJsonArray>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 

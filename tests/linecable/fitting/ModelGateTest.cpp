@@ -7,6 +7,7 @@
 #include "linecable/fitting/InternalModels.h"
 #include "linecable/fitting/ModelGate.h"
 #include "linecable/params/SectionText.h"
+#include "numerics/SymmetricSpread.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #pragma once
 // Shared by the parameter tests: run a section text through GetLCCParams and
 // read the matrices the Python references print.
-#include "linecable/params/LCCParams.h"
-#include "linecable/params/SectionText.h"
+#include "linecable/params/SectionData.h"
+#include "numerics/MatrixObjects.h"
+#include "numerics/VectorMatrix.h"
 
 #include <complex>
-#include <map>
 #include <string>
 #include <vector>
 

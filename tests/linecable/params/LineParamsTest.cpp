@@ -6,6 +6,8 @@
 #include "LCCFixture.h"
 
 #include "tests/support/TestFiles.h"
+#include "linecable/params/LCCParams.h"
+#include "linecable/params/SectionText.h"
 
 #include <gtest/gtest.h>
 

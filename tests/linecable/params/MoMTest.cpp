@@ -3,6 +3,7 @@
 // blocks, the capacitance and impedance corrections against the exact
 // eccentric-cylinder results, and the notices.
 #include "LCCFixture.h"
+#include "linecable/params/LCCParams.h"
 
 #include <gtest/gtest.h>
 

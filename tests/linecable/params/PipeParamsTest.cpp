@@ -6,6 +6,7 @@
 #include "LCCFixture.h"
 
 #include "linecable/params/CableImpedance.h"
+#include "linecable/params/SectionText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // elements: netlist runs with elements of the test's own, an element on
 // its own with numbered terminals and hand-set solutions, and the
 // reference scripts.
-#include "tests/solver/Solver_runFixture.h"
+#include "tests/solver/SolverRunFixture.h"
 
 #include <functional>
 #include <memory>

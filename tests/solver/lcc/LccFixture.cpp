@@ -1,3 +1,5 @@
+#include "linecable/fitting/FitULM.h"
+#include "linecable/fitting/InternalModels.h"
 #include "tests/solver/lcc/LccFixture.h"
 
 #include "linecable/fitting/ModalText.h"

@@ -2,11 +2,8 @@
 // Line/cable components for the element tests: a drawn component that
 // carries a section and the results of the internal model calculation,
 // filled from the fitting cases' sections and their fits.
-#include "tests/solver/lines/Solver_linesFixture.h"
+#include "tests/solver/lines/SolverLinesFixture.h"
 
-#include "linecable/fitting/FitModal.h"
-#include "linecable/fitting/FitULM.h"
-#include "linecable/fitting/InternalModels.h"
 #include "model/Components.h"
 #include "solver/elements/lines/LineCableComp.h"
 #include "solver/elements/lines/SolverLineLCC.h"

@@ -12,7 +12,7 @@
 #include "solver/SolverController.h"
 #include "solver/elements/scripts/SolverCOMTRADE.h"
 #include "solver/elements/scripts/SolverTracker.h"
-#include "tests/solver/Solver_runFixture.h"
+#include "tests/solver/SolverRunFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>

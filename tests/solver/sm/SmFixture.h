@@ -3,11 +3,10 @@
 // the drawn component made the editor's way, and a run of the machine
 // beside netlist elements and drawn components.
 #include "tests/solver/DrawnCircuit.h"
-#include "tests/solver/Solver_runFixture.h"
+#include "tests/solver/SolverRunFixture.h"
 #include "model/components/SM.h"
 #include "solver/elements/machines/SolverSM.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // special signals and, when asked, a small network; the control signals
 // are kept after every accepted step.
 #include "tests/solver/DrawnCircuit.h"
-#include "tests/solver/Solver_runFixture.h"
+#include "tests/solver/SolverRunFixture.h"
 #include "solver/tacs/SolverTACS.h"
 
 #include <memory>

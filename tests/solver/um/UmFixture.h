@@ -3,7 +3,7 @@
 // machine's data by name, the components made the editor's way, and a run
 // of them beside netlist elements.
 #include "tests/solver/DrawnCircuit.h"
-#include "tests/solver/Solver_runFixture.h"
+#include "tests/solver/SolverRunFixture.h"
 #include "model/components/MultiMass.h"
 #include "model/components/UM.h"
 #include "solver/elements/machines/SolverMultiMass.h"

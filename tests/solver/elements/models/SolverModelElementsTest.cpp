@@ -9,7 +9,7 @@
 #include "model/Traversal.h"
 #include "model/components/Model.h"
 #include "tests/solver/DrawnCircuit.h"
-#include "tests/solver/Solver_runFixture.h"
+#include "tests/solver/SolverRunFixture.h"
 
 #include <gtest/gtest.h>
 
