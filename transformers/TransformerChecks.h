@@ -7,7 +7,6 @@
 #include "common/DataFault.h"
 #include "transformers/TransformerRecords.h"
 
-#include <string>
 
 namespace rz::transformers {
 
