@@ -7,7 +7,6 @@
 #include "common/DataFault.h"
 #include "transformers/TransformerRecords.h"
 
-
 namespace rz::transformers {
 
 // Control is the dialog's ("eFreq", "sgShortPos", ...); a grid's cell
