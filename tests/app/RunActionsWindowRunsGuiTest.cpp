@@ -1411,7 +1411,8 @@ TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
         ASSERT_EQ(e.w->document().SelectList.Count(), 1) << deleting[k].toStdString();
         ASSERT_LT(c.Finished, kRuns) << "the series ended before " << deleting[k].toStdString() << " was deleted";
         // The main window's actions follow the selection at their next round.
-        ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aDelete")->isEnabled(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aDelete")->isEnabled(); }))
+            << "Delete stays off for " << deleting[k].toStdString();
         // As the click does under a window manager: the window active, the drawing in focus.
         e.f.main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
@@ -1426,14 +1427,22 @@ TEST(Run_actions_window_runs, AWriterDeletedWhileTheSeriesRunsTakesNothingMore)
         << e.f.ui.messages().join("|").toStdString();
     // The results window comes up at the end and takes the keys until it
     // has closed itself.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !form->isVisible() && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !form->isVisible() && !QApplication::activeModalWidget(); }))
+        << "in front: "
+        << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
+        << " " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString() : "")
+        << "; results window " << (form->isVisible() ? "shown" : "hidden") << "; "
+        << e.f.ui.messages().join("|").toStdString();
     e.f.main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.f.main.get()));
     e.w->canvas().setFocus();
-    // Undo puts them back last deleted first.
+    // Edit > Undo puts them back last deleted first. The menu's item, not
+    // its key: which window the closing results window leaves active is the
+    // platform's choice, and a key sent while another is active is lost.
     for (qsizetype k = deleting.size() - 1; k >= 0; --k) {
-        ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aUndo")->isEnabled(); }));
-        e.key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return e.f.action("aUndo")->isEnabled(); }))
+            << "Undo stays off for " << deleting[k].toStdString();
+        e.f.action("aUndo")->trigger();
         ASSERT_TRUE(testsupport::waitUntil([&] { return Writer(*e.w, deleting[k]) != nullptr; }))
             << deleting[k].toStdString() << " not back after Undo";
     }

@@ -19,7 +19,6 @@
 #include "common/DataFault.h"
 #include "transformers/TransformerRecords.h"
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
